@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: MIT
+#include "Cli.h"
+
+#include "Errors.h"
+#include "SHP.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const Usage =
+    "usage: korvane-cli COMMAND ...\n"
+    "\n"
+    "commands:\n"
+    "  info [--json] FILE...            describe each sprite file\n"
+    "  export --format raw FILE --out DIR\n"
+    "                                   write every frame's canvas of palette indices\n";
+
+struct TUsageError {
+    std::string Message;
+};
+
+const char *FormatName(uint8_t format)
+{
+    switch (format) {
+    case ffTS:
+        return "ts";
+    case ffTD:
+        return "td";
+    default:
+        return "none";
+    }
+}
+
+std::string JsonString(const std::string &text)
+{
+    std::ostringstream s;
+    s << '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            s << "\\\"";
+            break;
+        case '\\':
+            s << "\\\\";
+            break;
+        case '\n':
+            s << "\\n";
+            break;
+        case '\t':
+            s << "\\t";
+            break;
+        case '\r':
+            s << "\\r";
+            break;
+        default:
+            if (c < 0x20)
+                s << "\\u" << std::hex << std::setw(4) << std::setfill('0') << int(c) << std::dec;
+            else
+                s << c;
+        }
+    }
+    s << '"';
+    return s.str();
+}
+
+// Loads a sprite; returns false (with a message on err) when the file can't be
+// read or no reader accepts it.
+bool LoadSprite(TSHP &sprite, const std::string &file, std::ostream &err)
+{
+    try {
+        sprite.LoadFromFile(file);
+    } catch (const ESpriteError &e) {
+        err << "korvane-cli: " << file << ": " << e.what() << "\n";
+        return false;
+    }
+    if (sprite.FileFormat == ffNone) {
+        err << "korvane-cli: " << file << ": not a sprite file\n";
+        return false;
+    }
+    return true;
+}
+
+void PrintInfoJson(const TSHP &sprite, const std::string &file, std::ostream &out)
+{
+    out << "{\"file\": " << JsonString(file) << ", \"format\": \"" << FormatName(sprite.FileFormat)
+        << "\", \"width\": " << sprite.Width << ", \"height\": " << sprite.Height
+        << ", \"frames\": " << sprite.FrameCount() << ", \"game\": \"" << GameShortNames[sprite.Game % GameCount]
+        << "\", \"sprite_type\": \"" << SpriteTypeNames[sprite.SpriteType % SpriteTypeCount]
+        << "\", \"theater\": \"" << TheaterNames[sprite.Theater % TheaterCount]
+        << "\", \"embedded_palette\": " << (sprite.EmbeddedPalette ? "true" : "false") << ", \"boxes\": [";
+    for (int i = 0; i < sprite.FrameCount(); ++i) {
+        const TSHPFrame &f = sprite.GetFrame(i);
+        out << (i ? ", " : "") << "[" << f.X << ", " << f.Y << ", " << f.Width << ", " << f.Height << "]";
+    }
+    out << "]}\n";
+}
+
+void PrintInfoText(const TSHP &sprite, const std::string &file, std::ostream &out)
+{
+    out << file << "\n"
+        << "  format:   " << FormatName(sprite.FileFormat) << "\n"
+        << "  canvas:   " << sprite.Width << " x " << sprite.Height << "\n"
+        << "  frames:   " << sprite.FrameCount() << "\n"
+        << "  game:     " << GameNames[sprite.Game % GameCount] << "\n"
+        << "  type:     " << SpriteTypeNames[sprite.SpriteType % SpriteTypeCount] << "\n"
+        << "  theater:  " << TheaterNames[sprite.Theater % TheaterCount] << "\n"
+        << "  palette:  " << (sprite.EmbeddedPalette ? "embedded" : "not embedded") << "\n";
+    for (int i = 0; i < sprite.FrameCount(); ++i) {
+        const TSHPFrame &f = sprite.GetFrame(i);
+        out << "  frame " << std::setw(5) << i << ": box " << f.X << ", " << f.Y << ", " << f.Width << " x "
+            << f.Height << "\n";
+    }
+}
+
+int CmdInfo(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+{
+    bool json = false;
+    std::vector<std::string> files;
+    for (const std::string &a : args) {
+        if (a == "--json")
+            json = true;
+        else if (a.starts_with("--"))
+            throw TUsageError{"unknown option " + a};
+        else
+            files.push_back(a);
+    }
+    if (files.empty())
+        throw TUsageError{"info needs at least one FILE"};
+    int status = 0;
+    for (const std::string &file : files) {
+        TSHP sprite;
+        bool opened = true;
+        try {
+            sprite.LoadFromFile(file);
+        } catch (const ESpriteError &e) {
+            err << "korvane-cli: " << file << ": " << e.what() << "\n";
+            opened = false;
+        }
+        if (opened && sprite.FileFormat == ffNone)
+            err << "korvane-cli: " << file << ": not a sprite file\n";
+        if (!opened || sprite.FileFormat == ffNone)
+            status = 1;
+        if (!opened)
+            continue;
+        if (json)
+            PrintInfoJson(sprite, file, out);
+        else
+            PrintInfoText(sprite, file, out);
+    }
+    return status;
+}
+
+// Options of the form --name VALUE, and flags --name, after the command.
+struct TOptions {
+    std::map<std::string, std::string> Values;
+    std::vector<std::string> Flags;
+    std::vector<std::string> Positional;
+
+    bool Has(const std::string &flag) const
+    {
+        return std::find(Flags.begin(), Flags.end(), flag) != Flags.end();
+    }
+    std::string Get(const std::string &name, const std::string &fallback = {}) const
+    {
+        auto it = Values.find(name);
+        return it == Values.end() ? fallback : it->second;
+    }
+};
+
+TOptions ParseOptions(const std::vector<std::string> &args, const std::vector<std::string> &valued,
+                      const std::vector<std::string> &flags)
+{
+    TOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (!a.starts_with("--")) {
+            options.Positional.push_back(a);
+        } else if (std::find(valued.begin(), valued.end(), a) != valued.end()) {
+            if (i + 1 >= args.size())
+                throw TUsageError{a + " needs a value"};
+            options.Values[a] = args[++i];
+        } else if (std::find(flags.begin(), flags.end(), a) != flags.end()) {
+            options.Flags.push_back(a);
+        } else {
+            throw TUsageError{"unknown option " + a};
+        }
+    }
+    return options;
+}
+
+std::string FrameFileName(const std::string &dir, int index, const char *ext)
+{
+    std::ostringstream name;
+    name << "frame_" << std::setw(5) << std::setfill('0') << index << ext;
+    return (fs::path(dir) / name.str()).string();
+}
+
+void WriteFile(const std::string &path, const uint8_t *data, size_t size)
+{
+    std::ofstream file(path, std::ios::binary);
+    if (file)
+        file.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    if (!file || !file.flush())
+        throw EFileError("Cannot write file \"" + path + "\"");
+}
+
+int CmdExport(const std::vector<std::string> &args, std::ostream &, std::ostream &err)
+{
+    const TOptions o = ParseOptions(args, {"--format", "--out"}, {});
+    if (o.Positional.size() != 1)
+        throw TUsageError{"export needs exactly one FILE"};
+    if (o.Get("--out").empty())
+        throw TUsageError{"export needs --out DIR"};
+    const std::string format = o.Get("--format");
+    if (format != "raw")
+        throw TUsageError{"export --format must be raw"};
+    const std::string &file = o.Positional[0];
+    TSHP sprite;
+    if (!LoadSprite(sprite, file, err))
+        return 1;
+    const std::string dir = o.Get("--out");
+    try {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        const std::vector<uint8_t> blank(static_cast<size_t>(sprite.Width) * sprite.Height, 0);
+        for (int i = 0; i < sprite.FrameCount(); ++i) {
+            const TSHPFrame &frame = sprite.GetFrame(i);
+            const std::vector<uint8_t> &pixels = frame.HasPixels() ? frame.Pixels : blank;
+            WriteFile(FrameFileName(dir, i, ".raw"), pixels.data(), pixels.size());
+        }
+    } catch (const ESpriteError &e) {
+        err << "korvane-cli: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+using TCommand = std::function<int(const std::vector<std::string> &, std::ostream &, std::ostream &)>;
+
+const std::map<std::string, TCommand> &Commands()
+{
+    static const std::map<std::string, TCommand> commands = {
+        {"info", CmdInfo},
+        {"export", CmdExport},
+    };
+    return commands;
+}
+
+} // namespace
+
+std::string ProgramDir()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return WithTrailingSeparator(fs::current_path().string());
+    return WithTrailingSeparator(exe.parent_path().string());
+}
+
+int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+{
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        (args.empty() ? err : out) << Usage;
+        return args.empty() ? 2 : 0;
+    }
+    const auto &commands = Commands();
+    auto it = commands.find(args[0]);
+    if (it == commands.end()) {
+        err << "korvane-cli: unknown command " << args[0] << "\n" << Usage;
+        return 2;
+    }
+    try {
+        return it->second(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    } catch (const TUsageError &e) {
+        err << "korvane-cli: " << e.Message << "\n" << Usage;
+        return 2;
+    } catch (const std::exception &e) {
+        err << "korvane-cli: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Runs korvane-cli with the arguments after the program name. Returns the exit
+// status: 0 success, 1 a file could not be read, recognised or written, 2 a
+// usage error (the usage text goes to err).
+int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+
+// The folder of the running executable, with a trailing separator.
+std::string ProgramDir();

@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: MIT
+// The TS/RA2 layout: file tests, reader and the EXTRA block.
+#include "ByteOrder.h"
+#include "Errors.h"
+#include "SHP.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr size_t TSHeaderSize = 8;
+constexpr size_t TSFrameHeaderSize = 24;
+constexpr size_t TDHeaderSize = 14;
+constexpr size_t TDEntrySize = 8;
+constexpr size_t ExtraBlockSize = 778;
+
+// Reads count bytes; bytes past the end of the stream read as zero.
+std::vector<uint8_t> ReadPadded(TStream &stream, size_t count)
+{
+    std::vector<uint8_t> bytes(count, 0);
+    stream.Read(bytes.data(), count);
+    return bytes;
+}
+
+// Decodes compressed rows into the clipped box. boxWidth is the width the rows
+// were written with; only columns below clipWidth and rows below clipHeight
+// land in the canvas.
+void DecodeCompressedRows(std::span<const uint8_t> data, uint8_t *pixels, int32_t canvasWidth, int x, int y,
+                          int clipWidth, int clipHeight)
+{
+    size_t pos = 0;
+    for (int r = 0; r < clipHeight; ++r) {
+        if (pos + 2 > data.size())
+            return;
+        const size_t lineLength = GetU16(data.data() + pos);
+        if (lineLength < 2)
+            return; // a row can't be shorter than its own length field
+        const size_t end = std::min(pos + lineLength, data.size());
+        size_t code = pos + 2;
+        uint8_t *row = pixels + static_cast<size_t>(canvasWidth) * (r + y) + x;
+        size_t column = 0;
+        while (code < end) {
+            const uint8_t value = data[code++];
+            if (value != 0) {
+                if (column < static_cast<size_t>(clipWidth))
+                    row[column] = value;
+                ++column;
+            } else {
+                if (code >= end)
+                    break; // the count byte lies outside the row
+                column += data[code++];
+            }
+        }
+        pos += lineLength;
+    }
+}
+
+void DecodeRawRows(std::span<const uint8_t> data, uint8_t *pixels, int32_t canvasWidth, int x, int y, int boxWidth,
+                   int clipWidth, int clipHeight)
+{
+    for (int r = 0; r < clipHeight; ++r) {
+        const size_t start = static_cast<size_t>(r) * boxWidth;
+        if (start >= data.size())
+            return;
+        const size_t n = std::min<size_t>(static_cast<size_t>(clipWidth), data.size() - start);
+        std::memcpy(pixels + static_cast<size_t>(canvasWidth) * (r + y) + x, data.data() + start, n);
+    }
+}
+
+} // namespace
+
+bool IsTDSHP(TStream &stream)
+{
+    stream.Seek(0);
+    uint8_t header[TDHeaderSize];
+    if (stream.Read(header, sizeof header) != sizeof header)
+        return false;
+    const uint32_t count = GetU16(header), width = GetU16(header + 6), height = GetU16(header + 8);
+    if (count == 0 || width == 0 || height == 0)
+        return false;
+    const uint64_t size = stream.Size();
+    if (size - TDHeaderSize < (uint64_t(count) + 2) * TDEntrySize)
+        return false;
+    stream.Seek(TDHeaderSize + uint64_t(count) * TDEntrySize);
+    uint8_t entries[2 * TDEntrySize];
+    if (stream.Read(entries, sizeof entries) != sizeof entries)
+        return false;
+    return Offset24(GetU32(entries)) == size || Offset24(GetU32(entries + TDEntrySize)) == size;
+}
+
+bool IsTSSHP(TStream &stream)
+{
+    stream.Seek(0);
+    uint8_t header[TSHeaderSize];
+    if (stream.Read(header, sizeof header) != sizeof header)
+        return false;
+    const uint32_t zero = GetU16(header), width = GetU16(header + 2), height = GetU16(header + 4),
+                   count = GetU16(header + 6);
+    if (zero != 0 || width == 0 || height == 0 || count == 0)
+        return false;
+    return stream.Size() - TSHeaderSize >= uint64_t(count) * TSFrameHeaderSize;
+}
+
+bool IsSHP(const std::string &fileName)
+{
+    TFileStream stream(fileName, TFileStream::Mode::Read);
+    return IsTDSHP(stream) || IsTSSHP(stream);
+}
+
+bool TSHP::ReadTS(TStream &stream)
+{
+    const uint64_t base = stream.Position();
+    uint8_t header[TSHeaderSize];
+    if (stream.Read(header, sizeof header) != sizeof header)
+        return false;
+    const uint16_t zero = GetU16(header), width = GetU16(header + 2), height = GetU16(header + 4),
+                   count = GetU16(header + 6);
+    if (zero != 0 || width == 0 || height == 0 || count == 0) {
+        if (zero == 0 && count == 1) {
+            Width = 0;
+            Height = 0;
+            Frames.assign(1, TSHPFrame{});
+            Frames[0].Dirty = false;
+            return true;
+        }
+        return false;
+    }
+
+    Game = TS;
+    Width = width;
+    Height = height;
+    size_t framesToLoad = count, headersToRead = count;
+    if (OneFrameLoad) {
+        GuessSpriteType(count);
+        if ((SpriteType == stAnimation && count % 2 == 0) || HasShadowFrames()) {
+            framesToLoad = 2;
+        } else {
+            framesToLoad = 1;
+            headersToRead = 1;
+        }
+    }
+    std::vector<uint8_t> headers = ReadPadded(stream, headersToRead * TSFrameHeaderSize);
+    auto headerOf = [&](size_t i) {
+        const size_t h = (OneFrameLoad && framesToLoad == 2 && i == 1) ? count / 2 : i;
+        return headers.data() + h * TSFrameHeaderSize;
+    };
+
+    // Only frames with data get a canvas; refuse before allocating anything.
+    uint64_t withPixels = 0;
+    for (size_t i = 0; i < framesToLoad; ++i)
+        withPixels += GetU32(headerOf(i) + 20) != 0;
+    CheckPixelMemory(withPixels, "TS SHP");
+
+    const uint64_t dataStart = base + TSHeaderSize + headersToRead * TSFrameHeaderSize;
+    stream.Seek(dataStart);
+    const std::vector<uint8_t> data = stream.ReadRemainder();
+
+    Frames.assign(framesToLoad, TSHPFrame{});
+    const size_t canvas = static_cast<size_t>(Width) * Height;
+    for (size_t i = 0; i < framesToLoad; ++i) {
+        const uint8_t *h = headerOf(i);
+        TSHPFrame &frame = Frames[i];
+        const uint32_t offset = GetU32(h + 20);
+        if (offset == 0)
+            continue;
+        const int x = GetU16(h), y = GetU16(h + 2), boxWidth = GetU16(h + 4), boxHeight = GetU16(h + 6);
+        // A box reaching outside the canvas is clipped to it.
+        frame.X = static_cast<uint16_t>(std::min(x, Width));
+        frame.Y = static_cast<uint16_t>(std::min(y, Height));
+        frame.Width = static_cast<uint16_t>(std::min(boxWidth, Width - frame.X));
+        frame.Height = static_cast<uint16_t>(std::min(boxHeight, Height - frame.Y));
+        frame.Pixels.assign(canvas, 0);
+        if (HeadersOnly || offset < dataStart - base || offset - (dataStart - base) >= data.size())
+            continue;
+        const std::span<const uint8_t> rows(data.data() + (offset - (dataStart - base)),
+                                            data.size() - (offset - (dataStart - base)));
+        if (GetU16(h + 8) & 2)
+            DecodeCompressedRows(rows, frame.Pixels.data(), Width, frame.X, frame.Y, frame.Width, frame.Height);
+        else
+            DecodeRawRows(rows, frame.Pixels.data(), Width, frame.X, frame.Y, boxWidth, frame.Width, frame.Height);
+    }
+
+    if (KeepHeaders) {
+        RawHeader.assign(header, header + TSHeaderSize);
+        PutU16(RawHeader.data() + 6, static_cast<uint16_t>(OneFrameLoad ? framesToLoad : count));
+        RawFrameHeaders = std::move(headers);
+    }
+    ReadExtra(stream);
+    return true;
+}
+
+void TSHP::ReadExtra(TStream &stream)
+{
+    const uint64_t size = stream.Size();
+    if (size < ExtraBlockSize)
+        return;
+    uint8_t tail[8];
+    stream.Seek(size - 8);
+    if (stream.Read(tail, 8) != 8 || tail[2] != 0 || std::memcmp(tail + 3, "EXTRA", 5) != 0)
+        return;
+    uint8_t block[770];
+    stream.Seek(size - ExtraBlockSize);
+    if (stream.Read(block, sizeof block) != sizeof block)
+        return;
+    // Game and type index tables everywhere; a block with values outside them
+    // is not trusted at all.
+    if (block[768] >= GameCount || block[769] >= SpriteTypeCount)
+        return;
+    Game = block[768];
+    SpriteType = block[769];
+    SetPalette(block);
+    EmbeddedPalette = true;
+}

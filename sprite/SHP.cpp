@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: MIT
+#include "SHP.h"
+
+#include "Errors.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+const char *const GameShortNames[GameCount] = {"TD", "RA1", "TS", "RA2"};
+const char *const GameNames[GameCount] = {"Tiberian Dawn", "Red Alert", "Tiberian Sun", "Red Alert 2"};
+const char *const SpriteTypeNames[SpriteTypeCount] = {
+    "Animation", "Building", "Building (IsoSnow)", "Building (IsoTemperate)", "Building (IsoUrban)", "Cameo", "Unit",
+};
+const char *const TheaterNames[TheaterCount] = {
+    "Default", "Temperate", "Snow", "Urban", "Lunar", "Desert", "New Urban", "Interior", "Winter",
+};
+const TPalExt TheaterExtensions[TheaterCount] = {
+    {".shp", 0}, {".tem", 1}, {".sno", 2}, {".urb", 3}, {".lun", 4},
+    {".des", 5}, {".ubn", 6}, {".int", 7}, {".win", 8},
+};
+
+namespace {
+uint64_t g_pixelMemoryLimit = uint64_t(4) << 30;
+}
+
+uint64_t PixelMemoryLimit()
+{
+    return g_pixelMemoryLimit;
+}
+
+void SetPixelMemoryLimit(uint64_t bytes)
+{
+    g_pixelMemoryLimit = bytes;
+}
+
+uint8_t TheaterFromExtension(const std::string &ext)
+{
+    for (const TPalExt &row : TheaterExtensions)
+        if (ext == row.Ext)
+            return row.Theater;
+    return 0;
+}
+
+bool IsSHPExtension(const std::string &ext)
+{
+    std::string lower = ext;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::any_of(std::begin(TheaterExtensions), std::end(TheaterExtensions),
+                       [&](const TPalExt &row) { return lower == row.Ext; });
+}
+
+std::string WithTrailingSeparator(const std::string &path)
+{
+    if (path.empty() || path.back() == '/')
+        return path;
+    if (path.back() == '\\')
+        return path.substr(0, path.size() - 1) + "/";
+    return path + "/";
+}
+
+// ---------------------------------------------------------------------------
+
+TSHP::TSHP()
+{
+    Palette[0] = TransparentColour;
+    for (int i = 0; i <= 254; ++i) {
+        const auto grey = static_cast<uint8_t>(i * 255 / 254);
+        Palette[static_cast<size_t>(i) + 1] = RGBTriple(grey, grey, grey);
+    }
+}
+
+void TSHP::Clear()
+{
+    Frames.clear();
+    Frames.shrink_to_fit();
+    IsoPalette.reset();
+    FreeRawHeaders();
+}
+
+void TSHP::FreeRawHeaders()
+{
+    RawHeader.clear();
+    RawHeader.shrink_to_fit();
+    RawFrameHeaders.clear();
+    RawFrameHeaders.shrink_to_fit();
+}
+
+void TSHP::CheckPixelMemory(uint64_t frames, const char *what) const
+{
+    const uint64_t canvas = uint64_t(static_cast<uint32_t>(Width)) * static_cast<uint32_t>(Height);
+    const uint64_t limit = PixelMemoryLimit();
+    if (canvas != 0 && frames > limit / canvas)
+        throw EMemoryLimit(std::string(what) + ": " + std::to_string(frames) + " frames of " + std::to_string(Width) +
+                           " x " + std::to_string(Height) + " pixels need more than the limit of " +
+                           std::to_string(limit >> 20) + " MiB of pixel memory");
+}
+
+void TSHP::LoadFromFile(const std::string &fileName)
+{
+    Clear();
+    Theater = TheaterFromExtension(std::filesystem::path(fileName).extension().string());
+    TFileStream stream(fileName, TFileStream::Mode::Read);
+    FileName = fileName;
+    LoadFromStream(stream);
+}
+
+void TSHP::LoadFromStream(TStream &stream)
+{
+    SpriteType = stUnit;
+    EmbeddedPalette = false;
+    FreeRawHeaders();
+    FileFormat = ffNone;
+    const uint64_t start = stream.Position();
+    try {
+        if (ReadTS(stream)) {
+            FileFormat = ffTS;
+            if (!EmbeddedPalette) {
+                if (!OneFrameLoad)
+                    GuessSpriteType(FrameCount());
+                RefineSpriteType();
+            }
+            Saved = true;
+            FromFile = true;
+            return;
+        }
+        stream.Seek(start);
+        if (ReadTD(stream)) {
+            FileFormat = ffTD;
+            if (!EmbeddedPalette && !OneFrameLoad)
+                GuessSpriteType(FrameCount());
+            Saved = true;
+            FromFile = true;
+        }
+    } catch (const std::bad_alloc &) {
+        Clear();
+        FileFormat = ffNone;
+        throw EMemoryLimit("Not enough memory to load \"" + FileName + "\"");
+    } catch (const EMemoryLimit &e) {
+        Clear();
+        FileFormat = ffNone;
+        throw EMemoryLimit("Cannot load \"" + FileName + "\": " + e.what());
+    }
+}
+
+void TSHP::AddFrames(int amount, int width, int height)
+{
+    if (amount <= 0)
+        throw EAssertionFailed("TSHP.AddFrames - Amount <= 0", "SHP");
+    if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF)
+        throw EAssertionFailed("TSHP.AddFrames - canvas size out of range", "SHP");
+    const int32_t oldWidth = Width, oldHeight = Height;
+    Width = width;
+    Height = height;
+    try {
+        CheckPixelMemory(Frames.size() + static_cast<uint64_t>(amount), "AddFrames");
+    } catch (...) {
+        Width = oldWidth;
+        Height = oldHeight;
+        throw;
+    }
+    if (FileFormat == ffNone)
+        FileFormat = ffTS;
+    const size_t canvas = static_cast<size_t>(width) * height;
+    Frames.reserve(Frames.size() + static_cast<size_t>(amount));
+    for (int i = 0; i < amount; ++i) {
+        TSHPFrame &frame = Frames.emplace_back();
+        frame.Dirty = true;
+        frame.Pixels.assign(canvas, 0);
+        frame.Width = static_cast<uint16_t>(width);
+        frame.Height = static_cast<uint16_t>(height);
+    }
+}
+
+void TSHP::CropFrame(int index)
+{
+    TSHPFrame &frame = GetFrame(index);
+    if (!frame.HasPixels())
+        return;
+    int minX = Width - 1, minY = Height - 1, maxX = 0, maxY = 0;
+    bool any = false;
+    for (int y = 0; y < Height; ++y) {
+        const uint8_t *row = frame.Pixels.data() + static_cast<size_t>(y) * Width;
+        for (int x = 0; x < Width; ++x) {
+            if (row[x] == 0)
+                continue;
+            any = true;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (!any) {
+        frame.X = frame.Y = frame.Width = frame.Height = 0;
+        return;
+    }
+    frame.X = static_cast<uint16_t>(minX);
+    frame.Y = static_cast<uint16_t>(minY);
+    frame.Width = static_cast<uint16_t>(maxX - minX + 1);
+    frame.Height = static_cast<uint16_t>(maxY - minY + 1);
+}
+
+bool TSHP::FrameUsesColour(int colour, int index) const
+{
+    if (index < 0 || index >= FrameCount())
+        return false;
+    const TSHPFrame &frame = GetFrame(index);
+    if (!frame.HasPixels())
+        return false;
+    for (int r = 0; r < frame.Height; ++r) {
+        const uint8_t *row = frame.Pixels.data() + static_cast<size_t>(Width) * (r + frame.Y) + frame.X;
+        if (std::memchr(row, colour, frame.Width))
+            return true;
+    }
+    return false;
+}
+
+void TSHP::MarkUsedColours(int index, uint8_t *flags) const
+{
+    const TSHPFrame &frame = GetFrame(index);
+    // Once a value is marked it never needs looking at again, so whole
+    // buffers are walked without branching.
+    for (uint8_t value : frame.Pixels)
+        flags[value] = 1;
+}
+
+std::array<uint8_t, 256> TSHP::UsedColours(int index) const
+{
+    std::array<uint8_t, 256> flags{};
+    if (index < 0) {
+        for (int i = 0; i < FrameCount(); ++i)
+            MarkUsedColours(i, flags.data());
+    } else {
+        MarkUsedColours(index, flags.data());
+    }
+    return flags;
+}
+
+void TSHP::GuessSpriteType(int n)
+{
+    // Cameos.
+    if ((n == 1 || n == 2) && Height == 48) {
+        if (Width == 60 && (Game == TS || Game == RA2)) {
+            SpriteType = stCameo;
+            Game = RA2;
+            return;
+        }
+        if (Width == 64 && Game != RA1) {
+            SpriteType = stCameo;
+            return;
+        }
+    }
+    // Cell-sized canvases.
+    if (Width % 24 == 0 && Height % 24 == 0) {
+        if (Game == TS) {
+            if ((n >= 2 && n <= 6) || n % 2 == 0) {
+                SpriteType = stBuilding;
+                return;
+            }
+        } else if (Game == TD || Game == RA1) {
+            SpriteType = stBuilding;
+            return;
+        }
+    }
+    if ((Game == TS || Game == RA2) && (n == 6 || n == 8)) {
+        Game = RA2;
+        SpriteType = stBuilding;
+        return;
+    }
+    if ((n > 3 && n < 100) || n % 2 != 0)
+        SpriteType = stAnimation;
+    if (n % 8 == 0 && n > 60)
+        SpriteType = stUnit;
+}
+
+void TSHP::RefineSpriteType()
+{
+    if (SpriteType == stUnit && Game == TS && FrameUsesColour(12, 0))
+        Game = RA2;
+    if (SpriteType == stAnimation && FrameUsesColour(1, FrameCount() / 2))
+        SpriteType = stBuilding;
+    if (Game == RA2 && SpriteType == stBuilding && FrameCount() == 8)
+        SpriteType = stBuildingIsoSnow;
+}
+
+void TSHP::InvalidateFrames()
+{
+    for (TSHPFrame &frame : Frames)
+        frame.Dirty = true;
+}
+
+void TSHP::SetPalette(const uint8_t *entries)
+{
+    std::memcpy(Palette.data(), entries, sizeof(TPalette));
+    InvalidateFrames();
+}
+
+bool TSHP::HasShadowFrames() const
+{
+    if (Game != TS && Game != RA2)
+        return false;
+    return (SpriteType >= stBuilding && SpriteType <= stBuildingIsoUrban) || SpriteType == stUnit;
+}
+
+bool TSHP::IsShadowFrame(int f) const
+{
+    return HasShadowFrames() && f > 0 && f >= FrameCount() / 2;
+}

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Bitmap.h"
+#include "Stream.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Enumerations and their display tables. The numeric values are stored in
+// files (EXTRA block) and index the palette tables.
+
+enum TGame : uint8_t { TD = 0, RA1 = 1, TS = 2, RA2 = 3 };
+inline constexpr int GameCount = 4;
+extern const char *const GameShortNames[GameCount]; // "TD", "RA1", "TS", "RA2"
+extern const char *const GameNames[GameCount];      // "Tiberian Dawn", ...
+
+enum TSpriteType : uint8_t {
+    stAnimation = 0,
+    stBuilding = 1,
+    stBuildingIsoSnow = 2,
+    stBuildingIsoTemperate = 3,
+    stBuildingIsoUrban = 4,
+    stCameo = 5,
+    stUnit = 6,
+};
+inline constexpr int SpriteTypeCount = 7;
+extern const char *const SpriteTypeNames[SpriteTypeCount];
+
+enum TFileFormat : uint8_t { ffNone = 0, ffTD = 1, ffTS = 2 };
+
+inline constexpr int TheaterCount = 9;
+extern const char *const TheaterNames[TheaterCount];
+
+struct TPalExt {
+    const char *Ext;
+    uint8_t Theater;
+};
+extern const TPalExt TheaterExtensions[TheaterCount];
+
+// One colour, stored blue, green, red: the byte order of a 24-bit bitmap row.
+struct TRGB {
+    uint8_t B = 0;
+    uint8_t G = 0;
+    uint8_t R = 0;
+    friend bool operator==(const TRGB &, const TRGB &) = default;
+};
+static_assert(sizeof(TRGB) == 3);
+
+using TPalette = std::array<TRGB, 256>;
+static_assert(sizeof(TPalette) == 768);
+
+// ---------------------------------------------------------------------------
+// Helpers of the unit.
+
+uint8_t TheaterFromExtension(const std::string &ext); // exact, case-sensitive
+bool IsSHPExtension(const std::string &ext);          // any letter case
+// Ensures a non-empty path ends in the platform's separator "/".
+std::string WithTrailingSeparator(const std::string &path);
+inline uint32_t OpaqueColour(uint32_t colour) { return colour | 0xFF000000u; }
+inline TRGB ColourToRGB(uint32_t colour) // packed 0x00RRGGBB
+{
+    return TRGB{static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour >> 16)};
+}
+inline uint32_t RGBToColour(TRGB c) { return (uint32_t(c.R) << 16) | (uint32_t(c.G) << 8) | c.B; }
+inline TRGB RGBTriple(uint8_t r, uint8_t g, uint8_t b) { return TRGB{b, g, r}; }
+inline uint32_t Offset24(uint32_t value) { return value & 0xFFFFFFu; }
+inline bool FlagTest(uint16_t a, uint16_t b) { return (a & b) != 0; }
+
+// The most pixel memory (canvas bytes over all frames that get pixels) one
+// load or AddFrames may ask for. Larger requests fail with EMemoryLimit
+// before anything is allocated. Default 4 GiB; the fuzzers lower it.
+uint64_t PixelMemoryLimit();
+void SetPixelMemoryLimit(uint64_t bytes);
+
+// ---------------------------------------------------------------------------
+// File tests. Each reads from position 0 of the stream.
+
+bool IsTDSHP(TStream &stream);
+bool IsTSSHP(TStream &stream);
+// Opens the file (EFileError when it cannot) and tries IsTDSHP, then IsTSSHP.
+bool IsSHP(const std::string &fileName);
+
+// ---------------------------------------------------------------------------
+
+// One frame. Pixels holds the whole canvas (sprite Width x Height bytes) or is
+// empty for a frame without pixels; the caches are empty until rendered. The
+// box always lies inside the canvas.
+struct TSHPFrame {
+    uint16_t X = 0;
+    uint16_t Y = 0;
+    uint16_t Width = 0;
+    uint16_t Height = 0;
+    std::vector<uint8_t> Pixels;
+    std::vector<uint8_t> RGBCache;   // 3 bytes (B, G, R) a canvas pixel
+    std::vector<uint8_t> AlphaCache; // 0, 127 or 255 a canvas pixel
+    bool Dirty = true;
+
+    bool HasPixels() const { return !Pixels.empty(); }
+};
+
+// A sprite: a canvas, its frames, a palette and the options that the readers,
+// the writer and the renderer use. Owns every buffer it holds.
+class TSHP {
+public:
+    TSHP();
+    ~TSHP() = default;
+    TSHP(const TSHP &) = delete;
+    TSHP &operator=(const TSHP &) = delete;
+
+    std::string FileName = "unknown.shp";
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<TSHPFrame> Frames;
+    TPalette Palette;
+    std::unique_ptr<TPalette> IsoPalette; // null until first used
+    TRGB TransparentColour = RGBTriple(1, 2, 255);
+    uint8_t FileFormat = ffNone;
+    uint8_t Game = TD;
+    uint8_t SpriteType = stAnimation;
+    uint8_t Theater = 0;
+    bool EmbeddedPalette = false;
+    bool OneFrameLoad = false;
+    TRGB RemapColour = RGBTriple(255, 0, 0);
+    bool RemapEnabled = false;
+    bool KeepHeaders = false;
+    std::vector<uint8_t> RawHeader;       // empty when not kept
+    std::vector<uint8_t> RawFrameHeaders; // empty when not kept
+    bool HeadersOnly = false;
+    std::string PaletteName;
+    bool TransparentShadows = false;
+    int16_t Ambient = 0;
+    uint16_t ForceFlags = 0;
+    uint8_t Compression = 0;
+    bool Saved = false;
+    bool FromFile = false;
+
+    // --- lifetime ---------------------------------------------------------
+    // Frees every frame, the iso palette and the raw headers; canvas size,
+    // game, type and options stay.
+    void Clear();
+    void FreeRawHeaders();
+
+    // --- loading and saving -------------------------------------------------
+    // Clears, takes the theater from the extension and reads the file.
+    // EFileError when it cannot be opened; EMemoryLimit for absurd headers.
+    // A file no reader accepts leaves FileFormat == ffNone and no frames.
+    void LoadFromFile(const std::string &fileName);
+    void LoadFromStream(TStream &stream);
+    // Writes a ffTS sprite in the TS/RA2 layout. EAssertionFailed with
+    // OneFrameLoad set. SaveToFile writes to a temporary file beside the target
+    // and renames it over the target only when everything was written;
+    // EFileError on any failure, leaving an existing target untouched.
+    void SaveToFile(const std::string &fileName);
+    void SaveToStream(TStream &stream);
+
+    // --- frames -----------------------------------------------------------
+    int FrameCount() const { return static_cast<int>(Frames.size()); }
+    TSHPFrame &GetFrame(int index) { return Frames[static_cast<size_t>(index)]; }
+    const TSHPFrame &GetFrame(int index) const { return Frames[static_cast<size_t>(index)]; }
+    void AddFrames(int amount, int width, int height);
+    void CropFrame(int index);
+    bool FrameUsesColour(int colour, int index) const;
+    void MarkUsedColours(int index, uint8_t *flags) const; // flags: 256 bytes
+    std::array<uint8_t, 256> UsedColours(int index) const; // index < 0: all frames
+
+    // --- type and game ----------------------------------------------------
+    void GuessSpriteType(int n);
+    void RefineSpriteType();
+
+    // --- readers ----------------------------------------------------------
+    bool ReadTS(TStream &stream);
+    void ReadExtra(TStream &stream);
+    bool ReadTD(TStream &stream);
+    // Decodes one TD/RA1 frame into frame index's Pixels: reference -1 is LCW,
+    // otherwise an XOR delta against that (earlier) frame.
+    void DecodeTDFrame(std::span<const uint8_t> data, int reference, int index);
+
+    // --- writer -----------------------------------------------------------
+    void WriteTS(TStream &stream) const;
+    void CopyFrameBox(int index, uint8_t *buffer) const;
+    TRGB AverageFrameColour(int index) const;
+
+    // --- palettes -----------------------------------------------------------
+    void LoadPaletteFile(const std::string &path);
+    void SetPalette(const uint8_t *entries); // 768 bytes of TRGB
+    void SetPaletteFromColours(const uint32_t *colours); // 256 x 0x00RRGGBB
+    void ChoosePalette(const std::string &folder);
+    void GetIsoPalette(TPalette &destination);
+
+    // --- renderer -----------------------------------------------------------
+    void InvalidateFrames();
+    void RenderFrame(int f);
+    const uint8_t *GetFrameRGB(int f);   // null when the canvas has no area
+    const uint8_t *GetFrameAlpha(int f); // null when the canvas has no area
+    void FreeFrameCaches(int f);
+    void BuildRenderPalette(int f, TPalette &destination);
+    void CopyFrameToBitmap(int f, TBitmap24 &bitmap);
+    void CopyFrameIndicesToBitmap(int f, TBitmap8 &bitmap, int top, int left) const;
+    uint8_t GetPixelIndex(int f, int x, int y) const;
+    bool HasShadowFrames() const;
+    bool IsShadowFrame(int f) const;
+
+    void SetRemapColour(uint32_t colour);
+    void SetRemapEnabled(bool enabled);
+    void SetTransparentShadows(bool enabled);
+    void SetAmbient(int16_t value);
+    void SetSpriteType(uint8_t type);
+
+private:
+    void CheckPixelMemory(uint64_t frames, const char *what) const;
+};
+
+// ---------------------------------------------------------------------------
+// Codecs of the TD/RA1 layout. Each reads only inside source, writes only the
+// first limit bytes of destination, and returns the number of bytes written.
+
+size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t limit);
+size_t XORDeltaDecode(std::span<const uint8_t> source, const uint8_t *reference, uint8_t *destination, size_t limit);
+
+// Row run-length code of the TS/RA2 layout for a box of width x height bytes.
+std::vector<uint8_t> RLECompress(const uint8_t *data, int width, int height);

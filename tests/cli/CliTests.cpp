@@ -1,0 +1,3 @@
+// SPDX-License-Identifier: MIT
+#include "TestSupport.h"
+#include <gtest/gtest.h>

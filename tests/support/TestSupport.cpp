@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#include "TestSupport.h"
+
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+TBytes &TBytes::U8(uint8_t v)
+{
+    m_bytes.push_back(v);
+    return *this;
+}
+TBytes &TBytes::U16(uint16_t v)
+{
+    return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8));
+}
+TBytes &TBytes::U24(uint32_t v)
+{
+    return U16(static_cast<uint16_t>(v)).U8(static_cast<uint8_t>(v >> 16));
+}
+TBytes &TBytes::U32(uint32_t v)
+{
+    return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16));
+}
+TBytes &TBytes::Raw(std::initializer_list<uint8_t> bytes)
+{
+    m_bytes.insert(m_bytes.end(), bytes);
+    return *this;
+}
+TBytes &TBytes::Raw(const std::vector<uint8_t> &bytes)
+{
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+TBytes &TBytes::Zeros(size_t n)
+{
+    m_bytes.insert(m_bytes.end(), n, 0);
+    return *this;
+}
+
+std::optional<std::string> CorpusDir()
+{
+    const char *dir = std::getenv("KORVANE_CORPUS");
+    if (!dir || !fs::is_directory(dir) || !fs::exists(fs::path(dir) / "expected.json"))
+        return std::nullopt;
+    return std::string(dir);
+}
+
+std::string Sha256Hex(const uint8_t *data, size_t size)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr);
+    std::ostringstream s;
+    for (unsigned int i = 0; i < length; ++i)
+        s << std::hex << std::setw(2) << std::setfill('0') << int(digest[i]);
+    return s.str();
+}
+
+TTempDir::TTempDir()
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path p = fs::temp_directory_path() / ("korvane-test-" + std::to_string(random()));
+        if (fs::create_directory(p)) {
+            m_path = p.string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
+TTempDir::~TTempDir()
+{
+    std::error_code ec;
+    // Tests may leave read-only folders behind; give write access back first.
+    for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_path, ec);
+}
+
+void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + path);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+void LoadBytes(TSHP &sprite, const std::vector<uint8_t> &bytes)
+{
+    TMemoryStream stream(bytes);
+    sprite.LoadFromStream(stream);
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs what is missing, builds and runs every test twice: in a normal
+# build and in a build with AddressSanitizer + UndefinedBehaviorSanitizer.
+# Warnings are errors; any sanitizer report fails the run. Builds are
+# incremental when run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+tools/install-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+
+run_suite() {
+  local name=$1; shift
+  echo "=== $name build ==="
+  cmake -S . -B "build/$name" -G Ninja -DKORVANE_WERROR=ON "$@" >/dev/null
+  cmake --build "build/$name" -j "$jobs"
+  echo "=== $name tests ==="
+  ctest --test-dir "build/$name" --output-on-failure -j "$jobs" --timeout 900
+}
+
+run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON
+
+if [ -x tools/fuzz-short.sh ]; then
+  tools/fuzz-short.sh
+fi
+echo "All test runs passed."

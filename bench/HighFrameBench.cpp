@@ -124,11 +124,24 @@ void WriteChartFile(const std::string &path)
         BenchFailure("cannot write " + path);
 }
 
-void RegisterChild(const std::string &name, std::vector<std::string> args)
+// Runs the child that writes the chart file, once, when a benchmark first
+// needs the file.
+void PrepareChartFile()
+{
+    static bool made = false;
+    if (!made) {
+        RunChild({"write-file", ChartPath()});
+        made = true;
+    }
+}
+
+void RegisterChild(const std::string &name, std::vector<std::string> args, bool needsFile = false)
 {
     NeedBaseline(ChartPixelBytes);
     benchmark::RegisterBenchmark(name.c_str(),
-                                 [args](benchmark::State &state) {
+                                 [args, needsFile](benchmark::State &state) {
+                                     if (needsFile)
+                                         PrepareChartFile();
                                      TChildResult last;
                                      for (auto _ : state) {
                                          last = RunChild(args);
@@ -189,8 +202,5 @@ void RegisterHighFrameBenchmarks()
 {
     RegisterChild("HighFrame/floor_one_block", {"floor"});
     RegisterChild("HighFrame/build", {"build"});
-    // The file to load is made once, before any benchmark runs.
-    const TChildResult made = RunChild({"write-file", ChartPath()});
-    (void)made;
-    RegisterChild("HighFrame/load", {"load", ChartPath()});
+    RegisterChild("HighFrame/load", {"load", ChartPath()}, true);
 }

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 
+#include <malloc.h>
+
 namespace {
 
 constexpr double TSReadTarget = 0.25;
@@ -30,14 +32,25 @@ void CheckSameFrames(const TSHP &expected, const TSHP &loaded, const std::string
 }
 
 // Loads the bytes once per iteration into a new sprite, as an open does.
-void LoadLoop(benchmark::State &state, const std::vector<uint8_t> &bytes)
+// cold: between iterations (untimed) the freed memory goes back to the
+// system, so every load faults in fresh pages as the first load of a
+// program does.
+void LoadLoop(benchmark::State &state, const std::vector<uint8_t> &bytes, bool cold = false)
 {
     TMemoryStream stream(bytes);
     for (auto _ : state) {
-        TSHP sprite;
-        stream.Seek(0);
-        sprite.LoadFromStream(stream);
-        benchmark::DoNotOptimize(sprite.Frames.data());
+        {
+            TSHP sprite;
+            stream.Seek(0);
+            sprite.LoadFromStream(stream);
+            benchmark::DoNotOptimize(sprite.Frames.data());
+            if (cold)
+                state.PauseTiming(); // the sprite is freed untimed too
+        }
+        if (cold) {
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
     }
 }
 
@@ -56,6 +69,9 @@ void RegisterGeneratedTS()
                               std::to_string(UnitSize);
     RegisterFigure("ReadTS/unit_" + shape + "_half_compressed", CanvasBytes(*sprite), TSReadTarget,
                    [file](benchmark::State &state) { LoadLoop(state, *file); })
+        ->Unit(benchmark::kMillisecond);
+    RegisterFigure("ReadTS/unit_" + shape + "_half_compressed_cold", CanvasBytes(*sprite), 0,
+                   [file](benchmark::State &state) { LoadLoop(state, *file, true); })
         ->Unit(benchmark::kMillisecond);
 
     // The same file through LoadFromFile: opening, the copy of the file and
@@ -94,6 +110,10 @@ void RegisterGeneratedTD()
     RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
                        std::to_string(size) + "_key_every_" + std::to_string(keyEvery),
                    CanvasBytes(loaded), TDReadTarget, [file](benchmark::State &state) { LoadLoop(state, *file); })
+        ->Unit(benchmark::kMillisecond);
+    RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
+                       std::to_string(size) + "_key_every_" + std::to_string(keyEvery) + "_cold",
+                   CanvasBytes(loaded), 0, [file](benchmark::State &state) { LoadLoop(state, *file, true); })
         ->Unit(benchmark::kMillisecond);
 }
 

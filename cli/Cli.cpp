@@ -2,6 +2,7 @@
 #include "Cli.h"
 
 #include "Errors.h"
+#include "Halve.h"
 #include "SHP.h"
 
 #include <filesystem>
@@ -21,7 +22,9 @@ const char *const Usage =
     "commands:\n"
     "  info [--json] FILE...            describe each sprite file\n"
     "  export --format raw FILE --out DIR\n"
-    "                                   write every frame's canvas of palette indices\n";
+    "                                   write every frame's canvas of palette indices\n"
+    "  halve FILE [--shadows] [--compression 0|1|2|3]\n"
+    "                                   halve the frames into <name>_HALFED.shp beside FILE\n";
 
 struct TUsageError {
     std::string Message;
@@ -243,6 +246,26 @@ int CmdExport(const std::vector<std::string> &args, std::ostream &, std::ostream
     return 0;
 }
 
+// Halves like Bisectra's "Go!": the same output file, any layout a reader
+// accepts. Prints the path written.
+int CmdHalve(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+{
+    const TOptions o = ParseOptions(args, {"--compression"}, {"--shadows"});
+    if (o.Positional.size() != 1)
+        throw TUsageError{"halve needs exactly one FILE"};
+    const std::string mode = o.Get("--compression", "0");
+    if (mode.size() != 1 || mode[0] < '0' || mode[0] > '3')
+        throw TUsageError{"halve --compression must be 0, 1, 2 or 3"};
+    const std::string &file = o.Positional[0];
+    try {
+        out << HalveFile(file, o.Has("--shadows"), static_cast<uint8_t>(mode[0] - '0')) << "\n";
+    } catch (const std::exception &e) {
+        err << "korvane-cli: " << file << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 using TCommand = std::function<int(const std::vector<std::string> &, std::ostream &, std::ostream &)>;
 
 const std::map<std::string, TCommand> &Commands()
@@ -250,6 +273,7 @@ const std::map<std::string, TCommand> &Commands()
     static const std::map<std::string, TCommand> commands = {
         {"info", CmdInfo},
         {"export", CmdExport},
+        {"halve", CmdHalve},
     };
     return commands;
 }

@@ -90,6 +90,7 @@ void TFrmMain::CreateControls()
     CompressionMode->setGeometry(8, 32, 185, 129);
     m_compressionItems = new QButtonGroup(this);
     auto *items = new QVBoxLayout(CompressionMode);
+    items->setContentsMargins(6, 2, 2, 2); // room for the longest caption in 185 pixels
     for (int i = 0; i < 4; ++i) {
         auto *item = new QRadioButton(QString::fromLatin1(CompressionCaptions[i]), CompressionMode);
         m_compressionItems->addButton(item, i);

@@ -15,18 +15,18 @@ namespace fs = std::filesystem;
 
 const char *const TheaterPalettes[GameCount][TheaterCount] = {
     // Default, Temperate, Snow, Urban, Lunar, Desert, New Urban, Interior, Winter
-    {"", "temperat", "", "", "", "desert", "", "", "winter"},             // TD
-    {"", "temperat", "snow", "", "", "", "", "interior", ""},             // RA1
-    {"", "isotem", "isosno", "", "", "", "", "", ""},                     // TS
+    {"", "temperat", "", "", "", "desert", "", "", "winter"},                 // TD
+    {"", "temperat", "snow", "", "", "", "", "interior", ""},                 // RA1
+    {"", "isotem", "isosno", "", "", "", "", "", ""},                         // TS
     {"", "isotem", "isosno", "isourb", "isolun", "isodes", "isourn", "", ""}, // RA2
 };
 
 const char *const TypePalettes[GameCount][SpriteTypeCount] = {
     // Animation, Building, IsoSnow, IsoTemperate, IsoUrban, Cameo, Unit
-    {"", "", "", "", "", "", "temperat"},                                  // TD
-    {"temperat", "temperat", "", "", "", "temperat", "temperat"},          // RA1
-    {"anim", "unittem", "", "", "", "cameo", "unittem"},                   // TS
-    {"anim", "unittem", "", "", "", "cameo", "unittem"},                   // RA2
+    {"", "", "", "", "", "", "temperat"},                         // TD
+    {"temperat", "temperat", "", "", "", "temperat", "temperat"}, // RA1
+    {"anim", "unittem", "", "", "", "cameo", "unittem"},          // TS
+    {"anim", "unittem", "", "", "", "cameo", "unittem"},          // RA2
 };
 
 namespace {

@@ -27,9 +27,9 @@ void WriteRamp(TPalette &palette, TRGB colour, int first, int last, int top, int
 {
     for (int n = first; n <= last; ++n) {
         const int k = top - n;
-        palette[static_cast<size_t>(n)] = TRGB{static_cast<uint8_t>(colour.B * k / divisor),
-                                               static_cast<uint8_t>(colour.G * k / divisor),
-                                               static_cast<uint8_t>(colour.R * k / divisor)};
+        palette[static_cast<size_t>(n)] =
+            TRGB{static_cast<uint8_t>(colour.B * k / divisor), static_cast<uint8_t>(colour.G * k / divisor),
+                 static_cast<uint8_t>(colour.R * k / divisor)};
     }
 }
 
@@ -128,7 +128,8 @@ TRGB HSLToRGB(const THSL &hsl)
     }
     const float q = hsl.L >= 0.5f ? (hsl.L + hsl.S) - hsl.S * hsl.L : hsl.L * (1 + hsl.S);
     const float p = 2 * hsl.L - q;
-    return RGBTriple(TruncateToByte(255 * HueToRGB(p, q, hsl.H + 1.0f / 3)), TruncateToByte(255 * HueToRGB(p, q, hsl.H)),
+    return RGBTriple(TruncateToByte(255 * HueToRGB(p, q, hsl.H + 1.0f / 3)),
+                     TruncateToByte(255 * HueToRGB(p, q, hsl.H)),
                      TruncateToByte(255 * HueToRGB(p, q, hsl.H - 1.0f / 3)));
 }
 

@@ -153,8 +153,8 @@ TEST_F(CliExportPng, GeneratedUnitWithSideColourAndTransparentShadows)
     ASSERT_EQ(first.Height, 4);
     EXPECT_EQ(At(first, 1, 1), (TRGBA{0, 255, 0, 255})); // remap entry 16, over a shadow pixel
     EXPECT_EQ(At(first, 2, 1), (TRGBA{0, 195, 0, 255})); // remap entry 20: 255 * 13 / 17
-    EXPECT_EQ(At(first, 2, 2), (TRGBA{0, 45, 0, 255})); // remap entry 30: 255 * 3 / 17
-    EXPECT_EQ(At(first, 3, 1), Shadow); // transparent in the frame, shadow beneath
+    EXPECT_EQ(At(first, 2, 2), (TRGBA{0, 45, 0, 255}));  // remap entry 30: 255 * 3 / 17
+    EXPECT_EQ(At(first, 3, 1), Shadow);                  // transparent in the frame, shadow beneath
     EXPECT_EQ(At(first, 4, 3), Shadow);
     EXPECT_EQ(At(first, 0, 0), Clear);
 
@@ -262,10 +262,18 @@ TEST_F(CliExportPng, UsageErrors)
     const std::string input = m_dir.File("unit.shp");
     WriteBytes(input, MakeUnitFile());
     const std::vector<std::vector<std::string>> extras = {
-        {"--luminosity", "51"},     {"--luminosity", "-51"},   {"--luminosity", "abc"},
-        {"--luminosity", ""},       {"--luminosity", "5x"},    {"--game", "ra3"},
-        {"--type", "tank"},         {"--side-colour", "GG0000"}, {"--side-colour", "12345"},
-        {"--side-colour", "1234567"}, {"--palette"},           {"--bogus"},
+        {"--luminosity", "51"},
+        {"--luminosity", "-51"},
+        {"--luminosity", "abc"},
+        {"--luminosity", ""},
+        {"--luminosity", "5x"},
+        {"--game", "ra3"},
+        {"--type", "tank"},
+        {"--side-colour", "GG0000"},
+        {"--side-colour", "12345"},
+        {"--side-colour", "1234567"},
+        {"--palette"},
+        {"--bogus"},
     };
     for (const auto &extra : extras) {
         std::vector<std::string> args = {"export", input, "--out", Out(), "--format", "png"};
@@ -304,7 +312,8 @@ TEST_F(CliExportPng, MissingIsoPaletteFailsTheExport)
 {
     const std::string input = m_dir.File("iso.shp");
     const std::vector<uint8_t> rows(4, 3);
-    WriteBytes(input, MakeTSFile(2, 2, {{0, 0, 2, 2, rows}, {0, 0, 2, 2, rows}, {0, 0, 2, 2, rows}, {0, 0, 2, 2, rows}}));
+    WriteBytes(input,
+               MakeTSFile(2, 2, {{0, 0, 2, 2, rows}, {0, 0, 2, 2, rows}, {0, 0, 2, 2, rows}, {0, 0, 2, 2, rows}}));
     EXPECT_EQ(Run({"export", input, "--out", Out(), "--format", "png", "--type", "building-isourban"}), 1);
     EXPECT_NE(m_err.str().find("isourb.pal"), std::string::npos) << m_err.str();
 }

@@ -174,8 +174,8 @@ TEST(FitRect, PicturesAreCentredAndNeverEnlarged)
     };
     for (const Case &c : cases) {
         const TRect r = FitRect(c.Cell, c.Width, c.Height);
-        EXPECT_EQ(r, c.Expected) << c.Width << " x " << c.Height << " -> " << r.Left << "," << r.Top << ","
-                                 << r.Right << "," << r.Bottom;
+        EXPECT_EQ(r, c.Expected) << c.Width << " x " << c.Height << " -> " << r.Left << "," << r.Top << "," << r.Right
+                                 << "," << r.Bottom;
     }
 }
 

@@ -67,19 +67,13 @@ TEST(RenderPalette, RemapRampsFollowTheGame)
         TRGB Expected;
     };
     const Case cases[] = {
-        {TS, 0xFF0000, 16, RGBTriple(255, 0, 0)},
-        {TS, 0xFF0000, 17, RGBTriple(240, 0, 0)},
-        {TS, 0xFF0000, 31, RGBTriple(30, 0, 0)},
-        {RA2, 0xFF0000, 16, RGBTriple(255, 0, 0)},
+        {TS, 0xFF0000, 16, RGBTriple(255, 0, 0)},     {TS, 0xFF0000, 17, RGBTriple(240, 0, 0)},
+        {TS, 0xFF0000, 31, RGBTriple(30, 0, 0)},      {RA2, 0xFF0000, 16, RGBTriple(255, 0, 0)},
         {TS, 0xF5D678, 16, RGBTriple(245, 214, 120)}, // "Gold"
-        {TS, 0xF5D678, 31, RGBTriple(28, 25, 14)},
-        {TD, 0xFF0000, 183, RGBTriple(28, 0, 0)},
-        {TD, 0xFF0000, 176, RGBTriple(226, 0, 0)},
-        {TD, 0xFF0000, 191, RGBTriple(75, 0, 0)},
-        {TD, 0xFF0000, 184, RGBTriple(180, 0, 0)},
-        {RA1, 0xFF0000, 80, RGBTriple(255, 0, 0)},
-        {RA1, 0xFF0000, 95, RGBTriple(30, 0, 0)},
-        {TD, 0x00FF00, 176, RGBTriple(0, 226, 0)},
+        {TS, 0xF5D678, 31, RGBTriple(28, 25, 14)},    {TD, 0xFF0000, 183, RGBTriple(28, 0, 0)},
+        {TD, 0xFF0000, 176, RGBTriple(226, 0, 0)},    {TD, 0xFF0000, 191, RGBTriple(75, 0, 0)},
+        {TD, 0xFF0000, 184, RGBTriple(180, 0, 0)},    {RA1, 0xFF0000, 80, RGBTriple(255, 0, 0)},
+        {RA1, 0xFF0000, 95, RGBTriple(30, 0, 0)},     {TD, 0x00FF00, 176, RGBTriple(0, 226, 0)},
         {TS, 0x0000FF, 31, RGBTriple(0, 0, 30)},
     };
     for (const Case &c : cases) {
@@ -200,14 +194,9 @@ TEST(Render, ShadowFramesOfTheNewerGames)
         std::set<int> Shadows;
     };
     const Case cases[] = {
-        {TS, stUnit, 8, {4, 5, 6, 7}},
-        {TS, stUnit, 3, {1, 2}},
-        {TS, stUnit, 1, {}},
-        {TS, stAnimation, 8, {}},
-        {TS, stCameo, 2, {}},
-        {RA2, stBuilding, 4, {2, 3}},
-        {RA2, stBuildingIsoUrban, 2, {1}},
-        {TD, stUnit, 8, {}},
+        {TS, stUnit, 8, {4, 5, 6, 7}},     {TS, stUnit, 3, {1, 2}}, {TS, stUnit, 1, {}},
+        {TS, stAnimation, 8, {}},          {TS, stCameo, 2, {}},    {RA2, stBuilding, 4, {2, 3}},
+        {RA2, stBuildingIsoUrban, 2, {1}}, {TD, stUnit, 8, {}},
     };
     for (const Case &c : cases) {
         for (const bool transparent : {false, true}) {
@@ -244,8 +233,8 @@ TEST(Render, IndexFourIsTheShadowOfTheOlderGames)
                 if (game == TS && f != 0) // frames 1 and 2 of a TS unit are shadow frames
                     continue;
                 const bool shadow = transparent && game != TS;
-                SCOPED_TRACE(::testing::Message() << "game " << int(game) << " frame " << f << " transparent "
-                                                  << transparent);
+                SCOPED_TRACE(::testing::Message()
+                             << "game " << int(game) << " frame " << f << " transparent " << transparent);
                 EXPECT_EQ(CachedColour(*sprite, f, 2, 2), shadow ? Black : sprite->Palette[4]);
                 EXPECT_EQ(CachedAlpha(*sprite, f, 2, 2), shadow ? 127 : 255);
                 EXPECT_EQ(CachedColour(*sprite, f, 3, 3), sprite->Palette[5]);
@@ -297,8 +286,8 @@ TEST(Render, BoxReachingOutsideTheCanvasIsClipped)
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 8; ++x) {
                 const bool inBox = x >= c.X && x < c.X + c.Width && y >= c.Y && y < c.Y + c.Height;
-                EXPECT_EQ(CachedAlpha(*sprite, 0, x, y), inBox ? 255 : 0) << c.X << "," << c.Y << " at " << x << ","
-                                                                          << y;
+                EXPECT_EQ(CachedAlpha(*sprite, 0, x, y), inBox ? 255 : 0)
+                    << c.X << "," << c.Y << " at " << x << "," << y;
             }
     }
 }
@@ -356,8 +345,8 @@ TEST(Render, SettersMarkFramesOnlyWhenSomethingChanges)
         {"side colour while off", nullptr, [](TSHP &s) { s.SetRemapColour(0x00FF00); }, false},
         {"same side colour while on", [](TSHP &s) { s.SetRemapEnabled(true); },
          [](TSHP &s) { s.SetRemapColour(0xFF0000); }, true},
-        {"side colour while on", [](TSHP &s) { s.SetRemapEnabled(true); },
-         [](TSHP &s) { s.SetRemapColour(0x00FF00); }, true},
+        {"side colour while on", [](TSHP &s) { s.SetRemapEnabled(true); }, [](TSHP &s) { s.SetRemapColour(0x00FF00); },
+         true},
         {"side colour off again", nullptr, [](TSHP &s) { s.SetRemapEnabled(false); }, false},
         {"side colour on", nullptr, [](TSHP &s) { s.SetRemapEnabled(true); }, true},
         {"shadows unchanged", nullptr, [](TSHP &s) { s.SetTransparentShadows(false); }, false},

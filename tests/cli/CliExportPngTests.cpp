@@ -35,24 +35,24 @@ TRGBA At(const TPNGImage &image, int x, int y)
 const TRGBA Clear{1, 2, 255, 0};
 const TRGBA Shadow{0, 0, 0, 127};
 
-struct TFrameSpec {
+struct TFrameData {
     uint16_t X, Y, Width, Height;
     std::vector<uint8_t> Rows; // Width x Height indices, uncompressed
 };
 
 // A TS/RA2 file with uncompressed frames and, when palette is given, an EXTRA
 // block carrying it (TRGB order) with game and type.
-std::vector<uint8_t> MakeTSFile(uint16_t width, uint16_t height, const std::vector<TFrameSpec> &frames,
+std::vector<uint8_t> MakeTSFile(uint16_t width, uint16_t height, const std::vector<TFrameData> &frames,
                                 const TPalette *palette = nullptr, uint8_t game = TS, uint8_t type = stUnit)
 {
     TBytes b;
     b.U16(0).U16(width).U16(height).U16(static_cast<uint16_t>(frames.size()));
     uint32_t offset = static_cast<uint32_t>(8 + 24 * frames.size());
-    for (const TFrameSpec &f : frames) {
+    for (const TFrameData &f : frames) {
         b.U16(f.X).U16(f.Y).U16(f.Width).U16(f.Height).U16(0).Zeros(10).U32(offset);
         offset += static_cast<uint32_t>(f.Rows.size());
     }
-    for (const TFrameSpec &f : frames)
+    for (const TFrameData &f : frames)
         b.Raw(f.Rows);
     if (palette) {
         const auto *bytes = reinterpret_cast<const uint8_t *>(palette->data());

@@ -159,6 +159,8 @@ public:
     // Failures, each raised before anything is created or written:
     // EAssertionFailed (unit "SHP") with OneFrameLoad set; ESpriteError for
     // more than TSMaxFrames frames or a frame whose box does not fit the canvas.
+    // ESpriteError also when the frame data passes 4 GiB (32-bit offsets); a
+    // stream then holds a partial file, a target file stays untouched.
     // SaveToFile writes a temporary file beside the target and renames it over
     // the target only when every write succeeded, keeping the target's
     // permission bits; on any failure it raises EFileError naming the target

@@ -32,7 +32,10 @@ const char *const Usage =
     "         [--type animation|building|building-isosnow|building-isotemperate|\n"
     "                 building-isourban|cameo|unit]\n"
     "         [--side-colour RRGGBB] [--luminosity -50..50] [--transparent-shadows] [--shadows]\n"
-    "                                   write every frame as an 8-bit RGBA PNG image\n";
+    "                                   write every frame as an 8-bit RGBA PNG image\n"
+    "  convert IN OUT [--compression 0|1|2|3]\n"
+    "                                   write any sprite as a TS/RA2 SHP; compression\n"
+    "                                   0 auto (default), 1 first half, 2 all, 3 none\n";
 
 struct TUsageError {
     std::string Message;
@@ -355,6 +358,30 @@ int CmdExport(const std::vector<std::string> &args, std::ostream &, std::ostream
     return 0;
 }
 
+int CmdConvert(const std::vector<std::string> &args, std::ostream &, std::ostream &err)
+{
+    const TOptions o = ParseOptions(args, {"--compression"}, {});
+    if (o.Positional.size() != 2)
+        throw TUsageError{"convert needs IN and OUT"};
+    const std::string mode = o.Get("--compression", "0");
+    if (mode.size() != 1 || mode[0] < '0' || mode[0] > '3')
+        throw TUsageError{"--compression must be 0, 1, 2 or 3"};
+    const std::string &in = o.Positional[0], &out = o.Positional[1];
+    TSHP sprite;
+    if (!LoadSprite(sprite, in, err))
+        return 1;
+    // Whatever layout was read, the same frames are written in the TS/RA2 one.
+    sprite.FileFormat = ffTS;
+    sprite.Compression = static_cast<uint8_t>(mode[0] - '0');
+    try {
+        sprite.SaveToFile(out);
+    } catch (const ESpriteError &e) {
+        err << "korvane-cli: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 using TCommand = std::function<int(const std::vector<std::string> &, std::ostream &, std::ostream &)>;
 
 const std::map<std::string, TCommand> &Commands()
@@ -362,6 +389,7 @@ const std::map<std::string, TCommand> &Commands()
     static const std::map<std::string, TCommand> commands = {
         {"info", CmdInfo},
         {"export", CmdExport},
+        {"convert", CmdConvert},
     };
     return commands;
 }

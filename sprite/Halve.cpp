@@ -61,6 +61,8 @@ std::string HalveFile(const std::string &fileName, bool hasShadows, uint8_t comp
     TSHP source;
     source.LoadFromFile(fileName);
     const THalving halving = HalveSprite(source, hasShadows, compression);
-    halving.Result->SaveToFile(halving.OutputName);
+    // The result is a TS/RA2 sprite, so the writer always writes it.
+    if (!halving.Result->SaveToFile(halving.OutputName))
+        throw ESpriteError("\"" + halving.OutputName + "\" was not written");
     return halving.OutputName;
 }

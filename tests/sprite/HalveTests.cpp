@@ -27,6 +27,12 @@ struct TKeptCase {
     std::vector<int> Kept;
 };
 
+// Readable test names and failure output: "10 frames with shadows".
+void PrintTo(const TKeptCase &c, std::ostream *os)
+{
+    *os << c.Frames << " frames " << (c.Shadows ? "with" : "without") << " shadows";
+}
+
 class KeptFrames : public testing::TestWithParam<TKeptCase> {};
 
 TEST_P(KeptFrames, ResultHoldsTheKeptSourceFramesInOrder)
@@ -50,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TKeptCase{10, true, {0, 2, 4, 5, 7, 9}}, TKeptCase{12, true, {0, 2, 4, 6, 8, 10}},
                     TKeptCase{9, true, {0, 2, 4, 6}}, TKeptCase{11, true, {0, 2, 4, 5, 7, 9}},
                     TKeptCase{2, true, {0, 1}}, TKeptCase{3, true, {0, 1}}, TKeptCase{4, true, {0, 2}},
-                    TKeptCase{6, true, {0, 2, 3, 5}}));
+                    TKeptCase{6, true, {0, 2, 3, 5}}),
+    [](const testing::TestParamInfo<TKeptCase> &param) {
+        return std::to_string(param.param.Frames) + (param.param.Shadows ? "FramesWithShadows" : "FramesWithoutShadows");
+    });
 
 TEST(Halve, FewerThanTwoFramesFailsWithTheFixedMessageOfTheWindowUnit)
 {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "FormMain.h"
 
-#include "Errors.h"
 #include "Halve.h"
 #include "SHP.h"
 #include "Stream.h"
@@ -19,6 +18,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 const QString TFrmMain::Caption = QStringLiteral("Bisectra (TM)");
@@ -144,8 +144,8 @@ void TFrmMain::SetCompressionIndex(int index)
 
 bool TFrmMain::CanHalve(const QString &fileName)
 {
-    return QString::fromStdString(FileNameExtension(fileName.toStdString())).toLower() == QLatin1String(".shp") &&
-           QFileInfo(fileName).isFile();
+    const QString extension = QFile::decodeName(QByteArray::fromStdString(FileNameExtension(LocalPath(fileName))));
+    return extension.toLower() == QLatin1String(".shp") && QFileInfo(fileName).isFile();
 }
 
 void TFrmMain::FilenameEditChange()

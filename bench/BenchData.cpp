@@ -88,6 +88,11 @@ void MakeUnitSprite(TSHP &sprite, int frames, int width, int height, uint64_t se
     }
 }
 
+std::string UnitShape()
+{
+    return std::to_string(UnitFrames) + "x" + std::to_string(UnitSize) + "x" + std::to_string(UnitSize);
+}
+
 uint64_t CanvasBytes(const TSHP &sprite)
 {
     return uint64_t(sprite.FrameCount()) * static_cast<uint32_t>(sprite.Width) * static_cast<uint32_t>(sprite.Height);

@@ -28,6 +28,12 @@ private:
 // files do.
 void MakeUnitSprite(TSHP &sprite, int frames, int width, int height, uint64_t seed);
 
+// The unit of the read, write and render figures: 500 frames of 200 x 200.
+inline constexpr int UnitFrames = 500, UnitSize = 200;
+inline constexpr uint64_t UnitSeed = 7;
+// "500x200x200"
+std::string UnitShape();
+
 // The canvas bytes of every frame: what a reader produces.
 uint64_t CanvasBytes(const TSHP &sprite);
 // Bytes of the frames' boxes.

@@ -30,6 +30,7 @@ void NeedBaseline(uint64_t bytes);
 
 // The groups of figures.
 void RegisterReadBenchmarks();
+void RegisterWriteRenderBenchmarks();
 void RegisterHighFrameBenchmarks();
 
 // The child processes of the high-frame measurements (a fresh process per

@@ -3,6 +3,7 @@
 // each in a fresh child process that reports its time and its peak resident
 // memory (VmHWM), so that no earlier benchmark inflates the peak.
 #include "BenchData.h"
+#include "Errors.h"
 #include "Figures.h"
 #include "SHP.h"
 #include "TestSprites.h"
@@ -112,16 +113,11 @@ std::string ChartPath()
     return (std::filesystem::temp_directory_path() / "korvane-bench-highframe.shp").string();
 }
 
-// Lays the chart down as a TS/RA2 file the way auto mode does.
-void WriteChartFile(const std::string &path)
+// Saves the chart in auto mode (the Compression of a new sprite).
+void SaveChart(TSHP &sprite, const std::string &path)
 {
-    TSHP sprite;
-    MakePaletteTestSprite(sprite, HighFrameTestFrames);
-    const std::vector<uint8_t> file = EncodeTSFile(sprite, AutoCompress);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
-    if (!out)
-        BenchFailure("cannot write " + path);
+    if (!sprite.SaveToFile(path))
+        BenchFailure("the chart was not written to " + path);
 }
 
 // Runs the child that writes the chart file, once, when a benchmark first
@@ -182,8 +178,16 @@ int RunHighFrameChild(int argc, char **argv)
         if (sprite.FrameCount() != HighFrameTestFrames || sprite.GetFrame(0).Pixels[64 * 64 - 1] != 255)
             return 3;
         Report(seconds, CanvasBytes(sprite));
+    } else if (mode == "save") {
+        TSHP sprite;
+        MakePaletteTestSprite(sprite, HighFrameTestFrames);
+        const auto start = std::chrono::steady_clock::now();
+        SaveChart(sprite, path);
+        Report(Seconds(start), std::filesystem::file_size(path));
     } else if (mode == "write-file") {
-        WriteChartFile(path);
+        TSHP sprite;
+        MakePaletteTestSprite(sprite, HighFrameTestFrames);
+        SaveChart(sprite, path);
         Report(0, std::filesystem::file_size(path));
     } else if (mode == "floor") {
         // What holding the pixels costs at the least: one block, written once.
@@ -202,5 +206,6 @@ void RegisterHighFrameBenchmarks()
 {
     RegisterChild("HighFrame/floor_one_block", {"floor"});
     RegisterChild("HighFrame/build", {"build"});
+    RegisterChild("HighFrame/save", {"save", ChartPath() + ".saved"});
     RegisterChild("HighFrame/load", {"load", ChartPath()}, true);
 }

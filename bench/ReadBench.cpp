@@ -16,10 +16,6 @@ namespace {
 constexpr double TSReadTarget = 0.25;
 constexpr double TDReadTarget = 0.15;
 
-// The generated TS unit of the read and render figures.
-constexpr int UnitFrames = 500, UnitSize = 200;
-constexpr uint64_t UnitSeed = 7;
-
 void CheckSameFrames(const TSHP &expected, const TSHP &loaded, const std::string &what)
 {
     if (loaded.FrameCount() != expected.FrameCount() || loaded.Width != expected.Width)
@@ -65,8 +61,7 @@ void RegisterGeneratedTS()
         loaded.LoadFromStream(stream);
         CheckSameFrames(*sprite, loaded, "generated TS file");
     }
-    const std::string shape = std::to_string(UnitFrames) + "x" + std::to_string(UnitSize) + "x" +
-                              std::to_string(UnitSize);
+    const std::string shape = UnitShape();
     RegisterFigure("ReadTS/unit_" + shape + "_half_compressed", CanvasBytes(*sprite), TSReadTarget,
                    [file](benchmark::State &state) { LoadLoop(state, *file); })
         ->Unit(benchmark::kMillisecond);

@@ -22,6 +22,7 @@ int main(int argc, char **argv)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
 
     RegisterReadBenchmarks();
+    RegisterWriteRenderBenchmarks();
     RegisterHighFrameBenchmarks();
     RegisterBaselines();
 

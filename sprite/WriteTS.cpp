@@ -61,20 +61,31 @@ std::vector<uint8_t> RLECompress(const uint8_t *data, int width, int height)
         uint8_t *o = out.data();
         const size_t start = pos;
         pos += 2;
-        unsigned run = 0;
-        for (size_t c = 0; c < w; ++c) {
-            const uint8_t value = row[c];
-            if (value != 0) {
+        // Stretches of non-zero pixels are copied whole; stretches of zeros
+        // become runs of at most 255.
+        size_t run = 0;
+        size_t c = 0;
+        while (c < w) {
+            if (row[c] != 0) {
                 if (run > 0) {
                     o[pos++] = 0;
                     o[pos++] = static_cast<uint8_t>(run);
                     run = 0;
                 }
-                o[pos++] = value;
-            } else if (++run == 255) {
-                o[pos++] = 0;
-                o[pos++] = 255;
-                run = 0;
+                const void *zero = std::memchr(row + c, 0, w - c);
+                const size_t end = zero ? static_cast<size_t>(static_cast<const uint8_t *>(zero) - row) : w;
+                std::memcpy(o + pos, row + c, end - c);
+                pos += end - c;
+                c = end;
+            } else {
+                const size_t zeros = c;
+                while (c < w && row[c] == 0)
+                    ++c;
+                run += c - zeros;
+                for (; run >= 255; run -= 255) {
+                    o[pos++] = 0;
+                    o[pos++] = 255;
+                }
             }
         }
         if (run > 0) {
@@ -108,30 +119,48 @@ TRGB TSHP::AverageFrameColour(int index) const
     const TSHPFrame &frame = GetFrame(index);
     if (!frame.HasPixels() || frame.Width == 0 || frame.Height == 0)
         return TRGB{};
+    // Red, green and blue of each palette entry packed 21 bits apart: the
+    // sums of up to AverageRestart pixels (at most 2550 x 255) add in one
+    // word without reaching into each other. Entry 0 adds nothing.
+    constexpr int Shift = 21;
+    constexpr uint64_t Field = (uint64_t(1) << Shift) - 1;
+    uint64_t packed[256];
+    packed[0] = 0;
+    for (int v = 1; v < 256; ++v)
+        packed[v] = Palette[v].R | (uint64_t(Palette[v].G) << Shift) | (uint64_t(Palette[v].B) << (2 * Shift));
+
+    // red, green and blue hold what earlier folds left; sums the pixels since.
     uint32_t red = 0, green = 0, blue = 0, n = 0;
+    uint64_t sums = 0;
+    auto fold = [&](uint32_t divisor) {
+        red = (red + static_cast<uint32_t>(sums & Field)) / divisor;
+        green = (green + static_cast<uint32_t>((sums >> Shift) & Field)) / divisor;
+        blue = (blue + static_cast<uint32_t>(sums >> (2 * Shift))) / divisor;
+        sums = 0;
+    };
+    const size_t w = frame.Width;
     for (size_t r = 0; r < frame.Height; ++r) {
         const uint8_t *row = frame.Pixels.data() + static_cast<size_t>(Width) * (r + frame.Y) + frame.X;
-        for (size_t c = 0; c < frame.Width; ++c) {
-            if (row[c] == 0)
-                continue;
-            const TRGB &colour = Palette[row[c]];
-            red += colour.R;
-            green += colour.G;
-            blue += colour.B;
-            if (++n == AverageRestart) {
-                // The folded average then weighs as much as one pixel.
-                red /= n;
-                green /= n;
-                blue /= n;
-                n = 0;
+        size_t c = 0;
+        while (c < w) {
+            if (n + (w - c) < AverageRestart) {
+                // No fold can fall in the rest of the row.
+                for (; c < w; ++c) {
+                    sums += packed[row[c]];
+                    n += row[c] != 0;
+                }
+            } else if (row[c++] != 0) {
+                sums += packed[row[c - 1]];
+                if (++n == AverageRestart) {
+                    // The folded average then weighs as much as one pixel.
+                    fold(n);
+                    n = 0;
+                }
             }
         }
     }
-    if (n > 0) {
-        red /= n;
-        green /= n;
-        blue /= n;
-    }
+    if (n > 0)
+        fold(n);
     return RGBTriple(static_cast<uint8_t>(std::min<uint32_t>(red, 255)),
                      static_cast<uint8_t>(std::min<uint32_t>(green, 255)),
                      static_cast<uint8_t>(std::min<uint32_t>(blue, 255)));

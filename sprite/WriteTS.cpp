@@ -5,6 +5,7 @@
 #include "SHP.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -41,47 +42,100 @@ std::string BoxText(const TSHPFrame &frame)
 
 } // namespace
 
-std::vector<uint8_t> RLECompress(const uint8_t *data, int width, int height)
+namespace {
+
+inline uint64_t Load8(const uint8_t *p)
 {
-    std::vector<uint8_t> out;
-    if (width <= 0 || height <= 0)
-        return out;
-    const size_t w = static_cast<size_t>(width);
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The eight bytes of a word are looked at as pixels in memory order, lowest
+// byte first; elsewhere the scalar loops do all the work.
+constexpr bool WordsHoldPixelsInOrder = std::endian::native == std::endian::little;
+
+// High bit of each byte of v that is 0. Bytes above a zero byte may be marked
+// as well, so only the lowest mark is exact.
+inline uint64_t FirstZeroMarks(uint64_t v)
+{
+    return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+}
+
+// High bit of each byte of v that is not 0, exactly.
+inline uint64_t NonZeroMarks(uint64_t v)
+{
+    return (((v & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | v) & 0x8080808080808080ull;
+}
+
+// The row code of height rows of width bytes, row r at data + r x stride,
+// into out from its start; out grows as needed and keeps its size otherwise,
+// so one buffer serves every frame. Returns the bytes of code.
+size_t CompressRows(const uint8_t *data, size_t stride, size_t width, size_t height, std::vector<uint8_t> &out)
+{
     // A row's code is at most twice its width plus the length field. The
     // buffer starts at the raw size plus the length fields and grows when the
     // next row might not fit, so a large box never asks for twice its size
-    // up front.
-    const size_t rowWorst = 2 + 2 * w;
-    out.resize(static_cast<size_t>(height) * (w + 2) + w);
+    // up front. Eight bytes more let a stretch be stored a word at a time
+    // even where it ends inside the word.
+    const size_t rowWorst = 2 + 2 * width + 8;
+    if (out.size() < height * (width + 2) + width + 8)
+        out.resize(height * (width + 2) + width + 8);
     size_t pos = 0;
-    for (int r = 0; r < height; ++r) {
+    for (size_t r = 0; r < height; ++r) {
         if (out.size() - pos < rowWorst)
             out.resize(std::max(out.size() * 2, pos + rowWorst));
-        const uint8_t *row = data + static_cast<size_t>(r) * w;
+        const uint8_t *row = data + r * stride;
         uint8_t *o = out.data();
         const size_t start = pos;
         pos += 2;
-        // Stretches of non-zero pixels are copied whole; stretches of zeros
-        // become runs of at most 255.
+        // Stretches of non-zero pixels are copied as they are; stretches of
+        // zeros become runs of at most 255. Both are found a word at a time.
         size_t run = 0;
         size_t c = 0;
-        while (c < w) {
+        while (c < width) {
             if (row[c] != 0) {
                 if (run > 0) {
                     o[pos++] = 0;
                     o[pos++] = static_cast<uint8_t>(run);
                     run = 0;
                 }
-                const void *zero = std::memchr(row + c, 0, w - c);
-                const size_t end = zero ? static_cast<size_t>(static_cast<const uint8_t *>(zero) - row) : w;
-                std::memcpy(o + pos, row + c, end - c);
-                pos += end - c;
-                c = end;
+                for (;;) {
+                    if (WordsHoldPixelsInOrder && c + 8 <= width) {
+                        const uint64_t v = Load8(row + c);
+                        std::memcpy(o + pos, &v, 8);
+                        const uint64_t zeros = FirstZeroMarks(v);
+                        if (zeros == 0) {
+                            pos += 8;
+                            c += 8;
+                            continue;
+                        }
+                        const size_t n = static_cast<size_t>(std::countr_zero(zeros)) / 8;
+                        pos += n;
+                        c += n;
+                        break;
+                    }
+                    while (c < width && row[c] != 0)
+                        o[pos++] = row[c++];
+                    break;
+                }
             } else {
-                const size_t zeros = c;
-                while (c < w && row[c] == 0)
-                    ++c;
-                run += c - zeros;
+                const size_t first = c;
+                for (;;) {
+                    if (WordsHoldPixelsInOrder && c + 8 <= width) {
+                        const uint64_t v = Load8(row + c);
+                        if (v == 0) {
+                            c += 8;
+                            continue;
+                        }
+                        c += static_cast<size_t>(std::countr_zero(v)) / 8;
+                        break;
+                    }
+                    while (c < width && row[c] == 0)
+                        ++c;
+                    break;
+                }
+                run += c - first;
                 for (; run >= 255; run -= 255) {
                     o[pos++] = 0;
                     o[pos++] = 255;
@@ -98,7 +152,18 @@ std::vector<uint8_t> RLECompress(const uint8_t *data, int width, int height)
                                " pixel wide box does not fit a compressed line");
         PutU16(o + start, static_cast<uint16_t>(lineLength));
     }
-    out.resize(pos);
+    return pos;
+}
+
+} // namespace
+
+std::vector<uint8_t> RLECompress(const uint8_t *data, int width, int height)
+{
+    std::vector<uint8_t> out;
+    if (width <= 0 || height <= 0)
+        return out;
+    out.resize(CompressRows(data, static_cast<size_t>(width), static_cast<size_t>(width), static_cast<size_t>(height),
+                            out));
     return out;
 }
 
@@ -144,11 +209,28 @@ TRGB TSHP::AverageFrameColour(int index) const
         size_t c = 0;
         while (c < w) {
             if (n + (w - c) < AverageRestart) {
-                // No fold can fall in the rest of the row.
-                for (; c < w; ++c) {
-                    sums += packed[row[c]];
-                    n += row[c] != 0;
+                // No fold can fall in the rest of the row. Four partial sums
+                // keep the additions independent of each other; none can
+                // carry between fields (fewer than AverageRestart pixels).
+                uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+                size_t nonZero = 0;
+                if constexpr (WordsHoldPixelsInOrder) {
+                    for (; c + 8 <= w; c += 8) {
+                        const uint64_t v = Load8(row + c);
+                        s0 += packed[v & 0xFF] + packed[(v >> 32) & 0xFF];
+                        s1 += packed[(v >> 8) & 0xFF] + packed[(v >> 40) & 0xFF];
+                        s2 += packed[(v >> 16) & 0xFF] + packed[(v >> 48) & 0xFF];
+                        s3 += packed[(v >> 24) & 0xFF] + packed[v >> 56];
+                        // One bit a byte, summed into the top byte by the multiply.
+                        nonZero += ((NonZeroMarks(v) >> 7) * 0x0101010101010101ull) >> 56;
+                    }
                 }
+                for (; c < w; ++c) {
+                    s0 += packed[row[c]];
+                    nonZero += row[c] != 0;
+                }
+                sums += s0 + s1 + s2 + s3;
+                n += static_cast<uint32_t>(nonZero);
             } else if (row[c++] != 0) {
                 sums += packed[row[c - 1]];
                 if (++n == AverageRestart) {
@@ -209,7 +291,7 @@ void TSHP::WriteTS(TStream &stream) const
 
     // Only the writer decides the compression bit, so the data always matches it.
     const uint16_t forced = ForceFlags & static_cast<uint16_t>(~FlagCompressed);
-    std::vector<uint8_t> box;
+    std::vector<uint8_t> packed; // the row code of the frame at hand
     for (int i = 0; i < count; ++i) {
         const TSHPFrame &frame = GetFrame(i);
         uint8_t *slot = table.data() + static_cast<size_t>(i) * TSFrameHeaderSize;
@@ -234,27 +316,30 @@ void TSHP::WriteTS(TStream &stream) const
             throw ESpriteError("Can not save a SHP of more than 4 GiB of frame data");
         PutU32(slot + 20, static_cast<uint32_t>(offset));
 
-        box.resize(static_cast<size_t>(frame.Width) * frame.Height);
-        CopyFrameBox(i, box.data());
-        std::vector<uint8_t> packed;
+        // The box is read straight from the canvas, row by row.
+        const uint8_t *boxStart = frame.Pixels.data() + static_cast<size_t>(Width) * frame.Y + frame.X;
+        const size_t rawSize = static_cast<size_t>(frame.Width) * frame.Height;
+        size_t packedSize = 0;
         bool compressed = false;
         if (ModeCompresses(Compression, i, count)) {
             // A frame that cannot be compressed (no memory, or a row too wide
             // for its line length) is written raw in every mode.
             try {
-                packed = RLECompress(box.data(), frame.Width, frame.Height);
-                compressed = Compression != 0 || packed.size() < box.size();
+                packedSize = CompressRows(boxStart, static_cast<size_t>(Width), frame.Width, frame.Height, packed);
+                compressed = Compression != 0 || packedSize < rawSize;
             } catch (const std::bad_alloc &) {
                 packed = {};
             } catch (const ESpriteError &) {
-                packed = {};
             }
         }
         if (compressed) {
             flags |= FlagCompressed;
-            stream.Write(packed.data(), packed.size());
+            stream.Write(packed.data(), packedSize);
+        } else if (frame.Width == Width) {
+            stream.Write(boxStart, rawSize); // whole rows lie one after the other
         } else {
-            stream.Write(box.data(), box.size());
+            for (size_t r = 0; r < frame.Height; ++r)
+                stream.Write(boxStart + r * static_cast<size_t>(Width), frame.Width);
         }
         PutU16(slot + 8, flags);
     }

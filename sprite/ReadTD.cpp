@@ -53,18 +53,54 @@ private:
 
 namespace {
 
+// Copies n bytes between buffers that do not overlap, with fixed-size moves
+// (two of them overlapping each other where n is not a multiple), which for
+// the few bytes of most commands beats a call of memcpy.
+inline void CopyDisjoint(uint8_t *d, const uint8_t *s, size_t n)
+{
+    if (n >= 16) {
+        for (size_t k = 0; k + 16 <= n; k += 16)
+            std::memcpy(d + k, s + k, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else {
+        for (size_t k = 0; k < n; ++k)
+            d[k] = s[k];
+    }
+}
+
 // Copies count bytes from destination + from to destination + out as if one
 // byte at a time, so that a source overlapping the output repeats a pattern;
 // in bulk wherever that gives the same bytes.
 void ForwardCopy(uint8_t *destination, size_t from, size_t out, size_t count)
 {
+    if (from + count <= out || from >= out + count) {
+        // Apart: however the bytes are moved, each is read before any write
+        // could reach it.
+        if (count <= 64)
+            CopyDisjoint(destination + out, destination + from, count);
+        else
+            std::memcpy(destination + out, destination + from, count);
+        return;
+    }
     if (count <= 16) {
-        // Most copies are short: the definition itself is quickest.
+        // Short and overlapping: the definition itself.
         for (size_t k = 0; k < count; ++k)
             destination[out + k] = destination[from + k];
         return;
     }
-    if (from >= out || from + count <= out) {
+    if (from >= out) {
         // The source never reads a byte this copy has written.
         std::memmove(destination + out, destination + from, count);
         return;
@@ -119,8 +155,12 @@ size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t l
             const size_t n = std::min<size_t>(((command >> 4) & 0x07) + 3, limit - out);
             uint8_t *d = destination + out;
             const uint8_t *from = d - distance;
-            for (size_t k = 0; k < n; ++k)
-                d[k] = from[k];
+            if (distance >= n) {
+                CopyDisjoint(d, from, n);
+            } else {
+                for (size_t k = 0; k < n; ++k) // a pattern of period distance
+                    d[k] = from[k];
+            }
             out += n;
         } else if ((command & 0x40) == 0) {
             const size_t count = command & 0x3F;
@@ -128,7 +168,7 @@ size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t l
                 break; // end of data
             const size_t there = std::min(count, left);
             const size_t n = std::min(there, limit - out);
-            std::memcpy(destination + out, in, n);
+            CopyDisjoint(destination + out, in, n);
             out += n;
             in += there;
             if (there < count)

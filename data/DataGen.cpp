@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+#include "DataGen.h"
+
+#include "Backgrounds.h"
+#include "Errors.h"
+#include "Palettes.h"
+#include "Samples.h"
+#include "Schemes.h"
+#include "SHP.h"
+#include "Stream.h"
+#include "TDEncode.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TWriter {
+public:
+    explicit TWriter(std::string outDir) : m_root(std::move(outDir)) {}
+
+    // The full path of a relative one, its folder created.
+    std::string Prepare(const std::string &relative)
+    {
+        const fs::path path = fs::path(m_root) / relative;
+        std::error_code error;
+        fs::create_directories(path.parent_path(), error);
+        if (error)
+            throw EFileError("Cannot create folder \"" + path.parent_path().string() + "\". " + error.message());
+        m_written.push_back(relative);
+        return path.string();
+    }
+
+    void Bytes(const std::string &relative, const std::vector<uint8_t> &bytes)
+    {
+        TFileStream file(Prepare(relative), TFileStream::Mode::Create);
+        file.Write(bytes.data(), bytes.size());
+        file.Close();
+    }
+
+    void Text(const std::string &relative, const std::string &text)
+    {
+        Bytes(relative, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+
+    std::vector<std::string> Written() const { return m_written; }
+
+private:
+    std::string m_root;
+    std::vector<std::string> m_written;
+};
+
+void WritePalettes(TWriter &out)
+{
+    for (const TPaletteFile &file : DefaultPaletteFiles()) {
+        const std::string folder = file.Game >= 0 ? GameShortNames[file.Game] : "User";
+        out.Bytes("palette/" + folder + "/" + file.Name + ".pal", PaletteFileBytes(MakePalette(file)));
+    }
+}
+
+void WriteSamples(TWriter &out)
+{
+    for (TSampleSprite &sample : MakeSampleSprites()) {
+        const std::string relative = "SHPs/" + sample.File;
+        if (sample.TDLayout) {
+            SaveTDLayoutFile(*sample.Sprite, out.Prepare(relative), sample.Formats);
+            continue;
+        }
+        TMemoryStream stream;
+        sample.Sprite->SaveToStream(stream);
+        std::vector<uint8_t> bytes = stream.Data();
+        if (sample.Extra) {
+            const std::vector<uint8_t> block = ExtraBlock(*sample.Sprite);
+            bytes.insert(bytes.end(), block.begin(), block.end());
+        }
+        out.Bytes(relative, bytes);
+    }
+    out.Bytes("SHPs/empty.shp", EmptySpriteBytes());
+}
+
+void WriteSchemes(TWriter &out)
+{
+    out.Bytes("cscheme/default.bcs", SchemeBankBytes(BankSchemes()));
+    for (const TSchemeFile &file : SchemeFiles())
+        out.Text("cscheme/" + file.File, SchemeFileText(file));
+}
+
+} // namespace
+
+std::vector<std::string> GenerateDefaultData(const std::string &outDir)
+{
+    TWriter out(outDir);
+    WritePalettes(out);
+    WriteSamples(out);
+    WriteSchemes(out);
+    return out.Written();
+}

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -15,10 +17,15 @@ constexpr int Cells = 8; // noise cells across one tile: the noise repeats with 
 // A colour between two ramp entries of a theater palette.
 TColour Shade(int game, const char *palette, TRamp ramp, double shade)
 {
+    static std::map<std::pair<int, std::string>, TColours> cache;
+    auto it = cache.find({game, palette});
+    if (it == cache.end())
+        it = cache.emplace(std::make_pair(game, std::string(palette)), MakePalette(TPaletteFile{game, palette})).first;
+    const TColours &pal = it->second;
     const double s = std::clamp(shade, 0.0, RampLength - 1.0);
     const int a = static_cast<int>(s);
-    const TColour c0 = TheaterColour(game, palette, ramp, a);
-    const TColour c1 = TheaterColour(game, palette, ramp, std::min(a + 1, RampLength - 1));
+    const TColour c0 = pal[RampIndex(static_cast<uint8_t>(game), ramp, a)];
+    const TColour c1 = pal[RampIndex(static_cast<uint8_t>(game), ramp, a + 1)];
     const double f = s - a;
     auto mix = [f](uint8_t x, uint8_t y) { return static_cast<uint8_t>(x + (y - x) * f); };
     return TColour{mix(c0.R, c1.R), mix(c0.G, c1.G), mix(c0.B, c1.B)};
@@ -30,12 +37,13 @@ double Noise(int x, int y, int octaves, uint32_t seed)
     return FractalNoise(x * scale, y * scale, Cells, octaves, seed);
 }
 
-void Put(TBitmap24 &bmp, int x, int y, TColour c)
+void Put(TPNGImage &image, int x, int y, TColour c)
 {
-    uint8_t *p = bmp.Row(y) + x * 3;
-    p[0] = c.B;
+    uint8_t *p = image.Pixel(x, y);
+    p[0] = c.R;
     p[1] = c.G;
-    p[2] = c.R;
+    p[2] = c.B;
+    p[3] = 255;
 }
 
 template <class F> TBackground Paint(const char *name, F colourAt)
@@ -114,14 +122,17 @@ TBackground Moon()
         // Craters at fixed places, wrapped so the tile stays seamless.
         const int craters[][3] = {{30, 40, 14}, {96, 20, 9}, {80, 100, 18}, {12, 110, 7}};
         for (const auto &c : craters) {
-            int dx = std::abs(x - c[0]), dy = std::abs(y - c[1]);
-            dx = std::min(dx, Size - dx);
-            dy = std::min(dy, Size - dy);
+            // Offsets to the nearest copy of the crater on the tiled plane.
+            auto near = [](int d) { return d > Size / 2 ? d - Size : d < -Size / 2 ? d + Size : d; };
+            const int dx = near(x - c[0]), dy = near(y - c[1]);
             const double r = std::sqrt(double(dx * dx + dy * dy)) / c[2];
+            // Lit from the north west: the bowl's far wall catches the
+            // light, the near wall and the rim's far side lie in shade.
+            const double slope = (dx + dy) / double(c[2]);
             if (r < 1.0)
-                shade += (x - c[0] + y - c[1] < 0 ? 4.0 : -2.0) * (1 - r);
-            else if (r < 1.25)
-                shade -= 2.0 * (1.25 - r) * 4;
+                shade -= slope * 3.0;
+            else if (r < 1.3)
+                shade += slope * 2.0 * (1.3 - r) / 0.3;
         }
         return Shade(RA2, "isolun", rpTerrainA, shade);
     });

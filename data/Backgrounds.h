@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Bitmap.h"
+#include "PNGHelpers.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +11,7 @@
 
 struct TBackground {
     std::string Name; // file name without ".png"
-    TBitmap24 Picture;
+    TPNGImage Picture; // opaque
 };
 
 inline constexpr int BackgroundSize = 128;

@@ -3,6 +3,7 @@
 
 #include "Backgrounds.h"
 #include "Errors.h"
+#include "PNGHelpers.h"
 #include "Palettes.h"
 #include "Samples.h"
 #include "Schemes.h"
@@ -11,6 +12,7 @@
 #include "TDEncode.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -44,6 +46,8 @@ public:
         Bytes(relative, std::vector<uint8_t>(text.begin(), text.end()));
     }
 
+    std::string Path(const std::string &relative) const { return (fs::path(m_root) / relative).string(); }
+
     std::vector<std::string> Written() const { return m_written; }
 
 private:
@@ -59,9 +63,28 @@ void WritePalettes(TWriter &out)
     }
 }
 
+void WriteBackgrounds(TWriter &out)
+{
+    for (const TBackground &background : MakeBackgrounds())
+        SavePNGFile(background.Picture, out.Prepare("Backgrounds/" + background.Name + ".png"));
+}
+
+// A picture that carries a sprite extension: a file the open dialog must
+// leave out. It is a PNG image of the first sample's first frame.
+void WriteNotASprite(TWriter &out, TSHP &picture)
+{
+    picture.Game = TS;
+    picture.SpriteType = stUnit;
+    picture.LoadPaletteFile(out.Path("palette/TS/unittem.pal"));
+    const std::optional<TPNGImage> image = MakeFramePNG(picture, 0, true);
+    if (image)
+        SavePNGFile(*image, out.Prepare("SHPs/Not a sprite/picture.shp"));
+}
+
 void WriteSamples(TWriter &out)
 {
-    for (TSampleSprite &sample : MakeSampleSprites()) {
+    std::vector<TSampleSprite> samples = MakeSampleSprites();
+    for (TSampleSprite &sample : samples) {
         const std::string relative = "SHPs/" + sample.File;
         if (sample.TDLayout) {
             SaveTDLayoutFile(*sample.Sprite, out.Prepare(relative), sample.Formats);
@@ -77,6 +100,7 @@ void WriteSamples(TWriter &out)
         out.Bytes(relative, bytes);
     }
     out.Bytes("SHPs/empty.shp", EmptySpriteBytes());
+    WriteNotASprite(out, *samples.front().Sprite);
 }
 
 void WriteSchemes(TWriter &out)
@@ -92,6 +116,7 @@ std::vector<std::string> GenerateDefaultData(const std::string &outDir)
 {
     TWriter out(outDir);
     WritePalettes(out);
+    WriteBackgrounds(out);
     WriteSamples(out);
     WriteSchemes(out);
     return out.Written();

@@ -37,9 +37,9 @@ const TRampSpec CommonRamps[RampCount] = {
 
 // The remap ramp of each game: one hue from light to dark.
 const TRampSpec RemapRamps[GameCount] = {
-    /* TD  */ {C(255, 236, 120), C(220, 164, 24), C(72, 44, 0)},
+    /* TD  */ {C(255, 232, 140), C(220, 165, 30), C(72, 50, 6)},
     /* RA1 */ {C(255, 140, 128), C(212, 32, 24), C(60, 4, 4)},
-    /* TS  */ {C(255, 208, 112), C(232, 128, 16), C(72, 32, 0)},
+    /* TS  */ {C(255, 196, 120), C(232, 128, 16), C(80, 40, 0)},
     /* RA2 */ {C(255, 128, 136), C(224, 16, 40), C(64, 0, 8)},
 };
 
@@ -267,10 +267,4 @@ TPalette AsLoaded(const TColours &colours)
         pal[i] = RGBTriple(static_cast<uint8_t>((colours[i].R >> 2) * 4), static_cast<uint8_t>((colours[i].G >> 2) * 4),
                            static_cast<uint8_t>((colours[i].B >> 2) * 4));
     return pal;
-}
-
-TColour TheaterColour(int game, const std::string &paletteName, TRamp ramp, int shade)
-{
-    const TColours pal = MakePalette(TPaletteFile{game, paletteName});
-    return pal[RampIndex(static_cast<uint8_t>(game), ramp, shade)];
 }

@@ -77,7 +77,3 @@ std::vector<uint8_t> PaletteFileBytes(const TColours &colours);
 // The colours a sprite shows once a palette file was read (6-bit values
 // times four), as TRGB entries for a TSHP.
 TPalette AsLoaded(const TColours &colours);
-
-// The colour of a terrain ramp entry of a theater palette, for the level
-// backgrounds: the same colours the palettes carry.
-TColour TheaterColour(int game, const std::string &paletteName, TRamp ramp, int shade);

@@ -127,7 +127,8 @@ TModel Radar(double dishAngle, bool damaged)
     TModel m;
     m.Box({0, 0, 1}, {36, 32, 2}, TMaterial{rpGrey, 2 + wear});
     m.Box({0, 3, 7}, {30, 22, 10}, TMaterial{rpSand, wear});
-    m.Box({0, 3, 10}, {30.6, 22.6, 2}, TMaterial{rpRemap, wear});
+    m.Box({0, 3, 8}, {30.6, 22.6, 3}, TMaterial{rpRemap, wear});
+    m.Box({-10, 8, 13}, {6, 6, 2}, TMaterial{rpRemap, wear});
     m.Prism({0, -2, 12}, 1.5, 9, 6, Steel);
     // The dish: a shallow cone turned on its side, its rim towards where it
     // looks, with the feed horn in front.
@@ -234,7 +235,7 @@ TSampleSprite RA1Radar()
                     for (int x = 0; x < c.Width(); ++x) {
                         const double h = HashUnit(x / 2, y / 2, 77);
                         if (c.Get(x, y) > 16 && h < 0.10)
-                            c.Set(x, y, RampIndex(RA1, h < 0.03 ? rpFire : rpBrown, h < 0.03 ? f % 4 + 2 : 13));
+                            c.Set(x, y, RampIndex(RA1, h < 0.03 ? rpBrick : rpBrown, h < 0.03 ? f % 4 + 1 : 13));
                     }
             }
             frames.push_back(std::move(c));

@@ -7,9 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -499,21 +496,8 @@ void WriteTDLayout(const TSHP &sprite, TStream &stream, std::span<const TTDFrame
 
 void SaveTDLayoutFile(const TSHP &sprite, const std::string &path, std::span<const TTDFrameFormat> formats)
 {
-    const std::string temporary = path + ".korvane-tmp";
-    try {
-        TFileStream file(temporary, TFileStream::Mode::Create);
-        WriteTDLayout(sprite, file, formats);
-        file.Close();
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw EFileError("Cannot write file \"" + path + "\". " + error.message());
-    }
+    // Refuse a sprite the layout cannot hold before any file exists.
+    CheckWritable(sprite);
+    CheckFormats(formats, sprite.FrameCount());
+    WriteFileReplacing(path, [&](TStream &stream) { WriteTDLayout(sprite, stream, formats); });
 }

@@ -48,7 +48,8 @@ std::vector<TTDFrameFormat> ChooseTDFrameFormats(const TSHP &sprite);
 // 16 MiB or more) or when formats doesn't fit the rules above.
 void WriteTDLayout(const TSHP &sprite, TStream &stream, std::span<const TTDFrameFormat> formats = {});
 
-// WriteTDLayout into a temporary file beside path, renamed over path only when
-// everything was written; EFileError (or the writer's ESpriteError) otherwise,
-// leaving an existing file untouched.
+// WriteTDLayout into a file, through WriteFileReplacing: an existing file is
+// replaced only when everything was written. A sprite the layout cannot hold
+// is refused (ESpriteError) before any file is created; EFileError for the
+// file's own failures.
 void SaveTDLayoutFile(const TSHP &sprite, const std::string &path, std::span<const TTDFrameFormat> formats = {});

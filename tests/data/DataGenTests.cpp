@@ -8,6 +8,8 @@
 #include "Schemes.h"
 
 #include "ByteOrder.h"
+#include "PNGHelpers.h"
+#include "Palette.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +132,33 @@ TEST_F(DefaultData, HasEveryPaletteTheChoiceCanAskForAsA768ByteFile)
     EXPECT_GE(user, 1);
 }
 
+TEST_F(DefaultData, TheAutomaticChoiceFindsItsOwnFileForEveryGameTheaterAndType)
+{
+    for (uint8_t game = 0; game < GameCount; ++game)
+        for (uint8_t theater = 0; theater < TheaterCount; ++theater)
+            for (uint8_t type = 0; type < SpriteTypeCount; ++type) {
+                TSHP sprite;
+                sprite.Game = game;
+                sprite.Theater = theater;
+                sprite.SpriteType = type;
+                sprite.ChoosePalette(Path("palette"));
+                EXPECT_FALSE(sprite.PaletteName.empty())
+                    << GameShortNames[game] << " " << TheaterNames[theater] << " " << SpriteTypeNames[type];
+            }
+    // Frame 3 of the iso building types.
+    const std::string saved = PaletteDir();
+    SetPaletteDir(Path("palette"));
+    for (uint8_t game : {TS, RA2})
+        for (uint8_t type : {stBuildingIsoSnow, stBuildingIsoTemperate, stBuildingIsoUrban}) {
+            TSHP sprite;
+            sprite.Game = game;
+            sprite.SpriteType = type;
+            TPalette iso;
+            EXPECT_NO_THROW(sprite.GetIsoPalette(iso)) << GameShortNames[game] << " " << SpriteTypeNames[type];
+        }
+    SetPaletteDir(saved);
+}
+
 struct TGameLayoutCase {
     const char *Game;
     int RemapFirst;
@@ -148,20 +177,23 @@ TEST_F(DefaultData, PalettesCarryTheirGamesRemapRampAndSpecialEntries)
             for (int i = c.RemapFirst; i < c.RemapFirst + 16; ++i) {
                 const TRGB6 &e = pal[static_cast<size_t>(i)];
                 const double h = Hue(e);
-                if (h >= 0 && std::max({e.R, e.G, e.B}) > 4) // the darkest entries lose their hue to rounding
-                    EXPECT_LT(std::abs(h - hue), 16.0) << "entry " << i;
-                if (i > c.RemapFirst)
+                if (h >= 0 && std::max({e.R, e.G, e.B}) > 4) { // the darkest entries lose their hue to rounding
+                    const double apart = std::abs(h - hue);
+                    EXPECT_LT(std::min(apart, 360 - apart), 16.0) << "entry " << i;
+                }
+                if (i > c.RemapFirst) {
                     EXPECT_LE(Luma(e), Luma(pal[static_cast<size_t>(i - 1)])) << "entry " << i;
+                }
             }
             EXPECT_GT(Luma(pal[static_cast<size_t>(c.RemapFirst)]), 3 * Luma(pal[static_cast<size_t>(c.RemapFirst + 15)]));
             // The old games' shadow entry is dark; the lights are bright.
-            if (c.ShadowAt4)
+            if (c.ShadowAt4) {
                 EXPECT_LT(Luma(pal[4]), 12 * 100);
-            for (int i = ixLightFirst; i < 255; ++i)
-                EXPECT_GE(std::max({pal[static_cast<size_t>(i)].R, pal[static_cast<size_t>(i)].G,
-                                    pal[static_cast<size_t>(i)].B}),
-                          28)
-                    << "light " << i;
+            }
+            for (int i = ixLightFirst; i < 255; ++i) {
+                const TRGB6 &light = pal[static_cast<size_t>(i)];
+                EXPECT_GE(std::max({light.R, light.G, light.B}), 28) << "light " << i;
+            }
         }
 }
 
@@ -292,6 +324,52 @@ TEST_F(DefaultData, SamplesUseTheRemapRangeShadowsAndLightsOfTheirGames)
     EXPECT_GE(CountIn(IndicesOf(explosion, 0, 19), RampBase(TS, rpFire), RampBase(TS, rpFire) + 15), 10);
 }
 
+// The frame as drawn: colours and alpha of every canvas pixel.
+std::vector<uint8_t> Drawn(TSHP &sprite, int f)
+{
+    const size_t n = static_cast<size_t>(sprite.Width) * sprite.Height;
+    std::vector<uint8_t> out(sprite.GetFrameRGB(f), sprite.GetFrameRGB(f) + n * 3);
+    out.insert(out.end(), sprite.GetFrameAlpha(f), sprite.GetFrameAlpha(f) + n);
+    return out;
+}
+
+int CountAlpha(TSHP &sprite, int f, uint8_t alpha)
+{
+    const uint8_t *a = sprite.GetFrameAlpha(f);
+    return static_cast<int>(std::count(a, a + static_cast<size_t>(sprite.Width) * sprite.Height, alpha));
+}
+
+TEST_F(DefaultData, SideColourLuminosityAndShadowsVisiblyChangeTheSamples)
+{
+    for (const char *file : {"ts-tank.shp", "ra2-depot.shp", "td-tank.shp", "ra1-radar.shp", "ra2-cameo.shp"}) {
+        SCOPED_TRACE(file);
+        TSHP sprite;
+        sprite.LoadFromFile(Path(std::string("SHPs/") + file));
+        if (std::string(file).starts_with("ra1"))
+            sprite.Game = RA1; // the user's choice: the reader takes every old file for TD
+        sprite.ChoosePalette(Path("palette"));
+        ASSERT_FALSE(sprite.PaletteName.empty());
+        const std::vector<uint8_t> plain = Drawn(sprite, 0);
+        sprite.SetRemapColour(0x2040FF);
+        sprite.SetRemapEnabled(true);
+        const std::vector<uint8_t> side = Drawn(sprite, 0);
+        EXPECT_NE(side, plain) << "side colour";
+        sprite.SetRemapEnabled(false);
+        sprite.SetAmbient(40);
+        EXPECT_NE(Drawn(sprite, 0), plain) << "luminosity";
+        sprite.SetAmbient(0);
+
+        // Shadows: a translucent shadow in the shadow frame (TS/RA2) or in
+        // the frame itself (TD/RA1).
+        const int shadowFrame = sprite.HasShadowFrames() ? sprite.FrameCount() / 2 : 0;
+        if (std::string(file).find("cameo") != std::string::npos)
+            continue; // a cameo has no shadow
+        EXPECT_EQ(CountAlpha(sprite, shadowFrame, 127), 0);
+        sprite.SetTransparentShadows(true);
+        EXPECT_GT(CountAlpha(sprite, shadowFrame, 127), 20) << "shadow frame " << shadowFrame;
+    }
+}
+
 TEST_F(DefaultData, TDLayoutSamplesHoldKeyAndBothKindsOfDeltaFrames)
 {
     for (const char *file : {"td-tank.shp", "ra1-radar.shp"}) {
@@ -329,6 +407,57 @@ TEST_F(DefaultData, TheSampleSubfolderHoldsAFileThatIsNotASprite)
         ++odd;
     }
     EXPECT_EQ(odd, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Level backgrounds
+
+TEST_F(DefaultData, BackgroundsAreSeamlessOpaquePicturesForEveryGameAndOneMore)
+{
+    ASSERT_TRUE(fs::exists(Path("Backgrounds/TS-Temperate.png"))) << "the picture loaded at start";
+    std::set<std::string> prefixes;
+    for (const auto &entry : fs::directory_iterator(Path("Backgrounds"))) {
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(entry.path().extension(), ".png");
+        std::string prefix = "other";
+        for (const char *p : {"TD", "RA1", "TS", "RA2"}) // the order of the icon rule
+            if (name.starts_with(p)) {
+                prefix = p;
+                break;
+            }
+        prefixes.insert(prefix);
+
+        const TPNGImage image = LoadPNGFile(entry.path().string());
+        ASSERT_FALSE(image.Empty());
+        // Opaque, and the seam between two tiles no harsher than the
+        // harshest step from one column (row) to the next inside the picture.
+        auto columnStep = [&](int a, int b) {
+            long sum = 0;
+            for (int y = 0; y < image.Height; ++y)
+                for (int c = 0; c < 3; ++c)
+                    sum += std::abs(image.Pixel(a, y)[c] - image.Pixel(b, y)[c]);
+            return sum;
+        };
+        auto rowStep = [&](int a, int b) {
+            long sum = 0;
+            for (int x = 0; x < image.Width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum += std::abs(image.Pixel(x, a)[c] - image.Pixel(x, b)[c]);
+            return sum;
+        };
+        long harshestColumn = 0, harshestRow = 0;
+        for (int x = 1; x < image.Width; ++x)
+            harshestColumn = std::max(harshestColumn, columnStep(x - 1, x));
+        for (int y = 1; y < image.Height; ++y)
+            harshestRow = std::max(harshestRow, rowStep(y - 1, y));
+        EXPECT_LE(columnStep(image.Width - 1, 0), harshestColumn);
+        EXPECT_LE(rowStep(image.Height - 1, 0), harshestRow);
+        for (int y = 0; y < image.Height; ++y)
+            for (int x = 0; x < image.Width; ++x)
+                ASSERT_EQ(image.Pixel(x, y)[3], 255);
+    }
+    EXPECT_EQ(prefixes, (std::set<std::string>{"TD", "RA1", "TS", "RA2", "other"}));
 }
 
 // ---------------------------------------------------------------------------

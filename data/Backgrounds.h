@@ -10,7 +10,7 @@
 // colours of the theater palettes, tiled behind a sprite by the viewer.
 
 struct TBackground {
-    std::string Name; // file name without ".png"
+    std::string Name;  // file name without ".png"
     TPNGImage Picture; // opaque
 };
 

@@ -5,9 +5,9 @@
 #include "Errors.h"
 #include "PNGHelpers.h"
 #include "Palettes.h"
+#include "SHP.h"
 #include "Samples.h"
 #include "Schemes.h"
-#include "SHP.h"
 #include "Stream.h"
 #include "TDEncode.h"
 

@@ -8,11 +8,26 @@
 
 namespace {
 
-TVec3 operator-(TVec3 a, TVec3 b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
-TVec3 operator+(TVec3 a, TVec3 b) { return {a.X + b.X, a.Y + b.Y, a.Z + b.Z}; }
-TVec3 operator*(TVec3 a, double k) { return {a.X * k, a.Y * k, a.Z * k}; }
-double Dot(TVec3 a, TVec3 b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-TVec3 Cross(TVec3 a, TVec3 b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
+TVec3 operator-(TVec3 a, TVec3 b)
+{
+    return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+TVec3 operator+(TVec3 a, TVec3 b)
+{
+    return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
+}
+TVec3 operator*(TVec3 a, double k)
+{
+    return {a.X * k, a.Y * k, a.Z * k};
+}
+double Dot(TVec3 a, TVec3 b)
+{
+    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+TVec3 Cross(TVec3 a, TVec3 b)
+{
+    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
 TVec3 Normalised(TVec3 a)
 {
     const double len = std::sqrt(Dot(a, a));
@@ -71,7 +86,10 @@ uint32_t Hash32(uint32_t x)
     return x;
 }
 
-double Smooth(double t) { return t * t * (3 - 2 * t); }
+double Smooth(double t)
+{
+    return t * t * (3 - 2 * t);
+}
 
 int Wrap(int v, int period)
 {

@@ -163,19 +163,17 @@ void PutRamp(TColours &pal, uint8_t base, const TRampSpec &spec)
 }
 
 const TColour Specials[16] = {
-    C(104, 56, 140), // background
-    C(0, 0, 0),      // TS/RA2 shadow
-    C(12, 12, 12),   C(24, 24, 28),
-    C(20, 24, 36), // TD/RA1 shadow
-    C(64, 12, 12),   C(12, 52, 12),   C(12, 16, 64),   C(52, 36, 16),   C(12, 48, 48),
-    C(40, 16, 52),   C(44, 44, 16),   C(72, 72, 76),   C(112, 112, 116), C(160, 160, 164),
-    C(208, 208, 212),
+    C(104, 56, 140),                               // background
+    C(0, 0, 0),                                    // TS/RA2 shadow
+    C(12, 12, 12),   C(24, 24, 28), C(20, 24, 36), // TD/RA1 shadow
+    C(64, 12, 12),   C(12, 52, 12), C(12, 16, 64),    C(52, 36, 16),    C(12, 48, 48),    C(40, 16, 52),
+    C(44, 44, 16),   C(72, 72, 76), C(112, 112, 116), C(160, 160, 164), C(208, 208, 212),
 };
 
 const TColour Lights[LightCount] = {
-    C(255, 32, 32),   C(255, 140, 0),   C(255, 240, 40),  C(40, 255, 64),   C(48, 240, 255),
-    C(64, 96, 255),   C(255, 64, 232),  C(255, 248, 220), C(255, 252, 160), C(248, 232, 120),
-    C(236, 208, 88),  C(216, 180, 64),  C(188, 148, 44),  C(152, 112, 28),  C(112, 76, 16),
+    C(255, 32, 32),  C(255, 140, 0),  C(255, 240, 40),  C(40, 255, 64),   C(48, 240, 255),
+    C(64, 96, 255),  C(255, 64, 232), C(255, 248, 220), C(255, 252, 160), C(248, 232, 120),
+    C(236, 208, 88), C(216, 180, 64), C(188, 148, 44),  C(152, 112, 28),  C(112, 76, 16),
 };
 
 TColours GamePalette(uint8_t game, const std::string &name)
@@ -226,12 +224,12 @@ uint8_t RampIndex(uint8_t game, TRamp ramp, int shade)
 std::vector<TPaletteFile> DefaultPaletteFiles()
 {
     return {
-        {TD, "temperat"},  {TD, "desert"},   {TD, "winter"},                                           //
-        {RA1, "temperat"}, {RA1, "snow"},    {RA1, "interior"},                                        //
-        {TS, "unittem"},   {TS, "anim"},     {TS, "cameo"},    {TS, "isotem"},  {TS, "isosno"},        //
-        {TS, "isourb"},                                                                               //
-        {RA2, "unittem"},  {RA2, "anim"},    {RA2, "cameo"},   {RA2, "isotem"}, {RA2, "isosno"},       //
-        {RA2, "isourb"},   {RA2, "isolun"},  {RA2, "isodes"},  {RA2, "isourn"},                        //
+        {TD, "temperat"},  {TD, "desert"},   {TD, "winter"},                                      //
+        {RA1, "temperat"}, {RA1, "snow"},    {RA1, "interior"},                                   //
+        {TS, "unittem"},   {TS, "anim"},     {TS, "cameo"},     {TS, "isotem"},  {TS, "isosno"},  //
+        {TS, "isourb"},                                                                           //
+        {RA2, "unittem"},  {RA2, "anim"},    {RA2, "cameo"},    {RA2, "isotem"}, {RA2, "isosno"}, //
+        {RA2, "isourb"},   {RA2, "isolun"},  {RA2, "isodes"},   {RA2, "isourn"},                  //
         {-1, "Sunset"},    {-1, "Deep Sea"},
     };
 }
@@ -241,8 +239,8 @@ TColours MakePalette(const TPaletteFile &file)
     if (file.Game >= 0)
         return GamePalette(static_cast<uint8_t>(file.Game), file.Name);
     if (file.Name == "Sunset")
-        return GradientPalette({C(16, 8, 48), C(96, 24, 120), C(220, 48, 72), C(252, 148, 40), C(255, 236, 150),
-                                C(255, 255, 255)});
+        return GradientPalette(
+            {C(16, 8, 48), C(96, 24, 120), C(220, 48, 72), C(252, 148, 40), C(255, 236, 150), C(255, 255, 255)});
     if (file.Name == "Deep Sea")
         return GradientPalette({C(0, 8, 24), C(8, 48, 96), C(16, 128, 148), C(96, 216, 188), C(232, 255, 244)});
     throw std::logic_error("unknown palette " + file.Name);

@@ -56,7 +56,10 @@ using TColours = std::array<TColour, 256>;
 uint8_t RampBase(uint8_t game, TRamp ramp);
 // Entry shade (0 brightest .. 15 darkest, clamped) of a ramp.
 uint8_t RampIndex(uint8_t game, TRamp ramp, int shade);
-inline uint8_t LightIndex(TLight light) { return static_cast<uint8_t>(ixLightFirst + light); }
+inline uint8_t LightIndex(TLight light)
+{
+    return static_cast<uint8_t>(ixLightFirst + light);
+}
 
 // One palette file of the default set: palette/<GameShortNames[Game]>/<Name>.pal,
 // or palette/User/<Name>.pal for the user palettes (Game < 0).

@@ -12,7 +12,10 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-double Facing(int f, int facings) { return 2 * Pi * f / facings; }
+double Facing(int f, int facings)
+{
+    return 2 * Pi * f / facings;
+}
 
 // Puts the canvases into a new sprite. TS/RA2 sprites get frame boxes
 // cropped to their content, as the TS/RA2 writer stores only the box.
@@ -87,7 +90,10 @@ TModel Tank()
 }
 
 // Blinking lamps of a building are fixed palette entries.
-TMaterial Lamp(TLight light) { return TMaterial{rpGrey, 0, LightIndex(light)}; }
+TMaterial Lamp(TLight light)
+{
+    return TMaterial{rpGrey, 0, LightIndex(light)};
+}
 
 TModel Depot(bool lampOn, bool damaged)
 {

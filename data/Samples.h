@@ -15,9 +15,9 @@
 struct TSampleSprite {
     std::string File; // path below the SHPs folder, "/" separated
     std::unique_ptr<TSHP> Sprite;
-    bool TDLayout = false;              // written in the TD/RA1 layout, else TS/RA2
+    bool TDLayout = false;               // written in the TD/RA1 layout, else TS/RA2
     std::vector<TTDFrameFormat> Formats; // TD/RA1 layout: each frame's storage
-    bool Extra = false;                 // TS/RA2 layout followed by an EXTRA block
+    bool Extra = false;                  // TS/RA2 layout followed by an EXTRA block
 };
 
 std::vector<TSampleSprite> MakeSampleSprites();

@@ -57,7 +57,10 @@ TSchemeDef Ramp(const char *name, uint8_t category, uint8_t game, std::initializ
     return s;
 }
 
-int Luma(const TColour &c) { return (c.R * 30 + c.G * 59 + c.B * 11) / 100; }
+int Luma(const TColour &c)
+{
+    return (c.R * 30 + c.G * 59 + c.B * 11) / 100;
+}
 
 // Every ramp entry onto the entry of `target` closest in brightness.
 TSchemeDef ByBrightness(const char *name, uint8_t category, uint8_t game, TRamp target)
@@ -151,8 +154,8 @@ std::vector<TSchemeFile> SchemeFiles()
 
 std::string SchemeFileText(const TSchemeFile &file)
 {
-    std::string text = "[Info]\nName=" + file.Scheme.Name + "\ngametype=" + std::to_string(file.Scheme.GameType) +
-                       "\n\n[Data]\n";
+    std::string text =
+        "[Info]\nName=" + file.Scheme.Name + "\ngametype=" + std::to_string(file.Scheme.GameType) + "\n\n[Data]\n";
     for (int i = 0; i < 256; ++i) {
         const uint8_t v = file.Scheme.Data[static_cast<size_t>(i)];
         if (v == i)

@@ -13,10 +13,10 @@ namespace {
 // ---------------------------------------------------------------------------
 // LCW
 
-constexpr size_t MaxLiteral = 63;           // 10cccccc
-constexpr size_t MaxRelativeCount = 10;     // 0cccpppp: 3 + 7
+constexpr size_t MaxLiteral = 63;       // 10cccccc
+constexpr size_t MaxRelativeCount = 10; // 0cccpppp: 3 + 7
 constexpr size_t MaxRelativeDistance = 4095;
-constexpr size_t MaxShortAbsolute = 64;     // 11cccccc with cccccc < 62: 3 + 61
+constexpr size_t MaxShortAbsolute = 64; // 11cccccc with cccccc < 62: 3 + 61
 constexpr size_t MaxAbsolutePosition = 0xFFFF;
 constexpr size_t MaxCount16 = 0xFFFF;
 constexpr int HashBits = 15;

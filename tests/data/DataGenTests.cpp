@@ -96,7 +96,10 @@ std::vector<TRGB6> ReadPal(const std::string &path)
     return pal;
 }
 
-int Luma(const TRGB6 &c) { return c.R * 30 + c.G * 59 + c.B * 11; }
+int Luma(const TRGB6 &c)
+{
+    return c.R * 30 + c.G * 59 + c.B * 11;
+}
 
 double Hue(const TRGB6 &c)
 {
@@ -185,7 +188,8 @@ TEST_F(DefaultData, PalettesCarryTheirGamesRemapRampAndSpecialEntries)
                     EXPECT_LE(Luma(e), Luma(pal[static_cast<size_t>(i - 1)])) << "entry " << i;
                 }
             }
-            EXPECT_GT(Luma(pal[static_cast<size_t>(c.RemapFirst)]), 3 * Luma(pal[static_cast<size_t>(c.RemapFirst + 15)]));
+            EXPECT_GT(Luma(pal[static_cast<size_t>(c.RemapFirst)]),
+                      3 * Luma(pal[static_cast<size_t>(c.RemapFirst + 15)]));
             // The old games' shadow entry is dark; the lights are bright.
             if (c.ShadowAt4) {
                 EXPECT_LT(Luma(pal[4]), 12 * 100);
@@ -477,7 +481,8 @@ std::vector<TReadScheme> ReadBank(const std::vector<uint8_t> &bytes)
     for (int i = 0; i < count; ++i) {
         TReadScheme s;
         s.GameType = bytes.at(pos);
-        s.Data.assign(bytes.begin() + static_cast<ptrdiff_t>(pos + 1), bytes.begin() + static_cast<ptrdiff_t>(pos + 257));
+        s.Data.assign(bytes.begin() + static_cast<ptrdiff_t>(pos + 1),
+                      bytes.begin() + static_cast<ptrdiff_t>(pos + 257));
         const uint16_t len = GetU16(&bytes.at(pos + 257));
         s.Name.assign(bytes.begin() + static_cast<ptrdiff_t>(pos + 259),
                       bytes.begin() + static_cast<ptrdiff_t>(pos + 259 + len));
@@ -548,9 +553,9 @@ TEST_F(DefaultData, SchemeFilesAreIniFilesInTheFolderAndBelow)
         if (entry.path().extension() == ".cscheme")
             files.push_back(entry.path());
     ASSERT_GE(files.size(), 3u);
-    EXPECT_TRUE(std::any_of(files.begin(), files.end(),
-                            [&](const fs::path &p) { return p.parent_path() != fs::path(Path("cscheme")); }))
-        << "one in a subfolder";
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const fs::path &p) {
+        return p.parent_path() != fs::path(Path("cscheme"));
+    })) << "one in a subfolder";
     bool sawHex = false, sawDollar = false;
     for (const TSchemeFile &def : SchemeFiles()) {
         SCOPED_TRACE(def.File);

@@ -51,24 +51,28 @@ std::vector<TCase> Cases()
         {"one byte", [] { return std::vector<uint8_t>{7}; }, 0},
         {"zeros", [] { return std::vector<uint8_t>(10000, 0); }, 0.001},
         {"long run", [] { return std::vector<uint8_t>(200000, 9); }, 0.0005},
-        {"period 3", [] {
+        {"period 3",
+         [] {
              std::vector<uint8_t> v(3000);
              for (size_t i = 0; i < v.size(); ++i)
                  v[i] = static_cast<uint8_t>(i % 3 + 1);
              return v;
-         }, 0.02},
+         },
+         0.02},
         {"random", [] { return RandomBytes(5000, 1); }, 1.03},
         {"few colours", [] { return RandomBytes(4000, 2, 3); }, 0.9},
         {"picture", [] { return Picture(64, 48, 0); }, 0.2},
         // Beyond 64 KiB only relative copies reach back.
         {"large picture", [] { return Picture(400, 300, 3); }, 0.2},
-        {"repeated random block", [] {
+        {"repeated random block",
+         [] {
              const std::vector<uint8_t> block = RandomBytes(700, 3);
              std::vector<uint8_t> v;
              for (int k = 0; k < 120; ++k)
                  v.insert(v.end(), block.begin(), block.end());
              return v;
-         }, 0.05},
+         },
+         0.05},
     };
 }
 
@@ -222,7 +226,7 @@ TEST(ChooseTDFrameFormats, TakesTheSmallestStorage)
     touched[100] ^= 1; // tiny change against frame 0
     std::vector<uint8_t> touchedAgain = touched;
     std::fill(touchedAgain.begin() + 500, touchedAgain.begin() + 700, 9); // small change against frame 1 only
-    const std::vector<uint8_t> other = RandomBytes(48 * 48, 5, 4); // unlike anything before
+    const std::vector<uint8_t> other = RandomBytes(48 * 48, 5, 4);        // unlike anything before
     TSHP sprite;
     MakeSprite(sprite, 48, 48, {base, touched, touchedAgain, other});
     const std::vector<TTDFrameFormat> formats = ChooseTDFrameFormats(sprite);

@@ -4,6 +4,7 @@
 #include "BenchData.h"
 #include "Figures.h"
 #include "SHP.h"
+#include "TDEncode.h"
 
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,25 @@ void RegisterGeneratedTD()
     RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
                        std::to_string(size) + "_key_every_" + std::to_string(keyEvery) + "_cold",
                    CanvasBytes(loaded), 0, [file](benchmark::State &state) { LoadLoop(state, *file, true); })
+        ->Unit(benchmark::kMillisecond);
+
+    // The same frames as the library's own TD/RA1 writer stores them, each
+    // frame in whichever form is smallest.
+    TMemoryStream encoded;
+    WriteTDLayout(loaded, encoded);
+    const auto libraryFile = std::make_shared<std::vector<uint8_t>>(encoded.Data());
+    {
+        TSHP check;
+        TMemoryStream in(*libraryFile);
+        check.LoadFromStream(in);
+        for (int i = 0; i < frames; ++i)
+            if (check.FrameCount() != frames || check.GetFrame(i).Pixels != expected[static_cast<size_t>(i)])
+                BenchFailure("TD file of the library's writer: frame " + std::to_string(i) + " differs");
+    }
+    RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
+                       std::to_string(size) + "_library_encoder",
+                   CanvasBytes(loaded), TDReadTarget,
+                   [libraryFile](benchmark::State &state) { LoadLoop(state, *libraryFile); })
         ->Unit(benchmark::kMillisecond);
 }
 

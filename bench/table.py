@@ -43,7 +43,14 @@ def main():
     header = ("Figure", "time/iter", "MB/s", "memcpy MB/s", "ratio", "memset MB/s", "ratio", "peak MB",
               "peak/pixels", "target", "")
     table = [header]
-    for name, b in rows.items():
+    groups = ["ReadTS/", "ReadTD/", "WriteTS/", "RenderFrame/", "MakeFramePNG/", "UsedColours/", "HighFrame/"]
+
+    def order(name):
+        group = next((i for i, g in enumerate(groups) if name.startswith(g)), len(groups))
+        return (group, name)
+
+    for name in sorted(rows, key=order):
+        b = rows[name]
         if name.startswith("Baseline/"):
             continue
         size = int(b["Bytes"])

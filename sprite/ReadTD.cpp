@@ -278,10 +278,9 @@ void TSHP::DecodeTDFrame(std::span<const uint8_t> data, int reference, int index
 {
     TSHPFrame &frame = GetFrame(index);
     const size_t limit = static_cast<size_t>(Width) * Height;
-    if (frame.Pixels.size() != limit)
-        return;
     if (reference < 0) {
-        LCWDecode(data, frame.Pixels.data(), limit);
+        if (frame.Pixels.size() == limit)
+            LCWDecode(data, frame.Pixels.data(), limit);
         return;
     }
     const TSHPFrame &source = GetFrame(reference);
@@ -289,9 +288,13 @@ void TSHP::DecodeTDFrame(std::span<const uint8_t> data, int reference, int index
         return; // nothing to apply the delta to: the frame stays empty
     // Start from the reference and change it in place; what the data does not
     // reach is 0, as with a zero-filled frame decoded out of place.
+    if (frame.Pixels.empty())
+        frame.Pixels = source.Pixels;
+    else if (frame.Pixels.size() != limit)
+        return;
+    else if (&source != &frame)
+        std::memcpy(frame.Pixels.data(), source.Pixels.data(), limit);
     uint8_t *pixels = frame.Pixels.data();
-    if (&source != &frame)
-        std::memcpy(pixels, source.Pixels.data(), limit);
     const size_t written = XORDeltaCore<true>(data, pixels, pixels, limit);
     std::memset(pixels + written, 0, limit - written);
 }
@@ -338,9 +341,10 @@ bool TSHP::ReadTD(TStream &stream)
         TSHPFrame &frame = Frames[i];
         frame.Width = width;
         frame.Height = height;
-        frame.Pixels.assign(canvas, 0);
-        if (HeadersOnly)
+        if (HeadersOnly) {
+            frame.Pixels.assign(canvas, 0);
             continue;
+        }
         const uint8_t *entry = entries.data() + i * TDEntrySize;
         const uint32_t offset = GetU24(entry);
         int reference = -1;
@@ -361,9 +365,14 @@ bool TSHP::ReadTD(TStream &stream)
         case 0x80:
             break;
         default:
+            frame.Pixels.assign(canvas, 0);
             frame.Width = frame.Height = 0;
             continue;
         }
+        // A delta frame starts as a copy of its reference (DecodeTDFrame);
+        // every other frame starts zero-filled.
+        if (reference < 0 || Frames[static_cast<size_t>(reference)].Pixels.size() != canvas)
+            frame.Pixels.assign(canvas, 0);
         // A frame's data runs from its offset to the end of the file data:
         // LCW data can be longer than the frame it makes. Offsets outside the
         // data give an empty frame.

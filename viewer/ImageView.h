@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+// An image control: shows one QImage, drawn with its alpha over whatever lies
+// beneath (an opaque image covers it). How the picture meets the widget's
+// size is the view's mode.
+class TImageView : public QWidget {
+    Q_OBJECT
+public:
+    enum class TMode {
+        // Stretched to the widget's size keeping its proportions, from the
+        // top-left corner, pixel for pixel (nearest neighbour): sprites are
+        // pixel art and must stay sharp when zoomed.
+        Stretch,
+        // Unscaled from the top-left corner; what lies outside is cut off.
+        Unscaled,
+        // Natural size, centred; scaled down with its proportions (smoothly)
+        // when larger than the widget.
+        FitCentred,
+    };
+
+    explicit TImageView(TMode mode, QWidget *parent = nullptr);
+
+    void SetImage(const QImage &image);
+    void ClearImage() { SetImage(QImage()); }
+    const QImage &Image() const { return m_image; }
+    TMode Mode() const { return m_mode; }
+    // Where the picture lands inside the widget (empty without a picture).
+    QRect PictureRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TMode m_mode;
+    QImage m_image;
+};

@@ -141,7 +141,11 @@ std::vector<uint8_t> MakeTDFile(uint16_t width, uint16_t height, const std::vect
     for (size_t i = 0; i < count; ++i) {
         const TTDFrameSpec &f = frames[i];
         b.U24(offsets[i]).U8(f.Format);
-        b.U24(f.ReferenceFrame >= 0 ? offsets[static_cast<size_t>(f.ReferenceFrame)] : 0).U8(0);
+        // A reference past the frames points at no frame's data.
+        const uint32_t reference = f.ReferenceFrame < 0                             ? 0
+                                   : static_cast<size_t>(f.ReferenceFrame) < count ? offsets[static_cast<size_t>(f.ReferenceFrame)]
+                                                                                    : 0xFFFFFF;
+        b.U24(reference).U8(0);
     }
     b.U24(offset).U8(0).U32(0);
     b.U32(0).U32(0);

@@ -69,7 +69,7 @@ std::vector<uint8_t> MakeTSFile(uint16_t width, uint16_t height, const std::vect
 struct TTDFrameSpec {
     uint8_t Format = 0x80;
     std::vector<uint8_t> Data;
-    int ReferenceFrame = -1;
+    int ReferenceFrame = -1; // past the last frame: matches no frame
 };
 
 // Builds a TD/RA1 file with the two trailing offset entries (the first holds

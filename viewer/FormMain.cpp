@@ -52,6 +52,7 @@ TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(p
     SetEnabledDeep(m_leftPanel, false);
     for (int type = 0; type < SpriteTypeCount; ++type)
         m_leftPanel->TypeBox->addItem(Icons::SpriteType(type), QString::fromLatin1(SpriteTypeNames[type]));
+    m_leftPanel->TypeBox->setCurrentIndex(-1); // no sprite, no type
     FillPaletteCombo();
     BuildBackgroundMenu();
     // A missing or broken default background leaves the level background

@@ -115,6 +115,7 @@ void TFrmMain::FillPaletteCombo()
     box->setUpdatesEnabled(false);
     box->clear();
     AddPaletteFiles(m_folders.PaletteDir, static_cast<int>(m_folders.PaletteDir.size()));
+    box->setCurrentIndex(-1); // nothing is selected until a load finds its palette
     box->setUpdatesEnabled(true);
 }
 

@@ -3,6 +3,7 @@
 
 #include "DisplaySettings.h"
 #include "Errors.h"
+#include "Halve.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "SHP.h"
@@ -35,7 +36,9 @@ const char *const Usage =
     "                                   write every frame as an 8-bit RGBA PNG image\n"
     "  convert IN OUT [--compression 0|1|2|3]\n"
     "                                   write any sprite as a TS/RA2 SHP; compression\n"
-    "                                   0 auto (default), 1 first half, 2 all, 3 none\n";
+    "                                   0 auto (default), 1 first half, 2 all, 3 none\n"
+    "  halve FILE [--shadows] [--compression 0|1|2|3]\n"
+    "                                   halve the frames into <name>_HALFED.shp beside FILE\n";
 
 struct TUsageError {
     std::string Message;
@@ -382,6 +385,26 @@ int CmdConvert(const std::vector<std::string> &args, std::ostream &, std::ostrea
     return 0;
 }
 
+// Halves like Bisectra's "Go!": the same output file, any layout a reader
+// accepts. Prints the path written.
+int CmdHalve(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+{
+    const TOptions o = ParseOptions(args, {"--compression"}, {"--shadows"});
+    if (o.Positional.size() != 1)
+        throw TUsageError{"halve needs exactly one FILE"};
+    const std::string mode = o.Get("--compression", "0");
+    if (mode.size() != 1 || mode[0] < '0' || mode[0] > '3')
+        throw TUsageError{"halve --compression must be 0, 1, 2 or 3"};
+    const std::string &file = o.Positional[0];
+    try {
+        out << HalveFile(file, o.Has("--shadows"), static_cast<uint8_t>(mode[0] - '0')) << "\n";
+    } catch (const std::exception &e) {
+        err << "korvane-cli: " << file << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 using TCommand = std::function<int(const std::vector<std::string> &, std::ostream &, std::ostream &)>;
 
 const std::map<std::string, TCommand> &Commands()
@@ -390,6 +413,7 @@ const std::map<std::string, TCommand> &Commands()
         {"info", CmdInfo},
         {"export", CmdExport},
         {"convert", CmdConvert},
+        {"halve", CmdHalve},
     };
     return commands;
 }

@@ -97,7 +97,6 @@ void TFrmMain::BuildLayout()
     m_leftPanel->PrevFrameButton->setDefaultAction(m_actions->PrevFrame);
     m_leftPanel->NextFrameButton->setDefaultAction(m_actions->NextFrame);
     m_leftPanel->FrameTrackBar->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_leftPanel->SideColPanel->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // One section, 50 pixels wide, that nothing writes to.
     auto *section = new QLabel(statusBar());

@@ -130,13 +130,11 @@ void TFrmMain::TileBackground(QImage &bitmap, const QImage &picture)
 
 void TFrmMain::SetZoom(int level)
 {
-    if (level == m_zoomLevel || level < 0 || level > MaxZoomLevel)
+    if (!m_currentSprite || level == m_zoomLevel || level < 0 || level > MaxZoomLevel)
         return;
     m_zoomLevel = level;
     m_actions->ZoomOut->setEnabled(level >= 1);
     m_actions->ZoomIn->setEnabled(level < MaxZoomLevel);
-    if (!m_currentSprite)
-        return;
     const int factor = ZoomFactor(level);
     const QSize size(factor * m_currentSprite->Width, factor * m_currentSprite->Height);
     m_viewArea->SetSHPImageSize(size);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main window's start-up, title, loading and error boundary.
+#include "Icons.h"
 #include "LeftPanel.h"
 #include "MainActions.h"
 #include "ViewArea.h"
@@ -13,6 +14,7 @@ class MainWindowTests : public QObject {
 
 private slots:
     void StartsEmptyWithCommandsDisabled();
+    void IconsAreCompiledIn();
     void StartsWithoutDefaultBackground();
     void LoadsDefaultBackground();
     void TitleAndSaveEnabling();
@@ -71,6 +73,44 @@ void MainWindowTests::StartsEmptyWithCommandsDisabled()
     QCOMPARE(window.ViewArea().BackgroundImage()->size(), QSize(256, 256));
     QVERIFY(!panel.PrevBGImage->isHidden());
     QCOMPARE(panel.PrevBGImage->Image().size(), QSize(128, 128));
+}
+
+void MainWindowTests::IconsAreCompiledIn()
+{
+    const auto draws = [](const QIcon &icon) {
+        const QImage picture = icon.pixmap(16, 16).toImage();
+        if (picture.isNull())
+            return false;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixelColor(x, y).alpha() != 0)
+                    return true;
+        return false; // a blank picture: the SVG was not drawn
+    };
+    for (int game = 0; game < GameCount; ++game)
+        QVERIFY(draws(Icons::Game(game)));
+    for (int type = 0; type < SpriteTypeCount; ++type)
+        QVERIFY(draws(Icons::SpriteType(type)));
+    QVERIFY(draws(Icons::User()));
+    QVERIFY(draws(Icons::Application()));
+    QVERIFY(Icons::Game(4).isNull());
+    QVERIFY(Icons::ImageListEntry(Icons::NoIcon).isNull());
+
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    TMainActions &a = window.Actions();
+    for (QAction *action : a.ToolBar->actions())
+        if (!action->isSeparator())
+            QVERIFY2(draws(action->icon()), qPrintable(action->text()));
+    for (QAction *action : {a.Play, a.Stop, a.PrevFrame, a.NextFrame})
+        QVERIFY2(draws(action->icon()), qPrintable(action->text()));
+    // Distinct pictures for the four games and the seven types.
+    QSet<QByteArray> pictures;
+    for (int type = 0; type < SpriteTypeCount; ++type) {
+        const QImage image = Icons::SpriteType(type).pixmap(16, 16).toImage();
+        pictures.insert(QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    }
+    QCOMPARE(pictures.size(), SpriteTypeCount);
 }
 
 void MainWindowTests::StartsWithoutDefaultBackground()

@@ -141,17 +141,19 @@ void TFrmMain::SetZoom(int level)
     ResizeCheckerBackground(size.width(), size.height());
 }
 
+// The checker is the 16 x 16 tile repeated from the top-left corner of the
+// image control, which has the size asked for; the tile is never scaled.
 void TFrmMain::ResizeCheckerBackground(int width, int height)
 {
     TImageView *background = m_viewArea->BackgroundImage();
-    if (background->size() == QSize(width, height) && !background->Image().isNull())
-        return;
-    m_viewArea->SetBackgroundSize(QSize(width, height));
-    background->SetImage(MakeCheckerBitmap(width, height));
+    if (background->Image().isNull())
+        background->SetImage(Checker16Image());
+    if (background->size() != QSize(width, height))
+        m_viewArea->SetBackgroundSize(QSize(width, height));
 
     TImageView *preview = m_leftPanel->PrevBGImage;
     if (preview->isHidden()) {
-        preview->SetImage(MakeCheckerBitmap(preview->width(), preview->height()));
+        preview->SetImage(Checker16Image());
         preview->show();
     }
 }

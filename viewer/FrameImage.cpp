@@ -5,7 +5,6 @@
 #include "PNGHelpers.h"
 #include "SHP.h"
 
-#include <QPainter>
 
 QImage ToQImage(const TPNGImage &image)
 {
@@ -33,18 +32,6 @@ const QImage &Checker16Image()
 {
     static const QImage tile = ToQImage(MakeChecker16());
     return tile;
-}
-
-QImage MakeCheckerBitmap(int width, int height)
-{
-    const QImage &tile = Checker16Image();
-    QImage bitmap((width / tile.width() + 2) * tile.width(), (height / tile.height() + 2) * tile.height(),
-                  QImage::Format_RGB32);
-    QPainter painter(&bitmap);
-    for (int y = 0; y < bitmap.height(); y += tile.height())
-        for (int x = 0; x < bitmap.width(); x += tile.width())
-            painter.drawImage(x, y, tile);
-    return bitmap;
 }
 
 QImage LoadPNGImage(const std::string &path)

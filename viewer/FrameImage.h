@@ -26,11 +26,6 @@ QImage MakeFrameImage(TSHP &sprite, int f, bool shadowWanted);
 // The 16 x 16 grey checker tile drawn behind sprites (MakeChecker16).
 const QImage &Checker16Image();
 
-// A bitmap of ((width div 16) + 2) x 16 by ((height div 16) + 2) x 16 pixels
-// covered with the 16 x 16 checker, enough to show an area of width x height
-// unscaled from its top-left corner.
-QImage MakeCheckerBitmap(int width, int height);
-
 // Reads a PNG file through the library's reader. ESpriteError (EFileError,
 // EMemoryLimit) naming the file when it can't be read.
 QImage LoadPNGImage(const std::string &path);

@@ -24,6 +24,8 @@ QRect TImageView::PictureRect() const
         return QRect(QPoint(0, 0), natural.scaled(size(), Qt::KeepAspectRatio));
     case TMode::Unscaled:
         return QRect(QPoint(0, 0), natural);
+    case TMode::Tiled:
+        return rect();
     case TMode::FitCentred: {
         QSize shown = natural;
         if (shown.width() > width() || shown.height() > height())
@@ -39,6 +41,10 @@ void TImageView::paintEvent(QPaintEvent *)
     if (m_image.isNull())
         return;
     QPainter painter(this);
+    if (m_mode == TMode::Tiled) {
+        painter.fillRect(rect(), QBrush(m_image));
+        return;
+    }
     const QRect target = PictureRect();
     const bool shrinking = target.width() < m_image.width() || target.height() < m_image.height();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_mode == TMode::FitCentred && shrinking);

@@ -46,7 +46,7 @@ TLeftPanel::TLeftPanel(QWidget *parent) : QFrame(parent)
 
     PreviewPanel = SunkenFrame(this, QStringLiteral("PreviewPanel"),
                                QRect(PreviewLeft, PreviewTop, PreviewSize, PreviewSize));
-    PrevBGImage = new TImageView(TImageView::TMode::Unscaled, PreviewPanel);
+    PrevBGImage = new TImageView(TImageView::TMode::Tiled, PreviewPanel);
     PrevBGImage->setObjectName(QStringLiteral("PrevBGImage"));
     PrevBGImage->setGeometry(1, 1, PreviewSize - 2, PreviewSize - 2);
     PrevBGImage->hide(); // shown once the checker is drawn into it

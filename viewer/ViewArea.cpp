@@ -9,7 +9,7 @@ TViewArea::TViewArea(QWidget *parent) : QScrollArea(parent)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_canvas = new QWidget;
-    m_backgroundImage = new TImageView(TImageView::TMode::Unscaled, m_canvas);
+    m_backgroundImage = new TImageView(TImageView::TMode::Tiled, m_canvas);
     m_backgroundImage->setObjectName(QStringLiteral("BackgroundImage"));
     m_shpImage = new TImageView(TImageView::TMode::Stretch, m_canvas);
     m_shpImage->setObjectName(QStringLiteral("SHPImage"));

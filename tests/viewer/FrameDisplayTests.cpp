@@ -98,20 +98,31 @@ void FrameDisplayTests::ZoomAndCheckerSizes()
     QCOMPARE(window.ZoomLevel(), 2);
     QCOMPARE(view.SHPImage()->size(), QSize(240, 192));
     QCOMPARE(view.BackgroundImage()->size(), QSize(240, 192));
-    QCOMPARE(view.BackgroundImage()->Image().size(), QSize(272, 224));
     QCOMPARE(view.widget()->size(), QSize(240, 192));
     // The picture is drawn pixel for pixel at the zoomed size.
     QCOMPARE(view.SHPImage()->PictureRect(), QRect(0, 0, 240, 192));
-    // The checker is the 16 x 16 grey tile of 200 and 250.
-    const QImage checker = view.BackgroundImage()->Image();
+    // The checker: 16 x 16 tiles of grey 200 and 250 from the top-left corner,
+    // unscaled, up to the image's edges.
+    const QImage checker = view.BackgroundImage()->grab().toImage();
+    QCOMPARE(checker.size(), QSize(240, 192));
     QCOMPARE(PixelAt(checker, 0, 0), QColor(200, 200, 200));
+    QCOMPARE(PixelAt(checker, 7, 7), QColor(200, 200, 200));
     QCOMPARE(PixelAt(checker, 8, 0), QColor(250, 250, 250));
     QCOMPARE(PixelAt(checker, 8, 8), QColor(200, 200, 200));
+    QCOMPARE(PixelAt(checker, 239, 191), QColor(200, 200, 200));
+    QCOMPARE(PixelAt(checker, 232, 0), QColor(250, 250, 250));
+    // The zoomed sprite itself: every canvas pixel is a 4 x 4 block.
+    QImage zoomed(240, 192, QImage::Format_ARGB32);
+    zoomed.fill(Qt::transparent);
+    view.SHPImage()->render(&zoomed, QPoint(), QRegion(), QWidget::DrawChildren);
+    QCOMPARE(PixelAt(zoomed, 3, 3).alpha(), 0); // canvas pixel (0, 0) is index 0
+    QCOMPARE(PixelAt(zoomed, 4, 3).alpha(), 255);
+    QCOMPARE(PixelAt(zoomed, 3, 4).alpha(), 255);
 
     window.Actions().OriginalSize->trigger();
     QCOMPARE(window.ZoomLevel(), 0);
     QCOMPARE(view.SHPImage()->size(), QSize(60, 48));
-    QCOMPARE(view.BackgroundImage()->Image().size(), QSize(80, 80));
+    QCOMPARE(view.BackgroundImage()->size(), QSize(60, 48));
     window.SetZoom(10);
     QCOMPARE(view.SHPImage()->size(), QSize(1200, 960));
 }

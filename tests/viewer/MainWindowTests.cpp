@@ -72,7 +72,10 @@ void MainWindowTests::StartsEmptyWithCommandsDisabled()
     // The view shows the 256 x 256 checker, the preview its 96 x 96 checker.
     QCOMPARE(window.ViewArea().BackgroundImage()->size(), QSize(256, 256));
     QVERIFY(!panel.PrevBGImage->isHidden());
-    QCOMPARE(panel.PrevBGImage->Image().size(), QSize(128, 128));
+    QCOMPARE(panel.PrevBGImage->size(), QSize(96, 96));
+    const QImage preview = panel.PrevBGImage->grab().toImage();
+    QCOMPARE(PixelAt(preview, 95, 95), QColor(200, 200, 200));
+    QCOMPARE(PixelAt(preview, 88, 80), QColor(250, 250, 250));
 }
 
 void MainWindowTests::IconsAreCompiledIn()
@@ -120,7 +123,8 @@ void MainWindowTests::StartsWithoutDefaultBackground()
     QVERIFY(window.LevelBackground().isNull());
     QVERIFY(window.Errors.isEmpty());
     // Start-up ran to its end: checker drawn, palette grid drawn.
-    QCOMPARE(window.ViewArea().BackgroundImage()->Image().size(), QSize(288, 288));
+    QCOMPARE(window.ViewArea().BackgroundImage()->size(), QSize(256, 256));
+    QCOMPARE(window.ViewArea().BackgroundImage()->Image().size(), QSize(16, 16));
     QVERIFY(!window.LeftPanel().PaletteImg->Image().isNull());
 
     // "Draw Background" then draws the frame over an empty bitmap.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs what is missing, builds Korvane (release build with debug info,
+# Installs what is missing, builds Korvane and Bisectra (release build with debug info,
 # the same build folder as tools/test.sh) and starts it from the build tree,
 # where its default data folders lie beside it.
 set -euo pipefail
@@ -9,5 +9,5 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target korvane
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target korvane bisectra
 exec "$build/bin/korvane"

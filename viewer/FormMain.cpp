@@ -71,8 +71,7 @@ TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(p
 
     for (QWidget *widget : findChildren<QWidget *>())
         widget->setToolTipDuration(ToolTipDuration);
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, InitialSize,
-                                    screen()->availableGeometry()));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, InitialSize, screen()->availableGeometry()));
 }
 
 TFrmMain::~TFrmMain()
@@ -139,9 +138,8 @@ void TFrmMain::ConnectHandlers()
             [this](QAction *item) { SetAnimationInterval(item->data().toInt()); });
     connect(panel.FrameTrackBar, &QSlider::valueChanged, this,
             [this](int position) { Guarded([this, position] { TrackBarChange(position); }); });
-    connect(panel.FrameTrackBar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        m_actions->SpeedMenu->popup(m_leftPanel->FrameTrackBar->mapToGlobal(pos));
-    });
+    connect(panel.FrameTrackBar, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_actions->SpeedMenu->popup(m_leftPanel->FrameTrackBar->mapToGlobal(pos)); });
 
     connect(panel.GameGroup, &QButtonGroup::idClicked, this, [this] { Guarded([this] { GameTDButtonClick(); }); });
     connect(panel.TypeBox, &QComboBox::activated, this, [this] { Guarded([this] { TypeBoxChange(); }); });
@@ -230,8 +228,8 @@ void TFrmMain::EnableSpriteCommands()
 {
     TMainActions &a = *m_actions;
     for (QAction *action : {a.SaveAs, a.ExportMenu->menuAction(), a.ImportMenu->menuAction(), a.OriginalSize,
-                            a.DrawBackground, a.TransparentShadows, a.DrawShadows, a.PaletteOverlay,
-                            a.ColourSwitcher, a.Play, a.Stop, a.PrevFrame, a.NextFrame, a.PlayOrStop})
+                            a.DrawBackground, a.TransparentShadows, a.DrawShadows, a.PaletteOverlay, a.ColourSwitcher,
+                            a.Play, a.Stop, a.PrevFrame, a.NextFrame, a.PlayOrStop})
         action->setEnabled(true);
     m_leftPanel->FrameTrackBar->setEnabled(true);
     SetEnabledDeep(m_leftPanel, true);
@@ -319,8 +317,8 @@ void TFrmMain::DrawPaletteImage()
         m_currentSprite->BuildRenderPalette(m_currentFrame, palette);
     } else {
         for (int i = 0; i < 256; ++i)
-            palette[static_cast<size_t>(i)] = RGBTriple(static_cast<uint8_t>(i), static_cast<uint8_t>(i),
-                                                        static_cast<uint8_t>(i));
+            palette[static_cast<size_t>(i)] =
+                RGBTriple(static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i));
     }
     constexpr int Cell = 12;
     QImage grid(16 * Cell, 16 * Cell, QImage::Format_RGB32);

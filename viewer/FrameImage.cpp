@@ -5,7 +5,6 @@
 #include "PNGHelpers.h"
 #include "SHP.h"
 
-
 QImage ToQImage(const TPNGImage &image)
 {
     if (image.Empty())

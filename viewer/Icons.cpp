@@ -5,7 +5,10 @@
 
 // Q_INIT_RESOURCE must run at global scope; it pulls the resources of the
 // static viewer library into every program that links it.
-static void InitIconResources() { Q_INIT_RESOURCE(icons); }
+static void InitIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace Icons {
 
@@ -18,7 +21,10 @@ QIcon Load(const QString &name)
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
 }
 
-QIcon Load(const char *name) { return Load(QString::fromLatin1(name)); }
+QIcon Load(const char *name)
+{
+    return Load(QString::fromLatin1(name));
+}
 
 const QIcon &NullIcon()
 {
@@ -44,10 +50,9 @@ const QIcon &User()
 
 const QIcon &SpriteType(int type)
 {
-    static const std::array<QIcon, 7> icons = {Load("type-animation"),     Load("type-building"),
-                                               Load("type-iso-snow"),      Load("type-iso-temperate"),
-                                               Load("type-iso-urban"),     Load("type-cameo"),
-                                               Load("type-unit")};
+    static const std::array<QIcon, 7> icons = {
+        Load("type-animation"), Load("type-building"), Load("type-iso-snow"), Load("type-iso-temperate"),
+        Load("type-iso-urban"), Load("type-cameo"),    Load("type-unit")};
     if (type < 0 || type >= static_cast<int>(icons.size()))
         return NullIcon();
     return icons[static_cast<size_t>(type)];

@@ -15,7 +15,7 @@ inline constexpr int GameIconBase = 4;
 inline constexpr int UserIcon = 8;
 inline constexpr int NoIcon = -1;
 
-const QIcon &Game(int game);       // TD, RA1, TS, RA2; a null icon outside 0 to 3
+const QIcon &Game(int game); // TD, RA1, TS, RA2; a null icon outside 0 to 3
 const QIcon &User();
 const QIcon &SpriteType(int type); // stAnimation to stUnit; a null icon outside 0 to 6
 // An entry of the image list by index (GameIconBase + game, UserIcon); a null

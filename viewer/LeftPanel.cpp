@@ -44,8 +44,8 @@ TLeftPanel::TLeftPanel(QWidget *parent) : QFrame(parent)
     SideColPanel = MakeSwatch(QStringLiteral("SideColPanel"), QRect(PanelWidth - 19, 2, 17, 17));
     SideColPanel->setToolTip(QStringLiteral("Side Colour"));
 
-    PreviewPanel = SunkenFrame(this, QStringLiteral("PreviewPanel"),
-                               QRect(PreviewLeft, PreviewTop, PreviewSize, PreviewSize));
+    PreviewPanel =
+        SunkenFrame(this, QStringLiteral("PreviewPanel"), QRect(PreviewLeft, PreviewTop, PreviewSize, PreviewSize));
     PrevBGImage = new TImageView(TImageView::TMode::Tiled, PreviewPanel);
     PrevBGImage->setObjectName(QStringLiteral("PrevBGImage"));
     PrevBGImage->setGeometry(1, 1, PreviewSize - 2, PreviewSize - 2);
@@ -89,10 +89,10 @@ TLeftPanel::TLeftPanel(QWidget *parent) : QFrame(parent)
     RightColPanel = MakeSwatch(QStringLiteral("RightColPanel"), QRect(98, ColPanelTop, 97, 12));
 
     GameTDButton = MakeButton(QStringLiteral("GameTDButton"), QRect(1, GameTop, GameButtonSize, GameButtonSize));
-    GameRA1Button = MakeButton(QStringLiteral("GameRA1Button"),
-                               QRect(1 + GameButtonSize, GameTop, GameButtonSize, GameButtonSize));
-    GameTSButton = MakeButton(QStringLiteral("GameTSButton"),
-                              QRect(1, GameTop + GameButtonSize, GameButtonSize, GameButtonSize));
+    GameRA1Button =
+        MakeButton(QStringLiteral("GameRA1Button"), QRect(1 + GameButtonSize, GameTop, GameButtonSize, GameButtonSize));
+    GameTSButton =
+        MakeButton(QStringLiteral("GameTSButton"), QRect(1, GameTop + GameButtonSize, GameButtonSize, GameButtonSize));
     GameRA2Button = MakeButton(QStringLiteral("GameRA2Button"),
                                QRect(1 + GameButtonSize, GameTop + GameButtonSize, GameButtonSize, GameButtonSize));
     GameGroup = new QButtonGroup(this);
@@ -124,8 +124,8 @@ TLeftPanel::TLeftPanel(QWidget *parent) : QFrame(parent)
     AmbientBar->setSingleStep(1);
     AmbientBar->setPageStep(1);
     AmbientBar->setValue(0);
-    AmbientResetButton = MakeButton(QStringLiteral("AmbientResetButton"),
-                                    QRect(PanelWidth - 27, LuminosityTop + 17, 25, 25));
+    AmbientResetButton =
+        MakeButton(QStringLiteral("AmbientResetButton"), QRect(PanelWidth - 27, LuminosityTop + 17, 25, 25));
     AmbientResetButton->setIcon(Icons::Named(QStringLiteral("reset")));
     AmbientResetButton->setToolTip(QStringLiteral("Reset"));
 }

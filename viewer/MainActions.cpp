@@ -24,8 +24,8 @@ const std::array<TMainActions::TSpeed, 12> TMainActions::Speeds = {{
 namespace {
 
 const TMainActions::TSideColourItem SideColourItems[] = {
-    {"None", 0},   {nullptr, -1},     {"Gold", 1}, {"Red", 2},     {"Blue", 3},     {"Green", 4},
-    {"Orange", 5}, {"Sky Blue", 6},   {"Pink", 7}, {"Purple", 8},  {nullptr, -1},   {"Custom", 9},
+    {"None", 0},   {nullptr, -1},   {"Gold", 1}, {"Red", 2},    {"Blue", 3},   {"Green", 4},
+    {"Orange", 5}, {"Sky Blue", 6}, {"Pink", 7}, {"Purple", 8}, {nullptr, -1}, {"Custom", 9},
 };
 
 const char *const OverlayCaptions[] = {
@@ -58,13 +58,15 @@ TMainActions::TMainActions(QMainWindow *window) : QObject(window)
     ImportSpriteMap = Make(QStringLiteral("Sprite Map"), QString(), window);
 
     DebugSHPsFolder = Make(QStringLiteral("Debug SHPs Folder"), QString(), window);
-    DebugSHPsFolderIgnoreBoringFrames = Make(QStringLiteral("Debug SHPs Folder (Ignore Boring Frames)"), QString(), window);
+    DebugSHPsFolderIgnoreBoringFrames =
+        Make(QStringLiteral("Debug SHPs Folder (Ignore Boring Frames)"), QString(), window);
     MakeTestSHP = Make(QStringLiteral("Make Test SHP (Palette 64x64 Unit)"), QString(), window);
     MakeHighFrameTest = Make(QStringLiteral("Make HighFrame Test"), QString(), window);
     for (QAction *action : {DebugSHPsFolder, DebugSHPsFolderIgnoreBoringFrames, MakeTestSHP, MakeHighFrameTest})
         action->setEnabled(false); // come with the folder diagnostics
 
-    DrawBackground = Make(QStringLiteral("Draw Background - Right Click for Settings"), QStringLiteral("background"), window);
+    DrawBackground =
+        Make(QStringLiteral("Draw Background - Right Click for Settings"), QStringLiteral("background"), window);
     DrawBackground->setCheckable(true);
     OriginalSize = Make(QStringLiteral("Original Size"), QStringLiteral("zoom-original"), window);
     OriginalSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
@@ -77,7 +79,8 @@ TMainActions::TMainActions(QMainWindow *window) : QObject(window)
     TransparentShadows->setCheckable(true);
     DrawShadows = Make(QStringLiteral("Draw Shadows"), QStringLiteral("draw-shadows"), window);
     DrawShadows->setCheckable(true);
-    PaletteOverlay = Make(QStringLiteral("Palette Overlay - Right Click for Settings"), QStringLiteral("palette-overlay"), window);
+    PaletteOverlay =
+        Make(QStringLiteral("Palette Overlay - Right Click for Settings"), QStringLiteral("palette-overlay"), window);
     PaletteOverlay->setCheckable(true);
     ColourSwitcher = Make(QStringLiteral("Colour Switcher"), QStringLiteral("colour-switcher"), window);
     for (QAction *action : {DrawBackground, OriginalSize, ZoomOut, ZoomIn, TransparentShadows, DrawShadows,

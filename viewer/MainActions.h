@@ -77,12 +77,12 @@ public:
     QToolBar *ToolBar;
 
     // Right-click menus.
-    QMenu *BackgroundMenu;  // of the "Draw Background" button, filled by the window
-    QMenu *OverlayMenu;     // of the "Palette Overlay" button
-    QActionGroup *OverlayGroup; // data: OverlayMode 0 to 3
-    QMenu *SpeedMenu;       // of the frame slider
-    QActionGroup *SpeedGroup;   // data: the interval in ms
-    QMenu *SideColourMenu;  // of the side colour swatch
+    QMenu *BackgroundMenu;         // of the "Draw Background" button, filled by the window
+    QMenu *OverlayMenu;            // of the "Palette Overlay" button
+    QActionGroup *OverlayGroup;    // data: OverlayMode 0 to 3
+    QMenu *SpeedMenu;              // of the frame slider
+    QActionGroup *SpeedGroup;      // data: the interval in ms
+    QMenu *SideColourMenu;         // of the side colour swatch
     QActionGroup *SideColourGroup; // data: the item's value 0 to 9
 
     // The toolbar button showing an action of the toolbar.

@@ -198,10 +198,10 @@ void FrameDisplayTests::AnimationTick_data()
     QTest::newRow("TS unit with shadows") << int(TS) << int(stUnit) << true << QList<int>{1, 2, 3, 0, 1};
     QTest::newRow("TS unit without shadows") << int(TS) << int(stUnit) << false << QList<int>{1, 2, 3, 4, 5, 6, 7, 0};
     QTest::newRow("RA2 building with shadows") << int(RA2) << int(stBuilding) << true << QList<int>{1, 2, 3, 0};
-    QTest::newRow("TS animation has no shadows") << int(TS) << int(stAnimation) << true
-                                                 << QList<int>{1, 2, 3, 4, 5, 6, 7, 0};
-    QTest::newRow("TD unit has no shadow frames") << int(TD) << int(stUnit) << true
-                                                  << QList<int>{1, 2, 3, 4, 5, 6, 7, 0};
+    QTest::newRow("TS animation has no shadows")
+        << int(TS) << int(stAnimation) << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 0};
+    QTest::newRow("TD unit has no shadow frames")
+        << int(TD) << int(stUnit) << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 0};
 }
 
 void FrameDisplayTests::AnimationTick()
@@ -296,7 +296,7 @@ void FrameDisplayTests::BackgroundMenu()
     QCOMPARE(icons.value("TS-Temperate"), Icons::Game(TS).cacheKey());
     QCOMPARE(icons.value("RA2-Urban"), Icons::Game(RA2).cacheKey());
     QCOMPARE(icons.value("TD Desert"), Icons::Game(TD).cacheKey());
-    QCOMPARE(icons.value("ts-snow"), Icons::User().cacheKey()); // compared with its letter case
+    QCOMPARE(icons.value("ts-snow"), Icons::User().cacheKey());   // compared with its letter case
     QCOMPARE(icons.value("Me && you"), Icons::User().cacheKey()); // "&" shown as it is written
 
     QCOMPARE(TFrmMain::BackgroundIconIndex(QStringLiteral("RA1 Snow")), Icons::GameIconBase + RA1);

@@ -260,7 +260,7 @@ void MainWindowTests::EmbeddedPaletteLeavesControlsAlone()
     const TSHP &sprite = *window.CurrentSprite();
     QVERIFY(sprite.EmbeddedPalette);
     QCOMPARE(sprite.Palette[1], RGBTriple(200, 0, 0));
-    QCOMPARE(sprite.Ambient, int16_t(0)); // the slider is not applied
+    QCOMPARE(sprite.Ambient, int16_t(0));     // the slider is not applied
     QVERIFY(panel.GameTSButton->isChecked()); // the controls keep what they showed
     QCOMPARE(panel.TypeBox->currentIndex(), int(stUnit));
     QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal"));
@@ -345,8 +345,8 @@ void MainWindowTests::DroppedFileOpens()
 void MainWindowTests::SpriteFilterMatchesAnyCase()
 {
     TDataFixture data;
-    for (const char *name : {"a.shp", "b.SHP", "c.Tem", "d.sno", "e.URB", "f.lun", "g.des", "h.ubn", "i.INT",
-                             "j.win", "k.txt", "l.pal", "shp"})
+    for (const char *name : {"a.shp", "b.SHP", "c.Tem", "d.sno", "e.URB", "f.lun", "g.des", "h.ubn", "i.INT", "j.win",
+                             "k.txt", "l.pal", "shp"})
         data.AddFile(QStringLiteral("SHPs/") + QString::fromLatin1(name), {0});
     QDir folder(data.Folders().SHPs);
     folder.setFilter(QDir::Files);

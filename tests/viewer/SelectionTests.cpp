@@ -42,8 +42,8 @@ void SelectionTests::PaletteListCaptionsAndIcons()
     QMap<QString, qint64> items;
     for (int i = 0; i < box->count(); ++i)
         items[box->itemText(i)] = box->itemIcon(i).cacheKey();
-    QCOMPARE(items.keys(), QStringList({"RA2/Deep/Big.PAL", "TD/temperat.pal", "TS/unittem.pal", "User/mine.pal",
-                                        "loose.pal"}));
+    QCOMPARE(items.keys(),
+             QStringList({"RA2/Deep/Big.PAL", "TD/temperat.pal", "TS/unittem.pal", "User/mine.pal", "loose.pal"}));
     QCOMPARE(items["TD/temperat.pal"], Icons::Game(TD).cacheKey());
     QCOMPARE(items["TS/unittem.pal"], Icons::Game(TS).cacheKey());
     QCOMPARE(items["RA2/Deep/Big.PAL"], Icons::Game(RA2).cacheKey());

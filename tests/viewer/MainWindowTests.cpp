@@ -6,6 +6,7 @@
 #include "ViewArea.h"
 #include "ViewerTestSupport.h"
 
+#include <QFileDialog>
 #include <QMimeData>
 #include <QtTest>
 
@@ -24,6 +25,7 @@ private slots:
     void FailedOpenKeepsSprite_data();
     void FailedOpenKeepsSprite();
     void OpenAsksForFileAndLoadsIt();
+    void OpenDialogStartsInSHPsFolder();
     void DroppedFileOpens();
     void SpriteFilterMatchesAnyCase();
     void SetEnabledDeepReachesNestedControls();
@@ -315,6 +317,51 @@ void MainWindowTests::OpenAsksForFileAndLoadsIt()
     window.Actions().Open->trigger();
     QCOMPARE(window.CurrentSprite(), before);
     QVERIFY(window.Errors.isEmpty());
+}
+
+// The real question of Open, answered by a timer that finds the dialog.
+class TDialogWindow : public TFrmMain {
+public:
+    using TFrmMain::AskSpriteFileName;
+    using TFrmMain::TFrmMain;
+};
+
+void MainWindowTests::OpenDialogStartsInSHPsFolder()
+{
+    TDataFixture data;
+    const QString file = data.AddFile(QStringLiteral("SHPs/Deep/UNIT.SHP"), MakeSpriteFile(4, 4, 1));
+    TDialogWindow window(data.Folders());
+    QString folder;
+    QStringList filters;
+    bool caseSensitive = true;
+    const auto answer = [&](bool accept) {
+        QTimer::singleShot(0, &window, [&, accept] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            folder = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            caseSensitive = dialog->filter().testFlag(QDir::CaseSensitive);
+            if (accept) {
+                dialog->selectFile(file);
+                static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept is protected
+            } else {
+                dialog->reject();
+            }
+        });
+    };
+
+    answer(false);
+    QVERIFY(window.AskSpriteFileName().isEmpty());
+    QCOMPARE(folder, QDir(data.Folders().SHPs).absolutePath());
+    QVERIFY(!caseSensitive);
+    QVERIFY(filters.value(0).contains(QStringLiteral("*.shp *.tem *.sno *.urb *.lun *.des *.ubn *.int *.win")));
+
+    answer(true);
+    QCOMPARE(window.AskSpriteFileName(), file);
+    // The next question starts where the last file was found.
+    answer(false);
+    window.AskSpriteFileName();
+    QCOMPARE(folder, QFileInfo(file).absolutePath());
 }
 
 void MainWindowTests::DroppedFileOpens()

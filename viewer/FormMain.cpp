@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The main window: start-up, layout, title, loading a sprite, the error
 // boundary and the focus rule. Frame display and animation live in
-// FormMainDisplay.cpp, the game/type/palette controls in FormMainSelection.cpp.
+// FormMainDisplay.cpp, the game/type/palette controls in FormMainSelection.cpp,
+// the side colour, luminosity and shadow options in FormMainOptions.cpp and
+// saving in FormMainSave.cpp; the palette panel is TPalettePanel.
 #include "FormMain.h"
 
+#include "DisplaySettings.h"
 #include "Errors.h"
+#include "FormSaveOptions.h"
 #include "FrameImage.h"
 #include "Icons.h"
 #include "LeftPanel.h"
 #include "MainActions.h"
+#include "PalettePanel.h"
 #include "SHP.h"
 #include "ViewArea.h"
 
@@ -22,7 +27,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -48,6 +53,10 @@ TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(p
 
     m_actions = new TMainActions(this);
     BuildLayout();
+    m_palettePanel = new TPalettePanel(*this, *m_leftPanel, *m_actions);
+    // Made once; keeps its choices from one save to the next.
+    m_saveOptions = new TFrmSaveOptions(this);
+    m_saveOptions->OpenFolder = m_folders.ProgramDir;
 
     SetEnabledDeep(m_leftPanel, false);
     for (int type = 0; type < SpriteTypeCount; ++type)
@@ -118,10 +127,7 @@ void TFrmMain::ConnectHandlers()
     on(a.ZoomOut, [this] { SetZoom(m_zoomLevel - 1); });
     on(a.ZoomIn, [this] { SetZoom(m_zoomLevel + 1); });
     on(a.DrawBackground, [this] { ShowFrame(m_currentFrame); });
-    on(a.DrawShadows, [this] {
-        if (!Playing())
-            ShowFrame(m_currentFrame);
-    });
+    on(a.DrawShadows, [this] { DrawShadowsClick(); });
 
     on(a.Play, [this] { PlayAnimation(); });
     on(a.Stop, [this] { StopAnimation(); });
@@ -146,6 +152,47 @@ void TFrmMain::ConnectHandlers()
     connect(panel.PaletteCombo, &QComboBox::activated, this, [this] { Guarded([this] { PaletteComboChange(); }); });
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { ApplyFocusRule(now); });
+    ConnectPanelHandlers();
+}
+
+// The handlers of the palette panel, the display options and saving.
+void TFrmMain::ConnectPanelHandlers()
+{
+    TMainActions &a = *m_actions;
+    TLeftPanel &panel = *m_leftPanel;
+    const auto on = [this](QAction *action, auto handler) {
+        connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
+    };
+    on(a.Save, [this] { SaveButtonClick(); });
+    on(a.SaveAs, [this] { SaveAs1Click(); });
+    on(a.TransparentShadows, [this] { TransparentShadowsClick(); });
+    on(a.PaletteOverlay, [this] { DrawPaletteOverlay(); });
+    connect(a.OverlayGroup, &QActionGroup::triggered, this,
+            [this](QAction *item) { Guarded([&] { OverlayMenuItemClick(item->data().toInt()); }); });
+    connect(a.SideColourGroup, &QActionGroup::triggered, this,
+            [this](QAction *item) { Guarded([&] { SideColourMenuItemClick(item->data().toInt()); }); });
+    panel.SideColPanel->installEventFilter(this);
+
+    connect(panel.PaletteOverlay, &TImageView::MouseDown, this, [this](Qt::MouseButton button, const QPoint &pos) {
+        Guarded([&] { m_palettePanel->OverlayMouseDown(button, pos); });
+    });
+    connect(m_viewArea->SHPImage(), &TImageView::MouseDown, this, [this](Qt::MouseButton button, const QPoint &pos) {
+        Guarded([&] { m_palettePanel->SpriteImageMouseDown(button, pos); });
+    });
+
+    connect(panel.AmbientBar, &QSlider::valueChanged, this, [this] { Guarded([this] { AmbientBarChange(); }); });
+    connect(panel.AmbientResetButton, &QToolButton::clicked, this,
+            [this] { Guarded([this] { AmbientResetButtonClick(); }); });
+}
+
+bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_leftPanel->SideColPanel && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        SideColPanelMouseDown(press->button(), press->globalPosition().toPoint());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // --- title -----------------------------------------------------------------
@@ -181,28 +228,35 @@ void TFrmMain::PrepareLoadedSprite(std::optional<TSpriteKind> fromOpenDialog)
     } updating(m_updating);
     m_playStartFrame = 0;
 
-    ApplySideColour(false, RGBToColour(sprite.RemapColour));
-    if (m_actions->TransparentShadows->isChecked())
-        sprite.SetTransparentShadows(true);
-
-    // A palette file that exists but can't be read is reported once the
-    // window shows the new sprite.
-    QString paletteError;
+    // The library prepares the sprite as every viewer does: side colour off,
+    // the shadow toggle, a game and type from the open dialog, the palette and
+    // the luminosity. A sprite that brought its palette keeps its own game,
+    // type and palette, and is drawn at luminosity 0 whatever the slider shows.
+    TDisplaySettings settings;
+    settings.TransparentShadows = m_actions->TransparentShadows->isChecked();
+    settings.PaletteFolder = ToLibraryPath(m_folders.PaletteDir);
     if (!sprite.EmbeddedPalette) {
         if (fromOpenDialog) {
-            sprite.SetSpriteType(fromOpenDialog->SpriteType);
-            sprite.Game = fromOpenDialog->Game;
-            sprite.InvalidateFrames();
+            settings.Game = fromOpenDialog->Game;
+            settings.SpriteType = fromOpenDialog->SpriteType;
         }
+        settings.Luminosity = static_cast<int16_t>(m_leftPanel->AmbientBar->value());
+    }
+    // A palette file that exists but can't be read is reported once the
+    // window shows the new sprite; the palette comes last, so every other
+    // setting is in place by then.
+    QString paletteError;
+    try {
+        ApplyDisplaySettings(sprite, settings);
+    } catch (const ESpriteError &e) {
+        paletteError = QString::fromLocal8Bit(e.what());
+    }
+    // The swatch follows the side colour, which is off now.
+    ApplySideColour(false, RGBToColour(sprite.RemapColour));
+    if (!sprite.EmbeddedPalette) {
         SetGameButton(sprite.Game);
         m_leftPanel->TypeBox->setCurrentIndex(sprite.SpriteType);
-        try {
-            sprite.ChoosePalette(ToLibraryPath(m_folders.PaletteDir));
-        } catch (const std::exception &e) {
-            paletteError = QString::fromLocal8Bit(e.what());
-        }
         SelectPaletteComboItem(FromLibraryPath(sprite.PaletteName));
-        sprite.SetAmbient(static_cast<int16_t>(m_leftPanel->AmbientBar->value()));
     }
 
     m_currentFrame = 0;
@@ -214,8 +268,8 @@ void TFrmMain::PrepareLoadedSprite(std::optional<TSpriteKind> fromOpenDialog)
 
     EnableSpriteCommands();
     m_updating = false;
-    m_primaryIndex = 32;
-    m_secondaryIndex = 0;
+    m_palettePanel->ResetSelection();
+    UpdateColourPanels();
 
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
@@ -310,44 +364,6 @@ void TFrmMain::ApplyFocusRule(QWidget *now)
         now->clearFocus();
 }
 
-void TFrmMain::DrawPaletteImage()
-{
-    TPalette palette;
-    if (m_currentSprite && m_currentSprite->FrameCount() > 0) {
-        m_currentSprite->BuildRenderPalette(m_currentFrame, palette);
-    } else {
-        for (int i = 0; i < 256; ++i)
-            palette[static_cast<size_t>(i)] =
-                RGBTriple(static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i));
-    }
-    constexpr int Cell = 12;
-    QImage grid(16 * Cell, 16 * Cell, QImage::Format_RGB32);
-    QPainter painter(&grid);
-    for (int i = 0; i < 256; ++i) {
-        const TRGB c = palette[static_cast<size_t>(i)];
-        painter.fillRect((i / 16) * Cell, (i % 16) * Cell, Cell, Cell, QColor(c.R, c.G, c.B));
-    }
-    painter.end();
-    m_leftPanel->PaletteImg->SetImage(grid);
-}
-
-void TFrmMain::ApplySideColour(bool on, uint32_t colour)
-{
-    if (!m_currentSprite)
-        return;
-    m_currentSprite->SetRemapEnabled(on);
-    if (on) {
-        m_currentSprite->SetRemapColour(colour);
-        TLeftPanel::SetSwatchColour(m_leftPanel->SideColPanel, QColor::fromRgb(colour));
-    } else {
-        TLeftPanel::SetSwatchColour(m_leftPanel->SideColPanel, QColor());
-    }
-    if (m_updating)
-        return;
-    ShowFrame(m_currentFrame);
-    DrawPaletteImage();
-}
-
 // --- errors and drops --------------------------------------------------------
 
 void TFrmMain::ReportException(const std::exception &e)
@@ -358,6 +374,17 @@ void TFrmMain::ReportException(const std::exception &e)
 void TFrmMain::ShowErrorMessage(const QString &text)
 {
     QMessageBox::critical(this, QStringLiteral("Korvane"), text);
+}
+
+void TFrmMain::ShowMessage(const QString &text)
+{
+    QMessageBox::information(this, QStringLiteral("Korvane"), text);
+}
+
+bool TFrmMain::AskYesNo(const QString &text)
+{
+    return QMessageBox::question(this, QStringLiteral("Korvane"), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString TFrmMain::LocalPathOfDrop(const QMimeData *mime)

@@ -2,20 +2,23 @@
 #pragma once
 
 #include "DataFolders.h"
+#include "SHP.h"
 
 #include <QImage>
 #include <QMainWindow>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 class QComboBox;
 class QFileDialog;
+class TFrmSaveOptions;
 class TLeftPanel;
 class TMainActions;
-class TSHP;
+class TPalettePanel;
 class TViewArea;
 
 // Game and sprite type chosen outside the sprite (in the open dialog).
@@ -26,13 +29,17 @@ struct TSpriteKind {
 
 // Korvane's main window: owns the sprite on screen and shows it. The window is
 // split into its parts: TMainActions (menus, toolbar, commands), TLeftPanel
-// (frame, preview, palette, game and type controls) and TViewArea (the zoomed
-// sprite over its checker). The operations are plain methods that event
-// handlers call and that work the same on a window that is never shown.
+// (frame, preview, palette, game and type controls), TPalettePanel (the
+// palette grid, its overlay and the selected colours), TViewArea (the zoomed
+// sprite over its checker) and the Save Options dialog TFrmSaveOptions, made
+// once with the window. The operations are plain methods that event handlers
+// call and that work the same on a window that is never shown.
 //
 // Every handler runs behind an error boundary: an ESpriteError or other
 // exception ends the handler and is shown in a message box; the program and the
-// sprite on screen carry on.
+// sprite on screen carry on. Every modal question (message boxes, the file,
+// colour and Save Options dialogs) goes through a virtual method, so tests
+// answer them without a dialog.
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -52,15 +59,17 @@ public:
     bool Updating() const { return m_updating; }
     bool PaletteChosenByUser() const { return m_paletteChosenByUser; }
     int PlayStartFrame() const { return m_playStartFrame; }
-    int OverlayMode() const { return m_overlayMode; }
-    int PrimaryIndex() const { return m_primaryIndex; }
-    int SecondaryIndex() const { return m_secondaryIndex; }
+    int OverlayMode() const;
+    int PrimaryIndex() const;
+    int SecondaryIndex() const;
     const QImage &LevelBackground() const { return m_levelBackground; }
     const TDataFolders &Folders() const { return m_folders; }
 
     TMainActions &Actions() const { return *m_actions; }
     TLeftPanel &LeftPanel() const { return *m_leftPanel; }
     TViewArea &ViewArea() const { return *m_viewArea; }
+    TPalettePanel &PalettePanel() const { return *m_palettePanel; }
+    TFrmSaveOptions &SaveOptions() const { return *m_saveOptions; }
     QTimer &AnimateTimer() { return m_animateTimer; }
 
     // --- start-up, title and loading ---------------------------------------
@@ -117,12 +126,51 @@ public:
     void TypeBoxChange();
     void PaletteComboChange();
 
-    // --- drawing helpers shared with the palette panel and display options --
+    // --- palette panel (TPalettePanel does the drawing) ---------------------
     // The 16 x 16 palette grid of the current frame (a grey ramp without sprite).
     void DrawPaletteImage();
-    // Switches the sprite's side colour (packed 0x00RRGGBB) and redraws unless
-    // Updating.
+    // The two colour swatches with their tooltips, and the overlay.
+    void UpdateColourPanels();
+    void DrawPaletteOverlay();
+    // Overlay menu item: the mode 0 to 3, then the overlay is drawn.
+    void OverlayMenuItemClick(int mode);
+
+    // --- side colour, luminosity and shadows --------------------------------
+    // The side colours of the menu values 1 to 8 (Gold, Red, Blue, Green,
+    // Orange, Sky Blue, Pink, Purple); entry 0 is unused.
+    static const std::array<TRGB, 9> SideColourPresets;
+    // Switches the sprite's side colour (packed 0x00RRGGBB when on), shows it
+    // in the swatch (the button colour when off) and, unless Updating, redraws
+    // the frame, the palette grid and the swatches.
     void ApplySideColour(bool on, uint32_t colour);
+    // Side colour menu: 0 "None", 1 to 8 the presets, 9 "Custom" (asks for a
+    // colour starting from the sprite's RemapColour; a cancel, or the colour
+    // the sprite already has, changes nothing).
+    void SideColourMenuItemClick(int value);
+    // Mouse down on the side colour swatch: the left and the right button
+    // open the side colour menu at globalPos.
+    void SideColPanelMouseDown(Qt::MouseButton button, const QPoint &globalPos);
+    void AmbientBarChange();
+    void AmbientResetButtonClick();
+    void TransparentShadowsClick();
+    void DrawShadowsClick();
+
+    // --- saving ---------------------------------------------------------------
+    // Save: the save routine with the sprite's own file name.
+    void SaveButtonClick();
+    // Save As: asks for a file name (preset with the sprite's file when it
+    // exists, else the name last given), then the save routine.
+    void SaveAs1Click();
+    // The save routine: shows the Save Options dialog with path proposed; on
+    // "Save" copies its compression mode and force flags into the sprite and
+    // saves under the dialog's file name, then UpdateTitle. Returns whether
+    // the sprite was written. A TD/RA1 sprite is written in the TS/RA2 layout
+    // only when the user agrees and never over its own file. Failures of the
+    // writer (EFileError, ...) are raised with the old file and the title left
+    // as they were; a sprite that the writer refuses is reported in a message.
+    bool SaveSpriteWithOptions(const QString &path);
+    // path with ".shp" appended when its file name has no extension.
+    static QString WithDefaultExtension(const QString &path);
 
     // Runs f behind the window's error boundary.
     template <class F> void Guarded(F &&f);
@@ -130,8 +178,21 @@ public:
 protected:
     // Shows an error in a message box; tests override it to collect messages.
     virtual void ShowErrorMessage(const QString &text);
+    // Shows a notice in a plain message box with an OK button.
+    virtual void ShowMessage(const QString &text);
+    // Asks a yes/no question; No is the default answer.
+    virtual bool AskYesNo(const QString &text);
     // Asks for a sprite file to open; empty when cancelled.
     virtual QString AskSpriteFileName();
+    // The save dialog ("TS/RA2 SHP (*.shp)"), preset with the name given;
+    // empty when cancelled.
+    virtual QString AskSaveFileName(const QString &preset);
+    // The colour dialog, starting from initial (packed 0x00RRGGBB); none when
+    // cancelled.
+    virtual std::optional<uint32_t> AskColour(uint32_t initial);
+    // Shows the Save Options dialog modally (its FormShow has run); returns
+    // whether it was closed with "Save".
+    virtual bool ExecSaveOptions();
 
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -149,11 +210,16 @@ private:
     void UpdatePaletteComboEnabling();
     static QString LocalPathOfDrop(const class QMimeData *mime);
     void ReportException(const std::exception &e);
+    void ConnectPanelHandlers();
+    bool ConfirmLayoutConversion(const TSHP &sprite, const QString &target);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     TDataFolders m_folders;
     TMainActions *m_actions = nullptr;
     TLeftPanel *m_leftPanel = nullptr;
     TViewArea *m_viewArea = nullptr;
+    TPalettePanel *m_palettePanel = nullptr;
+    TFrmSaveOptions *m_saveOptions = nullptr;
     QTimer m_animateTimer;
 
     std::unique_ptr<TSHP> m_currentSprite;
@@ -162,11 +228,9 @@ private:
     bool m_updating = false;
     bool m_paletteChosenByUser = false;
     int m_playStartFrame = 0;
-    int m_overlayMode = 0;
-    int m_primaryIndex = 0;
-    int m_secondaryIndex = 0;
     QImage m_levelBackground;
     QString m_openFolder;
+    QString m_saveDialogName; // the name the save dialog showed last
 };
 
 template <class F> void TFrmMain::Guarded(F &&f)

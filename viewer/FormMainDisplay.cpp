@@ -8,6 +8,7 @@
 #include "Icons.h"
 #include "LeftPanel.h"
 #include "MainActions.h"
+#include "PalettePanel.h"
 #include "SHP.h"
 #include "ViewArea.h"
 
@@ -74,7 +75,10 @@ void TFrmMain::ShowFrame(int n)
 
     if (redrawPalette) {
         DrawPaletteImage();
+        UpdateColourPanels();
         UpdatePaletteComboEnabling();
+    } else if (m_actions->PaletteOverlay->isChecked()) {
+        DrawPaletteOverlay();
     }
 }
 

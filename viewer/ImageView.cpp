@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ImageView.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 TImageView::TImageView(TMode mode, QWidget *parent) : QWidget(parent), m_mode(mode)
@@ -49,4 +50,10 @@ void TImageView::paintEvent(QPaintEvent *)
     const bool shrinking = target.width() < m_image.width() || target.height() < m_image.height();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_mode == TMode::FitCentred && shrinking);
     painter.drawImage(target, m_image);
+}
+
+void TImageView::mousePressEvent(QMouseEvent *event)
+{
+    emit MouseDown(event->button(), event->position().toPoint());
+    event->accept();
 }

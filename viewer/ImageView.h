@@ -35,8 +35,13 @@ public:
     // Where the picture lands inside the widget (empty without a picture).
     QRect PictureRect() const;
 
+signals:
+    // A mouse button went down at pos, in the widget's own pixels.
+    void MouseDown(Qt::MouseButton button, const QPoint &pos);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     TMode m_mode;

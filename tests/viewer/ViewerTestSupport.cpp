@@ -48,6 +48,19 @@ QString TDataFixture::AddFile(const QString &relative, const std::vector<uint8_t
     return path;
 }
 
+bool TTestWindow::ExecSaveOptions()
+{
+    ++SaveOptionsShown;
+    TFrmSaveOptions &dialog = SaveOptions();
+    if (OnSaveOptions)
+        OnSaveOptions(dialog);
+    if (AcceptSaveOptions)
+        dialog.PngBitBtn1Click();
+    else
+        dialog.PngBitBtn2Click();
+    return dialog.Accepted();
+}
+
 int PaletteMarker(const TSHP &sprite)
 {
     return sprite.Palette[1].R / 4;

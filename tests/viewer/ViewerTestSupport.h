@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FormMain.h"
+#include "FormSaveOptions.h"
 #include "SHP.h"
 #include "TestSupport.h"
 
@@ -10,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // A data folder tree (palette/, Backgrounds/, SHPs/, cscheme/) in a fresh
 // temporary folder, made empty; the library's palette folder points into it
@@ -40,18 +43,47 @@ private:
 // divided by 4 (see TDataFixture::AddPalette).
 int PaletteMarker(const TSHP &sprite);
 
-// A main window that collects its error messages instead of showing boxes
-// and that answers the open question with a preset path.
+// A main window that shows no modal dialog: it collects its error messages
+// and notices, and answers every question with what the test preset.
 class TTestWindow : public TFrmMain {
 public:
     explicit TTestWindow(const TDataFolders &folders) : TFrmMain(folders) {}
 
     QStringList Errors;
+    QStringList Messages;
+    QStringList Questions; // yes/no questions asked
+    bool Answer = false;   // the answer to every yes/no question
     QString PathToOpen;
+    QString PathToSave;          // the save dialog's answer; empty cancels
+    QStringList SavePresets;     // the names the save dialog was preset with
+    std::optional<uint32_t> ColourToChoose; // the colour dialog's answer; none cancels
+    QList<uint32_t> ColourDialogStarts;     // the colours it started from
+    // The Save Options dialog: run before the answer (set controls there);
+    // then "Save" when AcceptSaveOptions, else "Cancel".
+    std::function<void(TFrmSaveOptions &)> OnSaveOptions;
+    bool AcceptSaveOptions = true;
+    int SaveOptionsShown = 0;
 
 protected:
     void ShowErrorMessage(const QString &text) override { Errors << text; }
+    void ShowMessage(const QString &text) override { Messages << text; }
+    bool AskYesNo(const QString &text) override
+    {
+        Questions << text;
+        return Answer;
+    }
     QString AskSpriteFileName() override { return PathToOpen; }
+    QString AskSaveFileName(const QString &preset) override
+    {
+        SavePresets << preset;
+        return PathToSave;
+    }
+    std::optional<uint32_t> AskColour(uint32_t initial) override
+    {
+        ColourDialogStarts << initial;
+        return ColourToChoose;
+    }
+    bool ExecSaveOptions() override;
 };
 
 // A sprite of count frames of width x height built in memory. Frame f is

@@ -53,14 +53,12 @@ void TFrmMain::DrawPaletteImage()
 
 void TFrmMain::UpdateColourPanels()
 {
-    if (m_currentSprite)
-        m_palettePanel->UpdateColourPanels();
+    m_palettePanel->UpdateColourPanels();
 }
 
 void TFrmMain::DrawPaletteOverlay()
 {
-    if (m_currentSprite)
-        m_palettePanel->DrawPaletteOverlay();
+    m_palettePanel->DrawPaletteOverlay();
 }
 
 void TFrmMain::OverlayMenuItemClick(int mode)

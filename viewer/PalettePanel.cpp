@@ -147,10 +147,12 @@ void TPalettePanel::DrawPaletteImage()
 
 void TPalettePanel::DrawPaletteOverlay()
 {
-    const TPalette palette = CurrentRenderPalette();
     TSHP *sprite = m_window.CurrentSprite();
+    if (!sprite)
+        return; // nothing is selected before the first sprite
+    const TPalette palette = CurrentRenderPalette();
     std::array<uint8_t, 256> used{};
-    const bool checker = m_actions.PaletteOverlay->isChecked() && sprite && sprite->FrameCount() > 0;
+    const bool checker = m_actions.PaletteOverlay->isChecked() && sprite->FrameCount() > 0;
     if (checker) {
         const bool allFrames = m_overlayMode == omUsedAllFrames || m_overlayMode == omUnusedAllFrames;
         used = sprite->UsedColours(allFrames ? -1 : m_window.CurrentFrame());
@@ -161,6 +163,8 @@ void TPalettePanel::DrawPaletteOverlay()
 
 void TPalettePanel::UpdateColourPanels()
 {
+    if (!m_window.CurrentSprite())
+        return;
     const TPalette palette = CurrentRenderPalette();
     TLeftPanel::SetSwatchColour(m_panel.LeftColPanel, ToQColor(palette[static_cast<size_t>(m_primaryIndex)]));
     TLeftPanel::SetSwatchColour(m_panel.RightColPanel, ToQColor(palette[static_cast<size_t>(m_secondaryIndex)]));

@@ -86,9 +86,10 @@ public:
     // Draws the grid of the current frame's render palette.
     void DrawPaletteImage();
     // Draws the overlay: the checker only while the "Palette Overlay" toggle
-    // is down; the marks always.
+    // is down; the marks always. Nothing without a sprite.
     void DrawPaletteOverlay();
-    // The two swatches with their tooltips, then the overlay.
+    // The two swatches with their tooltips, then the overlay. Nothing without
+    // a sprite.
     void UpdateColourPanels();
     // Button 0 (left) selects the primary index, 1 (right) the secondary one,
     // 2 (middle) nothing. A changed index redraws the swatches and the

@@ -127,7 +127,8 @@ TFrmSaveOptions::TFrmSaveOptions(QWidget *parent) : QDialog(parent)
     connect(PngBitBtn2, &QPushButton::clicked, this, &TFrmSaveOptions::PngBitBtn2Click);
 
     AskFileName = [this](const QString &current) { return DefaultAskFileName(current); };
-    m_forceFlagBoxes = CheckBoxes;
+    for (size_t i = 0; i < CheckBoxes.size(); ++i)
+        m_forceFlagBoxes[i] = CheckBoxes[i];
 }
 
 // --- results -------------------------------------------------------------------
@@ -157,7 +158,7 @@ void TFrmSaveOptions::SetCompressionIndex(int mode)
 uint16_t TFrmSaveOptions::ForceFlagsValue() const
 {
     unsigned value = 0;
-    for (const QCheckBox *box : m_forceFlagBoxes)
+    for (const QPointer<QCheckBox> &box : m_forceFlagBoxes)
         if (box && box->isChecked())
             value += box->property(BitValueProperty).toUInt();
     return static_cast<uint16_t>(value & 0xFFFFu);
@@ -195,7 +196,8 @@ void TFrmSaveOptions::FormShow()
     }
     if (count != found.size())
         throw EAssertionFailed("C <> 15", "FormSaveOptions");
-    m_forceFlagBoxes = found;
+    for (size_t i = 0; i < found.size(); ++i)
+        m_forceFlagBoxes[i] = found[i];
 }
 
 void TFrmSaveOptions::Button1Click()

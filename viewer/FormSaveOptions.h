@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -91,5 +92,6 @@ private:
     QString DefaultAskFileName(const QString &current);
 
     bool m_accepted = false;
-    std::array<QCheckBox *, ForceFlagBoxCount> m_forceFlagBoxes{};
+    // Guarded pointers: a box removed from the form drops out of the table.
+    std::array<QPointer<QCheckBox>, ForceFlagBoxCount> m_forceFlagBoxes{};
 };

@@ -10,7 +10,7 @@
 #include <QColorDialog>
 
 const std::array<TRGB, 9> TFrmMain::SideColourPresets = {
-    TRGB{},                  // 0: "None" has no colour
+    TRGB{},                   // 0: "None" has no colour
     RGBTriple(245, 214, 120), // Gold
     RGBTriple(255, 0, 0),     // Red
     RGBTriple(12, 56, 233),   // Blue
@@ -115,8 +115,8 @@ void TFrmMain::SideColPanelMouseDown(Qt::MouseButton button, const QPoint &globa
 
 std::optional<uint32_t> TFrmMain::AskColour(uint32_t initial)
 {
-    const QColor colour = QColorDialog::getColor(QColor::fromRgb(OpaqueColour(initial)), this,
-                                                 QStringLiteral("Side Colour"));
+    const QColor colour =
+        QColorDialog::getColor(QColor::fromRgb(OpaqueColour(initial)), this, QStringLiteral("Side Colour"));
     if (!colour.isValid())
         return std::nullopt;
     return static_cast<uint32_t>(colour.rgb()) & 0xFFFFFFu;

@@ -63,8 +63,8 @@ TFrmSaveOptions::TFrmSaveOptions(QWidget *parent) : QDialog(parent)
     CompressionButtons = new QButtonGroup(this);
     auto *modes = new QVBoxLayout(CompressionMode);
     for (int mode = 0; mode < static_cast<int>(CompressionCaptions.size()); ++mode) {
-        auto *radio = new QRadioButton(QString::fromLatin1(CompressionCaptions[static_cast<size_t>(mode)]),
-                                       CompressionMode);
+        auto *radio =
+            new QRadioButton(QString::fromLatin1(CompressionCaptions[static_cast<size_t>(mode)]), CompressionMode);
         modes->addWidget(radio);
         CompressionButtons->addButton(radio, mode);
     }

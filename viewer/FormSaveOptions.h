@@ -80,8 +80,8 @@ public:
     QLineEdit *FilenameEdit;
     QPushButton *Button1;
     QGroupBox *CompressionMode;
-    QButtonGroup *CompressionButtons; // ids 0 to 3
-    QGroupBox *ForceFlagsGroup;       // hidden
+    QButtonGroup *CompressionButtons;                      // ids 0 to 3
+    QGroupBox *ForceFlagsGroup;                            // hidden
     std::array<QCheckBox *, ForceFlagBoxCount> CheckBoxes; // CheckBox1 to CheckBox8, CheckBox10 to CheckBox16
     QLabel *ForceFlagLabel;
     QFrame *Bevel1;

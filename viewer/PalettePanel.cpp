@@ -70,12 +70,7 @@ TRGB TPalettePanel::MarkColour(TRGB cell)
 QString TPalettePanel::ColourInfoText(int index, const TPalette &palette)
 {
     const TRGB c = palette[static_cast<size_t>(index)];
-    return QStringLiteral("Index: %1 (0x%2)\rRGB: (%3,%4,%5)")
-        .arg(index)
-        .arg(Hex2(index))
-        .arg(c.R)
-        .arg(c.G)
-        .arg(c.B);
+    return QStringLiteral("Index: %1 (0x%2)\rRGB: (%3,%4,%5)").arg(index).arg(Hex2(index)).arg(c.R).arg(c.G).arg(c.B);
 }
 
 QString TPalettePanel::ColourInfoToolTip(int index, const TPalette &palette)
@@ -109,8 +104,8 @@ QImage TPalettePanel::GridImage(const TPalette &palette)
 
 // The overlay is drawn on a transparent image rather than over a key colour,
 // so no mark colour can ever vanish.
-QImage TPalettePanel::OverlayImage(const TPalette &palette, const std::array<uint8_t, 256> *used, int mode,
-                                   int primary, int secondary)
+QImage TPalettePanel::OverlayImage(const TPalette &palette, const std::array<uint8_t, 256> *used, int mode, int primary,
+                                   int secondary)
 {
     QImage overlay(GridSize, GridSize, QImage::Format_ARGB32_Premultiplied);
     overlay.fill(Qt::transparent);

@@ -188,8 +188,7 @@ void DisplayOptionsTests::CustomWithSameColourChangesNothing()
     custom->trigger();
     QVERIFY(!sprite.RemapEnabled);
     QCOMPARE(picture(), off);
-    QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel),
-             ButtonColour(window.LeftPanel().SideColPanel));
+    QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel), ButtonColour(window.LeftPanel().SideColPanel));
 }
 
 void DisplayOptionsTests::SideColourRedrawsWhilePlaying()
@@ -218,8 +217,7 @@ void DisplayOptionsTests::LoadSwitchesSideColourOff()
     SideColourItem(window, QStringLiteral("Pink"))->trigger();
     window.SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
     QVERIFY(!window.CurrentSprite()->RemapEnabled);
-    QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel),
-             ButtonColour(window.LeftPanel().SideColPanel));
+    QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel), ButtonColour(window.LeftPanel().SideColPanel));
 }
 
 void DisplayOptionsTests::SwatchOpensMenu()

@@ -16,8 +16,8 @@ TPalette DistinctPalette()
 {
     TPalette palette;
     for (int i = 0; i < 256; ++i)
-        palette[static_cast<size_t>(i)] = RGBTriple(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
-                                                    static_cast<uint8_t>((i * 7) % 256));
+        palette[static_cast<size_t>(i)] =
+            RGBTriple(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>((i * 7) % 256));
     return palette;
 }
 
@@ -140,9 +140,8 @@ void PalettePanelTests::MarkColour()
 {
     QFETCH(QColor, cell);
     QFETCH(QColor, mark);
-    const TRGB c = TPalettePanel::MarkColour(RGBTriple(static_cast<uint8_t>(cell.red()),
-                                                       static_cast<uint8_t>(cell.green()),
-                                                       static_cast<uint8_t>(cell.blue())));
+    const TRGB c = TPalettePanel::MarkColour(RGBTriple(
+        static_cast<uint8_t>(cell.red()), static_cast<uint8_t>(cell.green()), static_cast<uint8_t>(cell.blue())));
     QCOMPARE(ToColor(c), mark);
 }
 

@@ -163,8 +163,8 @@ void SaveTests::DialogControls()
     QStringList modes;
     for (QAbstractButton *radio : dialog.CompressionButtons->buttons())
         modes << radio->text();
-    QCOMPARE(modes, QStringList({"Auto Compress (Best Size)", "Half Compression (50/50)", "All Compressed",
-                                 "No Compression"}));
+    QCOMPARE(modes, QStringList(
+                        {"Auto Compress (Best Size)", "Half Compression (50/50)", "All Compressed", "No Compression"}));
     QCOMPARE(dialog.CompressionIndex(), 0);
     QCOMPARE(dialog.ForceFlagsGroup->title(), QStringLiteral(" Force Flags "));
     QVERIFY(dialog.ForceFlagsGroup->isHidden());
@@ -192,8 +192,8 @@ void SaveTests::ForceFlagBoxesAndLabel()
         captions << box->text();
         names << box->objectName();
     }
-    QCOMPARE(captions, QStringList({"1", "4", "8", "16", "32", "64", "128", "256", "512", "1024", "2048", "4096", "8192",
-                                    "16384", "32768"}));
+    QCOMPARE(captions, QStringList({"1", "4", "8", "16", "32", "64", "128", "256", "512", "1024", "2048", "4096",
+                                    "8192", "16384", "32768"}));
     QCOMPARE(names.first(), QStringLiteral("CheckBox1"));
     QCOMPARE(names[7], QStringLiteral("CheckBox8"));
     QCOMPARE(names[8], QStringLiteral("CheckBox10"));

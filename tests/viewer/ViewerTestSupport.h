@@ -54,8 +54,8 @@ public:
     QStringList Questions; // yes/no questions asked
     bool Answer = false;   // the answer to every yes/no question
     QString PathToOpen;
-    QString PathToSave;          // the save dialog's answer; empty cancels
-    QStringList SavePresets;     // the names the save dialog was preset with
+    QString PathToSave;                     // the save dialog's answer; empty cancels
+    QStringList SavePresets;                // the names the save dialog was preset with
     std::optional<uint32_t> ColourToChoose; // the colour dialog's answer; none cancels
     QList<uint32_t> ColourDialogStarts;     // the colours it started from
     // The Save Options dialog: run before the answer (set controls there);

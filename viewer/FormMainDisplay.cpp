@@ -73,8 +73,8 @@ void TFrmMain::ShowFrame(int n)
     }
 
     if (redrawPalette) {
-        DrawPaletteImage();
         UpdatePaletteComboEnabling();
+        DrawPaletteImage();
     }
 }
 

@@ -74,9 +74,11 @@ void TFrmMain::ShowFrame(int n)
     }
 
     if (redrawPalette) {
+        // The list's state first: the grid's render palette may fail (a
+        // missing iso palette).
+        UpdatePaletteComboEnabling();
         DrawPaletteImage();
         UpdateColourPanels();
-        UpdatePaletteComboEnabling();
     } else if (m_actions->PaletteOverlay->isChecked()) {
         DrawPaletteOverlay();
     }

@@ -13,6 +13,20 @@
 
 #include <cstdio>
 
+namespace {
+
+// Errors go to the terminal instead of a message box that would wait for a
+// click nobody gives.
+class TScreenshotWindow : public TFrmMain {
+public:
+    using TFrmMain::TFrmMain;
+
+protected:
+    void ShowErrorMessage(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     TKorvaneApplication app(argc, argv);
@@ -23,7 +37,7 @@ int main(int argc, char **argv)
     }
     const TDataFolders folders = TDataFolders::OfApplication();
     SetPaletteDir(ToLibraryPath(folders.PaletteDir));
-    TFrmMain window(folders);
+    TScreenshotWindow window(folders);
     window.show();
     if (!window.OpenFile(args[2]))
         return 1;

@@ -167,8 +167,8 @@ std::vector<uint8_t> EncodeTSFile(const TSHP &sprite, const TCompressChoice &com
             continue;
         box.resize(size_t(f.Width) * f.Height);
         for (int r = 0; r < f.Height; ++r)
-            std::memcpy(box.data() + size_t(r) * f.Width,
-                        f.Pixels.data() + size_t(sprite.Width) * (r + f.Y) + f.X, f.Width);
+            std::memcpy(box.data() + size_t(r) * f.Width, f.Pixels.data() + size_t(sprite.Width) * (r + f.Y) + f.X,
+                        f.Width);
         uint16_t flags = std::find(box.begin(), box.end(), 0) != box.end() ? 1 : 0;
         const std::vector<uint8_t> rows = EncodeTSRows(box.data(), f.Width, f.Height);
         const bool packed = compress(i, rows.size(), box.size());

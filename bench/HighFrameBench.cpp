@@ -143,7 +143,8 @@ void RegisterChild(const std::string &name, std::vector<std::string> args, bool 
                                          last = RunChild(args);
                                          state.SetIterationTime(last.Seconds);
                                      }
-                                     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ChartPixelBytes));
+                                     state.SetBytesProcessed(
+                                         static_cast<int64_t>(state.iterations() * ChartPixelBytes));
                                      state.counters["Bytes"] = static_cast<double>(ChartPixelBytes);
                                      state.counters["PeakMB"] = static_cast<double>(last.Peak) / 1e6;
                                      state.counters["PeakRatio"] = static_cast<double>(last.Peak) / ChartPixelBytes;

@@ -69,8 +69,7 @@ void RegisterRendering()
     const uint64_t canvas = uint64_t(UnitSize) * UnitSize;
     // Every frame drawn once an iteration: RGB cache (3 bytes a pixel) and
     // mask (1 byte).
-    RegisterFigure("RenderFrame/unit_" + UnitShape() + "_side_colour_luminosity", 4 * canvas * UnitFrames,
-                   RenderTarget,
+    RegisterFigure("RenderFrame/unit_" + UnitShape() + "_side_colour_luminosity", 4 * canvas * UnitFrames, RenderTarget,
                    [sprite](benchmark::State &state) {
                        for (auto _ : state)
                            for (int f = 0; f < sprite->FrameCount(); ++f) {

@@ -274,7 +274,8 @@ TEST(TDCodecModel, DeltaFramesOfTheReaderMatchTheTable)
 {
     std::mt19937 random(2024);
     for (int round = 0; round < 300; ++round) {
-        const uint16_t width = static_cast<uint16_t>(1 + random() % 40), height = static_cast<uint16_t>(1 + random() % 20);
+        const uint16_t width = static_cast<uint16_t>(1 + random() % 40),
+                       height = static_cast<uint16_t>(1 + random() % 20);
         const size_t limit = size_t(width) * height;
         const std::vector<uint8_t> key = RandomLCW(random, limit);
         const std::vector<uint8_t> delta = RandomXOR(random, limit);

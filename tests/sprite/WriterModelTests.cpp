@@ -81,7 +81,9 @@ void FillRandom(std::mt19937 &random, std::vector<uint8_t> &pixels)
         const uint32_t kind = random() % 3;
         const uint8_t value = static_cast<uint8_t>(1 + random() % 255);
         for (size_t k = 0; k < n; ++k)
-            pixels[at + k] = kind == 0 ? 0 : kind == 1 ? value : static_cast<uint8_t>(random() % 4 ? 1 + random() % 255 : 0);
+            pixels[at + k] = kind == 0   ? 0
+                             : kind == 1 ? value
+                                         : static_cast<uint8_t>(random() % 4 ? 1 + random() % 255 : 0);
         at += n;
     }
 }

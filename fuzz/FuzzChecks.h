@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What every fuzz target checks for one input. The same functions run in the
+// libFuzzer targets (fuzz/) and replay the kept regression inputs in the
+// GoogleTest suite (tests/), so a finding reproduces outside the fuzzer.
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+// A broken property found by a check. The fuzz targets let it escape, which
+// libFuzzer reports as a crash with the input; the tests report it as a failure.
+class TFuzzFinding : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// The pixel memory limit the checks load under: small enough that no input can
+// make a fuzzer allocate gigabytes or spend its time zero-filling canvases,
+// large enough for every real sprite in the shared corpus (the largest needs
+// exactly 1 MiB).
+inline constexpr uint64_t FuzzPixelMemoryLimit = uint64_t(1) << 20;
+
+// Load modes chosen by the last input byte of CheckLoadFromStream.
+enum TFuzzLoadMode : uint8_t {
+    lmOneFrameLoad = 1,
+    lmKeepHeaders = 2,
+    lmHeadersOnly = 4,
+};
+
+// The last byte chooses the load mode (its low three bits, TFuzzLoadMode); the
+// bytes before it are the file. Keeping the mode at the end lets real sprite
+// files serve as seeds unchanged: only their last byte turns into the mode.
+// Loads the file through LoadFromStream, runs the file tests on it and checks
+// the sprite's invariants. EMemoryLimit is an accepted outcome (the sprite must
+// then be left empty); any other exception escapes.
+void CheckLoadFromStream(std::span<const uint8_t> input);
+
+// Bytes 0-1: the output limit (little-endian); the rest: LCW data. Decodes into
+// a buffer of exactly the limit, and again with a larger limit, whose output
+// must begin with the first.
+void CheckLCWDecode(std::span<const uint8_t> input);
+
+// Bytes 0-1: the output limit; the rest: XOR delta data. Decodes against a
+// zero reference and against a patterned one: the two outputs must differ by
+// exactly the reference.
+void CheckXORDeltaDecode(std::span<const uint8_t> input);
+
+// Restores the pixel memory limit on destruction.
+class TPixelMemoryLimitScope {
+public:
+    explicit TPixelMemoryLimitScope(uint64_t bytes);
+    ~TPixelMemoryLimitScope();
+    TPixelMemoryLimitScope(const TPixelMemoryLimitScope &) = delete;
+    TPixelMemoryLimitScope &operator=(const TPixelMemoryLimitScope &) = delete;
+
+private:
+    uint64_t m_previous;
+};

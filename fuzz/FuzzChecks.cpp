@@ -29,6 +29,16 @@ uint16_t HeaderWord(std::span<const uint8_t> file, size_t offset)
     return file.size() >= offset + 2 ? GetU16(file.data() + offset) : 0;
 }
 
+// count bytes of the file from offset on; zeros past its end.
+std::vector<uint8_t> FileBytes(std::span<const uint8_t> file, size_t offset, size_t count)
+{
+    std::vector<uint8_t> bytes(count, 0);
+    if (offset < file.size())
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), std::min(count, file.size() - offset),
+                    bytes.begin());
+    return bytes;
+}
+
 // Every frame: a canvas-sized buffer or none, a box inside the canvas, a box
 // with content only over a buffer, and zeros outside the box (everywhere with
 // HeadersOnly).
@@ -76,10 +86,11 @@ void CheckAcceptedTS(const TSHP &sprite, std::span<const uint8_t> file)
         Require(sprite.FrameCount() == count, "TS frame count differs from the header");
     if (sprite.KeepHeaders) {
         const size_t headersRead = sprite.FrameCount() == 1 && sprite.OneFrameLoad ? 1 : count;
-        Require(sprite.RawHeader.size() == 8, "TS raw header is not 8 bytes");
-        Require(GetU16(sprite.RawHeader.data() + 6) == (sprite.OneFrameLoad ? sprite.FrameCount() : count),
-                "TS raw header holds the wrong frame count");
-        Require(sprite.RawFrameHeaders.size() == headersRead * 24, "TS raw frame headers have the wrong size");
+        std::vector<uint8_t> header = FileBytes(file, 0, 8);
+        PutU16(header.data() + 6, static_cast<uint16_t>(sprite.OneFrameLoad ? sprite.FrameCount() : count));
+        Require(sprite.RawHeader == header, "TS raw header is not the file's header");
+        Require(sprite.RawFrameHeaders == FileBytes(file, 8, headersRead * 24),
+                "TS raw frame headers are not the file's headers");
     }
 }
 
@@ -92,11 +103,44 @@ void CheckAcceptedTD(const TSHP &sprite, std::span<const uint8_t> file)
     for (int i = 0; i < sprite.FrameCount(); ++i)
         RequireFrame(sprite.GetFrame(i).HasPixels(), i, "TD frame without pixels");
     if (sprite.KeepHeaders) {
-        Require(sprite.RawHeader.size() == 14, "TD raw header is not 14 bytes");
-        Require(GetU16(sprite.RawHeader.data()) == (sprite.OneFrameLoad ? 1 : count),
-                "TD raw header holds the wrong frame count");
-        Require(sprite.RawFrameHeaders.size() == size_t(sprite.FrameCount()) * 8,
-                "TD raw offset entries have the wrong size");
+        std::vector<uint8_t> header = FileBytes(file, 0, 14);
+        PutU16(header.data(), static_cast<uint16_t>(sprite.OneFrameLoad ? 1 : count));
+        Require(sprite.RawHeader == header, "TD raw header is not the file's header");
+        Require(sprite.RawFrameHeaders == FileBytes(file, 14, size_t(sprite.FrameCount()) * 8),
+                "TD raw offset entries are not the file's entries");
+    }
+}
+
+// OneFrameLoad keeps frames of a full load: frame 0, and frame count div 2 as
+// frame 1. Their boxes match those of a full load, and so do their pixels
+// when the frame's data lies past the full load's header table (data inside
+// that table is frame data only to a load that reads fewer headers).
+void CheckOneFrameAgainstFull(const TSHP &one, std::span<const uint8_t> file)
+{
+    TMemoryStream stream(file);
+    TSHP full;
+    full.HeadersOnly = one.HeadersOnly;
+    try {
+        full.LoadFromStream(stream);
+    } catch (const EMemoryLimit &) {
+        return; // more frames than one-frame mode needs
+    }
+    Require(full.FileFormat == one.FileFormat, "OneFrameLoad reads the file in another layout");
+    Require(full.Width == one.Width && full.Height == one.Height, "OneFrameLoad gives another canvas");
+    if (one.Width == 0 || one.Height == 0)
+        return;
+    const bool ts = one.FileFormat == ffTS;
+    const size_t count = HeaderWord(file, ts ? 6 : 0);
+    const size_t fullDataStart = ts ? 8 + 24 * count : 14 + 8 * count;
+    for (int i = 0; i < one.FrameCount(); ++i) {
+        const int j = i == 0 ? 0 : full.FrameCount() / 2;
+        const TSHPFrame &a = one.GetFrame(i), &b = full.GetFrame(j);
+        RequireFrame(a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height, i,
+                     "OneFrameLoad box differs from the full load's");
+        const std::vector<uint8_t> entry = ts ? FileBytes(file, 8 + 24 * size_t(j), 24) : FileBytes(file, 14, 8);
+        const uint32_t offset = ts ? GetU32(entry.data() + 20) : GetU24(entry.data());
+        if (offset >= fullDataStart)
+            RequireFrame(a.Pixels == b.Pixels, i, "OneFrameLoad pixels differ from the full load's");
     }
 }
 
@@ -162,6 +206,8 @@ void CheckLoadFromStream(std::span<const uint8_t> input)
     else
         CheckAcceptedTD(sprite, file);
     CheckFrames(sprite, sprite.HeadersOnly);
+    if (sprite.OneFrameLoad)
+        CheckOneFrameAgainstFull(sprite, file);
 }
 
 void CheckLCWDecode(std::span<const uint8_t> input)

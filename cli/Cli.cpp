@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "Cli.h"
 
+#include "DisplaySettings.h"
 #include "Errors.h"
+#include "Halve.h"
+#include "PNGHelpers.h"
+#include "Palette.h"
 #include "SHP.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,7 +28,17 @@ const char *const Usage =
     "commands:\n"
     "  info [--json] FILE...            describe each sprite file\n"
     "  export --format raw FILE --out DIR\n"
-    "                                   write every frame's canvas of palette indices\n";
+    "                                   write every frame's canvas of palette indices\n"
+    "  export --format png FILE --out DIR [--palette FILE.pal] [--game td|ra1|ts|ra2]\n"
+    "         [--type animation|building|building-isosnow|building-isotemperate|\n"
+    "                 building-isourban|cameo|unit]\n"
+    "         [--side-colour RRGGBB] [--luminosity -50..50] [--transparent-shadows] [--shadows]\n"
+    "                                   write every frame as an 8-bit RGBA PNG image\n"
+    "  convert IN OUT [--compression 0|1|2|3]\n"
+    "                                   write any sprite as a TS/RA2 SHP; compression\n"
+    "                                   0 auto (default), 1 first half, 2 all, 3 none\n"
+    "  halve FILE [--shadows] [--compression 0|1|2|3]\n"
+    "                                   halve the frames into <name>_HALFED.shp beside FILE\n";
 
 struct TUsageError {
     std::string Message;
@@ -212,16 +229,116 @@ void WriteFile(const std::string &path, const uint8_t *data, size_t size)
         throw EFileError("Cannot write file \"" + path + "\"");
 }
 
+const char *const GameOptionNames[GameCount] = {"td", "ra1", "ts", "ra2"};
+const char *const TypeOptionNames[SpriteTypeCount] = {
+    "animation", "building", "building-isosnow", "building-isotemperate", "building-isourban", "cameo", "unit",
+};
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+template <size_t N> uint8_t ParseName(const char *const (&names)[N], const std::string &option, const std::string &value)
+{
+    const std::string lower = Lower(value);
+    for (size_t i = 0; i < N; ++i)
+        if (lower == names[i])
+            return static_cast<uint8_t>(i);
+    throw TUsageError{option + ": unknown value " + value};
+}
+
+uint32_t ParseColour(const std::string &value)
+{
+    uint32_t colour = 0;
+    const char *end = value.data() + value.size();
+    const auto [ptr, ec] = std::from_chars(value.data(), end, colour, 16);
+    if (value.size() != 6 || ec != std::errc() || ptr != end)
+        throw TUsageError{"--side-colour needs six hexadecimal digits RRGGBB, not " + value};
+    return colour;
+}
+
+int16_t ParseLuminosity(const std::string &value)
+{
+    int number = 0;
+    const char *end = value.data() + value.size();
+    const auto [ptr, ec] = std::from_chars(value.data(), end, number);
+    if (value.empty() || ec != std::errc() || ptr != end || number < -50 || number > 50)
+        throw TUsageError{"--luminosity needs a whole number from -50 to 50, not " + value};
+    return static_cast<int16_t>(number);
+}
+
+TDisplaySettings DisplaySettingsFrom(const TOptions &o)
+{
+    TDisplaySettings settings;
+    if (o.Values.count("--game"))
+        settings.Game = ParseName(GameOptionNames, "--game", o.Get("--game"));
+    if (o.Values.count("--type"))
+        settings.SpriteType = ParseName(TypeOptionNames, "--type", o.Get("--type"));
+    if (o.Values.count("--palette")) {
+        settings.PaletteFile = o.Get("--palette");
+        if (settings.PaletteFile.empty())
+            throw TUsageError{"--palette needs a file"};
+    }
+    if (o.Values.count("--side-colour"))
+        settings.SideColour = ParseColour(o.Get("--side-colour"));
+    if (o.Values.count("--luminosity"))
+        settings.Luminosity = ParseLuminosity(o.Get("--luminosity"));
+    settings.TransparentShadows = o.Has("--transparent-shadows");
+    return settings;
+}
+
+void ExportRaw(const TSHP &sprite, const std::string &dir)
+{
+    const std::vector<uint8_t> blank(static_cast<size_t>(sprite.Width) * sprite.Height, 0);
+    for (int i = 0; i < sprite.FrameCount(); ++i) {
+        const TSHPFrame &frame = sprite.GetFrame(i);
+        const std::vector<uint8_t> &pixels = frame.HasPixels() ? frame.Pixels : blank;
+        WriteFile(FrameFileName(dir, i, ".raw"), pixels.data(), pixels.size());
+    }
+}
+
+// Returns false when the canvas has no area, so that there is no picture.
+bool ExportPNG(TSHP &sprite, const std::string &dir, bool shadows)
+{
+    const int half = sprite.FrameCount() / 2;
+    for (int i = 0; i < sprite.FrameCount(); ++i) {
+        const std::optional<TPNGImage> image = MakeFramePNG(sprite, i, shadows);
+        if (!image || image->Empty())
+            return false;
+        SavePNGFile(*image, FrameFileName(dir, i, ".png"));
+        // Keep about one rendered frame in memory, however long the sprite.
+        sprite.FreeFrameCaches(i);
+        sprite.FreeFrameCaches(i + half);
+    }
+    return true;
+}
+
 int CmdExport(const std::vector<std::string> &args, std::ostream &, std::ostream &err)
 {
-    const TOptions o = ParseOptions(args, {"--format", "--out"}, {});
+    const std::vector<std::string> displayValues = {"--palette", "--game", "--type", "--side-colour", "--luminosity"};
+    const std::vector<std::string> displayFlags = {"--transparent-shadows", "--shadows"};
+    std::vector<std::string> valued = {"--format", "--out"};
+    valued.insert(valued.end(), displayValues.begin(), displayValues.end());
+    const TOptions o = ParseOptions(args, valued, displayFlags);
     if (o.Positional.size() != 1)
         throw TUsageError{"export needs exactly one FILE"};
     if (o.Get("--out").empty())
         throw TUsageError{"export needs --out DIR"};
     const std::string format = o.Get("--format");
-    if (format != "raw")
-        throw TUsageError{"export --format must be raw"};
+    if (format != "raw" && format != "png")
+        throw TUsageError{"export --format must be raw or png"};
+    TDisplaySettings settings;
+    if (format == "png") {
+        settings = DisplaySettingsFrom(o);
+    } else {
+        for (const std::string &option : displayValues)
+            if (o.Values.count(option))
+                throw TUsageError{option + " only goes with --format png"};
+        if (!o.Flags.empty())
+            throw TUsageError{o.Flags.front() + " only goes with --format png"};
+    }
     const std::string &file = o.Positional[0];
     TSHP sprite;
     if (!LoadSprite(sprite, file, err))
@@ -230,14 +347,59 @@ int CmdExport(const std::vector<std::string> &args, std::ostream &, std::ostream
     try {
         std::error_code ec;
         fs::create_directories(dir, ec);
-        const std::vector<uint8_t> blank(static_cast<size_t>(sprite.Width) * sprite.Height, 0);
-        for (int i = 0; i < sprite.FrameCount(); ++i) {
-            const TSHPFrame &frame = sprite.GetFrame(i);
-            const std::vector<uint8_t> &pixels = frame.HasPixels() ? frame.Pixels : blank;
-            WriteFile(FrameFileName(dir, i, ".raw"), pixels.data(), pixels.size());
+        if (format == "raw") {
+            ExportRaw(sprite, dir);
+        } else {
+            ApplyDisplaySettings(sprite, settings);
+            if (!ExportPNG(sprite, dir, o.Has("--shadows")))
+                err << "korvane-cli: " << file << ": the canvas has no area, so there are no pictures to write\n";
         }
     } catch (const ESpriteError &e) {
         err << "korvane-cli: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int CmdConvert(const std::vector<std::string> &args, std::ostream &, std::ostream &err)
+{
+    const TOptions o = ParseOptions(args, {"--compression"}, {});
+    if (o.Positional.size() != 2)
+        throw TUsageError{"convert needs IN and OUT"};
+    const std::string mode = o.Get("--compression", "0");
+    if (mode.size() != 1 || mode[0] < '0' || mode[0] > '3')
+        throw TUsageError{"--compression must be 0, 1, 2 or 3"};
+    const std::string &in = o.Positional[0], &out = o.Positional[1];
+    TSHP sprite;
+    if (!LoadSprite(sprite, in, err))
+        return 1;
+    // Whatever layout was read, the same frames are written in the TS/RA2 one.
+    sprite.FileFormat = ffTS;
+    sprite.Compression = static_cast<uint8_t>(mode[0] - '0');
+    try {
+        sprite.SaveToFile(out);
+    } catch (const ESpriteError &e) {
+        err << "korvane-cli: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// Halves like Bisectra's "Go!": the same output file, any layout a reader
+// accepts. Prints the path written.
+int CmdHalve(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+{
+    const TOptions o = ParseOptions(args, {"--compression"}, {"--shadows"});
+    if (o.Positional.size() != 1)
+        throw TUsageError{"halve needs exactly one FILE"};
+    const std::string mode = o.Get("--compression", "0");
+    if (mode.size() != 1 || mode[0] < '0' || mode[0] > '3')
+        throw TUsageError{"halve --compression must be 0, 1, 2 or 3"};
+    const std::string &file = o.Positional[0];
+    try {
+        out << HalveFile(file, o.Has("--shadows"), static_cast<uint8_t>(mode[0] - '0')) << "\n";
+    } catch (const std::exception &e) {
+        err << "korvane-cli: " << file << ": " << e.what() << "\n";
         return 1;
     }
     return 0;
@@ -250,6 +412,8 @@ const std::map<std::string, TCommand> &Commands()
     static const std::map<std::string, TCommand> commands = {
         {"info", CmdInfo},
         {"export", CmdExport},
+        {"convert", CmdConvert},
+        {"halve", CmdHalve},
     };
     return commands;
 }
@@ -258,11 +422,7 @@ const std::map<std::string, TCommand> &Commands()
 
 std::string ProgramDir()
 {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return WithTrailingSeparator(fs::current_path().string());
-    return WithTrailingSeparator(exe.parent_path().string());
+    return ProgramFolder();
 }
 
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)

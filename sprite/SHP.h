@@ -152,12 +152,22 @@ public:
     // A file no reader accepts leaves FileFormat == ffNone and no frames.
     void LoadFromFile(const std::string &fileName);
     void LoadFromStream(TStream &stream);
-    // Writes a ffTS sprite in the TS/RA2 layout. EAssertionFailed with
-    // OneFrameLoad set. SaveToFile writes to a temporary file beside the target
-    // and renames it over the target only when everything was written;
-    // EFileError on any failure, leaving an existing target untouched.
-    void SaveToFile(const std::string &fileName);
-    void SaveToStream(TStream &stream);
+    // Writes a ffTS sprite in the TS/RA2 layout and returns true; then
+    // Saved and FromFile are set (and FileName := fileName for SaveToFile).
+    // A sprite of any other FileFormat is not written: the result is false,
+    // no file is created and the sprite is unchanged.
+    // Failures, each raised before anything is created or written:
+    // EAssertionFailed (unit "SHP") with OneFrameLoad set; ESpriteError for
+    // more than TSMaxFrames frames or a frame whose box does not fit the canvas.
+    // ESpriteError also when the frame data passes 4 GiB (32-bit offsets); a
+    // stream then holds a partial file, a target file stays untouched.
+    // SaveToFile writes a temporary file beside the target and renames it over
+    // the target only when every write succeeded, keeping the target's
+    // permission bits; on any failure it raises EFileError naming the target
+    // and the system's reason, removes the temporary file and leaves an
+    // existing target untouched. A symbolic link is written through.
+    bool SaveToFile(const std::string &fileName);
+    bool SaveToStream(TStream &stream);
 
     // --- frames -----------------------------------------------------------
     int FrameCount() const { return static_cast<int>(Frames.size()); }
@@ -182,8 +192,19 @@ public:
     void DecodeTDFrame(std::span<const uint8_t> data, int reference, int index);
 
     // --- writer -----------------------------------------------------------
+    // Writes the TS/RA2 layout from the stream's current position; frame data
+    // offsets count from that position, and the stream is left at the end of
+    // what was written. Checks the sprite first (CheckWritableTS) and writes
+    // nothing when it fails. Frames are compressed as Compression says.
     void WriteTS(TStream &stream) const;
+    // ESpriteError when the sprite does not fit the TS/RA2 layout: more than
+    // TSMaxFrames frames, a canvas side above 65535, or a frame with a box that
+    // is not empty and lies outside the canvas or has no canvas of pixels.
+    void CheckWritableTS() const;
+    // Copies the frame's box, row after row, into box width x height bytes.
     void CopyFrameBox(int index, uint8_t *buffer) const;
+    // The frame's radar colour: the average palette colour (Palette, not the
+    // render palette) of the non-zero pixels of its box; black when none.
     TRGB AverageFrameColour(int index) const;
 
     // --- palettes -----------------------------------------------------------
@@ -223,5 +244,10 @@ private:
 size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t limit);
 size_t XORDeltaDecode(std::span<const uint8_t> source, const uint8_t *reference, uint8_t *destination, size_t limit);
 
+// The frame count of a TS/RA2 file is a 16-bit field.
+inline constexpr int TSMaxFrames = 0xFFFF;
+
 // Row run-length code of the TS/RA2 layout for a box of width x height bytes.
+// Throws ESpriteError when a row's code does not fit its 16-bit line length
+// (possible only for boxes wider than 43688 pixels).
 std::vector<uint8_t> RLECompress(const uint8_t *data, int width, int height);

@@ -1,3 +1,331 @@
 // SPDX-License-Identifier: MIT
+// The TS/RA2 reader, the EXTRA block and the file tests.
+#include "Errors.h"
 #include "TestSupport.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+std::vector<uint8_t> Canvas(const TSHP &sprite, int frame)
+{
+    return sprite.GetFrame(frame).Pixels;
+}
+
+std::vector<int> Box(const TSHPFrame &f)
+{
+    return {f.X, f.Y, f.Width, f.Height};
+}
+
+TEST(ReadTS, EightByteEmptySpriteLoadsOneEmptyFrame)
+{
+    const std::vector<uint8_t> file = TBytes().U16(0).U16(0).U16(0).U16(1).Data();
+    TSHP sprite;
+    sprite.Game = RA1;
+    LoadBytes(sprite, file);
+    EXPECT_EQ(sprite.FileFormat, ffTS);
+    EXPECT_EQ(sprite.Width, 0);
+    EXPECT_EQ(sprite.Height, 0);
+    ASSERT_EQ(sprite.FrameCount(), 1);
+    EXPECT_FALSE(sprite.GetFrame(0).HasPixels());
+    EXPECT_EQ(Box(sprite.GetFrame(0)), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(int(sprite.Game), int(RA1));
+
+    TMemoryStream stream(file);
+    EXPECT_FALSE(IsTSSHP(stream));
+}
+
+TEST(ReadTS, RefusesAHeaderWhoseFirstWordIsNotZero)
+{
+    TSHP sprite;
+    TMemoryStream stream(TBytes().U16(1).U16(4).U16(4).U16(1).Zeros(40).Data());
+    EXPECT_FALSE(sprite.ReadTS(stream));
+    EXPECT_EQ(sprite.FrameCount(), 0);
+    EXPECT_EQ(sprite.Width, 0);
+}
+
+TEST(ReadTS, OffsetZeroGivesAnEmptyFrameWhateverItsBox)
+{
+    TSHP sprite;
+    LoadBytes(sprite, MakeTSFile(10, 10,
+                                 {TTSFrameSpec{2, 2, 5, 5, 0, {}, true},
+                                  TTSFrameSpec{0, 0, 2, 1, 0, {4, 5}, false}}));
+    ASSERT_EQ(sprite.FrameCount(), 2);
+    EXPECT_FALSE(sprite.GetFrame(0).HasPixels());
+    EXPECT_EQ(Box(sprite.GetFrame(0)), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(sprite.GetFrame(1).Pixels[1], 5);
+}
+
+struct TRowCase {
+    const char *Name;
+    uint16_t Flags;
+    uint16_t BoxWidth;
+    std::vector<uint8_t> Data;
+    std::vector<uint8_t> Row; // expected first canvas row (canvas width 6)
+};
+
+class DecodeRow : public ::testing::TestWithParam<TRowCase> {};
+
+TEST_P(DecodeRow, PlacesPixelsInsideTheBox)
+{
+    const TRowCase &c = GetParam();
+    TSHP sprite;
+    LoadBytes(sprite, MakeTSFile(6, 1, {TTSFrameSpec{1, 0, c.BoxWidth, 1, c.Flags, c.Data, false}}));
+    ASSERT_EQ(sprite.FileFormat, ffTS);
+    EXPECT_EQ(Canvas(sprite, 0), c.Row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeRow,
+    ::testing::Values(
+        TRowCase{"compressed", 2, 5, {0x06, 0x00, 0x05, 0x00, 0x03, 0x07}, {0, 5, 0, 0, 0, 7}},
+        TRowCase{"flags3compressed", 3, 5, {0x06, 0x00, 0x05, 0x00, 0x03, 0x07}, {0, 5, 0, 0, 0, 7}},
+        TRowCase{"flags1raw", 1, 5, {1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
+        TRowCase{"shortRowStaysTransparent", 2, 5, {0x04, 0x00, 0x09, 0x08}, {0, 9, 8, 0, 0, 0}},
+        // Malformed rows: nothing is written outside the box.
+        TRowCase{"codesPastTheRowEnd", 2, 3, {0x08, 0x00, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 0, 0}},
+        TRowCase{"zeroRunPastTheRowEnd", 2, 3, {0x07, 0x00, 0x00, 0xFF, 9, 9, 9}, {0, 0, 0, 0, 0, 0}},
+        TRowCase{"countBytePastTheLine", 2, 5, {0x04, 0x00, 0x07, 0x00, 0x05}, {0, 7, 0, 0, 0, 0}},
+        TRowCase{"lineLengthBelowTwo", 2, 5, {0x01, 0x00, 0x07, 0x07}, {0, 0, 0, 0, 0, 0}},
+        TRowCase{"lineLengthPastTheData", 2, 5, {0x40, 0x00, 0x07, 0x08}, {0, 7, 8, 0, 0, 0}},
+        TRowCase{"truncatedRawRow", 0, 5, {1, 2}, {0, 1, 2, 0, 0, 0}}),
+    [](const auto &c) { return std::string(c.param.Name); });
+
+TEST(ReadTS, ABoxReachingOutsideTheCanvasIsClipped)
+{
+    TSHP sprite;
+    // A 4 x 2 box at (4, 1) on a 6 x 2 canvas: two columns and one row fit.
+    LoadBytes(sprite, MakeTSFile(6, 2, {TTSFrameSpec{4, 1, 4, 2, 0, {1, 2, 3, 4, 5, 6, 7, 8}, false},
+                                        TTSFrameSpec{9, 9, 3, 3, 0, {1, 2, 3}, false}}));
+    ASSERT_EQ(sprite.FrameCount(), 2);
+    EXPECT_EQ(Box(sprite.GetFrame(0)), (std::vector<int>{4, 1, 2, 1}));
+    EXPECT_EQ(Canvas(sprite, 0), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2}));
+    EXPECT_EQ(Box(sprite.GetFrame(1)), (std::vector<int>{6, 2, 0, 0}));
+    EXPECT_EQ(Canvas(sprite, 1), std::vector<uint8_t>(12, 0));
+}
+
+TEST(ReadTS, OffsetsOutsideTheDataLeaveTheFrameEmptyAndTheLoadGoesOn)
+{
+    TBytes b;
+    b.U16(0).U16(2).U16(1).U16(3);
+    auto header = [&](uint32_t offset) { b.U16(0).U16(0).U16(2).U16(1).U16(0).U16(0).U32(0).U32(0).U32(offset); };
+    header(4);       // inside the header table
+    header(100000);  // past the end
+    header(8 + 72);  // good
+    b.Raw({6, 7});
+    TSHP sprite;
+    LoadBytes(sprite, b.Data());
+    ASSERT_EQ(sprite.FrameCount(), 3);
+    EXPECT_EQ(Canvas(sprite, 0), (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(Canvas(sprite, 1), (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(Canvas(sprite, 2), (std::vector<uint8_t>{6, 7}));
+}
+
+TEST(ReadTS, ATruncatedHeaderTableReadsAsEmptyFrames)
+{
+    std::vector<uint8_t> file = MakeTSFile(2, 1, {TTSFrameSpec{0, 0, 2, 1, 0, {1, 1}, false}});
+    file[6] = 4; // claims four frames; only one header is there
+    TSHP sprite;
+    LoadBytes(sprite, file);
+    ASSERT_EQ(sprite.FrameCount(), 4);
+    EXPECT_FALSE(sprite.GetFrame(3).HasPixels());
+}
+
+std::vector<uint8_t> NumberedFrames(uint16_t width, uint16_t height, int count)
+{
+    std::vector<TTSFrameSpec> frames;
+    for (int i = 0; i < count; ++i)
+        frames.push_back(TTSFrameSpec{0, 0, 1, 1, 0, {static_cast<uint8_t>(100 + i)}, false});
+    return MakeTSFile(width, height, frames);
+}
+
+struct TOneFrameCase {
+    uint16_t Width, Height;
+    int Count;
+    std::vector<uint8_t> LoadedFrames;
+};
+
+class OneFrameLoadTS : public ::testing::TestWithParam<TOneFrameCase> {};
+
+TEST_P(OneFrameLoadTS, LoadsTheFirstFrameAndItsShadow)
+{
+    const TOneFrameCase &c = GetParam();
+    TSHP sprite;
+    sprite.OneFrameLoad = true;
+    sprite.KeepHeaders = true;
+    LoadBytes(sprite, NumberedFrames(c.Width, c.Height, c.Count));
+    ASSERT_EQ(sprite.FrameCount(), static_cast<int>(c.LoadedFrames.size()));
+    for (size_t i = 0; i < c.LoadedFrames.size(); ++i)
+        EXPECT_EQ(sprite.GetFrame(static_cast<int>(i)).Pixels[0], c.LoadedFrames[i]);
+    EXPECT_EQ(sprite.RawHeader[6], c.LoadedFrames.size()); // the count field holds the frames loaded
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OneFrameLoadTS,
+                         ::testing::Values(TOneFrameCase{50, 40, 10, {100, 105}}, // animation, even
+                                           TOneFrameCase{50, 40, 9, {100}},       // animation, odd
+                                           TOneFrameCase{72, 48, 5, {100, 102}},  // building
+                                           TOneFrameCase{60, 48, 1, {100}}));     // cameo
+
+TEST(ReadTS, KeepHeadersAndHeadersOnly)
+{
+    const std::vector<uint8_t> file =
+        MakeTSFile(4, 1, {TTSFrameSpec{1, 0, 2, 1, 0, {3, 4}, false}, TTSFrameSpec{0, 0, 1, 1, 0, {5}, false}});
+    TSHP sprite;
+    sprite.KeepHeaders = true;
+    sprite.HeadersOnly = true;
+    LoadBytes(sprite, file);
+    ASSERT_EQ(sprite.FrameCount(), 2);
+    EXPECT_EQ(sprite.RawHeader, std::vector<uint8_t>(file.begin(), file.begin() + 8));
+    EXPECT_EQ(sprite.RawFrameHeaders, std::vector<uint8_t>(file.begin() + 8, file.begin() + 8 + 48));
+    EXPECT_EQ(Box(sprite.GetFrame(0)), (std::vector<int>{1, 0, 2, 1}));
+    EXPECT_EQ(Canvas(sprite, 0), std::vector<uint8_t>(4, 0)); // boxes, zeroed pixels, nothing decoded
+
+    TSHP plain;
+    LoadBytes(plain, file);
+    EXPECT_TRUE(plain.RawHeader.empty());
+    EXPECT_TRUE(plain.RawFrameHeaders.empty());
+    EXPECT_EQ(Canvas(plain, 0), (std::vector<uint8_t>{0, 3, 4, 0}));
+}
+
+TEST(ReadExtra, TheBlockGivesPaletteGameAndTypeWithoutAGuess)
+{
+    TPalette palette{};
+    for (int i = 0; i < 256; ++i)
+        palette[static_cast<size_t>(i)] = RGBTriple(static_cast<uint8_t>(i), 1, 2);
+    std::vector<uint8_t> file = NumberedFrames(50, 40, 8); // would be guessed as an RA2 building
+    const std::vector<uint8_t> extra = MakeExtraBlock(palette, TS, stCameo);
+    file.insert(file.end(), extra.begin(), extra.end());
+    TSHP sprite;
+    LoadBytes(sprite, file);
+    EXPECT_TRUE(sprite.EmbeddedPalette);
+    EXPECT_EQ(int(sprite.Game), int(TS));
+    EXPECT_EQ(int(sprite.SpriteType), int(stCameo));
+    EXPECT_EQ(sprite.Palette, palette);
+    EXPECT_EQ(sprite.FrameCount(), 8);
+}
+
+TEST(ReadExtra, BlocksThatCannotBeTrustedAreIgnored)
+{
+    TPalette palette{};
+    struct TCase {
+        const char *Name;
+        std::vector<uint8_t> Tail;
+    };
+    std::vector<uint8_t> badGame = MakeExtraBlock(palette, 4, stUnit);
+    std::vector<uint8_t> badType = MakeExtraBlock(palette, TS, 7);
+    std::vector<uint8_t> badZero = MakeExtraBlock(palette, TS, stUnit);
+    badZero[770 + 2] = 1;
+    const TCase cases[] = {{"game", badGame}, {"type", badType}, {"zeroByte", badZero}};
+    for (const TCase &c : cases) {
+        std::vector<uint8_t> file = NumberedFrames(50, 40, 10);
+        file.insert(file.end(), c.Tail.begin(), c.Tail.end());
+        TSHP sprite;
+        LoadBytes(sprite, file);
+        EXPECT_FALSE(sprite.EmbeddedPalette) << c.Name;
+        EXPECT_EQ(int(sprite.SpriteType), int(stAnimation)) << c.Name; // guessed
+    }
+    // Shorter than a block but ending in its magic: no block.
+    TSHP shortFile;
+    LoadBytes(shortFile, TBytes().U16(0).U16(1).U16(1).U16(1).Zeros(24).Raw({0, 0, 0, 'E', 'X', 'T', 'R', 'A'}).Data());
+    EXPECT_EQ(shortFile.FileFormat, ffTS);
+    EXPECT_FALSE(shortFile.EmbeddedPalette);
+}
+
+TEST(FileTests, TDNeedsTheFileSizeInEntryCountOrCountPlusOne)
+{
+    const std::vector<uint8_t> file = MakeTDFile(2, 2, {TTDFrameSpec{0x80, {0x84, 1, 2, 3, 4, 0x80}, -1}});
+    TMemoryStream good(file);
+    EXPECT_TRUE(IsTDSHP(good));
+    EXPECT_FALSE(IsTSSHP(good));
+
+    // Move the size into the entry after: still accepted.
+    std::vector<uint8_t> second = file;
+    const size_t entry = 14 + 8;
+    std::copy(second.begin() + entry, second.begin() + entry + 3, second.begin() + entry + 8);
+    second[entry] = second[entry + 1] = second[entry + 2] = 0;
+    TMemoryStream moved(second);
+    EXPECT_TRUE(IsTDSHP(moved));
+
+    std::vector<uint8_t> neither = second;
+    neither[entry + 8] ^= 1;
+    TMemoryStream wrong(neither);
+    EXPECT_FALSE(IsTDSHP(wrong));
+
+    TMemoryStream tiny(std::vector<uint8_t>{1, 0});
+    EXPECT_FALSE(IsTDSHP(tiny));
+    EXPECT_FALSE(IsTSSHP(tiny));
+}
+
+TEST(FileTests, TSNeedsRoomForEveryFrameHeader)
+{
+    std::vector<uint8_t> file = NumberedFrames(4, 4, 2);
+    TMemoryStream whole(file);
+    EXPECT_TRUE(IsTSSHP(whole));
+    file.resize(8 + 47);
+    TMemoryStream cut(file);
+    EXPECT_FALSE(IsTSSHP(cut));
+}
+
+TEST(FileTests, IsSHPOpensTheFile)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("a.shp"), NumberedFrames(4, 4, 2));
+    WriteBytes(dir.File("b.shp"), {1, 2, 3});
+    EXPECT_TRUE(IsSHP(dir.File("a.shp")));
+    EXPECT_FALSE(IsSHP(dir.File("b.shp")));
+    EXPECT_THROW(IsSHP(dir.File("missing.shp")), EFileError);
+}
+
+TEST(Load, HeadersAskingForAbsurdMemoryAreRefusedWithAClearError)
+{
+    // Two TS frames with data on a 65535 x 65535 canvas: 8 GiB of pixels.
+    const std::vector<uint8_t> ts =
+        MakeTSFile(0xFFFF, 0xFFFF, {TTSFrameSpec{0, 0, 1, 1, 0, {1}, false}, TTSFrameSpec{0, 0, 1, 1, 0, {1}, false}});
+    // 65535 TD frames of 65535 x 65535 from a 14-byte file.
+    const std::vector<uint8_t> td = TBytes().U16(0xFFFF).U16(0).U16(0).U16(0xFFFF).U16(0xFFFF).U16(0).U16(0).Data();
+    for (const auto &file : {ts, td}) {
+        TSHP sprite;
+        try {
+            LoadBytes(sprite, file);
+            FAIL() << "no exception";
+        } catch (const EMemoryLimit &e) {
+            EXPECT_NE(std::string(e.what()).find("limit"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(sprite.FrameCount(), 0);
+        EXPECT_EQ(sprite.FileFormat, ffNone);
+    }
+}
+
+TEST(Load, LoadFromFileTakesTheTheaterAndReportsMissingFiles)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("tank.sno"), NumberedFrames(4, 4, 2));
+    WriteBytes(dir.File("TANK.SNO"), NumberedFrames(4, 4, 2));
+    TSHP sprite;
+    sprite.LoadFromFile(dir.File("tank.sno"));
+    EXPECT_EQ(sprite.Theater, 2);
+    EXPECT_EQ(sprite.FileName, dir.File("tank.sno"));
+    EXPECT_TRUE(sprite.Saved);
+    EXPECT_TRUE(sprite.FromFile);
+    sprite.LoadFromFile(dir.File("TANK.SNO"));
+    EXPECT_EQ(sprite.Theater, 0);
+    try {
+        sprite.LoadFromFile(dir.File("gone.shp"));
+        FAIL() << "no exception";
+    } catch (const EFileError &e) {
+        EXPECT_NE(std::string(e.what()).find("gone.shp"), std::string::npos);
+    }
+    EXPECT_EQ(sprite.FrameCount(), 0); // cleared before opening
+}
+
+TEST(Load, AFileNoReaderAcceptsLeavesTheSpriteEmpty)
+{
+    TSHP sprite;
+    // Neither a TS header (count 0) nor a TD one (frame count 0).
+    LoadBytes(sprite, {0, 0, 5, 0, 5, 0, 0, 0, 9, 10, 11, 12, 13, 14, 15, 16});
+    EXPECT_EQ(sprite.FileFormat, ffNone);
+    EXPECT_EQ(sprite.FrameCount(), 0);
+    EXPECT_FALSE(sprite.Saved);
+}
+
+} // namespace

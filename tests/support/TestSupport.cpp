@@ -111,3 +111,54 @@ void LoadBytes(TSHP &sprite, const std::vector<uint8_t> &bytes)
     TMemoryStream stream(bytes);
     sprite.LoadFromStream(stream);
 }
+
+std::vector<uint8_t> MakeTSFile(uint16_t width, uint16_t height, const std::vector<TTSFrameSpec> &frames)
+{
+    TBytes b;
+    b.U16(0).U16(width).U16(height).U16(static_cast<uint16_t>(frames.size()));
+    uint32_t offset = static_cast<uint32_t>(8 + 24 * frames.size());
+    for (const TTSFrameSpec &f : frames) {
+        b.U16(f.X).U16(f.Y).U16(f.Width).U16(f.Height).U16(f.Flags).U16(0).U32(0).U32(0);
+        b.U32(f.NoData ? 0 : offset);
+        offset += static_cast<uint32_t>(f.Data.size());
+    }
+    for (const TTSFrameSpec &f : frames)
+        b.Raw(f.Data);
+    return b.Data();
+}
+
+std::vector<uint8_t> MakeTDFile(uint16_t width, uint16_t height, const std::vector<TTDFrameSpec> &frames)
+{
+    const size_t count = frames.size();
+    std::vector<uint32_t> offsets;
+    uint32_t offset = static_cast<uint32_t>(14 + 8 * (count + 2));
+    for (const TTDFrameSpec &f : frames) {
+        offsets.push_back(offset);
+        offset += static_cast<uint32_t>(f.Data.size());
+    }
+    TBytes b;
+    b.U16(static_cast<uint16_t>(count)).U16(0).U16(0).U16(width).U16(height).U16(0).U16(0);
+    for (size_t i = 0; i < count; ++i) {
+        const TTDFrameSpec &f = frames[i];
+        b.U24(offsets[i]).U8(f.Format);
+        // A reference past the frames points at no frame's data.
+        const uint32_t reference = f.ReferenceFrame < 0                             ? 0
+                                   : static_cast<size_t>(f.ReferenceFrame) < count ? offsets[static_cast<size_t>(f.ReferenceFrame)]
+                                                                                    : 0xFFFFFF;
+        b.U24(reference).U8(0);
+    }
+    b.U24(offset).U8(0).U32(0);
+    b.U32(0).U32(0);
+    for (const TTDFrameSpec &f : frames)
+        b.Raw(f.Data);
+    return b.Data();
+}
+
+std::vector<uint8_t> MakeExtraBlock(const TPalette &palette, uint8_t game, uint8_t spriteType)
+{
+    TBytes b;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(palette.data());
+    b.Raw(std::vector<uint8_t>(bytes, bytes + sizeof(TPalette)));
+    b.U8(game).U8(spriteType).U16(0).U8(0).Raw({'E', 'X', 'T', 'R', 'A'});
+    return b.Data();
+}

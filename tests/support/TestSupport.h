@@ -51,3 +51,30 @@ std::vector<uint8_t> ReadBytes(const std::string &path);
 
 // Loads bytes through LoadFromStream.
 void LoadBytes(TSHP &sprite, const std::vector<uint8_t> &bytes);
+
+// A frame of a hand-made TS/RA2 file: its header fields and the bytes stored
+// at its data offset (no data and offset 0 when Data is empty and NoData set).
+struct TTSFrameSpec {
+    uint16_t X = 0, Y = 0, Width = 0, Height = 0;
+    uint16_t Flags = 0;
+    std::vector<uint8_t> Data;
+    bool NoData = false;
+};
+
+// Builds a TS/RA2 file: header, frame headers, then the frames' data in order.
+std::vector<uint8_t> MakeTSFile(uint16_t width, uint16_t height, const std::vector<TTSFrameSpec> &frames);
+
+// A frame of a hand-made TD/RA1 file: format byte, data, and for 0x40 frames
+// the index of the frame whose data offset is the reference.
+struct TTDFrameSpec {
+    uint8_t Format = 0x80;
+    std::vector<uint8_t> Data;
+    int ReferenceFrame = -1; // past the last frame: matches no frame
+};
+
+// Builds a TD/RA1 file with the two trailing offset entries (the first holds
+// the file size).
+std::vector<uint8_t> MakeTDFile(uint16_t width, uint16_t height, const std::vector<TTDFrameSpec> &frames);
+
+// The 778-byte EXTRA block for a palette, game and sprite type.
+std::vector<uint8_t> MakeExtraBlock(const TPalette &palette, uint8_t game, uint8_t spriteType);

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+#include "FormMain.h"
+
+#include "Halve.h"
+#include "SHP.h"
+#include "Stream.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+const QString TFrmMain::Caption = QStringLiteral("Bisectra (TM)");
+const QString TFrmMain::TDRefusedText = QStringLiteral("TD SHP's not supported currently. Lacking Save ability.");
+const QString TFrmMain::DoneText = QStringLiteral("Done!");
+
+namespace {
+
+// The designed client size; the stretching controls keep their distances to
+// its right and bottom edges when the window is resized.
+constexpr int DesignWidth = 624;
+constexpr int DesignHeight = 237;
+
+const char *const CompressionCaptions[] = {
+    "Auto Compress (Best Size)",
+    "Half Compression (50/50)",
+    "All Compressed",
+    "No Compression",
+};
+
+std::string LocalPath(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString LocalText(const char *text)
+{
+    return QString::fromLocal8Bit(text);
+}
+
+// Shows the wait cursor for its lifetime, also when an exception passes.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
+
+} // namespace
+
+TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(Caption);
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    CreateControls();
+    resize(DesignWidth, DesignHeight);
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void TFrmMain::CreateControls()
+{
+    FilenameEdit = new QLineEdit(this);
+    FilenameEdit->setObjectName(QStringLiteral("FilenameEdit"));
+    FilenameEdit->setGeometry(8, 8, 513, 21);
+    connect(FilenameEdit, &QLineEdit::textChanged, this, &TFrmMain::FilenameEditChange);
+
+    BrowseButton = new QPushButton(QStringLiteral("Browse"), this);
+    BrowseButton->setObjectName(QStringLiteral("BrowseButton"));
+    BrowseButton->setGeometry(528, 8, 75, 21);
+    connect(BrowseButton, &QPushButton::clicked, this, &TFrmMain::BrowseButtonClick);
+
+    CompressionMode = new QGroupBox(QStringLiteral(" Compression "), this);
+    CompressionMode->setObjectName(QStringLiteral("CompressionMode"));
+    CompressionMode->setGeometry(8, 32, 185, 129);
+    m_compressionItems = new QButtonGroup(this);
+    auto *items = new QVBoxLayout(CompressionMode);
+    items->setContentsMargins(6, 2, 2, 2); // room for the longest caption in 185 pixels
+    for (int i = 0; i < 4; ++i) {
+        auto *item = new QRadioButton(QString::fromLatin1(CompressionCaptions[i]), CompressionMode);
+        m_compressionItems->addButton(item, i);
+        items->addWidget(item);
+    }
+    SetCompressionIndex(0);
+
+    HasShadowsCheck = new QCheckBox(QStringLiteral("Has Shadows"), this);
+    HasShadowsCheck->setObjectName(QStringLiteral("HasShadowsCheck"));
+    HasShadowsCheck->setGeometry(200, 40, 97, 17);
+
+    GoButton = new QPushButton(QStringLiteral("Go!"), this);
+    GoButton->setObjectName(QStringLiteral("GoButton"));
+    GoButton->setGeometry(8, 168, 593, 25);
+    GoButton->setEnabled(false);
+    connect(GoButton, &QPushButton::clicked, this, &TFrmMain::GoButtonClick);
+
+    // Qt's own dialog, so that the filter matches every letter case of ".shp".
+    OpenDialog = new QFileDialog(this);
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setNameFilter(QStringLiteral("SHP (*.SHP)"));
+}
+
+void TFrmMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    PlaceStretchingControls();
+}
+
+void TFrmMain::PlaceStretchingControls()
+{
+    const int w = width(), h = height();
+    FilenameEdit->setGeometry(8, 8, std::max(0, w - (DesignWidth - 513)), 21);
+    BrowseButton->move(w - (DesignWidth - 528), 8);
+    GoButton->setGeometry(8, h - (DesignHeight - 168), std::max(0, w - (DesignWidth - 593)), 25);
+}
+
+int TFrmMain::CompressionIndex() const
+{
+    return std::max(0, m_compressionItems->checkedId());
+}
+
+void TFrmMain::SetCompressionIndex(int index)
+{
+    if (QAbstractButton *item = m_compressionItems->button(index))
+        item->setChecked(true);
+}
+
+bool TFrmMain::CanHalve(const QString &fileName)
+{
+    const QString extension = QFile::decodeName(QByteArray::fromStdString(FileNameExtension(LocalPath(fileName))));
+    return extension.toLower() == QLatin1String(".shp") && QFileInfo(fileName).isFile();
+}
+
+void TFrmMain::FilenameEditChange()
+{
+    GoButton->setEnabled(CanHalve(FilenameEdit->text()));
+}
+
+void TFrmMain::BrowseChosen(const QString &fileName)
+{
+    bool isTD = false;
+    try {
+        TFileStream stream(LocalPath(fileName), TFileStream::Mode::Read);
+        isTD = IsTDSHP(stream);
+    } catch (const std::exception &e) {
+        ShowError(LocalText(e.what()));
+        return;
+    }
+    if (isTD) {
+        ShowMessage(TDRefusedText);
+        return;
+    }
+    FilenameEdit->setText(fileName);
+    FilenameEditChange(); // also when the text was already there
+}
+
+TFrmMain::THalveOutcome TFrmMain::Halve()
+{
+    THalveOutcome outcome;
+    {
+        TWaitCursor wait;
+        try {
+            const std::string written = HalveFile(LocalPath(FilenameEdit->text()), HasShadowsCheck->isChecked(),
+                                                  static_cast<uint8_t>(CompressionIndex()));
+            outcome = {true, QFile::decodeName(QByteArray::fromStdString(written)), DoneText};
+        } catch (const std::exception &e) {
+            outcome = {false, {}, LocalText(e.what())};
+        }
+    }
+    if (outcome.Succeeded)
+        ShowMessage(outcome.Message);
+    else
+        ShowError(outcome.Message);
+    return outcome;
+}
+
+std::optional<QString> TFrmMain::ChooseFile()
+{
+    if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    return OpenDialog->selectedFiles().constFirst();
+}
+
+void TFrmMain::ShowMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TFrmMain::ShowError(const QString &text)
+{
+    QMessageBox::critical(this, windowTitle(), text);
+}
+
+void TFrmMain::BrowseButtonClick()
+{
+    if (const std::optional<QString> chosen = ChooseFile())
+        BrowseChosen(*chosen);
+}
+
+void TFrmMain::GoButtonClick()
+{
+    Halve();
+}

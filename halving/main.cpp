@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// Bisectra: halves the frames of an SHP file.
+#include "FormMain.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Bisectra"));
+    TFrmMain form;
+    form.show();
+    return QApplication::exec();
+}

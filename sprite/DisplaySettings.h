@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// The display options a viewer applies to a sprite it has just loaded, in one
+// place for the main window and korvane-cli.
+#pragma once
+
+#include "SHP.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The state of the controls that act on how a sprite is drawn.
+struct TDisplaySettings {
+    std::optional<uint8_t> Game;        // a game chosen by hand (0 to 3); none keeps the sprite's own
+    std::optional<uint8_t> SpriteType;  // a sprite type chosen by hand (0 to 6); none keeps the sprite's own
+    std::string PaletteFile;            // a palette file picked by hand; empty for the automatic choice
+    std::optional<uint32_t> SideColour; // packed 0x00RRGGBB; none switches the side colour off
+    int16_t Luminosity = 0;             // the luminosity offset, -50 to 50 in the windows
+    bool TransparentShadows = false;
+};
+
+// Prepares a loaded sprite for drawing, in this order:
+//  1. the side colour is switched off and the transparent-shadow option set;
+//  2. a hand-chosen game (Game, then InvalidateFrames) and sprite type
+//     (SetSpriteType) are applied;
+//  3. the palette: PaletteFile when given (LoadPaletteFile); otherwise the
+//     sprite's embedded palette when it has one; otherwise ChoosePalette with
+//     PaletteDir();
+//  4. the luminosity (SetAmbient), also for a sprite with an embedded palette;
+//  5. the side colour, when given (SetRemapEnabled, SetRemapColour).
+// Throws EAssertionFailed (unit "DisplaySettings") for a game or sprite type
+// out of range, before anything changes, and EFileError when PaletteFile
+// cannot be read (the palette then stays as it was).
+void ApplyDisplaySettings(TSHP &sprite, const TDisplaySettings &settings);

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: MIT
+#include "PNGHelpers.h"
+
+#include "Errors.h"
+
+#include <png.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+namespace fs = std::filesystem;
+
+void TPNGImage::SetSize(int width, int height)
+{
+    Width = std::max(width, 0);
+    Height = std::max(height, 0);
+    Pixels.assign(static_cast<size_t>(Width) * Height * 4, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Frames as images.
+
+void FrameToPNG(TSHP &sprite, int f, TPNGImage &png)
+{
+    if (sprite.FrameCount() == 0 || f < 0 || f >= sprite.FrameCount() || sprite.Width <= 0 || sprite.Height <= 0)
+        return;
+    // Render first: a failure leaves png as it was.
+    const uint8_t *rgb = sprite.GetFrameRGB(f);
+    const uint8_t *alpha = sprite.GetFrameAlpha(f);
+    png.SetSize(sprite.Width, sprite.Height);
+    const size_t count = static_cast<size_t>(png.Width) * png.Height;
+    uint8_t *out = png.Pixels.data();
+    for (size_t i = 0; i < count; ++i) {
+        out[i * 4] = rgb[i * 3 + 2];
+        out[i * 4 + 1] = rgb[i * 3 + 1];
+        out[i * 4 + 2] = rgb[i * 3];
+        out[i * 4 + 3] = alpha[i];
+    }
+}
+
+std::optional<TPNGImage> MakeFramePNG(TSHP &sprite, int f, bool shadowWanted)
+{
+    if (sprite.Width <= 0 || sprite.Height <= 0)
+        return std::nullopt;
+    const int half = sprite.FrameCount() / 2;
+    TPNGImage frame;
+    if (shadowWanted && sprite.HasShadowFrames() && f >= 0 && f < half) {
+        TPNGImage shadow;
+        FrameToPNG(sprite, f + half, shadow);
+        FrameToPNG(sprite, f, frame);
+        OverlayPNG(frame, shadow);
+        return shadow;
+    }
+    FrameToPNG(sprite, f, frame);
+    return frame;
+}
+
+void OverlayPNG(const TPNGImage &top, TPNGImage &bottom)
+{
+    const int width = std::min(top.Width, bottom.Width), height = std::min(top.Height, bottom.Height);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *from = top.Row(y);
+        uint8_t *to = bottom.Row(y);
+        for (int x = 0; x < width; ++x)
+            if (from[x * 4 + 3] != 0)
+                std::memcpy(to + x * 4, from + x * 4, 4);
+    }
+}
+
+TRect FitRect(const TRect &cell, int width, int height)
+{
+    const int cellWidth = cell.Width(), cellHeight = cell.Height();
+    int w = width, h = height;
+    if (!(width < cellWidth && height < cellHeight)) {
+        if (width > height) {
+            w = cellWidth;
+            h = static_cast<int>(static_cast<double>(height) / width * cellHeight);
+        } else {
+            h = cellHeight;
+            w = height > 0 ? static_cast<int>(static_cast<double>(width) / height * cellWidth) : 0;
+        }
+    }
+    TRect r;
+    r.Left = cell.Left + (cellWidth - w) / 2;
+    r.Top = cell.Top + (cellHeight - h) / 2;
+    r.Right = r.Left + w;
+    r.Bottom = r.Top + h;
+    return r;
+}
+
+namespace {
+
+// Rows of two runs of equal grey, the runs swapped in the lower half.
+TBitmap24 MakeChecker(int size, uint8_t first, uint8_t second)
+{
+    TBitmap24 bitmap;
+    bitmap.SetSize(size, size);
+    const int half = size / 2;
+    for (int y = 0; y < size; ++y) {
+        const bool lower = y >= half;
+        uint8_t *row = bitmap.Row(y);
+        std::memset(row, lower ? second : first, static_cast<size_t>(half) * 3);
+        std::memset(row + half * 3, lower ? first : second, static_cast<size_t>(size - half) * 3);
+    }
+    return bitmap;
+}
+
+} // namespace
+
+TBitmap24 MakeChecker16()
+{
+    return MakeChecker(16, 200, 250);
+}
+
+const TBitmap24 &Checker12()
+{
+    static const TBitmap24 checker = MakeChecker(12, 25, 62);
+    return checker;
+}
+
+// ---------------------------------------------------------------------------
+// PNG files.
+
+namespace {
+
+[[noreturn]] void ThrowSystemError(const char *action, const std::string &path, int error)
+{
+    throw EFileError(std::string(action) + " file \"" + path + "\". " + SystemErrorText(error));
+}
+
+// Creates a new file beside path that nobody else has, with the permissions a
+// newly created target would get. Returns its descriptor and name.
+int CreateTemporaryBeside(const std::string &path, std::string &name)
+{
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    const fs::path target(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = target;
+        candidate += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                     std::to_string(random() & 0xFFFFFF);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            name = candidate.string();
+            return fd;
+        }
+        if (errno != EEXIST)
+            ThrowSystemError("Cannot create", path, errno);
+    }
+    ThrowSystemError("Cannot create", path, EEXIST);
+}
+
+void WriteFileReplacing(const std::string &path, const void *data, size_t size)
+{
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(path, temporary);
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        ThrowSystemError("Cannot write", path, error);
+    };
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        ThrowSystemError("Cannot write", path, error);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        ThrowSystemError("Cannot write", path, error);
+    }
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string &path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        ThrowSystemError("Cannot open", path, errno);
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    if (std::ferror(file.get()))
+        ThrowSystemError("Cannot read", path, errno);
+    return bytes;
+}
+
+} // namespace
+
+void SavePNGFile(const TPNGImage &image, const std::string &path)
+{
+    if (image.Empty() || image.Pixels.size() != static_cast<size_t>(image.Width) * image.Height * 4)
+        throw EFileError("Cannot write file \"" + path + "\". The image has no pixels.");
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.Width);
+    png.height = static_cast<png_uint_32>(image.Height);
+    png.format = PNG_FORMAT_RGBA;
+    const png_int_32 stride = image.Width * 4;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.Pixels.data(), stride, nullptr))
+        throw EFileError("Cannot write file \"" + path + "\". " + png.message);
+    std::vector<uint8_t> encoded(size);
+    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, image.Pixels.data(), stride, nullptr))
+        throw EFileError("Cannot write file \"" + path + "\". " + png.message);
+    WriteFileReplacing(path, encoded.data(), size);
+}
+
+TPNGImage LoadPNGFile(const std::string &path)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
+        throw EFileError("Cannot read PNG file \"" + path + "\". " + png.message);
+    const uint64_t pixels = uint64_t(png.width) * png.height;
+    if (png.width > 0x1FFFFFFF || png.height > 0x7FFFFFFF || pixels * 4 > PixelMemoryLimit()) {
+        png_image_free(&png);
+        throw EMemoryLimit("PNG file \"" + path + "\" is too large: " + std::to_string(png.width) + " x " +
+                           std::to_string(png.height) + " pixels");
+    }
+    png.format = PNG_FORMAT_RGBA;
+    TPNGImage image;
+    image.SetSize(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (!png_image_finish_read(&png, nullptr, image.Pixels.data(), static_cast<png_int_32>(png.width * 4), nullptr))
+        throw EFileError("Cannot read PNG file \"" + path + "\". " + png.message);
+    return image;
+}

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// Palette files, the palette folder, the automatic palette choice and the iso
+// theater palettes.
+#include "Palette.h"
+
+#include "Errors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+const char *const TheaterPalettes[GameCount][TheaterCount] = {
+    // Default, Temperate, Snow, Urban, Lunar, Desert, New Urban, Interior, Winter
+    {"", "temperat", "", "", "", "desert", "", "", "winter"},                 // TD
+    {"", "temperat", "snow", "", "", "", "", "interior", ""},                 // RA1
+    {"", "isotem", "isosno", "", "", "", "", "", ""},                         // TS
+    {"", "isotem", "isosno", "isourb", "isolun", "isodes", "isourn", "", ""}, // RA2
+};
+
+const char *const TypePalettes[GameCount][SpriteTypeCount] = {
+    // Animation, Building, IsoSnow, IsoTemperate, IsoUrban, Cameo, Unit
+    {"", "", "", "", "", "", "temperat"},                         // TD
+    {"temperat", "temperat", "", "", "", "temperat", "temperat"}, // RA1
+    {"anim", "unittem", "", "", "", "cameo", "unittem"},          // TS
+    {"anim", "unittem", "", "", "", "cameo", "unittem"},          // RA2
+};
+
+namespace {
+
+constexpr size_t PaletteFileSize = sizeof(TPalette);
+
+std::string &PaletteDirStorage()
+{
+    static std::string folder = ProgramFolder() + "palette/";
+    return folder;
+}
+
+// FileExists: a regular file (or a link to one), with the file system's own
+// rules for letter case.
+bool IsFile(const std::string &path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+} // namespace
+
+std::string ProgramFolder()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return WithTrailingSeparator(fs::current_path(ec).string());
+    return WithTrailingSeparator(exe.parent_path().string());
+}
+
+std::string PaletteDir()
+{
+    return PaletteDirStorage();
+}
+
+void SetPaletteDir(const std::string &folder)
+{
+    PaletteDirStorage() = WithTrailingSeparator(folder);
+}
+
+void ReadPaletteFile(const std::string &path, TPalette &destination)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        const int error = errno;
+        throw EFileError("Cannot open file \"" + path + "\". " + SystemErrorText(error));
+    }
+    uint8_t bytes[PaletteFileSize];
+    const size_t count = std::fread(bytes, 1, sizeof bytes, file.get());
+    if (count < sizeof bytes && std::ferror(file.get())) {
+        const int error = errno;
+        throw EFileError("Cannot read file \"" + path + "\". " + SystemErrorText(error));
+    }
+    // The file holds red, green, blue; TRGB holds blue, green, red.
+    for (size_t k = 0; k < count; ++k) {
+        TRGB &entry = destination[k / 3];
+        const auto value = static_cast<uint8_t>(bytes[k] * 4);
+        switch (k % 3) {
+        case 0:
+            entry.R = value;
+            break;
+        case 1:
+            entry.G = value;
+            break;
+        default:
+            entry.B = value;
+            break;
+        }
+    }
+}
+
+void TSHP::LoadPaletteFile(const std::string &path)
+{
+    TPalette palette = Palette;
+    ReadPaletteFile(path, palette);
+    Palette = palette;
+    InvalidateFrames();
+}
+
+void TSHP::SetPaletteFromColours(const uint32_t *colours)
+{
+    EmbeddedPalette = true;
+    for (size_t i = 0; i < Palette.size(); ++i)
+        Palette[i] = ColourToRGB(colours[i]);
+    InvalidateFrames();
+}
+
+void TSHP::ChoosePalette(const std::string &folder)
+{
+    PaletteName.clear();
+    if (Game >= GameCount || Theater >= TheaterCount || SpriteType >= SpriteTypeCount)
+        return; // outside every table: no palette file belongs to it
+    const std::string gameFolder = WithTrailingSeparator(folder) + GameShortNames[Game] + "/";
+    std::string name = TheaterPalettes[Game][Theater];
+    if (name.empty())
+        name = TypePalettes[Game][SpriteType];
+    if (name.empty())
+        name = TypePalettes[Game][stUnit];
+    const std::string chosen = gameFolder + name + ".pal";
+    if (IsFile(chosen)) {
+        LoadPaletteFile(chosen);
+        PaletteName = std::string(GameShortNames[Game]) + "/" + name + ".pal";
+        return;
+    }
+    const std::string fallback = gameFolder + "unittem.pal";
+    if (IsFile(fallback))
+        LoadPaletteFile(fallback);
+}
+
+void TSHP::GetIsoPalette(TPalette &destination)
+{
+    if (!IsoPalette) {
+        const char *name = SpriteType == stBuildingIsoSnow        ? "isosno"
+                           : SpriteType == stBuildingIsoTemperate ? "isotem"
+                                                                  : "isourb";
+        if (Game >= GameCount)
+            throw EAssertionFailed("TSHP.GetIsoPalette - Game out of range", "SHP");
+        const char *game = GameShortNames[Game];
+        // Entries a short file does not reach stay black. The cache is set
+        // only after a successful read, so a failed read is tried again the
+        // next time the iso palette is asked for.
+        TPalette palette{};
+        ReadPaletteFile(PaletteDir() + game + "/" + name + ".pal", palette);
+        IsoPalette = std::make_unique<TPalette>(palette);
+    }
+    destination = *IsoPalette;
+}

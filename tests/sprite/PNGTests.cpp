@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: MIT
+#include "Errors.h"
+#include "PNGHelpers.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRGBA {
+    uint8_t R, G, B, A;
+    friend bool operator==(const TRGBA &, const TRGBA &) = default;
+    friend std::ostream &operator<<(std::ostream &s, const TRGBA &c)
+    {
+        return s << "(" << int(c.R) << ", " << int(c.G) << ", " << int(c.B) << ", " << int(c.A) << ")";
+    }
+};
+
+TRGBA At(const TPNGImage &image, int x, int y)
+{
+    const uint8_t *p = image.Pixel(x, y);
+    return TRGBA{p[0], p[1], p[2], p[3]};
+}
+
+TRGBA Opaque(TRGB c, uint8_t alpha = 255)
+{
+    return TRGBA{c.R, c.G, c.B, alpha};
+}
+
+const TRGBA Clear{1, 2, 255, 0}; // the transparent colour, alpha 0
+
+// An 8-frame TS unit of 6 x 5: frames 4 to 7 hold the shadows of 0 to 3.
+std::unique_ptr<TSHP> MakeUnit()
+{
+    auto sprite = std::make_unique<TSHP>();
+    sprite->AddFrames(8, 6, 5);
+    sprite->Game = TS;
+    sprite->SpriteType = stUnit;
+    auto set = [&](int f, int x, int y, uint8_t index) {
+        sprite->GetFrame(f).Pixels[static_cast<size_t>(y) * 6 + x] = index;
+    };
+    set(0, 1, 1, 100); // the unit
+    set(4, 1, 1, 5);   // its shadow, under the unit
+    set(4, 2, 2, 5);   // and beside it
+    set(5, 3, 3, 5);   // frame 1's shadow
+    set(5, 4, 4, 7);
+    return sprite;
+}
+
+std::vector<uint8_t> FileBytes(const std::string &path)
+{
+    return ReadBytes(path);
+}
+
+} // namespace
+
+// --- frames as images -----------------------------------------------------------
+
+TEST(FramePNG, FrameOverItsShadowFrame)
+{
+    for (const bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent ? "transparent shadows" : "opaque shadows");
+        auto sprite = MakeUnit();
+        sprite->SetTransparentShadows(transparent);
+        const TRGBA shadow = transparent ? TRGBA{0, 0, 0, 127} : Opaque(sprite->Palette[5]);
+
+        const std::optional<TPNGImage> combined = MakeFramePNG(*sprite, 0, true);
+        ASSERT_TRUE(combined);
+        ASSERT_EQ(combined->Width, 6);
+        ASSERT_EQ(combined->Height, 5);
+        EXPECT_EQ(At(*combined, 1, 1), Opaque(sprite->Palette[100])); // the frame wins
+        EXPECT_EQ(At(*combined, 2, 2), shadow);
+        EXPECT_EQ(At(*combined, 3, 3), Clear);
+
+        // Without a shadow wanted the frame is alone.
+        const std::optional<TPNGImage> alone = MakeFramePNG(*sprite, 0, false);
+        ASSERT_TRUE(alone);
+        EXPECT_EQ(At(*alone, 1, 1), Opaque(sprite->Palette[100]));
+        EXPECT_EQ(At(*alone, 2, 2), Clear);
+
+        // A shadow frame has no shadow of its own.
+        const std::optional<TPNGImage> fifth = MakeFramePNG(*sprite, 5, true);
+        ASSERT_TRUE(fifth);
+        EXPECT_EQ(At(*fifth, 3, 3), shadow);
+        EXPECT_EQ(At(*fifth, 1, 1), Clear);
+    }
+}
+
+TEST(FramePNG, OlderGamesHaveNoShadowFrames)
+{
+    auto sprite = MakeUnit();
+    sprite->Game = TD;
+    const std::optional<TPNGImage> image = MakeFramePNG(*sprite, 0, true);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(At(*image, 2, 2), Clear);
+}
+
+TEST(FramePNG, CanvasWithoutAreaOrFrames)
+{
+    TSHP flat;
+    flat.AddFrames(1, 0, 4);
+    EXPECT_FALSE(MakeFramePNG(flat, 0, true));
+
+    TSHP noFrames;
+    noFrames.Width = 4;
+    noFrames.Height = 4;
+    TPNGImage given;
+    given.SetSize(2, 2);
+    given.Pixels[5] = 9;
+    const TPNGImage copy = given;
+    FrameToPNG(noFrames, 0, given);
+    EXPECT_EQ(given.Width, copy.Width);
+    EXPECT_EQ(given.Pixels, copy.Pixels);
+    const std::optional<TPNGImage> none = MakeFramePNG(noFrames, 0, true);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->Empty());
+}
+
+TEST(FramePNG, BlankFrameIsFullyTransparentInTheTransparentColour)
+{
+    TSHP sprite;
+    sprite.AddFrames(1, 3, 2);
+    const std::optional<TPNGImage> image = MakeFramePNG(sprite, 0, false);
+    ASSERT_TRUE(image);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(At(*image, x, y), Clear);
+}
+
+TEST(FramePNG, OverlayCopiesEveryPixelThatIsNotFullyTransparent)
+{
+    TPNGImage top, bottom;
+    top.SetSize(3, 1);
+    bottom.SetSize(3, 1);
+    const TRGBA tops[] = {{10, 20, 30, 0}, {40, 50, 60, 127}, {70, 80, 90, 255}};
+    for (int x = 0; x < 3; ++x) {
+        std::memcpy(top.Pixel(x, 0), &tops[x], 4);
+        std::memset(bottom.Pixel(x, 0), 200, 4);
+    }
+    OverlayPNG(top, bottom);
+    EXPECT_EQ(At(bottom, 0, 0), (TRGBA{200, 200, 200, 200}));
+    EXPECT_EQ(At(bottom, 1, 0), tops[1]);
+    EXPECT_EQ(At(bottom, 2, 0), tops[2]);
+}
+
+// --- placing and checkers ---------------------------------------------------------
+
+TEST(FitRect, PicturesAreCentredAndNeverEnlarged)
+{
+    struct Case {
+        TRect Cell;
+        int Width, Height;
+        TRect Expected;
+    };
+    const TRect cell{0, 0, 96, 96};
+    const Case cases[] = {
+        {cell, 60, 48, {18, 24, 78, 72}},
+        {cell, 200, 100, {0, 24, 96, 72}},
+        {cell, 100, 200, {24, 0, 72, 96}},
+        {cell, 96, 50, {0, 23, 96, 73}}, // not smaller in width, so "scaled" to its own size
+        {cell, 96, 96, {0, 0, 96, 96}},
+        {cell, 300, 299, {0, 0, 96, 95}},
+        {cell, 1, 1, {47, 47, 48, 48}},
+        {cell, 0, 0, {48, 48, 48, 48}},
+        {{10, 20, 106, 116}, 60, 48, {28, 44, 88, 92}},
+        {{0, 0, 100, 50}, 200, 100, {0, 12, 100, 37}}, // a cell that is not square: inside, not in proportion
+    };
+    for (const Case &c : cases) {
+        const TRect r = FitRect(c.Cell, c.Width, c.Height);
+        EXPECT_EQ(r, c.Expected) << c.Width << " x " << c.Height << " -> " << r.Left << "," << r.Top << "," << r.Right
+                                 << "," << r.Bottom;
+    }
+}
+
+TEST(Checker, SixteenAndTwelvePixelTiles)
+{
+    const TBitmap24 big = MakeChecker16();
+    ASSERT_EQ(big.Width, 16);
+    ASSERT_EQ(big.Height, 16);
+    const TBitmap24 &small = Checker12();
+    ASSERT_EQ(small.Width, 12);
+    ASSERT_EQ(small.Height, 12);
+    EXPECT_EQ(&small, &Checker12());
+
+    auto grey = [](const TBitmap24 &b, int x, int y) {
+        const uint8_t *p = b.Row(y) + x * 3;
+        EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << "," << y;
+        return int(p[0]);
+    };
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(grey(big, x, y), (x < 8) == (y < 8) ? 200 : 250) << x << "," << y;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            EXPECT_EQ(grey(small, x, y), (x < 6) == (y < 6) ? 25 : 62) << x << "," << y;
+}
+
+// --- PNG files ----------------------------------------------------------------------
+
+TEST(PNGFile, RoundTripKeepsEveryByteAsEightBitRGBA)
+{
+    TTempDir dir;
+    TPNGImage image;
+    image.SetSize(7, 3);
+    for (size_t i = 0; i < image.Pixels.size(); ++i)
+        image.Pixels[i] = static_cast<uint8_t>(i * 37 + 11);
+    // Fully transparent pixels keep their colour too.
+    std::memcpy(image.Pixel(0, 0), "\x01\x02\xff\x00", 4);
+    const std::string path = dir.File("frame.png");
+    SavePNGFile(image, path);
+
+    const std::vector<uint8_t> bytes = FileBytes(path);
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    EXPECT_EQ(std::memcmp(bytes.data() + 12, "IHDR", 4), 0);
+    EXPECT_EQ(bytes[24], 8); // bit depth
+    EXPECT_EQ(bytes[25], 6); // colour type: RGB with alpha
+
+    const TPNGImage back = LoadPNGFile(path);
+    EXPECT_EQ(back.Width, 7);
+    EXPECT_EQ(back.Height, 3);
+    EXPECT_EQ(back.Pixels, image.Pixels);
+}
+
+TEST(PNGFile, SavingReplacesTheTargetAndLeavesNoTemporaryFile)
+{
+    TTempDir dir;
+    const std::string path = dir.File("frame.png");
+    TPNGImage first, second;
+    first.SetSize(2, 2);
+    second.SetSize(3, 1);
+    std::fill(second.Pixels.begin(), second.Pixels.end(), uint8_t(99));
+    SavePNGFile(first, path);
+    SavePNGFile(second, path);
+    EXPECT_EQ(LoadPNGFile(path).Pixels, second.Pixels);
+    int files = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(dir.Path()))
+        ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(PNGFile, ReadsOtherPixelFormatsAsRGBA)
+{
+    TTempDir dir;
+    const std::string path = dir.File("grey.png");
+    const uint8_t greys[] = {0, 128, 255, 7};
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = 2;
+    png.height = 2;
+    png.format = PNG_FORMAT_GRAY;
+    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, greys, 2, nullptr)) << png.message;
+
+    const TPNGImage image = LoadPNGFile(path);
+    ASSERT_EQ(image.Width, 2);
+    ASSERT_EQ(image.Height, 2);
+    EXPECT_EQ(At(image, 1, 0), (TRGBA{128, 128, 128, 255}));
+    EXPECT_EQ(At(image, 1, 1), (TRGBA{7, 7, 7, 255}));
+}
+
+TEST(PNGFile, FailuresNameTheFile)
+{
+    TTempDir dir;
+    TPNGImage image;
+    image.SetSize(2, 2);
+    WriteBytes(dir.File("junk.png"), {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    fs::create_directory(dir.File("folder.png"));
+    const std::pair<std::string, std::function<void()>> cases[] = {
+        {dir.File("no/such/folder/a.png"), [&] { SavePNGFile(image, dir.File("no/such/folder/a.png")); }},
+        {dir.File("folder.png"), [&] { SavePNGFile(image, dir.File("folder.png")); }},
+        {dir.File("empty.png"), [&] { SavePNGFile(TPNGImage{}, dir.File("empty.png")); }},
+        {dir.File("missing.png"), [&] { LoadPNGFile(dir.File("missing.png")); }},
+        {dir.File("junk.png"), [&] { LoadPNGFile(dir.File("junk.png")); }},
+        {dir.File("folder.png"), [&] { LoadPNGFile(dir.File("folder.png")); }},
+    };
+    for (const auto &[path, action] : cases) {
+        try {
+            action();
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const EFileError &e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + path + "\""), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(dir.File("folder.png")));
+    EXPECT_FALSE(fs::exists(dir.File("empty.png")));
+    int files = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(dir.Path()))
+        ++files;
+    EXPECT_EQ(files, 2); // junk.png and folder.png: no temporary file left behind
+}

@@ -1,0 +1,368 @@
+// SPDX-License-Identifier: MIT
+#include "Errors.h"
+#include "Palette.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every test starts and ends with the palette folder it found.
+class PaletteTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_savedDir = PaletteDir(); }
+    void TearDown() override { SetPaletteDir(m_savedDir); }
+
+    // A palette file whose entry 1 has red = marker (6-bit), so that a test
+    // can tell which file was loaded: Palette[1].R == 4 * marker.
+    void WritePalette(const std::string &relative, uint8_t marker)
+    {
+        std::vector<uint8_t> bytes(768, 0);
+        bytes[3] = marker;
+        const fs::path path = fs::path(m_dir.Path()) / relative;
+        fs::create_directories(path.parent_path());
+        WriteBytes(path.string(), bytes);
+    }
+    std::string Folder() const { return m_dir.Path(); }
+
+    TTempDir m_dir;
+
+private:
+    std::string m_savedDir;
+};
+
+TPalette Filled(uint8_t value)
+{
+    TPalette palette;
+    palette.fill(TRGB{value, value, value});
+    return palette;
+}
+
+} // namespace
+
+// --- palette files ----------------------------------------------------------
+
+TEST_F(PaletteTest, ReadPaletteFileScalesSixBitValuesAndSwapsToBlueGreenRed)
+{
+    struct Case {
+        std::vector<uint8_t> File; // from the start of the file; the rest is zero up to 768 bytes
+        size_t Entry;
+        TRGB Expected;
+    };
+    const Case cases[] = {
+        {{63, 0, 0}, 0, RGBTriple(252, 0, 0)},
+        {{0, 0, 0, 1, 2, 3}, 1, RGBTriple(4, 8, 12)},
+        {{64, 65, 255}, 0, RGBTriple(0, 4, 252)}, // 8-bit arithmetic wraps
+        {{0, 0, 0}, 255, RGBTriple(0, 0, 0)},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> bytes = c.File;
+        bytes.resize(768, 0);
+        const std::string path = m_dir.File("p.pal");
+        WriteBytes(path, bytes);
+        TPalette palette = Filled(0xAA);
+        ReadPaletteFile(path, palette);
+        EXPECT_EQ(palette[c.Entry], c.Expected) << "entry " << c.Entry;
+    }
+    // In memory the first entry of "63, 0, 0" reads 0, 0, 252.
+    TPalette palette = Filled(0);
+    std::vector<uint8_t> bytes(768, 0);
+    bytes[0] = 63;
+    WriteBytes(m_dir.File("red.pal"), bytes);
+    ReadPaletteFile(m_dir.File("red.pal"), palette);
+    const auto *raw = reinterpret_cast<const uint8_t *>(palette.data());
+    EXPECT_EQ(raw[0], 0);
+    EXPECT_EQ(raw[1], 0);
+    EXPECT_EQ(raw[2], 252);
+}
+
+TEST_F(PaletteTest, ReadPaletteFileUsesOnlyTheFirst768Bytes)
+{
+    std::vector<uint8_t> bytes(800, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i % 64);
+    WriteBytes(m_dir.File("long.pal"), bytes);
+    bytes.resize(768);
+    WriteBytes(m_dir.File("exact.pal"), bytes);
+    TPalette fromLong = Filled(0), fromExact = Filled(0xAA);
+    ReadPaletteFile(m_dir.File("long.pal"), fromLong);
+    ReadPaletteFile(m_dir.File("exact.pal"), fromExact);
+    EXPECT_EQ(fromLong, fromExact);
+}
+
+TEST_F(PaletteTest, ShortPaletteFileSetsOnlyTheComponentsItHolds)
+{
+    // Five bytes: entry 0 complete, entry 1 red and green.
+    WriteBytes(m_dir.File("short.pal"), {1, 2, 3, 4, 5});
+    TPalette palette = Filled(0xAA);
+    ReadPaletteFile(m_dir.File("short.pal"), palette);
+    EXPECT_EQ(palette[0], RGBTriple(4, 8, 12));
+    EXPECT_EQ(palette[1], (TRGB{0xAA, 20, 16}));
+    EXPECT_EQ(palette[2], (TRGB{0xAA, 0xAA, 0xAA}));
+    EXPECT_EQ(palette[255], (TRGB{0xAA, 0xAA, 0xAA}));
+
+    WriteBytes(m_dir.File("empty.pal"), {});
+    TPalette untouched = Filled(0x55);
+    ReadPaletteFile(m_dir.File("empty.pal"), untouched);
+    EXPECT_EQ(untouched, Filled(0x55));
+}
+
+TEST_F(PaletteTest, UnreadablePaletteFileFailsNamingTheFileAndLeavesThePaletteAlone)
+{
+    fs::create_directory(m_dir.File("folder.pal"));
+    for (const std::string &path : {m_dir.File("missing.pal"), m_dir.File("folder.pal")}) {
+        TPalette palette = Filled(0x11);
+        try {
+            ReadPaletteFile(path, palette);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const EFileError &e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(palette, Filled(0x11));
+    }
+    try {
+        TPalette palette;
+        ReadPaletteFile(m_dir.File("missing.pal"), palette);
+    } catch (const EFileError &e) {
+        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(PaletteTest, LoadPaletteFileMarksFramesAndKeepsNameAndEmbeddedFlag)
+{
+    TSHP sprite;
+    sprite.AddFrames(2, 4, 4);
+    sprite.RenderFrame(0);
+    sprite.RenderFrame(1);
+    sprite.PaletteName = "TS/unittem.pal";
+    sprite.EmbeddedPalette = true;
+    WritePalette("a.pal", 9);
+    sprite.LoadPaletteFile(m_dir.File("a.pal"));
+    EXPECT_EQ(sprite.Palette[1].R, 36);
+    EXPECT_EQ(sprite.PaletteName, "TS/unittem.pal");
+    EXPECT_TRUE(sprite.EmbeddedPalette);
+    EXPECT_TRUE(sprite.GetFrame(0).Dirty);
+    EXPECT_TRUE(sprite.GetFrame(1).Dirty);
+
+    sprite.RenderFrame(0);
+    const TPalette before = sprite.Palette;
+    EXPECT_THROW(sprite.LoadPaletteFile(m_dir.File("gone.pal")), EFileError);
+    EXPECT_EQ(sprite.Palette, before);
+    EXPECT_FALSE(sprite.GetFrame(0).Dirty);
+}
+
+TEST_F(PaletteTest, SetPaletteFromColoursUnpacksRedGreenBlue)
+{
+    TSHP sprite;
+    sprite.AddFrames(1, 2, 2);
+    sprite.RenderFrame(0);
+    std::vector<uint32_t> colours(256, 0);
+    colours[7] = 0x123456;
+    sprite.SetPaletteFromColours(colours.data());
+    EXPECT_EQ(sprite.Palette[7], RGBTriple(0x12, 0x34, 0x56));
+    const auto *raw = reinterpret_cast<const uint8_t *>(&sprite.Palette[7]);
+    EXPECT_EQ(raw[0], 0x56);
+    EXPECT_EQ(raw[1], 0x34);
+    EXPECT_EQ(raw[2], 0x12);
+    EXPECT_TRUE(sprite.EmbeddedPalette);
+    EXPECT_TRUE(sprite.GetFrame(0).Dirty);
+}
+
+// --- automatic choice -------------------------------------------------------
+
+TEST_F(PaletteTest, ChoosePalettePicksByTheaterThenTypeThenUnit)
+{
+    struct Case {
+        const char *Name;
+        uint8_t Game;
+        const char *Extension;
+        uint8_t Type;
+        std::vector<std::string> Files;
+        std::string Loaded; // file expected to be loaded, empty for none
+        std::string PaletteName;
+    };
+    const Case cases[] = {
+        {"RA2 .ubn", RA2, ".ubn", stUnit, {"RA2/isourn.pal", "RA2/unittem.pal"}, "RA2/isourn.pal", "RA2/isourn.pal"},
+        {"RA2 .tem", RA2, ".tem", stUnit, {"RA2/isotem.pal", "RA2/unittem.pal"}, "RA2/isotem.pal", "RA2/isotem.pal"},
+        {"RA2 .TEM is theater 0",
+         RA2,
+         ".TEM",
+         stUnit,
+         {"RA2/isotem.pal", "RA2/unittem.pal"},
+         "RA2/unittem.pal",
+         "RA2/unittem.pal"},
+        {"TD cameo .des", TD, ".des", stCameo, {"TD/desert.pal", "TD/temperat.pal"}, "TD/desert.pal", "TD/desert.pal"},
+        {"RA1 building .urb", RA1, ".urb", stBuilding, {"RA1/temperat.pal"}, "RA1/temperat.pal", "RA1/temperat.pal"},
+        {"TD .urb falls back to type", TD, ".urb", stUnit, {"TD/temperat.pal"}, "TD/temperat.pal", "TD/temperat.pal"},
+        {"TD animation uses the unit column",
+         TD,
+         ".shp",
+         stAnimation,
+         {"TD/temperat.pal"},
+         "TD/temperat.pal",
+         "TD/temperat.pal"},
+        {"TD .win", TD, ".win", stAnimation, {"TD/winter.pal", "TD/temperat.pal"}, "TD/winter.pal", "TD/winter.pal"},
+        {"TS unit .sno", TS, ".sno", stUnit, {"TS/isosno.pal", "TS/unittem.pal"}, "TS/isosno.pal", "TS/isosno.pal"},
+        {"TS cameo", TS, ".shp", stCameo, {"TS/cameo.pal", "TS/unittem.pal"}, "TS/cameo.pal", "TS/cameo.pal"},
+        {"TS iso type uses unittem",
+         TS,
+         ".shp",
+         stBuildingIsoTemperate,
+         {"TS/unittem.pal", "TS/isotem.pal"},
+         "TS/unittem.pal",
+         "TS/unittem.pal"},
+        {"TS animation falls back to unittem", TS, ".shp", stAnimation, {"TS/unittem.pal"}, "TS/unittem.pal", ""},
+        {"TS animation, neither file", TS, ".shp", stAnimation, {"RA2/anim.pal", "RA2/unittem.pal"}, "", ""},
+        {"letter case follows the file system", TS, ".shp", stUnit, {"TS/UNITTEM.PAL"}, "", ""},
+        {"a folder is not a palette file",
+         TS,
+         ".shp",
+         stAnimation,
+         {"TS/anim.pal/x.pal", "TS/unittem.pal"},
+         "TS/unittem.pal",
+         ""},
+    };
+    uint8_t marker = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir folder;
+        std::map<std::string, uint8_t> markers;
+        for (const std::string &file : c.Files) {
+            const fs::path path = fs::path(folder.Path()) / file;
+            fs::create_directories(path.parent_path());
+            std::vector<uint8_t> bytes(768, 0);
+            bytes[3] = marker;
+            WriteBytes(path.string(), bytes);
+            markers[file] = marker++;
+        }
+        TSHP sprite;
+        sprite.AddFrames(1, 2, 2);
+        sprite.RenderFrame(0);
+        sprite.Game = c.Game;
+        sprite.Theater = TheaterFromExtension(c.Extension);
+        sprite.SpriteType = c.Type;
+        sprite.PaletteName = "stale";
+        const TPalette before = sprite.Palette;
+        sprite.ChoosePalette(folder.Path());
+        EXPECT_EQ(sprite.PaletteName, c.PaletteName);
+        if (c.Loaded.empty()) {
+            EXPECT_EQ(sprite.Palette, before);
+            EXPECT_FALSE(sprite.GetFrame(0).Dirty);
+        } else {
+            EXPECT_EQ(sprite.Palette[1].R, 4 * markers[c.Loaded]);
+            EXPECT_TRUE(sprite.GetFrame(0).Dirty);
+        }
+    }
+}
+
+TEST_F(PaletteTest, ChoosePaletteAcceptsTheFolderWithOrWithoutFinalSeparator)
+{
+    WritePalette("TS/unittem.pal", 5);
+    for (const std::string &folder : {Folder(), Folder() + "/", Folder() + "\\"}) {
+        SCOPED_TRACE(folder);
+        TSHP sprite;
+        sprite.Game = TS;
+        sprite.SpriteType = stUnit;
+        sprite.ChoosePalette(folder);
+        EXPECT_EQ(sprite.Palette[1].R, 20);
+        EXPECT_EQ(sprite.PaletteName, "TS/unittem.pal");
+    }
+}
+
+// --- palette folder ---------------------------------------------------------
+
+TEST_F(PaletteTest, PaletteDirIsBesideTheExecutableUnlessSet)
+{
+    const std::string program = ProgramFolder();
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(program.back(), '/');
+    EXPECT_TRUE(fs::is_directory(program));
+    EXPECT_EQ(PaletteDir(), program + "palette/");
+
+    SetPaletteDir(Folder());
+    EXPECT_EQ(PaletteDir(), Folder() + "/");
+    SetPaletteDir(Folder() + "/");
+    EXPECT_EQ(PaletteDir(), Folder() + "/");
+}
+
+// --- iso theater palettes ---------------------------------------------------
+
+TEST_F(PaletteTest, IsoPaletteIsChosenByTypeInTheGameFolder)
+{
+    WritePalette("RA2/isosno.pal", 1);
+    WritePalette("RA2/isotem.pal", 2);
+    WritePalette("RA2/isourb.pal", 3);
+    WritePalette("TS/isotem.pal", 4);
+    SetPaletteDir(Folder());
+    const std::pair<uint8_t, uint8_t> cases[] = {
+        {stBuildingIsoSnow, 1}, {stBuildingIsoTemperate, 2}, {stBuildingIsoUrban, 3}};
+    for (const auto &[type, marker] : cases) {
+        TSHP sprite;
+        sprite.Game = RA2;
+        sprite.SpriteType = type;
+        TPalette iso;
+        sprite.GetIsoPalette(iso);
+        EXPECT_EQ(iso[1].R, 4 * marker) << int(type);
+    }
+}
+
+TEST_F(PaletteTest, IsoPaletteIsCachedUntilTheTypeLeavesTheIsoTypes)
+{
+    WritePalette("TS/isotem.pal", 7);
+    SetPaletteDir(Folder());
+    TSHP sprite;
+    sprite.Game = TS;
+    sprite.SpriteType = stBuildingIsoTemperate;
+    TPalette iso;
+    sprite.GetIsoPalette(iso);
+    ASSERT_TRUE(sprite.IsoPalette);
+
+    // Read once: the file is not needed again, and a change of game alone
+    // keeps the cache.
+    fs::remove(m_dir.File("TS/isotem.pal"));
+    sprite.Game = RA2;
+    TPalette again;
+    sprite.GetIsoPalette(again);
+    EXPECT_EQ(again[1].R, 28);
+
+    sprite.SetSpriteType(stUnit);
+    EXPECT_FALSE(sprite.IsoPalette);
+    // Back to an iso type: nothing is read before the palette is asked for.
+    sprite.SetSpriteType(stBuildingIsoTemperate);
+    EXPECT_FALSE(sprite.IsoPalette);
+
+    // From one iso type to another the cache goes too.
+    WritePalette("RA2/isotem.pal", 8);
+    sprite.GetIsoPalette(iso);
+    ASSERT_TRUE(sprite.IsoPalette);
+    sprite.SetSpriteType(stBuildingIsoSnow);
+    EXPECT_FALSE(sprite.IsoPalette);
+}
+
+TEST_F(PaletteTest, FailedIsoPaletteReadLeavesNoCacheAndIsTriedAgain)
+{
+    SetPaletteDir(Folder());
+    TSHP sprite;
+    sprite.Game = TS;
+    sprite.SpriteType = stBuildingIsoSnow;
+    TPalette iso = Filled(0x33);
+    try {
+        sprite.GetIsoPalette(iso);
+        ADD_FAILURE() << "no error for a missing iso palette";
+    } catch (const EFileError &e) {
+        EXPECT_NE(std::string(e.what()).find("TS/isosno.pal"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(sprite.IsoPalette);
+    EXPECT_EQ(iso, Filled(0x33));
+
+    WritePalette("TS/isosno.pal", 3);
+    sprite.GetIsoPalette(iso);
+    EXPECT_EQ(iso[1].R, 12);
+    EXPECT_TRUE(sprite.IsoPalette);
+}

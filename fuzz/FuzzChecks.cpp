@@ -3,12 +3,19 @@
 
 #include "ByteOrder.h"
 #include "Errors.h"
+#include "PNGHelpers.h"
+#include "Palette.h"
 #include "SHP.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +151,148 @@ void CheckOneFrameAgainstFull(const TSHP &one, std::span<const uint8_t> file)
     }
 }
 
+// The input as a file that the library can open by name: an anonymous
+// memory file, named through /proc, so that no input touches the disk.
+class TInputFile {
+public:
+    explicit TInputFile(std::span<const uint8_t> bytes) : m_fd(memfd_create("fuzz-input", 0))
+    {
+        if (m_fd < 0)
+            throw std::runtime_error("memfd_create failed");
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(m_fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                throw std::runtime_error("cannot write the input file");
+            done += static_cast<size_t>(n);
+        }
+        m_path = "/proc/self/fd/" + std::to_string(m_fd);
+    }
+    ~TInputFile() { close(m_fd); }
+    TInputFile(const TInputFile &) = delete;
+    TInputFile &operator=(const TInputFile &) = delete;
+    const std::string &Path() const { return m_path; }
+
+private:
+    int m_fd;
+    std::string m_path;
+};
+
+uint8_t &Component(TPalette &palette, size_t k)
+{
+    TRGB &entry = palette[k / 3];
+    return k % 3 == 0 ? entry.R : k % 3 == 1 ? entry.G : entry.B;
+}
+
+// A palette folder with an iso palette for every game, made below the
+// temporary folder and removed when the process ends.
+class TIsoPaletteFolder {
+public:
+    TIsoPaletteFolder()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "korvane-fuzz-palettes-XXXXXX").string();
+        if (!mkdtemp(name.data()))
+            throw std::runtime_error("cannot make a palette folder");
+        m_path = name;
+        for (const char *game : GameShortNames) {
+            std::filesystem::create_directories(m_path / game);
+            int seed = 0;
+            for (const char *iso : {"isosno", "isotem", "isourb"}) {
+                std::ofstream out(m_path / game / (std::string(iso) + ".pal"), std::ios::binary);
+                for (int k = 0; k < 768; ++k)
+                    out.put(static_cast<char>((k * 7 + seed) % 64));
+                seed += 13;
+            }
+        }
+    }
+    ~TIsoPaletteFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TIsoPaletteFolder(const TIsoPaletteFolder &) = delete;
+    TIsoPaletteFolder &operator=(const TIsoPaletteFolder &) = delete;
+    std::string Path() const { return WithTrailingSeparator(m_path.string()); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Points PaletteDir to the generated iso palettes.
+void UseGeneratedIsoPalettes()
+{
+    static const TIsoPaletteFolder folder;
+    if (PaletteDir() != folder.Path())
+        SetPaletteDir(folder.Path());
+}
+
+// Loads file fully into sprite. False when no reader accepts it or the load is
+// refused for memory.
+bool LoadFully(TSHP &sprite, std::span<const uint8_t> file)
+{
+    TMemoryStream stream(file);
+    try {
+        sprite.LoadFromStream(stream);
+    } catch (const EMemoryLimit &) {
+        return false;
+    }
+    return sprite.FileFormat != ffNone;
+}
+
+bool BoxEmpty(const TSHPFrame &f)
+{
+    return f.Width == 0 || f.Height == 0;
+}
+
+bool WriterCompresses(uint8_t mode, int index, int count)
+{
+    return mode == 0 || mode == 2 || (mode == 1 && index < count / 2);
+}
+
+// The frame headers and the data layout of a file WriteTS wrote for sprite.
+void CheckWrittenHeaders(const TSHP &sprite, const std::vector<uint8_t> &file)
+{
+    const size_t n = size_t(sprite.FrameCount());
+    Require(file.size() >= 8 + 24 * n, "written file is shorter than its headers");
+    Require(GetU16(file.data()) == 0 && GetU16(file.data() + 2) == sprite.Width &&
+                GetU16(file.data() + 4) == sprite.Height && GetU16(file.data() + 6) == n,
+            "written file header is wrong");
+    size_t next = 8 + 24 * n; // where the next frame's data must start
+    for (size_t i = 0; i < n; ++i) {
+        const int fi = static_cast<int>(i);
+        const TSHPFrame &f = sprite.GetFrame(fi);
+        const uint8_t *h = file.data() + 8 + 24 * i;
+        RequireFrame(GetU16(h) == f.X && GetU16(h + 2) == f.Y && GetU16(h + 4) == f.Width &&
+                         GetU16(h + 6) == f.Height,
+                     fi, "written box differs from the frame's");
+        const uint16_t flags = GetU16(h + 8);
+        RequireFrame((flags & ~3) == (sprite.ForceFlags & ~3), fi, "written flags lose or add force flags");
+        RequireFrame(((flags & 1) != 0) == ((sprite.ForceFlags & 1) != 0 || sprite.FrameUsesColour(0, fi)), fi,
+                     "written transparency flag is wrong");
+        const TRGB radar = sprite.AverageFrameColour(fi);
+        RequireFrame(h[12] == radar.B && h[13] == radar.G && h[14] == radar.R, fi, "written radar colour is wrong");
+        RequireFrame(GetU16(h + 10) == 0 && h[15] == 0 && GetU32(h + 16) == 0, fi, "reserved header bytes not 0");
+        const uint32_t offset = GetU32(h + 20);
+        if (BoxEmpty(f)) {
+            RequireFrame(offset == 0 && (flags & 2) == 0, fi, "an empty frame has data");
+            continue;
+        }
+        RequireFrame(offset == next, fi, "frame data does not follow the previous frame's");
+        std::vector<uint8_t> box(size_t(f.Width) * f.Height);
+        sprite.CopyFrameBox(fi, box.data());
+        const std::vector<uint8_t> code = RLECompress(box.data(), f.Width, f.Height);
+        const bool compressed = (flags & 2) != 0;
+        const bool expected = WriterCompresses(sprite.Compression, fi, sprite.FrameCount()) &&
+                              (sprite.Compression != 0 || code.size() < box.size());
+        RequireFrame(compressed == expected, fi, "compression decision does not follow the mode");
+        const std::vector<uint8_t> &data = compressed ? code : box;
+        RequireFrame(file.size() - offset >= data.size() &&
+                         std::equal(data.begin(), data.end(), file.begin() + static_cast<std::ptrdiff_t>(offset)),
+                     fi, "written frame data is not the frame's box");
+        next = offset + data.size();
+    }
+    Require(next == file.size(), "written file has bytes after the last frame's data");
+}
+
 } // namespace
 
 TPixelMemoryLimitScope::TPixelMemoryLimitScope(uint64_t bytes) : m_previous(PixelMemoryLimit())
@@ -255,4 +404,154 @@ void CheckXORDeltaDecode(std::span<const uint8_t> input)
         Require(out[i] == (delta[i] ^ pattern[i]), "XORDeltaDecode output is not the reference XOR the delta");
     Require(std::all_of(out.get() + n, out.get() + limit, [](uint8_t v) { return v == untouched; }),
             "XORDeltaDecode wrote past the count it reports");
+}
+
+void CheckReadPaletteFile(std::span<const uint8_t> input)
+{
+    const TInputFile file(input);
+    TPalette palette;
+    for (size_t k = 0; k < 768; ++k)
+        Component(palette, k) = static_cast<uint8_t>(k * 5 + 1);
+    TPalette before = palette;
+    ReadPaletteFile(file.Path(), palette);
+    for (size_t k = 0; k < 768; ++k) {
+        const uint8_t expected = k < input.size() ? static_cast<uint8_t>(input[k] * 4) : Component(before, k);
+        Require(Component(palette, k) == expected, "palette component is not the file's byte times 4");
+    }
+
+    TSHP sprite;
+    sprite.AddFrames(2, 2, 2);
+    for (TSHPFrame &f : sprite.Frames)
+        f.Dirty = false;
+    sprite.PaletteName = "kept.pal";
+    TPalette expectedPalette = sprite.Palette;
+    ReadPaletteFile(file.Path(), expectedPalette);
+    sprite.LoadPaletteFile(file.Path());
+    Require(sprite.Palette == expectedPalette, "LoadPaletteFile differs from ReadPaletteFile");
+    Require(sprite.PaletteName == "kept.pal" && !sprite.EmbeddedPalette, "LoadPaletteFile changed the palette name");
+    Require(std::all_of(sprite.Frames.begin(), sprite.Frames.end(), [](const TSHPFrame &f) { return f.Dirty; }),
+            "LoadPaletteFile left frames clean");
+}
+
+void CheckLoadPNGFile(std::span<const uint8_t> input)
+{
+    const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
+    const TInputFile file(input);
+    TPNGImage image;
+    try {
+        image = LoadPNGFile(file.Path());
+    } catch (const EFileError &) {
+        return; // not a readable PNG file
+    } catch (const EMemoryLimit &) {
+        return;
+    }
+    Require(!image.Empty() && image.Pixels.size() == size_t(image.Width) * size_t(image.Height) * 4,
+            "a loaded PNG image does not hold its pixels");
+}
+
+void CheckWriteTSRoundTrip(std::span<const uint8_t> input)
+{
+    if (input.empty())
+        return;
+    const uint8_t mode = input.back();
+    const std::span<const uint8_t> file = input.first(input.size() - 1);
+    const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
+
+    TSHP sprite;
+    if (!LoadFully(sprite, file))
+        return;
+    sprite.Compression = mode & 7;
+    const unsigned force = mode >> 3; // bits 0, 2, 3, 4, 5 of the flags word
+    sprite.ForceFlags = static_cast<uint16_t>((force & 1) | ((force >> 1) << 2));
+    sprite.FileFormat = ffTS; // a TD/RA1 sprite is converted, as korvane-cli convert does
+    sprite.Saved = false;
+    TMemoryStream out;
+    Require(sprite.SaveToStream(out), "SaveToStream did not write a ffTS sprite");
+    Require(sprite.Saved && sprite.FromFile, "a saved sprite is not marked saved");
+    CheckWrittenHeaders(sprite, out.Data());
+
+    TSHP back;
+    TMemoryStream in(out.Data());
+    try {
+        back.LoadFromStream(in);
+    } catch (const EMemoryLimit &) {
+        throw TFuzzFinding("a written file needs more memory than its sprite");
+    }
+    Require(back.FileFormat == ffTS, "a written file is not read as TS/RA2");
+    Require(back.Width == sprite.Width && back.Height == sprite.Height, "canvas changed in the round trip");
+    Require(back.FrameCount() == sprite.FrameCount(), "frame count changed in the round trip");
+    for (int i = 0; i < sprite.FrameCount(); ++i) {
+        const TSHPFrame &a = sprite.GetFrame(i), &b = back.GetFrame(i);
+        if (BoxEmpty(a)) {
+            RequireFrame(b.X == 0 && b.Y == 0 && BoxEmpty(b) && !b.HasPixels(), i,
+                         "an empty frame came back with something");
+            continue;
+        }
+        RequireFrame(a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height, i,
+                     "box changed in the round trip");
+        RequireFrame(a.Pixels == b.Pixels, i, "pixels changed in the round trip");
+    }
+}
+
+void CheckMakeFramePNG(std::span<const uint8_t> input)
+{
+    if (input.size() < 2)
+        return;
+    const auto luminosity = static_cast<int8_t>(input[input.size() - 2]);
+    const uint8_t side = input.back();
+    const std::span<const uint8_t> file = input.first(input.size() - 2);
+    const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
+    UseGeneratedIsoPalettes();
+
+    TSHP sprite;
+    if (!LoadFully(sprite, file))
+        return;
+    sprite.SetTransparentShadows(true);
+    sprite.SetRemapEnabled(true);
+    sprite.SetRemapColour(uint32_t(side) * 0x010307u & 0xFFFFFFu);
+    sprite.SetAmbient(static_cast<int16_t>(luminosity * 2 + 1));
+
+    // A sprite may have thousands of frames: draw the first ones and the last,
+    // within a budget of canvas pixels.
+    const int count = sprite.FrameCount(), half = count / 2;
+    const size_t canvas = size_t(uint32_t(sprite.Width)) * uint32_t(sprite.Height);
+    std::vector<int> frames;
+    for (int f = 0; f < count && f < 8; ++f)
+        frames.push_back(f);
+    if (count > 8)
+        frames.push_back(count - 1);
+    size_t budget = size_t(16) << 20;
+    for (int f : frames) {
+        std::optional<TPNGImage> image;
+        try {
+            image = MakeFramePNG(sprite, f, true);
+        } catch (const EMemoryLimit &) {
+            return;
+        }
+        if (canvas == 0) {
+            RequireFrame(!image, f, "a picture of a canvas without area");
+            continue;
+        }
+        RequireFrame(image && image->Width == sprite.Width && image->Height == sprite.Height &&
+                         image->Pixels.size() == canvas * 4,
+                     f, "the picture does not have the canvas size");
+        const int shadow = sprite.HasShadowFrames() && f < half ? f + half : -1;
+        for (int y = 0; y < sprite.Height; ++y)
+            for (int x = 0; x < sprite.Width; ++x) {
+                const uint8_t alpha = image->Pixel(x, y)[3];
+                const bool drawn = sprite.GetPixelIndex(f, x, y) != 0 ||
+                                   (shadow >= 0 && sprite.GetPixelIndex(shadow, x, y) != 0);
+                RequireFrame(alpha == 0 || alpha == 127 || alpha == 255, f, "alpha is not 0, 127 or 255");
+                RequireFrame((alpha != 0) == drawn, f, "transparency does not follow the indices");
+            }
+        if (f == 0) {
+            const std::optional<TPNGImage> again = MakeFramePNG(sprite, f, true);
+            RequireFrame(again && again->Width == image->Width && again->Height == image->Height &&
+                             again->Pixels == image->Pixels,
+                         f, "drawing a frame again gives another picture");
+        }
+        if (canvas * (shadow >= 0 ? 2 : 1) >= budget)
+            break;
+        budget -= canvas * (shadow >= 0 ? 2 : 1);
+    }
 }

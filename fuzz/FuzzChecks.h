@@ -48,6 +48,31 @@ void CheckLCWDecode(std::span<const uint8_t> input);
 // exactly the reference.
 void CheckXORDeltaDecode(std::span<const uint8_t> input);
 
+// The whole input is a palette file. Reads it over a patterned palette: the
+// components it reaches are its bytes times 4, the others stay. Then loads it
+// into a sprite, which must mark its frames dirty.
+void CheckReadPaletteFile(std::span<const uint8_t> input);
+
+// The whole input is a PNG file. LoadPNGFile returns an image of matching size
+// or fails with EFileError or EMemoryLimit.
+void CheckLoadPNGFile(std::span<const uint8_t> input);
+
+// The last byte chooses the writer's options (bits 0-2: Compression, bits 3-7:
+// ForceFlags bits 0, 2, 3, 4, 5); the bytes before it are the file. Whatever
+// a reader accepts is saved in the TS/RA2 layout (a TD/RA1 sprite after
+// turning it into ffTS, as conversion does), the frame headers are checked
+// against the sprite, and the file read back must give the same canvas,
+// boxes and pixels.
+void CheckWriteTSRoundTrip(std::span<const uint8_t> input);
+
+// The last two bytes choose the luminosity (never 0) and the side colour; the
+// bytes before them are the file. Loads it, switches transparent shadows, the
+// side colour and the luminosity on, and draws frames with MakeFramePNG with
+// their shadows: every picture has the canvas size, and a pixel is
+// transparent exactly where neither the frame nor its shadow frame has a
+// non-zero index. Iso building frames draw with generated iso palettes.
+void CheckMakeFramePNG(std::span<const uint8_t> input);
+
 // Restores the pixel memory limit on destruction.
 class TPixelMemoryLimitScope {
 public:

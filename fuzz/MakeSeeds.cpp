@@ -6,6 +6,7 @@
 //
 //   fuzz_make_seeds OUTDIR
 #include "FuzzChecks.h"
+#include "PNGHelpers.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -186,15 +188,48 @@ void Write(const fs::path &dir, const std::string &name, const TBytesVec &bytes)
         throw std::runtime_error("cannot write " + (dir / name).string());
 }
 
-// A sprite file for the load target, once per interesting load mode.
-void WriteSprite(const fs::path &dir, const std::string &name, const TBytesVec &file)
+// Small sprite files of both layouts, each reaching one feature of a reader.
+std::vector<std::pair<std::string, TBytesVec>> SpriteFiles()
 {
-    const uint8_t modes[] = {0, lmOneFrameLoad, lmKeepHeaders, lmHeadersOnly,
-                             lmOneFrameLoad | lmKeepHeaders | lmHeadersOnly};
-    for (uint8_t mode : modes) {
-        TBytesVec input = file;
-        input.push_back(mode);
-        Write(dir, name + "-mode" + std::to_string(mode), input);
+    std::vector<std::pair<std::string, TBytesVec>> files;
+    const std::vector<TTSFrame> small = {BoxFrame(0, 0, 4, 3, false, 1), BoxFrame(1, 1, 3, 2, true, 7)};
+    files.emplace_back("ts-small", TSFile(4, 3, small));
+    TBytesVec extra = TSFile(4, 3, small);
+    AppendExtra(extra, 3, 1);
+    files.emplace_back("ts-extra", extra);
+    files.emplace_back("ts-empty", TBytesVec{0, 0, 0, 0, 0, 0, 1, 0});
+    std::vector<TTSFrame> zeroOffset = small;
+    zeroOffset[1].ZeroOffset = true;
+    files.emplace_back("ts-offset0", TSFile(4, 3, zeroOffset));
+    files.emplace_back("ts-clipped", TSFile(4, 3, {BoxFrame(2, 1, 4, 3, true, 3), BoxFrame(3, 2, 2, 2, false, 4)}));
+    files.emplace_back("ts-anim10", TSFile(50, 40, SmallBoxes(10, 50, 40)));
+    files.emplace_back("ts-building5", TSFile(72, 48, SmallBoxes(5, 72, 48)));
+    files.emplace_back("ts-unit8", TSFile(30, 30, SmallBoxes(8, 30, 30)));
+    files.emplace_back("ts-cameo", TSFile(60, 48, SmallBoxes(1, 60, 48)));
+    TBytesVec iso = TSFile(12, 12, SmallBoxes(8, 12, 12));
+    AppendExtra(iso, 3, 3); // RA2, "Building (IsoTemperate)": frame 3 draws with the iso palette
+    files.emplace_back("ts-iso", iso);
+
+    const std::vector<TTDFrame> three = {{0x80, 0, LcwKeyFrame}, {0x20, 0, XorDelta}, {0x40, 0, XorDelta}};
+    files.emplace_back("td-three", TDFile(4, 4, three));
+    TBytesVec tdExtra = TDFile(4, 4, three);
+    AppendExtra(tdExtra, 1, 6);
+    files.emplace_back("td-extra", tdExtra);
+    files.emplace_back("td-format0", TDFile(4, 4, {{0x80, 0, LcwKeyFrame}, {0x00, 0, XorDelta}}));
+    files.emplace_back("td-first20", TDFile(4, 4, {{0x20, 0, LcwKeyFrame}, {0x40, 0, XorDelta}}));
+    files.emplace_back("td-cell", TDFile(24, 24, {{0x80, 0, {0xFE, 0x40, 0x02, 5, 0x80}}, {0x20, 0, XorDelta}}));
+    return files;
+}
+
+// Every sprite file once per trailing parameter block.
+void WriteSprites(const fs::path &dir, const std::vector<TBytesVec> &parameters)
+{
+    for (const auto &[name, file] : SpriteFiles()) {
+        for (size_t p = 0; p < parameters.size(); ++p) {
+            TBytesVec input = file;
+            input.insert(input.end(), parameters[p].begin(), parameters[p].end());
+            Write(dir, name + "-" + std::to_string(p), input);
+        }
     }
 }
 
@@ -208,29 +243,48 @@ TBytesVec WithLimit(uint16_t limit, const TBytesVec &data)
 
 void WriteLoadSeeds(const fs::path &dir)
 {
-    const std::vector<TTSFrame> small = {BoxFrame(0, 0, 4, 3, false, 1), BoxFrame(1, 1, 3, 2, true, 7)};
-    WriteSprite(dir, "ts-small", TSFile(4, 3, small));
-    TBytesVec extra = TSFile(4, 3, small);
-    AppendExtra(extra, 3, 1);
-    WriteSprite(dir, "ts-extra", extra);
-    WriteSprite(dir, "ts-empty", {0, 0, 0, 0, 0, 0, 1, 0});
-    std::vector<TTSFrame> zeroOffset = small;
-    zeroOffset[1].ZeroOffset = true;
-    WriteSprite(dir, "ts-offset0", TSFile(4, 3, zeroOffset));
-    WriteSprite(dir, "ts-clipped", TSFile(4, 3, {BoxFrame(2, 1, 4, 3, true, 3), BoxFrame(3, 2, 2, 2, false, 4)}));
-    WriteSprite(dir, "ts-anim10", TSFile(50, 40, SmallBoxes(10, 50, 40)));
-    WriteSprite(dir, "ts-building5", TSFile(72, 48, SmallBoxes(5, 72, 48)));
-    WriteSprite(dir, "ts-unit8", TSFile(30, 30, SmallBoxes(8, 30, 30)));
-    WriteSprite(dir, "ts-cameo", TSFile(60, 48, SmallBoxes(1, 60, 48)));
+    // The load mode byte.
+    WriteSprites(dir, {{0}, {lmOneFrameLoad}, {lmKeepHeaders}, {lmHeadersOnly},
+                       {lmOneFrameLoad | lmKeepHeaders | lmHeadersOnly}});
+}
 
-    const std::vector<TTDFrame> three = {{0x80, 0, LcwKeyFrame}, {0x20, 0, XorDelta}, {0x40, 0, XorDelta}};
-    WriteSprite(dir, "td-three", TDFile(4, 4, three));
-    TBytesVec tdExtra = TDFile(4, 4, three);
-    AppendExtra(tdExtra, 1, 6);
-    WriteSprite(dir, "td-extra", tdExtra);
-    WriteSprite(dir, "td-format0", TDFile(4, 4, {{0x80, 0, LcwKeyFrame}, {0x00, 0, XorDelta}}));
-    WriteSprite(dir, "td-first20", TDFile(4, 4, {{0x20, 0, LcwKeyFrame}, {0x40, 0, XorDelta}}));
-    WriteSprite(dir, "td-cell", TDFile(24, 24, {{0x80, 0, {0xFE, 0x40, 0x02, 5, 0x80}}, {0x20, 0, XorDelta}}));
+void WriteRoundTripSeeds(const fs::path &dir)
+{
+    // Compression modes 0 to 3, and 0 and 2 with force flags.
+    WriteSprites(dir, {{0}, {1}, {2}, {3}, {0x08}, {0xFA}});
+}
+
+void WriteRenderSeeds(const fs::path &dir)
+{
+    // Luminosity byte, side colour byte.
+    WriteSprites(dir, {{0, 0}, {25, 200}, {0xE7, 17}});
+}
+
+void WritePaletteSeeds(const fs::path &dir)
+{
+    TBytesVec ramp;
+    for (int k = 0; k < 768; ++k)
+        ramp.push_back(static_cast<uint8_t>(k / 3 % 64));
+    Write(dir, "ramp", ramp);
+    Write(dir, "short", TBytesVec(ramp.begin(), ramp.begin() + 100));
+    TBytesVec wide = ramp;
+    for (int k = 0; k < 32; ++k)
+        wide.push_back(static_cast<uint8_t>(200 + k));
+    for (size_t k = 0; k < wide.size(); k += 7)
+        wide[k] = static_cast<uint8_t>(64 + k % 192); // above 63: wraps when scaled
+    Write(dir, "wide", wide);
+}
+
+void WritePNGSeeds(const fs::path &dir)
+{
+    fs::create_directories(dir);
+    TPNGImage image;
+    image.SetSize(3, 2);
+    for (size_t i = 0; i < image.Pixels.size(); ++i)
+        image.Pixels[i] = static_cast<uint8_t>(i * 37);
+    SavePNGFile(image, (dir / "rgba-3x2.png").string());
+    image.SetSize(1, 1);
+    SavePNGFile(image, (dir / "transparent-1x1.png").string());
 }
 
 void WriteLCWSeeds(const fs::path &dir)
@@ -266,6 +320,10 @@ int main(int argc, char **argv)
         WriteLoadSeeds(out / "LoadFromStream");
         WriteLCWSeeds(out / "LCWDecode");
         WriteXORSeeds(out / "XORDeltaDecode");
+        WritePaletteSeeds(out / "ReadPaletteFile");
+        WritePNGSeeds(out / "LoadPNGFile");
+        WriteRoundTripSeeds(out / "WriteTSRoundTrip");
+        WriteRenderSeeds(out / "MakeFramePNG");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -40,6 +40,12 @@ fuzz_run() {
     case $target in
     LCWDecode|XORDeltaDecode)
         options+=(-max_len=8192) ;;
+    LoadPNGFile)
+        options+=(-max_len=16384) ;;
+    ReadPaletteFile)
+        # The shared corpus holds palette files too.
+        options+=(-max_len=2048)
+        [ -d "$fuzz_corpus" ] && dirs+=("$fuzz_corpus") ;;
     *)
         options+=(-max_len=65536)
         [ -d "$fuzz_corpus" ] && dirs+=("$fuzz_corpus") ;;

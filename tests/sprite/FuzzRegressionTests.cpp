@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "Errors.h"
+#include "PNGHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,10 @@ const std::map<std::string, TCheck> &Checks()
         {"LoadFromStream", CheckLoadFromStream},
         {"LCWDecode", CheckLCWDecode},
         {"XORDeltaDecode", CheckXORDeltaDecode},
+        {"ReadPaletteFile", CheckReadPaletteFile},
+        {"LoadPNGFile", CheckLoadPNGFile},
+        {"WriteTSRoundTrip", CheckWriteTSRoundTrip},
+        {"MakeFramePNG", CheckMakeFramePNG},
     };
     return checks;
 }
@@ -102,5 +107,33 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RefusedLoad,
                                          TRefusedCase{"TD", false, 3, false},
                                          TRefusedCase{"TDOneFrame", false, 3, true}),
                          [](const auto &param) { return std::string(param.param.Name); });
+
+// Found by the MakeFramePNG fuzzer: a TS/RA2 header with a huge canvas and
+// frames without data loads (they need no pixel memory), and drawing a frame
+// then allocated canvas-sized caches of any size. Drawing now fails with
+// EMemoryLimit before anything is allocated, and the sprite stays drawable
+// once it holds a smaller canvas.
+TEST(HugeCanvasWithoutPixels, LoadsButRefusesToDraw)
+{
+    const TPixelMemoryLimitScope limit(1 << 20);
+    TSHP sprite;
+    TMemoryStream huge(TBytes().U16(0).U16(1000).U16(1000).U16(1).Zeros(24).Data());
+    sprite.LoadFromStream(huge);
+    ASSERT_EQ(sprite.FileFormat, ffTS);
+    ASSERT_EQ(sprite.FrameCount(), 1);
+    EXPECT_THROW(MakeFramePNG(sprite, 0, true), EMemoryLimit);
+    EXPECT_TRUE(sprite.GetFrame(0).RGBCache.empty());
+    TBitmap24 bitmap;
+    EXPECT_THROW(sprite.CopyFrameToBitmap(0, bitmap), EMemoryLimit);
+    EXPECT_EQ(bitmap.Width, 0);
+    EXPECT_TRUE(bitmap.Data.empty());
+
+    // 500 x 500 x 4 bytes of caches fit the limit.
+    TMemoryStream smaller(TBytes().U16(0).U16(500).U16(500).U16(1).Zeros(24).Data());
+    sprite.LoadFromStream(smaller);
+    const std::optional<TPNGImage> picture = MakeFramePNG(sprite, 0, true);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Width, 500);
+}
 
 } // namespace

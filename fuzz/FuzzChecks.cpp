@@ -455,7 +455,7 @@ void CheckWriteTSRoundTrip(std::span<const uint8_t> input)
         return;
     const uint8_t mode = input.back();
     const std::span<const uint8_t> file = input.first(input.size() - 1);
-    const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
+    const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
 
     TSHP sprite;
     if (!LoadFully(sprite, file))
@@ -500,7 +500,7 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
     const auto luminosity = static_cast<int8_t>(input[input.size() - 2]);
     const uint8_t side = input.back();
     const std::span<const uint8_t> file = input.first(input.size() - 2);
-    const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
+    const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
     UseGeneratedIsoPalettes();
 
     TSHP sprite;

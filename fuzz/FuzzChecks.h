@@ -22,6 +22,10 @@ public:
 // large enough for every real sprite in the shared corpus (the largest needs
 // exactly 1 MiB).
 inline constexpr uint64_t FuzzPixelMemoryLimit = uint64_t(1) << 20;
+// The targets that touch every pixel several times after loading (writing,
+// drawing) load under a smaller limit, so that an input costs little time:
+// the code paths are the same for small canvases.
+inline constexpr uint64_t FuzzSmallPixelMemoryLimit = uint64_t(64) << 10;
 
 // Load modes chosen by the last input byte of CheckLoadFromStream.
 enum TFuzzLoadMode : uint8_t {

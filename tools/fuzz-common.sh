@@ -46,6 +46,10 @@ fuzz_run() {
         # The shared corpus holds palette files too.
         options+=(-max_len=2048)
         [ -d "$fuzz_corpus" ] && dirs+=("$fuzz_corpus") ;;
+    WriteTSRoundTrip|MakeFramePNG)
+        # These touch every pixel several times: smaller files keep them fast.
+        options+=(-max_len=16384)
+        [ -d "$fuzz_corpus" ] && dirs+=("$fuzz_corpus") ;;
     *)
         options+=(-max_len=65536)
         [ -d "$fuzz_corpus" ] && dirs+=("$fuzz_corpus") ;;

@@ -7,6 +7,7 @@
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "SHP.h"
+#include "TDEncode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,8 +35,9 @@ const char *const Usage =
     "                 building-isourban|cameo|unit]\n"
     "         [--side-colour RRGGBB] [--luminosity -50..50] [--transparent-shadows] [--shadows]\n"
     "                                   write every frame as an 8-bit RGBA PNG image\n"
-    "  convert IN OUT [--compression 0|1|2|3]\n"
-    "                                   write any sprite as a TS/RA2 SHP; compression\n"
+    "  convert IN OUT [--compression 0|1|2|3] [--layout ts|td]\n"
+    "                                   write any sprite as a TS/RA2 SHP (default) or,\n"
+    "                                   with --layout td, a TD/RA1 SHP; compression\n"
     "                                   0 auto (default), 1 first half, 2 all, 3 none\n"
     "  halve FILE [--shadows] [--compression 0|1|2|3]\n"
     "                                   halve the frames into <name>_HALFED.shp beside FILE\n";
@@ -363,21 +365,32 @@ int CmdExport(const std::vector<std::string> &args, std::ostream &, std::ostream
 
 int CmdConvert(const std::vector<std::string> &args, std::ostream &, std::ostream &err)
 {
-    const TOptions o = ParseOptions(args, {"--compression"}, {});
+    const TOptions o = ParseOptions(args, {"--compression", "--layout"}, {});
     if (o.Positional.size() != 2)
         throw TUsageError{"convert needs IN and OUT"};
     const std::string mode = o.Get("--compression", "0");
     if (mode.size() != 1 || mode[0] < '0' || mode[0] > '3')
         throw TUsageError{"--compression must be 0, 1, 2 or 3"};
+    const std::string layout = o.Get("--layout", "ts");
+    if (layout != "ts" && layout != "td")
+        throw TUsageError{"--layout must be ts or td"};
+    if (layout == "td" && o.Values.count("--compression"))
+        throw TUsageError{"--compression only goes with --layout ts"};
     const std::string &in = o.Positional[0], &out = o.Positional[1];
     TSHP sprite;
     if (!LoadSprite(sprite, in, err))
         return 1;
-    // Whatever layout was read, the same frames are written in the TS/RA2 one.
-    sprite.FileFormat = ffTS;
-    sprite.Compression = static_cast<uint8_t>(mode[0] - '0');
     try {
-        sprite.SaveToFile(out);
+        if (layout == "td") {
+            // Every frame becomes a whole canvas; the writer picks key and
+            // delta frames.
+            SaveTDLayoutFile(sprite, out);
+        } else {
+            // Whatever layout was read, the same frames are written in the TS/RA2 one.
+            sprite.FileFormat = ffTS;
+            sprite.Compression = static_cast<uint8_t>(mode[0] - '0');
+            sprite.SaveToFile(out);
+        }
     } catch (const ESpriteError &e) {
         err << "korvane-cli: " << e.what() << "\n";
         return 1;

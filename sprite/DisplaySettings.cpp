@@ -21,13 +21,13 @@ void ApplyDisplaySettings(TSHP &sprite, const TDisplaySettings &settings)
         sprite.Game = *settings.Game;
         sprite.InvalidateFrames();
     }
-    if (!settings.PaletteFile.empty())
-        sprite.LoadPaletteFile(settings.PaletteFile);
-    else if (!sprite.EmbeddedPalette)
-        sprite.ChoosePalette(PaletteDir());
     sprite.SetAmbient(settings.Luminosity);
     if (settings.SideColour) {
         sprite.SetRemapEnabled(true);
         sprite.SetRemapColour(*settings.SideColour);
     }
+    if (!settings.PaletteFile.empty())
+        sprite.LoadPaletteFile(settings.PaletteFile);
+    else if (!sprite.EmbeddedPalette)
+        sprite.ChoosePalette(settings.PaletteFolder.empty() ? PaletteDir() : settings.PaletteFolder);
 }

@@ -14,6 +14,7 @@ struct TDisplaySettings {
     std::optional<uint8_t> Game;        // a game chosen by hand (0 to 3); none keeps the sprite's own
     std::optional<uint8_t> SpriteType;  // a sprite type chosen by hand (0 to 6); none keeps the sprite's own
     std::string PaletteFile;            // a palette file picked by hand; empty for the automatic choice
+    std::string PaletteFolder;          // folder of the automatic choice; empty for PaletteDir()
     std::optional<uint32_t> SideColour; // packed 0x00RRGGBB; none switches the side colour off
     int16_t Luminosity = 0;             // the luminosity offset, -50 to 50 in the windows
     bool TransparentShadows = false;
@@ -23,12 +24,14 @@ struct TDisplaySettings {
 //  1. the side colour is switched off and the transparent-shadow option set;
 //  2. a hand-chosen game (Game, then InvalidateFrames) and sprite type
 //     (SetSpriteType) are applied;
-//  3. the palette: PaletteFile when given (LoadPaletteFile); otherwise the
+//  3. the luminosity (SetAmbient), also for a sprite with an embedded palette;
+//  4. the side colour, when given (SetRemapEnabled, SetRemapColour);
+//  5. the palette: PaletteFile when given (LoadPaletteFile); otherwise the
 //     sprite's embedded palette when it has one; otherwise ChoosePalette with
-//     PaletteDir();
-//  4. the luminosity (SetAmbient), also for a sprite with an embedded palette;
-//  5. the side colour, when given (SetRemapEnabled, SetRemapColour).
+//     PaletteFolder (PaletteDir() when empty).
+// The palette, the one step that reads a file, comes last: when it fails,
+// every other setting is already in place.
 // Throws EAssertionFailed (unit "DisplaySettings") for a game or sprite type
-// out of range, before anything changes, and EFileError when PaletteFile
+// out of range, before anything changes, and EFileError when the palette file
 // cannot be read (the palette then stays as it was).
 void ApplyDisplaySettings(TSHP &sprite, const TDisplaySettings &settings);

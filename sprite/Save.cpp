@@ -197,6 +197,13 @@ void TReplacingFile::Commit()
 
 } // namespace
 
+void WriteFileReplacing(const std::string &path, const std::function<void(TStream &)> &write)
+{
+    TReplacingFile file(path);
+    write(file);
+    file.Commit();
+}
+
 bool TSHP::SaveToStream(TStream &stream)
 {
     if (OneFrameLoad)

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// korvane-datagen OUTDIR: writes the default data folders (palette,
+// Backgrounds, SHPs, cscheme) below OUTDIR.
+#include "DataGen.h"
+#include "Errors.h"
+
+#include <iostream>
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: korvane-datagen OUTDIR\n";
+        return 2;
+    }
+    try {
+        const std::vector<std::string> files = GenerateDefaultData(argv[1]);
+        std::cout << "korvane-datagen: " << files.size() << " files written below " << argv[1] << "\n";
+    } catch (const ESpriteError &e) {
+        std::cerr << "korvane-datagen: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,503 @@
+// SPDX-License-Identifier: MIT
+// LCW and XOR-delta encoding, and the writer of the TD/RA1 layout.
+#include "TDEncode.h"
+
+#include "ByteOrder.h"
+#include "Errors.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// LCW
+
+constexpr size_t MaxLiteral = 63;       // 10cccccc
+constexpr size_t MaxRelativeCount = 10; // 0cccpppp: 3 + 7
+constexpr size_t MaxRelativeDistance = 4095;
+constexpr size_t MaxShortAbsolute = 64; // 11cccccc with cccccc < 62: 3 + 61
+constexpr size_t MaxAbsolutePosition = 0xFFFF;
+constexpr size_t MaxCount16 = 0xFFFF;
+constexpr int HashBits = 15;
+constexpr int ChainDepth = 96;
+
+enum class TCommand { Literal, Fill, Relative, ShortAbsolute, LongAbsolute };
+
+struct TChoice {
+    TCommand Kind = TCommand::Literal;
+    size_t Length = 1;
+    size_t From = 0; // source position of a copy
+    int Gain = 0;    // bytes saved against literals
+};
+
+class TLCWEncoder {
+public:
+    explicit TLCWEncoder(std::span<const uint8_t> source)
+        : m_src(source), m_head(size_t(1) << HashBits, -1), m_prev(source.size(), -1)
+    {
+    }
+
+    std::vector<uint8_t> Run()
+    {
+        size_t pos = 0, inserted = 0;
+        size_t literalStart = 0;
+        while (pos < m_src.size()) {
+            for (; inserted < pos; ++inserted)
+                Insert(inserted);
+            TChoice best = Best(pos);
+            if (best.Gain > 0 && pos + 1 < m_src.size()) {
+                // One step of lazy matching: a better command one byte later
+                // is worth a literal now.
+                Insert(pos);
+                inserted = pos + 1;
+                const TChoice next = Best(pos + 1);
+                if (next.Gain > best.Gain + 1)
+                    best = TChoice{};
+            }
+            if (best.Gain <= 0) {
+                ++pos;
+                continue;
+            }
+            FlushLiterals(literalStart, pos);
+            Emit(best, pos);
+            pos += best.Length;
+            literalStart = pos;
+        }
+        FlushLiterals(literalStart, pos);
+        m_out.push_back(0x80); // end of data
+        return std::move(m_out);
+    }
+
+private:
+    size_t Hash(size_t pos) const
+    {
+        const uint32_t v = uint32_t(m_src[pos]) | (uint32_t(m_src[pos + 1]) << 8) | (uint32_t(m_src[pos + 2]) << 16);
+        return (v * 2654435761u) >> (32 - HashBits);
+    }
+
+    void Insert(size_t pos)
+    {
+        if (pos + 2 >= m_src.size())
+            return;
+        const size_t h = Hash(pos);
+        m_prev[pos] = m_head[h];
+        m_head[h] = static_cast<int32_t>(pos);
+    }
+
+    size_t MatchLength(size_t from, size_t pos, size_t limit) const
+    {
+        size_t n = 0;
+        while (n < limit && m_src[from + n] == m_src[pos + n])
+            ++n;
+        return n;
+    }
+
+    // The cheapest command that takes a copy of length (up to) len from a
+    // source at from.
+    static TChoice CopyChoice(size_t from, size_t pos, size_t len)
+    {
+        TChoice c;
+        c.From = from;
+        const bool relative = pos - from <= MaxRelativeDistance;
+        const bool absolute = from <= MaxAbsolutePosition;
+        if (absolute && len > MaxShortAbsolute) {
+            c.Kind = TCommand::LongAbsolute;
+            c.Length = std::min(len, MaxCount16);
+            c.Gain = static_cast<int>(c.Length) - 5;
+        } else if (absolute && len > MaxRelativeCount) {
+            c.Kind = TCommand::ShortAbsolute;
+            c.Length = len;
+            c.Gain = static_cast<int>(len) - 3;
+        } else if (relative) {
+            c.Kind = TCommand::Relative;
+            c.Length = std::min(len, MaxRelativeCount);
+            c.Gain = static_cast<int>(c.Length) - 2;
+        } else if (absolute) {
+            c.Kind = TCommand::ShortAbsolute;
+            c.Length = len;
+            c.Gain = static_cast<int>(len) - 3;
+        } else {
+            c.Gain = 0;
+        }
+        return c;
+    }
+
+    static bool Better(const TChoice &a, const TChoice &b)
+    {
+        return a.Gain > b.Gain || (a.Gain == b.Gain && a.Length > b.Length);
+    }
+
+    TChoice Best(size_t pos) const
+    {
+        TChoice best;
+        const size_t limit = std::min(m_src.size() - pos, MaxCount16);
+        const size_t run = RunLength(pos, limit);
+        if (run >= 5) {
+            best.Kind = TCommand::Fill;
+            best.Length = run;
+            best.Gain = static_cast<int>(run) - 4;
+        }
+        if (pos + 2 >= m_src.size())
+            return best;
+        int depth = ChainDepth;
+        for (int32_t cand = m_head[Hash(pos)]; cand >= 0 && depth-- > 0; cand = m_prev[static_cast<size_t>(cand)]) {
+            const auto from = static_cast<size_t>(cand);
+            if (from >= pos)
+                continue;
+            if (pos - from > MaxRelativeDistance && from > MaxAbsolutePosition)
+                continue;
+            const size_t len = MatchLength(from, pos, limit);
+            if (len < 3)
+                continue;
+            const TChoice c = CopyChoice(from, pos, len);
+            if (Better(c, best))
+                best = c;
+            if (best.Length == limit)
+                break;
+        }
+        return best;
+    }
+
+    size_t RunLength(size_t pos, size_t limit) const
+    {
+        size_t n = 1;
+        while (n < limit && m_src[pos + n] == m_src[pos])
+            ++n;
+        return n;
+    }
+
+    void FlushLiterals(size_t from, size_t to)
+    {
+        while (from < to) {
+            const size_t n = std::min(to - from, MaxLiteral);
+            m_out.push_back(static_cast<uint8_t>(0x80 | n));
+            m_out.insert(m_out.end(), m_src.begin() + static_cast<ptrdiff_t>(from),
+                         m_src.begin() + static_cast<ptrdiff_t>(from + n));
+            from += n;
+        }
+    }
+
+    void Put16(size_t v)
+    {
+        m_out.push_back(static_cast<uint8_t>(v));
+        m_out.push_back(static_cast<uint8_t>(v >> 8));
+    }
+
+    void Emit(const TChoice &c, size_t pos)
+    {
+        switch (c.Kind) {
+        case TCommand::Fill:
+            m_out.push_back(0xFE);
+            Put16(c.Length);
+            m_out.push_back(m_src[pos]);
+            break;
+        case TCommand::Relative: {
+            const size_t distance = pos - c.From;
+            m_out.push_back(static_cast<uint8_t>(((c.Length - 3) << 4) | (distance >> 8)));
+            m_out.push_back(static_cast<uint8_t>(distance));
+            break;
+        }
+        case TCommand::ShortAbsolute:
+            m_out.push_back(static_cast<uint8_t>(0xC0 | (c.Length - 3)));
+            Put16(c.From);
+            break;
+        case TCommand::LongAbsolute:
+            m_out.push_back(0xFF);
+            Put16(c.Length);
+            Put16(c.From);
+            break;
+        case TCommand::Literal:
+            break;
+        }
+    }
+
+    std::span<const uint8_t> m_src;
+    std::vector<int32_t> m_head;
+    std::vector<int32_t> m_prev;
+    std::vector<uint8_t> m_out;
+};
+
+// ---------------------------------------------------------------------------
+// XOR delta
+
+constexpr size_t MaxShortCount = 127;   // 0x01..0x7F and 0x81..0xFF
+constexpr size_t MaxShortFill = 255;    // 0x00 n v
+constexpr size_t MaxLongSkip = 0x7FFF;  // 0x80 w, bit 15 clear
+constexpr size_t MaxLongCount = 0x3FFF; // 0x80 w, bits 15 (and 14) set
+
+class TDeltaWriter {
+public:
+    void Skip(size_t n)
+    {
+        while (n > 0) {
+            if (n <= MaxShortCount) {
+                m_out.push_back(static_cast<uint8_t>(0x80 | n));
+                return;
+            }
+            const size_t k = std::min(n, MaxLongSkip);
+            Long(k);
+            n -= k;
+        }
+    }
+
+    void Fill(size_t n, uint8_t value)
+    {
+        while (n > 0) {
+            if (n <= MaxShortFill) {
+                m_out.insert(m_out.end(), {0x00, static_cast<uint8_t>(n), value});
+                return;
+            }
+            const size_t k = std::min(n, MaxLongCount);
+            Long(0xC000 | k);
+            m_out.push_back(value);
+            n -= k;
+        }
+    }
+
+    void Bytes(const uint8_t *data, size_t n)
+    {
+        while (n > 0) {
+            const size_t k = std::min(n, MaxLongCount);
+            if (k <= MaxShortCount)
+                m_out.push_back(static_cast<uint8_t>(k));
+            else
+                Long(0x8000 | k);
+            m_out.insert(m_out.end(), data, data + k);
+            data += k;
+            n -= k;
+        }
+    }
+
+    std::vector<uint8_t> Finish()
+    {
+        Long(0); // end of data
+        return std::move(m_out);
+    }
+
+private:
+    void Long(size_t word)
+    {
+        m_out.push_back(0x80);
+        m_out.push_back(static_cast<uint8_t>(word));
+        m_out.push_back(static_cast<uint8_t>(word >> 8));
+    }
+
+    std::vector<uint8_t> m_out;
+};
+
+size_t CountEqual(const std::vector<uint8_t> &v, size_t pos)
+{
+    size_t n = 1;
+    while (pos + n < v.size() && v[pos + n] == v[pos])
+        ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+constexpr size_t TDHeaderSize = 14;
+constexpr size_t TDEntrySize = 8;
+constexpr uint64_t MaxTDFileSize = uint64_t(1) << 24; // offsets are 24 bits
+
+std::vector<uint8_t> FramePixels(const TSHP &sprite, int index)
+{
+    const TSHPFrame &frame = sprite.GetFrame(index);
+    const size_t canvas = static_cast<size_t>(sprite.Width) * static_cast<size_t>(sprite.Height);
+    if (frame.Pixels.size() == canvas)
+        return frame.Pixels;
+    return std::vector<uint8_t>(canvas, 0);
+}
+
+void CheckWritable(const TSHP &sprite)
+{
+    if (sprite.FrameCount() == 0 || sprite.Width <= 0 || sprite.Height <= 0)
+        throw ESpriteError("The sprite has no frames or no canvas to write.");
+    if (sprite.FrameCount() > 0xFFFF || sprite.Width > 0xFFFF || sprite.Height > 0xFFFF)
+        throw ESpriteError("The sprite is too large for the TD/RA1 layout.");
+}
+
+// Each frame's data in the given formats (chosen here when formats is empty).
+struct TEncodedFrames {
+    std::vector<TTDFrameFormat> Formats;
+    std::vector<std::vector<uint8_t>> Data;
+};
+
+TEncodedFrames EncodeFrames(const TSHP &sprite, std::span<const TTDFrameFormat> formats)
+{
+    const int count = sprite.FrameCount();
+    TEncodedFrames result;
+    result.Formats.reserve(static_cast<size_t>(count));
+    result.Data.reserve(static_cast<size_t>(count));
+    std::vector<uint8_t> key, previous;
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> pixels = FramePixels(sprite, i);
+        TTDFrameFormat format = tdKey;
+        std::vector<uint8_t> data;
+        if (formats.empty()) {
+            data = LCWEncode(pixels);
+            if (i > 0) {
+                std::vector<uint8_t> againstKey = XORDeltaEncode(key, pixels);
+                std::vector<uint8_t> againstPrevious = XORDeltaEncode(previous, pixels);
+                if (againstKey.size() < data.size()) {
+                    data = std::move(againstKey);
+                    format = tdDeltaKey;
+                }
+                if (againstPrevious.size() < data.size()) {
+                    data = std::move(againstPrevious);
+                    format = tdDeltaPrevious;
+                }
+            }
+        } else {
+            format = formats[static_cast<size_t>(i)];
+            switch (format) {
+            case tdKey:
+                data = LCWEncode(pixels);
+                break;
+            case tdDeltaKey:
+                data = XORDeltaEncode(key, pixels);
+                break;
+            case tdDeltaPrevious:
+                data = XORDeltaEncode(previous, pixels);
+                break;
+            }
+        }
+        if (format == tdKey)
+            key = pixels;
+        previous = std::move(pixels);
+        result.Formats.push_back(format);
+        result.Data.push_back(std::move(data));
+    }
+    return result;
+}
+
+void CheckFormats(std::span<const TTDFrameFormat> formats, int count)
+{
+    if (formats.empty())
+        return;
+    if (formats.size() != static_cast<size_t>(count))
+        throw ESpriteError("The frame formats do not match the frame count.");
+    bool haveKey = false;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        const TTDFrameFormat f = formats[i];
+        if (f != tdKey && f != tdDeltaKey && f != tdDeltaPrevious)
+            throw ESpriteError("Unknown TD/RA1 frame format.");
+        if ((i == 0 && f != tdKey) || (f == tdDeltaKey && !haveKey))
+            throw ESpriteError("A delta frame has no frame to apply to.");
+        haveKey = haveKey || f == tdKey;
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> LCWEncode(std::span<const uint8_t> source)
+{
+    return TLCWEncoder(source).Run();
+}
+
+std::vector<uint8_t> XORDeltaEncode(std::span<const uint8_t> reference, std::span<const uint8_t> target)
+{
+    if (reference.size() != target.size())
+        throw ESpriteError("XORDeltaEncode - the frames differ in size");
+    std::vector<uint8_t> x(target.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = reference[i] ^ target[i];
+
+    TDeltaWriter out;
+    std::vector<uint8_t> literal;
+    auto flush = [&] {
+        out.Bytes(literal.data(), literal.size());
+        literal.clear();
+    };
+    size_t i = 0;
+    while (i < x.size()) {
+        const size_t run = CountEqual(x, i);
+        if (x[i] == 0) {
+            // A single unchanged byte between changed ones is cheaper inside
+            // the literal than as a skip plus a new literal command.
+            if (run == 1 && !literal.empty() && i + 1 < x.size()) {
+                literal.push_back(0);
+            } else {
+                flush();
+                out.Skip(run);
+            }
+        } else if (run >= 4 || (run == 3 && literal.empty())) {
+            flush();
+            out.Fill(run, x[i]);
+        } else {
+            literal.insert(literal.end(), run, x[i]);
+        }
+        i += run;
+    }
+    flush();
+    return out.Finish();
+}
+
+std::vector<TTDFrameFormat> ChooseTDFrameFormats(const TSHP &sprite)
+{
+    if (sprite.FrameCount() == 0)
+        return {};
+    CheckWritable(sprite);
+    return EncodeFrames(sprite, {}).Formats;
+}
+
+void WriteTDLayout(const TSHP &sprite, TStream &stream, std::span<const TTDFrameFormat> formats)
+{
+    CheckWritable(sprite);
+    const int count = sprite.FrameCount();
+    CheckFormats(formats, count);
+    const TEncodedFrames frames = EncodeFrames(sprite, formats);
+
+    const size_t tableSize = (static_cast<size_t>(count) + 2) * TDEntrySize;
+    uint64_t fileSize = TDHeaderSize + tableSize;
+    size_t largest = 0;
+    for (const std::vector<uint8_t> &data : frames.Data) {
+        fileSize += data.size();
+        largest = std::max(largest, data.size());
+    }
+    if (fileSize >= MaxTDFileSize)
+        throw ESpriteError("The sprite is too large for the TD/RA1 layout.");
+
+    // Header: count, two unused words, the canvas, the largest frame's data
+    // size (a decoder's scratch size), flags 0.
+    std::vector<uint8_t> head(TDHeaderSize + tableSize, 0);
+    PutU16(head.data(), static_cast<uint16_t>(count));
+    PutU16(head.data() + 6, static_cast<uint16_t>(sprite.Width));
+    PutU16(head.data() + 8, static_cast<uint16_t>(sprite.Height));
+    PutU16(head.data() + 10, static_cast<uint16_t>(std::min<size_t>(largest, 0xFFFF)));
+
+    // Offset entries: data offset and format; a delta also names the data
+    // offset and format of the frame it applies to.
+    std::vector<uint32_t> offsets(static_cast<size_t>(count));
+    uint32_t offset = static_cast<uint32_t>(TDHeaderSize + tableSize);
+    size_t lastKey = 0;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        offsets[i] = offset;
+        offset += static_cast<uint32_t>(frames.Data[i].size());
+        uint8_t *entry = head.data() + TDHeaderSize + i * TDEntrySize;
+        const TTDFrameFormat format = frames.Formats[i];
+        PutU32(entry, offsets[i] | (uint32_t(format) << 24));
+        if (format == tdDeltaKey)
+            PutU32(entry + 4, offsets[lastKey] | (uint32_t(tdKey) << 24));
+        else if (format == tdDeltaPrevious)
+            PutU32(entry + 4, offsets[i - 1] | (uint32_t(frames.Formats[i - 1]) << 24));
+        if (format == tdKey)
+            lastKey = i;
+    }
+    // The entry after the last frame holds the file size; the one after it
+    // stays zero.
+    PutU32(head.data() + TDHeaderSize + static_cast<size_t>(count) * TDEntrySize, static_cast<uint32_t>(fileSize));
+
+    stream.Write(head.data(), head.size());
+    for (const std::vector<uint8_t> &data : frames.Data)
+        stream.Write(data.data(), data.size());
+}
+
+void SaveTDLayoutFile(const TSHP &sprite, const std::string &path, std::span<const TTDFrameFormat> formats)
+{
+    // Refuse a sprite the layout cannot hold before any file exists.
+    CheckWritable(sprite);
+    CheckFormats(formats, sprite.FrameCount());
+    WriteFileReplacing(path, [&](TStream &stream) { WriteTDLayout(sprite, stream, formats); });
+}

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "SHP.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// Encoders and the writer of the TD/RA1 layout, the counterparts of LCWDecode,
+// XORDeltaDecode and TSHP::ReadTD.
+
+// LCW-compresses source into a command stream that LCWDecode turns back into
+// exactly source (given a limit of at least source.size()). Uses fills, copies
+// relative to the output position and copies from absolute positions below
+// 64 KiB, and ends with the end command.
+std::vector<uint8_t> LCWEncode(std::span<const uint8_t> source);
+
+// XOR-delta-encodes target against reference (both the same size): the result
+// makes XORDeltaDecode(result, reference, destination, target.size()) write
+// target. Unchanged stretches become skips, runs of one XOR value fills, and
+// the stream covers every byte up to the end command (a decoder leaves bytes
+// after the end command untouched, so nothing may be left to it).
+std::vector<uint8_t> XORDeltaEncode(std::span<const uint8_t> reference, std::span<const uint8_t> target);
+
+// How a frame is stored in the TD/RA1 layout; the values are the format bytes
+// of the offset table.
+enum TTDFrameFormat : uint8_t {
+    tdDeltaPrevious = 0x20, // XOR delta against the previous frame
+    tdDeltaKey = 0x40,      // XOR delta against the latest key frame
+    tdKey = 0x80,           // LCW-compressed whole frame
+};
+
+// Picks a format for every frame of the sprite: frame 0 is a key frame; every
+// later frame takes whichever of a key frame, a delta against the latest key
+// frame and a delta against the previous frame is smallest.
+std::vector<TTDFrameFormat> ChooseTDFrameFormats(const TSHP &sprite);
+
+// Writes the sprite in the TD/RA1 layout from the stream's current position:
+// the 14-byte header, count + 2 offset entries (the first trailing entry holds
+// the file size, so IsTDSHP accepts the file) and the frames' data. Every frame
+// is stored as a whole canvas; a frame without pixels is stored as zeros.
+// formats gives each frame's storage (empty: ChooseTDFrameFormats); frame 0
+// must be tdKey, and a tdDeltaKey frame needs an earlier key frame.
+// Throws ESpriteError when the sprite has no frames or no canvas, when it does
+// not fit the layout (more than 65535 frames, a side above 65535, a file of
+// 16 MiB or more) or when formats doesn't fit the rules above.
+void WriteTDLayout(const TSHP &sprite, TStream &stream, std::span<const TTDFrameFormat> formats = {});
+
+// WriteTDLayout into a file, through WriteFileReplacing: an existing file is
+// replaced only when everything was written. A sprite the layout cannot hold
+// is refused (ESpriteError) before any file is created; EFileError for the
+// file's own failures.
+void SaveTDLayoutFile(const TSHP &sprite, const std::string &path, std::span<const TTDFrameFormat> formats = {});

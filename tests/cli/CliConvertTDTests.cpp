@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// korvane-cli convert --layout td
+#include "Cli.h"
+#include "TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    int Status;
+    std::string Out, Err;
+};
+
+TRun Convert(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "convert");
+    std::ostringstream out, err;
+    const int status = RunCli(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// Four 6 x 5 frames with cropped boxes: a shape that moves one pixel a frame.
+std::string MakeTSInput(const TTempDir &dir)
+{
+    TSHP sprite;
+    sprite.AddFrames(4, 6, 5);
+    for (int i = 0; i < 4; ++i) {
+        auto &pixels = sprite.GetFrame(i).Pixels;
+        for (int y = 1; y < 4; ++y)
+            for (int x = i; x < i + 2; ++x)
+                pixels[static_cast<size_t>(y * 6 + x)] = static_cast<uint8_t>(16 + y + x);
+        sprite.CropFrame(i);
+    }
+    const std::string path = dir.File("in.shp");
+    sprite.SaveToFile(path);
+    return path;
+}
+
+TEST(CliConvertTD, WritesTheTDLayoutWithEveryFrameAsAWholeCanvas)
+{
+    TTempDir dir;
+    const std::string in = MakeTSInput(dir), out = dir.File("out.shp"), back = dir.File("back.shp");
+    const TRun run = Convert({in, out, "--layout", "td"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    TFileStream file(out, TFileStream::Mode::Read);
+    EXPECT_TRUE(IsTDSHP(file));
+
+    TSHP input, output;
+    input.LoadFromFile(in);
+    output.LoadFromFile(out);
+    ASSERT_EQ(output.FileFormat, ffTD);
+    ASSERT_EQ(output.FrameCount(), input.FrameCount());
+    for (int i = 0; i < input.FrameCount(); ++i) {
+        EXPECT_EQ(output.GetFrame(i).Pixels, input.GetFrame(i).Pixels) << "frame " << i;
+        EXPECT_EQ(output.GetFrame(i).Width, 6);
+        EXPECT_EQ(output.GetFrame(i).Height, 5);
+    }
+
+    // And back to the TS/RA2 layout (the default), from the TD/RA1 file.
+    ASSERT_EQ(Convert({out, back, "--layout", "ts"}).Status, 0);
+    TSHP again;
+    again.LoadFromFile(back);
+    EXPECT_EQ(again.FileFormat, ffTS);
+    for (int i = 0; i < input.FrameCount(); ++i)
+        EXPECT_EQ(again.GetFrame(i).Pixels, input.GetFrame(i).Pixels) << "frame " << i;
+}
+
+TEST(CliConvertTD, UsageErrorsExitWithStatusTwo)
+{
+    TTempDir dir;
+    const std::string in = MakeTSInput(dir), out = dir.File("out.shp");
+    const std::vector<std::vector<std::string>> cases = {
+        {in, out, "--layout"},
+        {in, out, "--layout", "TD"},
+        {in, out, "--layout", "ra1"},
+        {in, out, "--layout", "td", "--compression", "2"},
+    };
+    for (const auto &args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const TRun run = Convert(args);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_THAT(run.Err, ::testing::HasSubstr("[--layout ts|td]"));
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST(CliConvertTD, ASpriteWithoutCanvasIsRefusedAndOutStaysAsItWas)
+{
+    TTempDir dir;
+    const std::string in = dir.File("empty.shp"), out = dir.File("out.shp");
+    WriteBytes(in, {0, 0, 0, 0, 0, 0, 1, 0}); // one empty frame on a 0 x 0 canvas
+    WriteBytes(out, {7, 7});
+    const TRun run = Convert({in, out, "--layout", "td"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_THAT(run.Err, ::testing::HasSubstr("korvane-cli: "));
+    EXPECT_EQ(ReadBytes(out), (std::vector<uint8_t>{7, 7}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 2) << "no temporary file left";
+}
+
+} // namespace

@@ -1,0 +1,436 @@
+// SPDX-License-Identifier: MIT
+// The main window's frame display, zoom, backgrounds and animation.
+#include "Icons.h"
+#include "LeftPanel.h"
+#include "MainActions.h"
+#include "ViewArea.h"
+#include "ViewerTestSupport.h"
+
+#include <QtTest>
+
+class FrameDisplayTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void FrameLabel_data();
+    void FrameLabel();
+    void FramesWrapAround();
+    void SliderShowsItsFrame();
+    void ZoomAndCheckerSizes();
+    void ZoomButtonsFollowLevel();
+    void KeepsOneRenderedFrame();
+    void DrawShadowsCombinesFrameAndShadow();
+    void AnimationTick_data();
+    void AnimationTick();
+    void StopReturnsToStartFrame();
+    void SpeedMenu();
+    void BackgroundMenu();
+    void BackgroundMenuItemLoadsPicture();
+    void TileBackgroundCoversBitmap();
+    void DrawBackgroundPutsFrameOverLevel();
+    void PreviewShowsSamePicture();
+    void CanvasWithoutArea();
+    void IsoFrameThreeRule();
+};
+
+void FrameDisplayTests::FrameLabel_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("8 frames") << 8 << 3 << "3/7";
+    QTest::newRow("100 frames") << 100 << 5 << "05/99";
+    QTest::newRow("1000 frames") << 1000 << 5 << "005/999";
+    QTest::newRow("1000 frames, last") << 1000 << 999 << "999/999";
+    QTest::newRow("one frame") << 1 << 0 << "0/0";
+}
+
+void FrameDisplayTests::FrameLabel()
+{
+    QFETCH(int, count);
+    QFETCH(int, frame);
+    QFETCH(QString, label);
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(2, 2, count, TS, stAnimation));
+    window.ShowFrame(frame);
+    QCOMPARE(window.LeftPanel().FrameLabel->text(), label);
+    QCOMPARE(window.LeftPanel().FrameTrackBar->value(), frame);
+}
+
+void FrameDisplayTests::FramesWrapAround()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(2, 2, 5, TS, stAnimation));
+    window.GoBackFrame();
+    QCOMPARE(window.CurrentFrame(), 4);
+    window.GoForwardFrame();
+    QCOMPARE(window.CurrentFrame(), 0);
+    window.ShowFrame(-7);
+    QCOMPARE(window.CurrentFrame(), 4);
+    window.ShowFrame(5);
+    QCOMPARE(window.CurrentFrame(), 0);
+    window.Actions().NextFrame->trigger();
+    QCOMPARE(window.CurrentFrame(), 1);
+    window.Actions().PrevFrame->trigger();
+    window.Actions().PrevFrame->trigger();
+    QCOMPARE(window.CurrentFrame(), 4);
+}
+
+void FrameDisplayTests::SliderShowsItsFrame()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(2, 2, 6, TS, stAnimation));
+    window.LeftPanel().FrameTrackBar->setValue(4); // as the user drags it
+    QCOMPARE(window.CurrentFrame(), 4);
+    QCOMPARE(window.LeftPanel().FrameLabel->text(), QStringLiteral("4/5"));
+}
+
+void FrameDisplayTests::ZoomAndCheckerSizes()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    TViewArea &view = window.ViewArea();
+    window.SetCurrentSprite(MakeSprite(60, 48, 2));
+
+    QCOMPARE(window.ZoomLevel(), 2);
+    QCOMPARE(view.SHPImage()->size(), QSize(240, 192));
+    QCOMPARE(view.BackgroundImage()->size(), QSize(240, 192));
+    QCOMPARE(view.widget()->size(), QSize(240, 192));
+    // The picture is drawn pixel for pixel at the zoomed size.
+    QCOMPARE(view.SHPImage()->PictureRect(), QRect(0, 0, 240, 192));
+    // The checker: 16 x 16 tiles of grey 200 and 250 from the top-left corner,
+    // unscaled, up to the image's edges.
+    const QImage checker = view.BackgroundImage()->grab().toImage();
+    QCOMPARE(checker.size(), QSize(240, 192));
+    QCOMPARE(PixelAt(checker, 0, 0), QColor(200, 200, 200));
+    QCOMPARE(PixelAt(checker, 7, 7), QColor(200, 200, 200));
+    QCOMPARE(PixelAt(checker, 8, 0), QColor(250, 250, 250));
+    QCOMPARE(PixelAt(checker, 8, 8), QColor(200, 200, 200));
+    QCOMPARE(PixelAt(checker, 239, 191), QColor(200, 200, 200));
+    QCOMPARE(PixelAt(checker, 232, 0), QColor(250, 250, 250));
+    // The zoomed sprite itself: every canvas pixel is a 4 x 4 block.
+    QImage zoomed(240, 192, QImage::Format_ARGB32);
+    zoomed.fill(Qt::transparent);
+    view.SHPImage()->render(&zoomed, QPoint(), QRegion(), QWidget::DrawChildren);
+    QCOMPARE(PixelAt(zoomed, 3, 3).alpha(), 0); // canvas pixel (0, 0) is index 0
+    QCOMPARE(PixelAt(zoomed, 4, 3).alpha(), 255);
+    QCOMPARE(PixelAt(zoomed, 3, 4).alpha(), 255);
+
+    window.Actions().OriginalSize->trigger();
+    QCOMPARE(window.ZoomLevel(), 0);
+    QCOMPARE(view.SHPImage()->size(), QSize(60, 48));
+    QCOMPARE(view.BackgroundImage()->size(), QSize(60, 48));
+    window.SetZoom(10);
+    QCOMPARE(view.SHPImage()->size(), QSize(1200, 960));
+}
+
+void FrameDisplayTests::ZoomButtonsFollowLevel()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    TMainActions &a = window.Actions();
+    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    for (int i = 0; i < 20; ++i)
+        a.ZoomIn->trigger();
+    QCOMPARE(window.ZoomLevel(), 10);
+    QVERIFY(!a.ZoomIn->isEnabled());
+    QVERIFY(a.ZoomOut->isEnabled());
+    window.SetZoom(11);
+    QCOMPARE(window.ZoomLevel(), 10);
+    for (int i = 0; i < 20; ++i)
+        a.ZoomOut->trigger();
+    QCOMPARE(window.ZoomLevel(), 0);
+    QVERIFY(!a.ZoomOut->isEnabled());
+    QVERIFY(a.ZoomIn->isEnabled());
+    window.SetZoom(-1);
+    QCOMPARE(window.ZoomLevel(), 0);
+    QCOMPARE(TFrmMain::ZoomFactor(0), 1);
+    QCOMPARE(TFrmMain::ZoomFactor(1), 2);
+    QCOMPARE(TFrmMain::ZoomFactor(7), 14);
+}
+
+void FrameDisplayTests::KeepsOneRenderedFrame()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(4, 4, 8)); // a TS unit: frames 4 to 7 are shadows
+    window.Actions().DrawShadows->setChecked(true);
+    window.ShowFrame(1);
+    const TSHP &sprite = *window.CurrentSprite();
+    QVERIFY(!sprite.GetFrame(1).RGBCache.empty());
+    QVERIFY(!sprite.GetFrame(5).RGBCache.empty());
+    window.ShowFrame(2);
+    int rendered = 0;
+    for (int f = 0; f < sprite.FrameCount(); ++f)
+        rendered += !sprite.GetFrame(f).RGBCache.empty();
+    QCOMPARE(rendered, 2); // frame 2 and its shadow frame 6
+    QVERIFY(!sprite.GetFrame(2).RGBCache.empty());
+    QVERIFY(!sprite.GetFrame(6).RGBCache.empty());
+}
+
+void FrameDisplayTests::DrawShadowsCombinesFrameAndShadow()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(4, 4, 8));
+    // Pixel (0, 0) of frame 0 is transparent; that of its shadow frame 4 isn't.
+    window.CurrentSprite()->GetFrame(4).Pixels[0] = 9;
+    window.ShowFrame(0);
+    QCOMPARE(PixelAt(window.ViewArea().SHPImage()->Image(), 0, 0).alpha(), 0);
+    window.Actions().DrawShadows->trigger();
+    QVERIFY(window.Actions().DrawShadows->isChecked());
+    QCOMPARE(PixelAt(window.ViewArea().SHPImage()->Image(), 0, 0).alpha(), 255);
+    // Transparent shadows draw it half covered.
+    window.CurrentSprite()->SetTransparentShadows(true);
+    window.ShowFrame(0);
+    QCOMPARE(PixelAt(window.ViewArea().SHPImage()->Image(), 0, 0).alpha(), 127);
+}
+
+void FrameDisplayTests::AnimationTick_data()
+{
+    QTest::addColumn<int>("game");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("drawShadows");
+    QTest::addColumn<QList<int>>("frames");
+    QTest::newRow("TS unit with shadows") << int(TS) << int(stUnit) << true << QList<int>{1, 2, 3, 0, 1};
+    QTest::newRow("TS unit without shadows") << int(TS) << int(stUnit) << false << QList<int>{1, 2, 3, 4, 5, 6, 7, 0};
+    QTest::newRow("RA2 building with shadows") << int(RA2) << int(stBuilding) << true << QList<int>{1, 2, 3, 0};
+    QTest::newRow("TS animation has no shadows")
+        << int(TS) << int(stAnimation) << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 0};
+    QTest::newRow("TD unit has no shadow frames")
+        << int(TD) << int(stUnit) << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 0};
+}
+
+void FrameDisplayTests::AnimationTick()
+{
+    QFETCH(int, game);
+    QFETCH(int, type);
+    QFETCH(bool, drawShadows);
+    QFETCH(QList<int>, frames);
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(4, 4, 8, static_cast<uint8_t>(game), static_cast<uint8_t>(type)));
+    window.Actions().DrawShadows->setChecked(drawShadows);
+    for (int expected : frames) {
+        window.AnimateTimerTimer();
+        QCOMPARE(window.CurrentFrame(), expected);
+    }
+}
+
+void FrameDisplayTests::StopReturnsToStartFrame()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    TMainActions &a = window.Actions();
+    window.SetCurrentSprite(MakeSprite(4, 4, 6, TS, stAnimation));
+    window.ShowFrame(2);
+    a.Play->trigger();
+    QVERIFY(window.Playing());
+    QVERIFY(a.Play->isChecked() && !a.Stop->isChecked());
+    QCOMPARE(window.PlayStartFrame(), 2);
+    window.AnimateTimerTimer();
+    window.AnimateTimerTimer();
+    window.GoForwardFrame(); // works while playing
+    QCOMPARE(window.CurrentFrame(), 5);
+    a.Stop->trigger();
+    QVERIFY(!window.Playing());
+    QVERIFY(a.Stop->isChecked() && !a.Play->isChecked());
+    QCOMPARE(window.CurrentFrame(), 2);
+
+    // The keyboard's play/stop toggles the same way.
+    a.PlayOrStop->trigger();
+    QVERIFY(window.Playing() && a.Play->isChecked());
+    window.AnimateTimerTimer();
+    a.PlayOrStop->trigger();
+    QVERIFY(!window.Playing());
+    QCOMPARE(window.CurrentFrame(), 2);
+
+    // The timer itself drives the animation.
+    window.SetAnimationInterval(25);
+    a.Play->trigger();
+    QTRY_VERIFY(window.CurrentFrame() != 2);
+    a.Stop->trigger();
+    QCOMPARE(window.CurrentFrame(), 2);
+}
+
+void FrameDisplayTests::SpeedMenu()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    TMainActions &a = window.Actions();
+    const QList<QAction *> items = a.SpeedMenu->actions();
+    QCOMPARE(items.size(), 12);
+    QCOMPARE(items.first()->text(), QStringLiteral("1 FPS (1000ms)"));
+    QCOMPARE(items.last()->text(), QStringLiteral("40 FPS (25ms)"));
+    QCOMPARE(a.SpeedGroup->checkedAction()->text(), QStringLiteral("5 FPS (200ms)"));
+    QCOMPARE(window.AnimateTimer().interval(), 200);
+
+    a.SpeedItem(100)->trigger();
+    QCOMPARE(window.AnimateTimer().interval(), 100);
+    QVERIFY(!window.Playing()); // the running state doesn't change
+    window.SetCurrentSprite(MakeSprite(4, 4, 3));
+    a.Play->trigger();
+    a.SpeedItem(900)->trigger();
+    QCOMPARE(window.AnimateTimer().interval(), 900);
+    QVERIFY(window.Playing());
+    QCOMPARE(a.SpeedGroup->checkedAction()->data().toInt(), 900);
+}
+
+void FrameDisplayTests::BackgroundMenu()
+{
+    TDataFixture data;
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (const char *name : {"TS-Temperate.png", "ts-snow.png", "RA2-Urban.png", "TD Desert.png", "Me & you.png"})
+        data.AddBackground(QString::fromLatin1(name), picture);
+    data.AddFile(QStringLiteral("Backgrounds/readme.txt"), {'x'});
+    TTestWindow window(data.Folders());
+
+    QHash<QString, qint64> icons;
+    for (QAction *item : window.Actions().BackgroundMenu->actions())
+        icons[item->text()] = item->icon().cacheKey();
+    QCOMPARE(icons.size(), 5);
+    QCOMPARE(icons.value("TS-Temperate"), Icons::Game(TS).cacheKey());
+    QCOMPARE(icons.value("RA2-Urban"), Icons::Game(RA2).cacheKey());
+    QCOMPARE(icons.value("TD Desert"), Icons::Game(TD).cacheKey());
+    QCOMPARE(icons.value("ts-snow"), Icons::User().cacheKey());   // compared with its letter case
+    QCOMPARE(icons.value("Me && you"), Icons::User().cacheKey()); // "&" shown as it is written
+
+    QCOMPARE(TFrmMain::BackgroundIconIndex(QStringLiteral("RA1 Snow")), Icons::GameIconBase + RA1);
+    QCOMPARE(TFrmMain::BackgroundIconIndex(QStringLiteral("RA")), Icons::UserIcon);
+}
+
+void FrameDisplayTests::BackgroundMenuItemLoadsPicture()
+{
+    TDataFixture data;
+    QImage picture(3, 3, QImage::Format_RGB32);
+    picture.fill(QColor(1, 99, 7));
+    data.AddBackground(QStringLiteral("Grass.png"), picture);
+    data.AddFile(QStringLiteral("Backgrounds/Broken.png"), {'n', 'o', 't', ' ', 'p', 'n', 'g'});
+    data.AddBackground(QStringLiteral("Gone.png"), picture);
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    const auto item = [&](const QString &caption) {
+        for (QAction *action : window.Actions().BackgroundMenu->actions())
+            if (action->text() == caption)
+                return action;
+        return static_cast<QAction *>(nullptr);
+    };
+
+    item(QStringLiteral("Grass"))->trigger();
+    QCOMPARE(PixelAt(window.LevelBackground(), 1, 1), QColor(1, 99, 7));
+
+    // A file removed since the menu was built is ignored.
+    QFile::remove(data.Path(QStringLiteral("Backgrounds/Gone.png")));
+    item(QStringLiteral("Gone"))->trigger();
+    QVERIFY(window.Errors.isEmpty());
+    QCOMPARE(PixelAt(window.LevelBackground(), 1, 1), QColor(1, 99, 7));
+
+    // A file the PNG reader rejects is reported; the background stays.
+    item(QStringLiteral("Broken"))->trigger();
+    QCOMPARE(window.Errors.size(), 1);
+    QVERIFY(window.Errors[0].contains(QStringLiteral("Broken.png")));
+    QCOMPARE(window.LevelBackground().size(), QSize(3, 3));
+}
+
+void FrameDisplayTests::TileBackgroundCoversBitmap()
+{
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.setPixelColor(0, 0, Qt::red);
+    picture.setPixelColor(1, 0, Qt::green);
+    picture.setPixelColor(0, 1, Qt::blue);
+    picture.setPixelColor(1, 1, Qt::white);
+    QImage bitmap(5, 3, QImage::Format_RGB32);
+    bitmap.fill(Qt::black);
+    TFrmMain::TileBackground(bitmap, picture);
+    QCOMPARE(PixelAt(bitmap, 0, 0), QColor(Qt::red));
+    QCOMPARE(PixelAt(bitmap, 3, 1), QColor(Qt::white));
+    QCOMPARE(PixelAt(bitmap, 4, 2), QColor(Qt::red));
+    QCOMPARE(PixelAt(bitmap, 2, 1), QColor(Qt::blue));
+
+    // An empty picture tiles nothing.
+    bitmap.fill(Qt::black);
+    TFrmMain::TileBackground(bitmap, QImage());
+    QCOMPARE(PixelAt(bitmap, 4, 2), QColor(Qt::black));
+}
+
+void FrameDisplayTests::DrawBackgroundPutsFrameOverLevel()
+{
+    TDataFixture data;
+    QImage level(1, 1, QImage::Format_RGB32);
+    level.fill(QColor(0, 128, 0));
+    data.AddBackground(QStringLiteral("TS-Temperate.png"), level);
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(3, 3, 1, TS, stAnimation));
+    TImageView *image = window.ViewArea().SHPImage();
+
+    QCOMPARE(PixelAt(image->Image(), 0, 0).alpha(), 0); // index 0: the checker shows
+    QVERIFY(image->Image().hasAlphaChannel());
+    window.Actions().DrawBackground->trigger();
+    QVERIFY(!image->Image().hasAlphaChannel());
+    QCOMPARE(PixelAt(image->Image(), 0, 0), QColor(0, 128, 0)); // the level shows through
+    const TRGB c = window.CurrentSprite()->Palette[1];
+    QCOMPARE(PixelAt(image->Image(), 1, 1), QColor(c.R, c.G, c.B));
+    QCOMPARE(image->Image().size(), QSize(3, 3)); // canvas size; the control stretches it
+}
+
+void FrameDisplayTests::PreviewShowsSamePicture()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    TLeftPanel &panel = window.LeftPanel();
+    window.SetCurrentSprite(MakeSprite(60, 48, 1));
+    QCOMPARE(panel.PreviewImage->Image(), window.ViewArea().SHPImage()->Image());
+    QCOMPARE(panel.PreviewImage->PictureRect(), QRect(18, 24, 60, 48)); // natural size, centred
+
+    window.SetCurrentSprite(MakeSprite(200, 100, 1));
+    QCOMPARE(panel.PreviewImage->PictureRect(), QRect(0, 24, 96, 48)); // scaled down
+}
+
+void FrameDisplayTests::CanvasWithoutArea()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    // A TS header with a zero canvas and one frame: accepted, nothing to draw.
+    TBytes bytes;
+    bytes.U16(0).U16(0).U16(0).U16(1);
+    QVERIFY(window.OpenFile(data.AddFile(QStringLiteral("empty.shp"), bytes.Data())));
+    QVERIFY(window.ViewArea().SHPImage()->Image().isNull());
+    QCOMPARE(window.LeftPanel().FrameLabel->text(), QStringLiteral("0/0"));
+    window.AnimateTimerTimer();
+    window.SetZoom(5);
+    QCOMPARE(window.ViewArea().SHPImage()->size(), QSize(0, 0));
+}
+
+void FrameDisplayTests::IsoFrameThreeRule()
+{
+    TDataFixture data;
+    data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
+    data.AddPalette(QStringLiteral("TS/isosno.pal"), 40);
+    TTestWindow window(data.Folders());
+    TLeftPanel &panel = window.LeftPanel();
+    window.SetCurrentSprite(MakeSprite(4, 4, 8, TS, stBuildingIsoSnow));
+    const auto grid = [&] { return panel.PaletteImg->Image().cacheKey(); };
+    const auto entryOne = [&] { return PixelAt(panel.PaletteImg->Image(), 0 + 5, 12 + 5).red(); };
+
+    window.ShowFrame(1);
+    qint64 before = grid();
+    window.ShowFrame(2);
+    QCOMPARE(grid(), before); // no redraw between frames 1 and 2
+    QVERIFY(panel.PaletteCombo->isEnabled());
+    QCOMPARE(entryOne(), 12 * 4);
+
+    window.ShowFrame(3);
+    QVERIFY(!panel.PaletteCombo->isEnabled());
+    QCOMPARE(entryOne(), 40 * 4); // the iso palette
+
+    window.ShowFrame(4);
+    QVERIFY(panel.PaletteCombo->isEnabled());
+    QCOMPARE(entryOne(), 12 * 4);
+}
+
+QTEST_MAIN(FrameDisplayTests)
+#include "FrameDisplayTests.moc"

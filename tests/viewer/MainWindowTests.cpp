@@ -1,0 +1,457 @@
+// SPDX-License-Identifier: MIT
+// The main window's start-up, title, loading and error boundary.
+#include "Icons.h"
+#include "LeftPanel.h"
+#include "MainActions.h"
+#include "ViewArea.h"
+#include "ViewerTestSupport.h"
+
+#include <QFileDialog>
+#include <QMimeData>
+#include <QtTest>
+
+class MainWindowTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void StartsEmptyWithCommandsDisabled();
+    void IconsAreCompiledIn();
+    void StartsWithoutDefaultBackground();
+    void LoadsDefaultBackground();
+    void TitleAndSaveEnabling();
+    void PrepareLoadedSpriteSetsUpWindow();
+    void PrepareLoadedSpriteTakesGameAndTypeFromDialog();
+    void EmbeddedPaletteLeavesControlsAlone();
+    void FailedOpenKeepsSprite_data();
+    void FailedOpenKeepsSprite();
+    void OpenAsksForFileAndLoadsIt();
+    void OpenDialogStartsInSHPsFolder();
+    void DroppedFileOpens();
+    void SpriteFilterMatchesAnyCase();
+    void SetEnabledDeepReachesNestedControls();
+    void TrackBarsRefuseFocus();
+    void ErrorsOfHandlersAreReported();
+};
+
+void MainWindowTests::StartsEmptyWithCommandsDisabled()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    TMainActions &a = window.Actions();
+    TLeftPanel &panel = window.LeftPanel();
+
+    QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0"));
+    QCOMPARE(window.size(), QSize(1142, 656));
+    QVERIFY(!window.CurrentSprite());
+    QVERIFY(!panel.isEnabled());
+    QVERIFY(!panel.TypeBox->isEnabled());
+    QCOMPARE(panel.FrameLabel->text(), QStringLiteral("000/000"));
+    QVERIFY(window.ViewArea().SHPImage()->isHidden());
+    QVERIFY(a.Open->isEnabled());
+    for (QAction *action : {a.New, a.Save, a.SaveAs, a.DrawBackground, a.OriginalSize, a.ZoomOut, a.ZoomIn,
+                            a.TransparentShadows, a.DrawShadows, a.PaletteOverlay, a.ColourSwitcher, a.Play, a.Stop,
+                            a.PrevFrame, a.NextFrame, a.ExportMenu->menuAction()})
+        QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+    QVERIFY(a.Stop->isChecked());
+    QVERIFY(!a.Play->isChecked());
+    QVERIFY(panel.GameTDButton->isChecked());
+
+    // The toolbar's hints, left to right.
+    QStringList hints;
+    for (QAction *action : a.ToolBar->actions())
+        if (!action->isSeparator())
+            hints << action->toolTip();
+    QCOMPARE(hints, QStringList({"New", "Open", "Save", "Save As", "Draw Background - Right Click for Settings",
+                                 "Original Size", "Zoom Out", "Zoom In", "Transparent Shadows", "Draw Shadows",
+                                 "Palette Overlay - Right Click for Settings", "Colour Switcher"}));
+    // The type box: the seven sprite types, each with its own icon.
+    QCOMPARE(panel.TypeBox->count(), 7);
+    QCOMPARE(panel.TypeBox->itemText(2), QStringLiteral("Building (IsoSnow)"));
+    for (int i = 0; i < 7; ++i)
+        QVERIFY(!panel.TypeBox->itemIcon(i).isNull());
+    // The grid shows the grey ramp: index 17 at (12, 12) is grey 17.
+    QCOMPARE(PixelAt(panel.PaletteImg->Image(), 12 + 5, 12 + 5), QColor(17, 17, 17));
+    // The view shows the 256 x 256 checker, the preview its 96 x 96 checker.
+    QCOMPARE(window.ViewArea().BackgroundImage()->size(), QSize(256, 256));
+    QVERIFY(!panel.PrevBGImage->isHidden());
+    QCOMPARE(panel.PrevBGImage->size(), QSize(96, 96));
+    const QImage preview = panel.PrevBGImage->grab().toImage();
+    QCOMPARE(PixelAt(preview, 95, 95), QColor(200, 200, 200));
+    QCOMPARE(PixelAt(preview, 88, 80), QColor(250, 250, 250));
+}
+
+void MainWindowTests::IconsAreCompiledIn()
+{
+    const auto draws = [](const QIcon &icon) {
+        const QImage picture = icon.pixmap(16, 16).toImage();
+        if (picture.isNull())
+            return false;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixelColor(x, y).alpha() != 0)
+                    return true;
+        return false; // a blank picture: the SVG was not drawn
+    };
+    for (int game = 0; game < GameCount; ++game)
+        QVERIFY(draws(Icons::Game(game)));
+    for (int type = 0; type < SpriteTypeCount; ++type)
+        QVERIFY(draws(Icons::SpriteType(type)));
+    QVERIFY(draws(Icons::User()));
+    QVERIFY(draws(Icons::Application()));
+    QVERIFY(Icons::Game(4).isNull());
+    QVERIFY(Icons::ImageListEntry(Icons::NoIcon).isNull());
+
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    TMainActions &a = window.Actions();
+    for (QAction *action : a.ToolBar->actions())
+        if (!action->isSeparator())
+            QVERIFY2(draws(action->icon()), qPrintable(action->text()));
+    for (QAction *action : {a.Play, a.Stop, a.PrevFrame, a.NextFrame})
+        QVERIFY2(draws(action->icon()), qPrintable(action->text()));
+    // Distinct pictures for the four games and the seven types.
+    QSet<QByteArray> pictures;
+    for (int type = 0; type < SpriteTypeCount; ++type) {
+        const QImage image = Icons::SpriteType(type).pixmap(16, 16).toImage();
+        pictures.insert(QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    }
+    QCOMPARE(pictures.size(), SpriteTypeCount);
+}
+
+void MainWindowTests::StartsWithoutDefaultBackground()
+{
+    TDataFixture data; // Backgrounds/ is empty: no TS-Temperate.png
+    TTestWindow window(data.Folders());
+    QVERIFY(window.LevelBackground().isNull());
+    QVERIFY(window.Errors.isEmpty());
+    // Start-up ran to its end: checker drawn, palette grid drawn.
+    QCOMPARE(window.ViewArea().BackgroundImage()->size(), QSize(256, 256));
+    QCOMPARE(window.ViewArea().BackgroundImage()->Image().size(), QSize(16, 16));
+    QVERIFY(!window.LeftPanel().PaletteImg->Image().isNull());
+
+    // "Draw Background" then draws the frame over an empty bitmap.
+    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    window.Actions().DrawBackground->setChecked(true);
+    window.ShowFrame(0);
+    const QImage shown = window.ViewArea().SHPImage()->Image();
+    QCOMPARE(shown.size(), QSize(4, 4));
+    QCOMPARE(PixelAt(shown, 0, 0).alpha(), 255);
+}
+
+void MainWindowTests::LoadsDefaultBackground()
+{
+    TDataFixture data;
+    QImage picture(5, 7, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    data.AddBackground(QStringLiteral("TS-Temperate.png"), picture);
+    TTestWindow window(data.Folders());
+    QCOMPARE(window.LevelBackground().size(), QSize(5, 7));
+    QCOMPARE(PixelAt(window.LevelBackground(), 2, 3), QColor(10, 200, 30));
+}
+
+void MainWindowTests::TitleAndSaveEnabling()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    const QString file = data.AddFile(QStringLiteral("SHPs/tank.shp"), MakeSpriteFile(60, 48, 2));
+
+    QVERIFY(window.OpenFile(file));
+    QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0 [tank.shp] 60x48"));
+    QVERIFY(!window.Actions().Save->isEnabled());
+    QVERIFY(window.Actions().SaveAs->isEnabled());
+
+    // Changed after loading (as the colour switcher does): "*" and Save.
+    window.CurrentSprite()->Saved = false;
+    window.UpdateTitle();
+    QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0 [tank.shp*] 60x48"));
+    QVERIFY(window.Actions().Save->isEnabled());
+
+    // Saved again: the mark goes, Save is disabled.
+    window.CurrentSprite()->Saved = true;
+    window.UpdateTitle();
+    QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0 [tank.shp] 60x48"));
+    QVERIFY(!window.Actions().Save->isEnabled());
+
+    // A sprite made in memory has no file yet: "*", Save disabled, Save As on.
+    window.SetCurrentSprite(MakeSprite(64, 64, 1));
+    QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0 [unknown.shp*] 64x64"));
+    QVERIFY(!window.Actions().Save->isEnabled());
+    QVERIFY(window.Actions().SaveAs->isEnabled());
+}
+
+void MainWindowTests::PrepareLoadedSpriteSetsUpWindow()
+{
+    TDataFixture data;
+    data.AddPalette(QStringLiteral("RA2/unittem.pal"), 22);
+    data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
+    TTestWindow window(data.Folders());
+    TLeftPanel &panel = window.LeftPanel();
+
+    // Settings the user made before the load.
+    window.SetCurrentSprite(MakeSprite(8, 8, 4));
+    window.SetZoom(7);
+    window.ShowFrame(3);
+    panel.AmbientBar->setValue(-20);
+    window.Actions().TransparentShadows->setChecked(true);
+
+    window.SetCurrentSprite(MakeSprite(30, 20, 6, RA2, stAnimation));
+    const TSHP &sprite = *window.CurrentSprite();
+    QCOMPARE(window.ZoomLevel(), 2);
+    QCOMPARE(window.ViewArea().SHPImage()->size(), QSize(120, 80));
+    QCOMPARE(window.CurrentFrame(), 0);
+    QCOMPARE(window.PrimaryIndex(), 32);
+    QCOMPARE(window.SecondaryIndex(), 0);
+    QCOMPARE(window.PlayStartFrame(), 0);
+    QVERIFY(!window.Updating());
+    QVERIFY(panel.isEnabled());
+    QVERIFY(panel.PaletteCombo->isEnabled());
+    QVERIFY(panel.FrameTrackBar->isEnabled());
+    QCOMPARE(panel.FrameTrackBar->maximum(), 5);
+    QVERIFY(window.Actions().ZoomIn->isEnabled());
+    QVERIFY(window.Actions().ZoomOut->isEnabled());
+    QVERIFY(window.Actions().Play->isEnabled());
+    QVERIFY(window.Actions().ExportMenu->menuAction()->isEnabled());
+    // Game, type and palette follow the sprite.
+    QVERIFY(panel.GameRA2Button->isChecked());
+    QCOMPARE(window.SelectedGame(), int(RA2));
+    QCOMPARE(panel.TypeBox->currentIndex(), int(stAnimation));
+    // No RA2/anim.pal: the "unittem.pal" fallback, which names no list item,
+    // so the list keeps what it showed.
+    QCOMPARE(PaletteMarker(sprite), 22);
+    QVERIFY(sprite.PaletteName.empty());
+    QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal")); // as before
+    // Display options carried over from the controls.
+    QCOMPARE(sprite.Ambient, int16_t(-20));
+    QVERIFY(sprite.TransparentShadows);
+    QVERIFY(!sprite.RemapEnabled);
+    QCOMPARE(panel.FrameLabel->text(), QStringLiteral("0/5"));
+}
+
+void MainWindowTests::PrepareLoadedSpriteTakesGameAndTypeFromDialog()
+{
+    TDataFixture data;
+    data.AddPalette(QStringLiteral("RA2/cameo.pal"), 33);
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(8, 8, 2, TD, stUnit), TSpriteKind{RA2, stCameo});
+    QCOMPARE(window.CurrentSprite()->Game, uint8_t(RA2));
+    QCOMPARE(window.CurrentSprite()->SpriteType, uint8_t(stCameo));
+    QVERIFY(window.LeftPanel().GameRA2Button->isChecked());
+    QCOMPARE(window.LeftPanel().TypeBox->currentIndex(), int(stCameo));
+    QCOMPARE(PaletteMarker(*window.CurrentSprite()), 33);
+    QCOMPARE(window.LeftPanel().PaletteCombo->currentText(), QStringLiteral("RA2/cameo.pal"));
+}
+
+void MainWindowTests::EmbeddedPaletteLeavesControlsAlone()
+{
+    TDataFixture data;
+    data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
+    data.AddPalette(QStringLiteral("RA2/unittem.pal"), 22);
+    TTestWindow window(data.Folders());
+    TLeftPanel &panel = window.LeftPanel();
+    window.SetCurrentSprite(MakeSprite(8, 8, 2, TS, stUnit));
+    QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal"));
+    panel.AmbientBar->setValue(-20);
+
+    TPalette embedded{};
+    embedded[1] = RGBTriple(200, 0, 0);
+    std::vector<uint8_t> bytes = MakeSpriteFile(10, 10, 1);
+    const std::vector<uint8_t> extra = MakeExtraBlock(embedded, RA2, stCameo);
+    bytes.insert(bytes.end(), extra.begin(), extra.end());
+    QVERIFY(window.OpenFile(data.AddFile(QStringLiteral("SHPs/own.shp"), bytes)));
+
+    const TSHP &sprite = *window.CurrentSprite();
+    QVERIFY(sprite.EmbeddedPalette);
+    QCOMPARE(sprite.Palette[1], RGBTriple(200, 0, 0));
+    QCOMPARE(sprite.Ambient, int16_t(0));     // the slider is not applied
+    QVERIFY(panel.GameTSButton->isChecked()); // the controls keep what they showed
+    QCOMPARE(panel.TypeBox->currentIndex(), int(stUnit));
+    QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal"));
+    QCOMPARE(window.ZoomLevel(), 2);
+}
+
+void MainWindowTests::FailedOpenKeepsSprite_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("create");
+    QTest::newRow("missing file") << QStringLiteral("gone.shp") << false;
+    QTest::newRow("no reader accepts it") << QStringLiteral("notes.shp") << true;
+}
+
+void MainWindowTests::FailedOpenKeepsSprite()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, create);
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(8, 8, 3));
+    window.ShowFrame(2);
+    TSHP *before = window.CurrentSprite();
+    const QString title = window.windowTitle();
+
+    const QString path = data.Path(QStringLiteral("SHPs/") + name);
+    if (create)
+        data.AddFile(QStringLiteral("SHPs/") + name, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+    QVERIFY(!window.OpenFile(path));
+
+    QCOMPARE(window.CurrentSprite(), before);
+    QCOMPARE(window.CurrentSprite()->FrameCount(), 3);
+    QCOMPARE(window.CurrentFrame(), 2);
+    QCOMPARE(window.windowTitle(), title);
+    QCOMPARE(window.Errors.size(), 1);
+    QVERIFY2(window.Errors[0].contains(name), qPrintable(window.Errors[0]));
+}
+
+void MainWindowTests::OpenAsksForFileAndLoadsIt()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    window.PathToOpen = data.AddFile(QStringLiteral("SHPs/unit.TEM"), MakeSpriteFile(12, 10, 4));
+    window.Actions().Open->trigger();
+    QVERIFY(window.CurrentSprite());
+    QCOMPARE(window.CurrentSprite()->FrameCount(), 4);
+    QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unit.TEM] 12x10")));
+
+    // Cancelling the question changes nothing.
+    TSHP *before = window.CurrentSprite();
+    window.PathToOpen.clear();
+    window.Actions().Open->trigger();
+    QCOMPARE(window.CurrentSprite(), before);
+    QVERIFY(window.Errors.isEmpty());
+}
+
+// The real question of Open, answered by a timer that finds the dialog.
+class TDialogWindow : public TFrmMain {
+public:
+    using TFrmMain::AskSpriteFileName;
+    using TFrmMain::TFrmMain;
+};
+
+void MainWindowTests::OpenDialogStartsInSHPsFolder()
+{
+    TDataFixture data;
+    const QString file = data.AddFile(QStringLiteral("SHPs/Deep/UNIT.SHP"), MakeSpriteFile(4, 4, 1));
+    TDialogWindow window(data.Folders());
+    QString folder;
+    QStringList filters;
+    bool caseSensitive = true;
+    const auto answer = [&](bool accept) {
+        QTimer::singleShot(0, &window, [&, accept] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            folder = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            caseSensitive = dialog->filter().testFlag(QDir::CaseSensitive);
+            if (accept) {
+                dialog->selectFile(file);
+                static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept is protected
+            } else {
+                dialog->reject();
+            }
+        });
+    };
+
+    answer(false);
+    QVERIFY(window.AskSpriteFileName().isEmpty());
+    QCOMPARE(folder, QDir(data.Folders().SHPs).absolutePath());
+    QVERIFY(!caseSensitive);
+    QVERIFY(filters.value(0).contains(QStringLiteral("*.shp *.tem *.sno *.urb *.lun *.des *.ubn *.int *.win")));
+
+    answer(true);
+    QCOMPARE(window.AskSpriteFileName(), file);
+    // The next question starts where the last file was found.
+    answer(false);
+    window.AskSpriteFileName();
+    QCOMPARE(folder, QFileInfo(file).absolutePath());
+}
+
+void MainWindowTests::DroppedFileOpens()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    const QString file = data.AddFile(QStringLiteral("dropped.shp"), MakeSpriteFile(6, 6, 2));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QVERIFY(window.CurrentSprite());
+    QVERIFY(window.windowTitle().contains(QStringLiteral("[dropped.shp]")));
+
+    // Something that is not a local file is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    refused.setAccepted(false);
+    QApplication::sendEvent(&window, &refused);
+    QVERIFY(!refused.isAccepted());
+}
+
+void MainWindowTests::SpriteFilterMatchesAnyCase()
+{
+    TDataFixture data;
+    for (const char *name : {"a.shp", "b.SHP", "c.Tem", "d.sno", "e.URB", "f.lun", "g.des", "h.ubn", "i.INT", "j.win",
+                             "k.txt", "l.pal", "shp"})
+        data.AddFile(QStringLiteral("SHPs/") + QString::fromLatin1(name), {0});
+    QDir folder(data.Folders().SHPs);
+    folder.setFilter(QDir::Files);
+    folder.setNameFilters(TFrmMain::SpriteNameFilters());
+    QCOMPARE(folder.entryList().size(), 10);
+}
+
+void MainWindowTests::SetEnabledDeepReachesNestedControls()
+{
+    QWidget outer;
+    auto *inner = new QWidget(&outer);
+    auto *leaf = new QWidget(inner);
+    leaf->setEnabled(false); // disabled on its own
+    TFrmMain::SetEnabledDeep(&outer, true);
+    QVERIFY(leaf->isEnabled());
+    TFrmMain::SetEnabledDeep(&outer, false);
+    QVERIFY(!leaf->isEnabled() && !inner->isEnabled() && !outer.isEnabled());
+    // Enabling the container alone would not be enough after that.
+    outer.setEnabled(true);
+    QVERIFY(!leaf->isEnabled());
+    TFrmMain::SetEnabledDeep(&outer, true);
+    QVERIFY(leaf->isEnabled());
+}
+
+void MainWindowTests::TrackBarsRefuseFocus()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(8, 8, 3));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window))
+        QSKIP("the platform does not activate windows");
+    TLeftPanel &panel = window.LeftPanel();
+    for (QWidget *bar : {static_cast<QWidget *>(panel.FrameTrackBar), static_cast<QWidget *>(panel.AmbientBar)}) {
+        QCOMPARE(bar->focusPolicy(), Qt::NoFocus);
+        bar->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        QVERIFY(!bar->hasFocus());
+        QVERIFY(QApplication::focusWidget() != bar);
+    }
+}
+
+void MainWindowTests::ErrorsOfHandlersAreReported()
+{
+    TDataFixture data;
+    data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(8, 8, 2));
+    // A palette file that is gone since the list was filled.
+    QFile::remove(data.Path(QStringLiteral("palette/TS/unittem.pal")));
+    window.LeftPanel().PaletteCombo->setCurrentIndex(0);
+    window.Guarded([&] { window.PaletteComboChange(); });
+    QCOMPARE(window.Errors.size(), 1);
+    QVERIFY(window.Errors[0].contains(QStringLiteral("unittem.pal")));
+    QVERIFY(window.PaletteChosenByUser());
+    QVERIFY(window.CurrentSprite());
+}
+
+QTEST_MAIN(MainWindowTests)
+#include "MainWindowTests.moc"

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#include "ViewerTestSupport.h"
+
+#include "Palette.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TDataFixture::TDataFixture()
+{
+    QDir root(Root());
+    for (const char *folder : {"palette", "Backgrounds", "SHPs", "cscheme"})
+        root.mkpath(QString::fromLatin1(folder));
+    SetPaletteDir(ToLibraryPath(Folders().PaletteDir));
+}
+
+TDataFixture::~TDataFixture()
+{
+    SetPaletteDir(ProgramFolder() + "palette/");
+}
+
+QString TDataFixture::Root() const
+{
+    return FromLibraryPath(m_dir.Path());
+}
+
+void TDataFixture::AddPalette(const QString &relative, int marker)
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 256; ++i) {
+        const auto value = static_cast<uint8_t>(i == 1 ? marker : i / 4);
+        bytes.insert(bytes.end(), {value, static_cast<uint8_t>(63 - i / 4), value});
+    }
+    AddFile(QStringLiteral("palette/") + relative, bytes);
+}
+
+void TDataFixture::AddBackground(const QString &fileName, const QImage &picture)
+{
+    picture.save(Path(QStringLiteral("Backgrounds/") + fileName), "PNG");
+}
+
+QString TDataFixture::AddFile(const QString &relative, const std::vector<uint8_t> &bytes)
+{
+    const QString path = Path(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    WriteBytes(ToLibraryPath(path), bytes);
+    return path;
+}
+
+bool TTestWindow::ExecSaveOptions()
+{
+    ++SaveOptionsShown;
+    TFrmSaveOptions &dialog = SaveOptions();
+    if (OnSaveOptions)
+        OnSaveOptions(dialog);
+    if (AcceptSaveOptions)
+        dialog.PngBitBtn1Click();
+    else
+        dialog.PngBitBtn2Click();
+    return dialog.Accepted();
+}
+
+int PaletteMarker(const TSHP &sprite)
+{
+    return sprite.Palette[1].R / 4;
+}
+
+std::unique_ptr<TSHP> MakeSprite(int width, int height, int count, uint8_t game, uint8_t type)
+{
+    auto sprite = std::make_unique<TSHP>();
+    sprite->AddFrames(count, width, height);
+    for (int f = 0; f < count; ++f) {
+        TSHPFrame &frame = sprite->GetFrame(f);
+        std::fill(frame.Pixels.begin(), frame.Pixels.end(), static_cast<uint8_t>(1 + f % 255));
+        frame.Pixels[0] = 0;
+    }
+    sprite->Game = game;
+    sprite->SpriteType = type;
+    return sprite;
+}
+
+std::vector<uint8_t> MakeSpriteFile(int width, int height, int count)
+{
+    std::vector<TTSFrameSpec> frames;
+    for (int f = 0; f < count; ++f) {
+        TTSFrameSpec frame;
+        frame.Width = static_cast<uint16_t>(width);
+        frame.Height = static_cast<uint16_t>(height);
+        frame.Data.assign(static_cast<size_t>(width) * height, static_cast<uint8_t>(1 + f));
+        frames.push_back(frame);
+    }
+    return MakeTSFile(static_cast<uint16_t>(width), static_cast<uint16_t>(height), frames);
+}
+
+QColor PixelAt(const QImage &image, int x, int y)
+{
+    return image.convertToFormat(QImage::Format_ARGB32).pixelColor(x, y);
+}

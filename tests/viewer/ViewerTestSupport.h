@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "FormMain.h"
+#include "FormSaveOptions.h"
+#include "SHP.h"
+#include "TestSupport.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A data folder tree (palette/, Backgrounds/, SHPs/, cscheme/) in a fresh
+// temporary folder, made empty; the library's palette folder points into it
+// for as long as it lives.
+class TDataFixture {
+public:
+    TDataFixture();
+    ~TDataFixture();
+
+    TDataFolders Folders() const { return TDataFolders::Below(Root()); }
+    QString Root() const;
+    QString Path(const QString &relative) const { return Root() + QLatin1Char('/') + relative; }
+
+    // Writes a palette file below palette/ whose entry 1 is grey `marker`
+    // (6-bit, 0 to 63) and whose other entries are a colour ramp.
+    void AddPalette(const QString &relative, int marker);
+    // Writes a picture below Backgrounds/.
+    void AddBackground(const QString &fileName, const QImage &picture);
+    // Writes bytes into a file below the root; returns its path.
+    QString AddFile(const QString &relative, const std::vector<uint8_t> &bytes);
+
+private:
+    TTempDir m_dir;
+};
+
+// The marker of the palette file a sprite's palette came from: entry 1's red
+// divided by 4 (see TDataFixture::AddPalette).
+int PaletteMarker(const TSHP &sprite);
+
+// A main window that shows no modal dialog: it collects its error messages
+// and notices, and answers every question with what the test preset.
+class TTestWindow : public TFrmMain {
+public:
+    explicit TTestWindow(const TDataFolders &folders) : TFrmMain(folders) {}
+
+    QStringList Errors;
+    QStringList Messages;
+    QStringList Questions; // yes/no questions asked
+    bool Answer = false;   // the answer to every yes/no question
+    QString PathToOpen;
+    QString PathToSave;                     // the save dialog's answer; empty cancels
+    QStringList SavePresets;                // the names the save dialog was preset with
+    std::optional<uint32_t> ColourToChoose; // the colour dialog's answer; none cancels
+    QList<uint32_t> ColourDialogStarts;     // the colours it started from
+    // The Save Options dialog: run before the answer (set controls there);
+    // then "Save" when AcceptSaveOptions, else "Cancel".
+    std::function<void(TFrmSaveOptions &)> OnSaveOptions;
+    bool AcceptSaveOptions = true;
+    int SaveOptionsShown = 0;
+
+protected:
+    void ShowErrorMessage(const QString &text) override { Errors << text; }
+    void ShowMessage(const QString &text) override { Messages << text; }
+    bool AskYesNo(const QString &text) override
+    {
+        Questions << text;
+        return Answer;
+    }
+    QString AskSpriteFileName() override { return PathToOpen; }
+    QString AskSaveFileName(const QString &preset) override
+    {
+        SavePresets << preset;
+        return PathToSave;
+    }
+    std::optional<uint32_t> AskColour(uint32_t initial) override
+    {
+        ColourDialogStarts << initial;
+        return ColourToChoose;
+    }
+    bool ExecSaveOptions() override;
+};
+
+// A sprite of count frames of width x height built in memory. Frame f is
+// filled with palette index 1 + f in its whole box, except that pixel (0, 0)
+// of each frame stays 0 (transparent).
+std::unique_ptr<TSHP> MakeSprite(int width, int height, int count, uint8_t game = TS, uint8_t type = stUnit);
+
+// A TS/RA2 file of count raw frames, every pixel of frame f index 1 + f.
+std::vector<uint8_t> MakeSpriteFile(int width, int height, int count);
+
+// The colour of image pixel (x, y) with straight alpha.
+QColor PixelAt(const QImage &image, int x, int y);

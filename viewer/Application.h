@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QApplication>
+
+// Korvane's application object. It names the program and is the last error
+// boundary: an exception that escapes an event handler is shown in a message
+// box and the event loop goes on.
+class TKorvaneApplication : public QApplication {
+    Q_OBJECT
+public:
+    TKorvaneApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};

@@ -1,0 +1,413 @@
+// SPDX-License-Identifier: MIT
+// The main window: start-up, layout, title, loading a sprite, the error
+// boundary and the focus rule. Frame display and animation live in
+// FormMainDisplay.cpp, the game/type/palette controls in FormMainSelection.cpp,
+// the side colour, luminosity and shadow options in FormMainOptions.cpp and
+// saving in FormMainSave.cpp; the palette panel is TPalettePanel.
+#include "FormMain.h"
+
+#include "DisplaySettings.h"
+#include "Errors.h"
+#include "FormSaveOptions.h"
+#include "FrameImage.h"
+#include "Icons.h"
+#include "LeftPanel.h"
+#include "MainActions.h"
+#include "PalettePanel.h"
+#include "SHP.h"
+#include "ViewArea.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+
+#include <algorithm>
+
+const QString TFrmMain::Title = QStringLiteral(" Korvane v1.0.0.0");
+
+namespace {
+
+constexpr QSize InitialSize(1142, 656);
+constexpr int ToolTipDuration = 5000;
+
+} // namespace
+
+TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(parent), m_folders(folders)
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(Title);
+    setWindowIcon(Icons::Application());
+    setAcceptDrops(true);
+    m_openFolder = m_folders.SHPs;
+
+    m_actions = new TMainActions(this);
+    BuildLayout();
+    m_palettePanel = new TPalettePanel(*this, *m_leftPanel, *m_actions);
+    // Made once; keeps its choices from one save to the next.
+    m_saveOptions = new TFrmSaveOptions(this);
+    m_saveOptions->OpenFolder = m_folders.ProgramDir;
+
+    SetEnabledDeep(m_leftPanel, false);
+    for (int type = 0; type < SpriteTypeCount; ++type)
+        m_leftPanel->TypeBox->addItem(Icons::SpriteType(type), QString::fromLatin1(SpriteTypeNames[type]));
+    m_leftPanel->TypeBox->setCurrentIndex(-1); // no sprite, no type
+    FillPaletteCombo();
+    BuildBackgroundMenu();
+    // A missing or broken default background leaves the level background
+    // empty; start-up goes on without a message.
+    try {
+        m_levelBackground = LoadPNGImage(ToLibraryPath(m_folders.Backgrounds + QStringLiteral("TS-Temperate.png")));
+    } catch (const std::exception &) {
+        m_levelBackground = QImage();
+    }
+
+    m_animateTimer.setInterval(TMainActions::DefaultInterval);
+    ConnectHandlers();
+
+    DrawPaletteImage();
+    ResizeCheckerBackground(256, 256);
+
+    for (QWidget *widget : findChildren<QWidget *>())
+        widget->setToolTipDuration(ToolTipDuration);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, InitialSize, screen()->availableGeometry()));
+}
+
+TFrmMain::~TFrmMain()
+{
+    m_animateTimer.stop();
+}
+
+void TFrmMain::BuildLayout()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_leftPanel = new TLeftPanel(central);
+    m_viewArea = new TViewArea(central);
+    layout->addWidget(m_leftPanel, 0, Qt::AlignTop);
+    layout->addWidget(m_viewArea, 1);
+    setCentralWidget(central);
+
+    m_leftPanel->PlayButton->setDefaultAction(m_actions->Play);
+    m_leftPanel->StopButton->setDefaultAction(m_actions->Stop);
+    m_leftPanel->PrevFrameButton->setDefaultAction(m_actions->PrevFrame);
+    m_leftPanel->NextFrameButton->setDefaultAction(m_actions->NextFrame);
+    m_leftPanel->FrameTrackBar->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // One section, 50 pixels wide, that nothing writes to.
+    auto *section = new QLabel(statusBar());
+    section->setFixedWidth(50);
+    statusBar()->addWidget(section);
+}
+
+void TFrmMain::ConnectHandlers()
+{
+    TMainActions &a = *m_actions;
+    TLeftPanel &panel = *m_leftPanel;
+    // Every handler runs behind the error boundary.
+    const auto on = [this](QAction *action, auto handler) {
+        connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
+    };
+    on(a.Open, [this] { Open1Click(); });
+    connect(a.Exit, &QAction::triggered, this, &QWidget::close);
+
+    on(a.OriginalSize, [this] { SetZoom(0); });
+    on(a.ZoomOut, [this] { SetZoom(m_zoomLevel - 1); });
+    on(a.ZoomIn, [this] { SetZoom(m_zoomLevel + 1); });
+    on(a.DrawBackground, [this] { ShowFrame(m_currentFrame); });
+    on(a.DrawShadows, [this] { DrawShadowsClick(); });
+
+    on(a.Play, [this] { PlayAnimation(); });
+    on(a.Stop, [this] { StopAnimation(); });
+    on(a.PrevFrame, [this] { GoBackFrame(); });
+    on(a.NextFrame, [this] { GoForwardFrame(); });
+    on(a.PlayOrStop, [this] {
+        if (Playing())
+            m_actions->Stop->trigger();
+        else
+            m_actions->Play->trigger();
+    });
+    connect(&m_animateTimer, &QTimer::timeout, this, [this] { Guarded([this] { AnimateTimerTimer(); }); });
+    connect(a.SpeedGroup, &QActionGroup::triggered, this,
+            [this](QAction *item) { SetAnimationInterval(item->data().toInt()); });
+    connect(panel.FrameTrackBar, &QSlider::valueChanged, this,
+            [this](int position) { Guarded([this, position] { TrackBarChange(position); }); });
+    connect(panel.FrameTrackBar, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_actions->SpeedMenu->popup(m_leftPanel->FrameTrackBar->mapToGlobal(pos)); });
+
+    connect(panel.GameGroup, &QButtonGroup::idClicked, this, [this] { Guarded([this] { GameTDButtonClick(); }); });
+    connect(panel.TypeBox, &QComboBox::activated, this, [this] { Guarded([this] { TypeBoxChange(); }); });
+    connect(panel.PaletteCombo, &QComboBox::activated, this, [this] { Guarded([this] { PaletteComboChange(); }); });
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { ApplyFocusRule(now); });
+    ConnectPanelHandlers();
+}
+
+// The handlers of the palette panel, the display options and saving.
+void TFrmMain::ConnectPanelHandlers()
+{
+    TMainActions &a = *m_actions;
+    TLeftPanel &panel = *m_leftPanel;
+    const auto on = [this](QAction *action, auto handler) {
+        connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
+    };
+    on(a.Save, [this] { SaveButtonClick(); });
+    on(a.SaveAs, [this] { SaveAs1Click(); });
+    on(a.TransparentShadows, [this] { TransparentShadowsClick(); });
+    on(a.PaletteOverlay, [this] { DrawPaletteOverlay(); });
+    connect(a.OverlayGroup, &QActionGroup::triggered, this,
+            [this](QAction *item) { Guarded([&] { OverlayMenuItemClick(item->data().toInt()); }); });
+    connect(a.SideColourGroup, &QActionGroup::triggered, this,
+            [this](QAction *item) { Guarded([&] { SideColourMenuItemClick(item->data().toInt()); }); });
+    panel.SideColPanel->installEventFilter(this);
+
+    connect(panel.PaletteOverlay, &TImageView::MouseDown, this, [this](Qt::MouseButton button, const QPoint &pos) {
+        Guarded([&] { m_palettePanel->OverlayMouseDown(button, pos); });
+    });
+    connect(m_viewArea->SHPImage(), &TImageView::MouseDown, this, [this](Qt::MouseButton button, const QPoint &pos) {
+        Guarded([&] { m_palettePanel->SpriteImageMouseDown(button, pos); });
+    });
+
+    connect(panel.AmbientBar, &QSlider::valueChanged, this, [this] { Guarded([this] { AmbientBarChange(); }); });
+    connect(panel.AmbientResetButton, &QToolButton::clicked, this,
+            [this] { Guarded([this] { AmbientResetButtonClick(); }); });
+}
+
+bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_leftPanel->SideColPanel && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        SideColPanelMouseDown(press->button(), press->globalPosition().toPoint());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- title -----------------------------------------------------------------
+
+void TFrmMain::UpdateTitle()
+{
+    QString title = Title;
+    if (m_currentSprite) {
+        const TSHP &sprite = *m_currentSprite;
+        title += QStringLiteral(" [%1%2] %3x%4")
+                     .arg(QFileInfo(FromLibraryPath(sprite.FileName)).fileName(),
+                          sprite.Saved ? QString() : QStringLiteral("*"))
+                     .arg(sprite.Width)
+                     .arg(sprite.Height);
+    }
+    if (windowTitle() != title)
+        setWindowTitle(title);
+    // The menu item and the toolbar button share the action.
+    m_actions->Save->setEnabled(m_currentSprite && m_currentSprite->FromFile && !m_currentSprite->Saved);
+}
+
+// --- loading -----------------------------------------------------------------
+
+void TFrmMain::PrepareLoadedSprite(std::optional<TSpriteKind> fromOpenDialog)
+{
+    TSHP &sprite = *m_currentSprite;
+    // Updating is cleared again on every way out, an exception included, so a
+    // failure can't leave the change handlers switched off for good.
+    struct TUpdatingScope {
+        bool &Flag;
+        explicit TUpdatingScope(bool &flag) : Flag(flag) { Flag = true; }
+        ~TUpdatingScope() { Flag = false; }
+    } updating(m_updating);
+    m_playStartFrame = 0;
+
+    // The library prepares the sprite as every viewer does: side colour off,
+    // the shadow toggle, a game and type from the open dialog, the palette and
+    // the luminosity. A sprite that brought its palette keeps its own game,
+    // type and palette, and is drawn at luminosity 0 whatever the slider shows.
+    TDisplaySettings settings;
+    settings.TransparentShadows = m_actions->TransparentShadows->isChecked();
+    settings.PaletteFolder = ToLibraryPath(m_folders.PaletteDir);
+    if (!sprite.EmbeddedPalette) {
+        if (fromOpenDialog) {
+            settings.Game = fromOpenDialog->Game;
+            settings.SpriteType = fromOpenDialog->SpriteType;
+        }
+        settings.Luminosity = static_cast<int16_t>(m_leftPanel->AmbientBar->value());
+    }
+    // A palette file that exists but can't be read is reported once the
+    // window shows the new sprite; the palette comes last, so every other
+    // setting is in place by then.
+    QString paletteError;
+    try {
+        ApplyDisplaySettings(sprite, settings);
+    } catch (const ESpriteError &e) {
+        paletteError = QString::fromLocal8Bit(e.what());
+    }
+    // The swatch follows the side colour, which is off now.
+    ApplySideColour(false, RGBToColour(sprite.RemapColour));
+    if (!sprite.EmbeddedPalette) {
+        SetGameButton(sprite.Game);
+        m_leftPanel->TypeBox->setCurrentIndex(sprite.SpriteType);
+        SelectPaletteComboItem(FromLibraryPath(sprite.PaletteName));
+    }
+
+    m_currentFrame = 0;
+    DrawPaletteImage();
+    m_zoomLevel = 0;
+    SetZoom(2);
+    m_leftPanel->FrameTrackBar->setMaximum(std::max(sprite.FrameCount() - 1, 0));
+    ShowFrame(0);
+
+    EnableSpriteCommands();
+    m_updating = false;
+    m_palettePanel->ResetSelection();
+    UpdateColourPanels();
+
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    UpdateTitle();
+    if (!paletteError.isEmpty())
+        throw ESpriteError(paletteError.toLocal8Bit().toStdString());
+}
+
+void TFrmMain::EnableSpriteCommands()
+{
+    TMainActions &a = *m_actions;
+    for (QAction *action : {a.SaveAs, a.ExportMenu->menuAction(), a.ImportMenu->menuAction(), a.OriginalSize,
+                            a.DrawBackground, a.TransparentShadows, a.DrawShadows, a.PaletteOverlay, a.ColourSwitcher,
+                            a.Play, a.Stop, a.PrevFrame, a.NextFrame, a.PlayOrStop})
+        action->setEnabled(true);
+    m_leftPanel->FrameTrackBar->setEnabled(true);
+    SetEnabledDeep(m_leftPanel, true);
+    UpdatePaletteComboEnabling();
+}
+
+void TFrmMain::SetCurrentSprite(std::unique_ptr<TSHP> sprite, std::optional<TSpriteKind> fromOpenDialog)
+{
+    m_currentSprite = std::move(sprite);
+    PrepareLoadedSprite(fromOpenDialog);
+}
+
+bool TFrmMain::OpenFile(const QString &path)
+{
+    auto sprite = std::make_unique<TSHP>();
+    const QString shown = QDir::toNativeSeparators(path);
+    try {
+        sprite->LoadFromFile(ToLibraryPath(path));
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QStringLiteral("Could not open %1.\n\n%2").arg(shown, QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+    if (sprite->FileFormat == ffNone || sprite->FrameCount() == 0) {
+        ShowErrorMessage(QStringLiteral("%1 is not an SHP file that Korvane can read.").arg(shown));
+        return false;
+    }
+    SetCurrentSprite(std::move(sprite));
+    return true;
+}
+
+QString TFrmMain::AskSpriteFileName()
+{
+    QFileDialog dialog(this, QStringLiteral("Open"));
+    // Qt's own dialog matches the name filters in any letter case.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters({QStringLiteral("SHP Files (%1)").arg(SpriteNameFilters().join(QLatin1Char(' '))),
+                           QStringLiteral("All Files (*)")});
+    dialog.setDirectory(QDir(m_openFolder).exists() ? m_openFolder : m_folders.ProgramDir);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = dialog.selectedFiles().constFirst();
+    m_openFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
+QStringList TFrmMain::SpriteNameFilters()
+{
+    QStringList filters;
+    for (const TPalExt &row : TheaterExtensions)
+        filters << QStringLiteral("*") + QString::fromLatin1(row.Ext);
+    return filters;
+}
+
+// The one step the thumbnail open dialog will replace: it will also hand over
+// the game and sprite type chosen in its preview.
+void TFrmMain::Open1Click()
+{
+    const QString path = AskSpriteFileName();
+    if (!path.isEmpty())
+        OpenFile(path);
+}
+
+// --- controls ----------------------------------------------------------------
+
+void TFrmMain::SetEnabledDeep(QWidget *control, bool enabled)
+{
+    for (QWidget *child : control->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        SetEnabledDeep(child, enabled);
+    control->setEnabled(enabled);
+}
+
+void TFrmMain::ApplyFocusRule(QWidget *now)
+{
+    if (now && now->window() == this && qobject_cast<QAbstractSlider *>(now))
+        now->clearFocus();
+}
+
+// --- errors and drops --------------------------------------------------------
+
+void TFrmMain::ReportException(const std::exception &e)
+{
+    ShowErrorMessage(QString::fromLocal8Bit(e.what()));
+}
+
+void TFrmMain::ShowErrorMessage(const QString &text)
+{
+    QMessageBox::critical(this, QStringLiteral("Korvane"), text);
+}
+
+void TFrmMain::ShowMessage(const QString &text)
+{
+    QMessageBox::information(this, QStringLiteral("Korvane"), text);
+}
+
+bool TFrmMain::AskYesNo(const QString &text)
+{
+    return QMessageBox::question(this, QStringLiteral("Korvane"), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString TFrmMain::LocalPathOfDrop(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
+    return {};
+}
+
+void TFrmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!LocalPathOfDrop(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TFrmMain::dropEvent(QDropEvent *event)
+{
+    const QString path = LocalPathOfDrop(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    Guarded([&] { OpenFile(path); });
+}

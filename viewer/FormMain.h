@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "DataFolders.h"
+#include "SHP.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QFileDialog;
+class TFrmSaveOptions;
+class TLeftPanel;
+class TMainActions;
+class TPalettePanel;
+class TViewArea;
+
+// Game and sprite type chosen outside the sprite (in the open dialog).
+struct TSpriteKind {
+    uint8_t Game = 0;
+    uint8_t SpriteType = 0;
+};
+
+// Korvane's main window: owns the sprite on screen and shows it. The window is
+// split into its parts: TMainActions (menus, toolbar, commands), TLeftPanel
+// (frame, preview, palette, game and type controls), TPalettePanel (the
+// palette grid, its overlay and the selected colours), TViewArea (the zoomed
+// sprite over its checker) and the Save Options dialog TFrmSaveOptions, made
+// once with the window. The operations are plain methods that event handlers
+// call and that work the same on a window that is never shown.
+//
+// Every handler runs behind an error boundary: an ESpriteError or other
+// exception ends the handler and is shown in a message box; the program and the
+// sprite on screen carry on. Every modal question (message boxes, the file,
+// colour and Save Options dialogs) goes through a virtual method, so tests
+// answer them without a dialog.
+class TFrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    static const QString Title; // " Korvane v1.0.0.0"
+
+    // Start-up: builds the window over the data folders given (by default the
+    // folders beside the executable), fills the palette list and the background
+    // menu and loads the default level background.
+    explicit TFrmMain(const TDataFolders &folders = TDataFolders::OfApplication(), QWidget *parent = nullptr);
+    ~TFrmMain() override;
+
+    // --- state ------------------------------------------------------------
+    TSHP *CurrentSprite() const { return m_currentSprite.get(); }
+    int CurrentFrame() const { return m_currentFrame; }
+    int ZoomLevel() const { return m_zoomLevel; }
+    static int ZoomFactor(int level) { return level == 0 ? 1 : 2 * level; }
+    bool Updating() const { return m_updating; }
+    bool PaletteChosenByUser() const { return m_paletteChosenByUser; }
+    int PlayStartFrame() const { return m_playStartFrame; }
+    int OverlayMode() const;
+    int PrimaryIndex() const;
+    int SecondaryIndex() const;
+    const QImage &LevelBackground() const { return m_levelBackground; }
+    const TDataFolders &Folders() const { return m_folders; }
+
+    TMainActions &Actions() const { return *m_actions; }
+    TLeftPanel &LeftPanel() const { return *m_leftPanel; }
+    TViewArea &ViewArea() const { return *m_viewArea; }
+    TPalettePanel &PalettePanel() const { return *m_palettePanel; }
+    TFrmSaveOptions &SaveOptions() const { return *m_saveOptions; }
+    QTimer &AnimateTimer() { return m_animateTimer; }
+
+    // --- start-up, title and loading ---------------------------------------
+    // Title " Korvane v1.0.0.0 [name*] WxH" and the enabling of Save.
+    void UpdateTitle();
+    // Sets the window up for a new CurrentSprite. Game and type come from the
+    // sprite, or from fromOpenDialog when given (unless the sprite brought its
+    // own palette). Errors of the palette choice are raised after the window is
+    // set up, so the new sprite is always shown.
+    void PrepareLoadedSprite(std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
+    // Replaces the sprite on screen (the old one is freed) and prepares it.
+    void SetCurrentSprite(std::unique_ptr<TSHP> sprite, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
+    // Loads a file into a new sprite and puts it on screen. A file that can't
+    // be read, or that no reader accepts, leaves the sprite on screen as it
+    // was and is reported in a message box naming the file; returns false then.
+    bool OpenFile(const QString &path);
+    // Sets the enabled state of a control and of everything inside it.
+    static void SetEnabledDeep(QWidget *control, bool enabled);
+    // The name filters of the sprite extensions, e.g. "*.shp", for a file
+    // dialog that matches them in any letter case.
+    static QStringList SpriteNameFilters();
+
+    // --- frame display, zoom, backgrounds, animation -----------------------
+    void ShowFrame(int n);
+    void SetZoom(int level);
+    void ResizeCheckerBackground(int width, int height);
+    // Covers bitmap with copies of picture from its top-left corner.
+    static void TileBackground(QImage &bitmap, const QImage &picture);
+    void BuildBackgroundMenu();
+    // The image-list entry of a background menu item's caption.
+    static int BackgroundIconIndex(const QString &caption);
+    // Loads a level background picture (background menu item). A file that
+    // has gone is ignored; one the PNG reader rejects raises ESpriteError.
+    void LoadLevelBackground(const QString &path);
+    void AnimateTimerTimer();
+    void PlayAnimation();
+    void StopAnimation();
+    void GoBackFrame();
+    void GoForwardFrame();
+    void TrackBarChange(int position);
+    void SetAnimationInterval(int milliseconds);
+    bool Playing() const { return m_animateTimer.isActive(); }
+
+    // --- game, sprite type and palette -------------------------------------
+    void SetGameButton(int game);
+    int SelectedGame() const;
+    void FillPaletteCombo();
+    void AddPaletteFiles(const QString &folder, int prefixLength);
+    // The image-list entry of a palette list caption (TD/..., RA1..., USE...).
+    static int PaletteIconIndex(const QString &caption);
+    void SelectPaletteComboItem(const QString &name);
+    void RefreshAfterGameOrType();
+    void GameTDButtonClick();
+    void TypeBoxChange();
+    void PaletteComboChange();
+
+    // --- palette panel (TPalettePanel does the drawing) ---------------------
+    // The 16 x 16 palette grid of the current frame (a grey ramp without sprite).
+    void DrawPaletteImage();
+    // The two colour swatches with their tooltips, and the overlay.
+    void UpdateColourPanels();
+    void DrawPaletteOverlay();
+    // Overlay menu item: the mode 0 to 3, then the overlay is drawn.
+    void OverlayMenuItemClick(int mode);
+
+    // --- side colour, luminosity and shadows --------------------------------
+    // The side colours of the menu values 1 to 8 (Gold, Red, Blue, Green,
+    // Orange, Sky Blue, Pink, Purple); entry 0 is unused.
+    static const std::array<TRGB, 9> SideColourPresets;
+    // Switches the sprite's side colour (packed 0x00RRGGBB when on), shows it
+    // in the swatch (the button colour when off) and, unless Updating, redraws
+    // the frame, the palette grid and the swatches.
+    void ApplySideColour(bool on, uint32_t colour);
+    // Side colour menu: 0 "None", 1 to 8 the presets, 9 "Custom" (asks for a
+    // colour starting from the sprite's RemapColour; a cancel, or the colour
+    // the sprite already has, changes nothing).
+    void SideColourMenuItemClick(int value);
+    // Mouse down on the side colour swatch: the left and the right button
+    // open the side colour menu at globalPos.
+    void SideColPanelMouseDown(Qt::MouseButton button, const QPoint &globalPos);
+    void AmbientBarChange();
+    void AmbientResetButtonClick();
+    void TransparentShadowsClick();
+    void DrawShadowsClick();
+
+    // --- saving ---------------------------------------------------------------
+    // Save: the save routine with the sprite's own file name.
+    void SaveButtonClick();
+    // Save As: asks for a file name (preset with the sprite's file when it
+    // exists, else the name last given), then the save routine.
+    void SaveAs1Click();
+    // The save routine: shows the Save Options dialog with path proposed; on
+    // "Save" copies its compression mode and force flags into the sprite and
+    // saves under the dialog's file name, then UpdateTitle. Returns whether
+    // the sprite was written. A TD/RA1 sprite is written in the TS/RA2 layout
+    // only when the user agrees and never over its own file. Failures of the
+    // writer (EFileError, ...) are raised with the old file and the title left
+    // as they were; a sprite that the writer refuses is reported in a message.
+    bool SaveSpriteWithOptions(const QString &path);
+    // path with ".shp" appended when its file name has no extension.
+    static QString WithDefaultExtension(const QString &path);
+
+    // Runs f behind the window's error boundary.
+    template <class F> void Guarded(F &&f);
+
+protected:
+    // Shows an error in a message box; tests override it to collect messages.
+    virtual void ShowErrorMessage(const QString &text);
+    // Shows a notice in a plain message box with an OK button.
+    virtual void ShowMessage(const QString &text);
+    // Asks a yes/no question; No is the default answer.
+    virtual bool AskYesNo(const QString &text);
+    // Asks for a sprite file to open; empty when cancelled.
+    virtual QString AskSpriteFileName();
+    // The save dialog ("TS/RA2 SHP (*.shp)"), preset with the name given;
+    // empty when cancelled.
+    virtual QString AskSaveFileName(const QString &preset);
+    // The colour dialog, starting from initial (packed 0x00RRGGBB); none when
+    // cancelled.
+    virtual std::optional<uint32_t> AskColour(uint32_t initial);
+    // Shows the Save Options dialog modally (its FormShow has run); returns
+    // whether it was closed with "Save".
+    virtual bool ExecSaveOptions();
+
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void BuildLayout();
+    void ConnectHandlers();
+    void ApplyFocusRule(QWidget *now);
+    void Open1Click();
+    void EnableSpriteCommands();
+    void ShowPicture(const QImage &picture);
+    void FreeCachesOfFrame(int frame, int next);
+    void BackgroundMenuItemClick(const QString &path);
+    bool IsoFrameSwitch(int from, int to) const;
+    void UpdatePaletteComboEnabling();
+    static QString LocalPathOfDrop(const class QMimeData *mime);
+    void ReportException(const std::exception &e);
+    void ConnectPanelHandlers();
+    bool ConfirmLayoutConversion(const TSHP &sprite, const QString &target);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    TDataFolders m_folders;
+    TMainActions *m_actions = nullptr;
+    TLeftPanel *m_leftPanel = nullptr;
+    TViewArea *m_viewArea = nullptr;
+    TPalettePanel *m_palettePanel = nullptr;
+    TFrmSaveOptions *m_saveOptions = nullptr;
+    QTimer m_animateTimer;
+
+    std::unique_ptr<TSHP> m_currentSprite;
+    int m_currentFrame = 0;
+    int m_zoomLevel = 0;
+    bool m_updating = false;
+    bool m_paletteChosenByUser = false;
+    int m_playStartFrame = 0;
+    QImage m_levelBackground;
+    QString m_openFolder;
+    QString m_saveDialogName; // the name the save dialog showed last
+};
+
+template <class F> void TFrmMain::Guarded(F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        ReportException(e);
+    }
+}

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+// The main window's display options: the palette panel's entry points, the
+// side colour with its menu, the luminosity slider and the shadow toggles.
+#include "FormMain.h"
+
+#include "LeftPanel.h"
+#include "MainActions.h"
+#include "PalettePanel.h"
+
+#include <QColorDialog>
+
+const std::array<TRGB, 9> TFrmMain::SideColourPresets = {
+    TRGB{},                   // 0: "None" has no colour
+    RGBTriple(245, 214, 120), // Gold
+    RGBTriple(255, 0, 0),     // Red
+    RGBTriple(12, 56, 233),   // Blue
+    RGBTriple(0, 200, 0),     // Green
+    RGBTriple(255, 128, 0),   // Orange
+    RGBTriple(166, 202, 240), // Sky Blue
+    RGBTriple(255, 0, 255),   // Pink
+    RGBTriple(128, 0, 128),   // Purple
+};
+
+namespace {
+
+constexpr int SideColourNone = 0;
+constexpr int SideColourRed = 2;
+constexpr int SideColourCustom = 9;
+
+} // namespace
+
+// --- palette panel ---------------------------------------------------------------
+
+int TFrmMain::OverlayMode() const
+{
+    return m_palettePanel->OverlayMode();
+}
+
+int TFrmMain::PrimaryIndex() const
+{
+    return m_palettePanel->PrimaryIndex();
+}
+
+int TFrmMain::SecondaryIndex() const
+{
+    return m_palettePanel->SecondaryIndex();
+}
+
+void TFrmMain::DrawPaletteImage()
+{
+    m_palettePanel->DrawPaletteImage();
+}
+
+void TFrmMain::UpdateColourPanels()
+{
+    m_palettePanel->UpdateColourPanels();
+}
+
+void TFrmMain::DrawPaletteOverlay()
+{
+    m_palettePanel->DrawPaletteOverlay();
+}
+
+void TFrmMain::OverlayMenuItemClick(int mode)
+{
+    m_palettePanel->SetOverlayMode(mode);
+}
+
+// --- side colour ---------------------------------------------------------------------
+
+void TFrmMain::ApplySideColour(bool on, uint32_t colour)
+{
+    if (!m_currentSprite)
+        return;
+    m_currentSprite->SetRemapEnabled(on);
+    if (on) {
+        m_currentSprite->SetRemapColour(colour);
+        TLeftPanel::SetSwatchColour(m_leftPanel->SideColPanel, QColor::fromRgb(OpaqueColour(colour)));
+    } else {
+        // RemapColour keeps its value for the next "Custom".
+        TLeftPanel::SetSwatchColour(m_leftPanel->SideColPanel, QColor());
+    }
+    if (m_updating)
+        return;
+    // Also while the animation runs: the change shows at once.
+    ShowFrame(m_currentFrame);
+    DrawPaletteImage();
+    UpdateColourPanels();
+}
+
+void TFrmMain::SideColourMenuItemClick(int value)
+{
+    if (!m_currentSprite)
+        return;
+    if (value == SideColourNone) {
+        ApplySideColour(false, RGBToColour(SideColourPresets[SideColourRed]));
+    } else if (value >= 1 && value < static_cast<int>(SideColourPresets.size())) {
+        ApplySideColour(true, RGBToColour(SideColourPresets[static_cast<size_t>(value)]));
+    } else if (value == SideColourCustom) {
+        const uint32_t current = RGBToColour(m_currentSprite->RemapColour);
+        const std::optional<uint32_t> chosen = AskColour(current);
+        // The colour the sprite already has changes nothing, not even a side
+        // colour that is off.
+        if (!chosen || (*chosen & 0xFFFFFFu) == current)
+            return;
+        ApplySideColour(true, *chosen & 0xFFFFFFu);
+    }
+}
+
+void TFrmMain::SideColPanelMouseDown(Qt::MouseButton button, const QPoint &globalPos)
+{
+    if (button == Qt::LeftButton || button == Qt::RightButton)
+        m_actions->SideColourMenu->popup(globalPos);
+}
+
+std::optional<uint32_t> TFrmMain::AskColour(uint32_t initial)
+{
+    const QColor colour =
+        QColorDialog::getColor(QColor::fromRgb(OpaqueColour(initial)), this, QStringLiteral("Side Colour"));
+    if (!colour.isValid())
+        return std::nullopt;
+    return static_cast<uint32_t>(colour.rgb()) & 0xFFFFFFu;
+}
+
+// --- luminosity ------------------------------------------------------------------------
+
+void TFrmMain::AmbientBarChange()
+{
+    if (m_updating || !m_currentSprite)
+        return;
+    m_currentSprite->SetAmbient(static_cast<int16_t>(m_leftPanel->AmbientBar->value()));
+    DrawPaletteImage();
+    UpdateColourPanels();
+    ShowFrame(m_currentFrame);
+}
+
+void TFrmMain::AmbientResetButtonClick()
+{
+    // The slider's change handler does the rest (nothing when already at 0).
+    m_leftPanel->AmbientBar->setValue(0);
+}
+
+// --- shadows ---------------------------------------------------------------------------
+
+void TFrmMain::TransparentShadowsClick()
+{
+    if (!m_currentSprite)
+        return;
+    m_currentSprite->SetTransparentShadows(m_actions->TransparentShadows->isChecked());
+    if (!Playing())
+        ShowFrame(m_currentFrame);
+}
+
+void TFrmMain::DrawShadowsClick()
+{
+    // ShowFrame and the animation read the toggle.
+    if (!Playing())
+        ShowFrame(m_currentFrame);
+}

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: MIT
+#include "FormSaveOptions.h"
+
+#include "Errors.h"
+#include "Icons.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+const std::array<uint16_t, TFrmSaveOptions::ForceFlagBoxCount> TFrmSaveOptions::ForceFlagBits = {
+    1, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768,
+};
+
+const std::array<const char *, 4> TFrmSaveOptions::CompressionCaptions = {
+    "Auto Compress (Best Size)",
+    "Half Compression (50/50)",
+    "All Compressed",
+    "No Compression",
+};
+
+namespace {
+
+// The bit a force-flag box stands for; its caption only shows it.
+const char *const BitValueProperty = "BitValue";
+constexpr int BoxesPerColumn = 5;
+
+QString Hex4(unsigned value)
+{
+    return QStringLiteral("%1").arg(value & 0xFFFFu, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+TFrmSaveOptions::TFrmSaveOptions(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmSaveOptions"));
+    setWindowTitle(QStringLiteral("Save Options"));
+    setModal(true);
+
+    Label1 = new QLabel(QStringLiteral("Filename:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    FilenameEdit = new QLineEdit(this);
+    FilenameEdit->setObjectName(QStringLiteral("FilenameEdit"));
+    FilenameEdit->setReadOnly(true); // changed only through "Change"
+    FilenameEdit->setFocusPolicy(Qt::NoFocus);
+    FilenameEdit->setMinimumWidth(320);
+    Button1 = new QPushButton(QStringLiteral("Change"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+
+    CompressionMode = new QGroupBox(QStringLiteral(" Compression "), this);
+    CompressionMode->setObjectName(QStringLiteral("CompressionMode"));
+    CompressionButtons = new QButtonGroup(this);
+    auto *modes = new QVBoxLayout(CompressionMode);
+    for (int mode = 0; mode < static_cast<int>(CompressionCaptions.size()); ++mode) {
+        auto *radio =
+            new QRadioButton(QString::fromLatin1(CompressionCaptions[static_cast<size_t>(mode)]), CompressionMode);
+        modes->addWidget(radio);
+        CompressionButtons->addButton(radio, mode);
+    }
+    CompressionButtons->button(0)->setChecked(true);
+
+    ForceFlagsGroup = new QGroupBox(QStringLiteral(" Force Flags "), this);
+    ForceFlagsGroup->setObjectName(QStringLiteral("ForceFlagsGroup"));
+    auto *flags = new QGridLayout(ForceFlagsGroup);
+    for (int i = 0; i < ForceFlagBoxCount; ++i) {
+        const uint16_t bit = ForceFlagBits[static_cast<size_t>(i)];
+        auto *box = new QCheckBox(QString::number(bit), ForceFlagsGroup);
+        // There is no CheckBox9: the names skip the number.
+        box->setObjectName(QStringLiteral("CheckBox%1").arg(i < 8 ? i + 1 : i + 2));
+        box->setProperty(BitValueProperty, static_cast<int>(bit));
+        // Bit 0 is the writer's: set for frames that hold transparent pixels.
+        box->setEnabled(bit != 1);
+        flags->addWidget(box, i % BoxesPerColumn, i / BoxesPerColumn);
+        CheckBoxes[static_cast<size_t>(i)] = box;
+        connect(box, &QCheckBox::toggled, this, &TFrmSaveOptions::RefreshForceFlagLabel);
+    }
+    ForceFlagLabel = new QLabel(QStringLiteral("HEX:"), ForceFlagsGroup);
+    ForceFlagLabel->setObjectName(QStringLiteral("ForceFlagLabel"));
+    flags->addWidget(ForceFlagLabel, BoxesPerColumn, 0, 1, 3);
+    // Nothing in the program shows the group: the force flags stay 0.
+    ForceFlagsGroup->hide();
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+
+    PngBitBtn1 = new QPushButton(Icons::Named(QStringLiteral("save")), QStringLiteral("Save"), this);
+    PngBitBtn1->setObjectName(QStringLiteral("PngBitBtn1"));
+    PngBitBtn1->setDefault(true);
+    PngBitBtn2 = new QPushButton(Icons::Named(QStringLiteral("cancel")), QStringLiteral("Cancel"), this);
+    PngBitBtn2->setObjectName(QStringLiteral("PngBitBtn2"));
+
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(FilenameEdit, 1);
+    fileRow->addWidget(Button1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(PngBitBtn1);
+    buttons->addWidget(PngBitBtn2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addLayout(fileRow);
+    layout->addWidget(CompressionMode);
+    layout->addWidget(ForceFlagsGroup);
+    layout->addWidget(Bevel1);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed-size dialog frame
+
+    connect(Button1, &QPushButton::clicked, this, &TFrmSaveOptions::Button1Click);
+    connect(CompressionButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            RefreshForceFlagLabel();
+    });
+    connect(PngBitBtn1, &QPushButton::clicked, this, &TFrmSaveOptions::PngBitBtn1Click);
+    connect(PngBitBtn2, &QPushButton::clicked, this, &TFrmSaveOptions::PngBitBtn2Click);
+
+    AskFileName = [this](const QString &current) { return DefaultAskFileName(current); };
+    for (size_t i = 0; i < CheckBoxes.size(); ++i)
+        m_forceFlagBoxes[i] = CheckBoxes[i];
+}
+
+// --- results -------------------------------------------------------------------
+
+QString TFrmSaveOptions::FileName() const
+{
+    return FilenameEdit->text();
+}
+
+void TFrmSaveOptions::SetFileName(const QString &path)
+{
+    FilenameEdit->setText(path);
+}
+
+int TFrmSaveOptions::CompressionIndex() const
+{
+    const int mode = CompressionButtons->checkedId();
+    return mode < 0 ? 0 : mode;
+}
+
+void TFrmSaveOptions::SetCompressionIndex(int mode)
+{
+    if (QAbstractButton *radio = CompressionButtons->button(mode))
+        radio->setChecked(true);
+}
+
+uint16_t TFrmSaveOptions::ForceFlagsValue() const
+{
+    unsigned value = 0;
+    for (const QPointer<QCheckBox> &box : m_forceFlagBoxes)
+        if (box && box->isChecked())
+            value += box->property(BitValueProperty).toUInt();
+    return static_cast<uint16_t>(value & 0xFFFFu);
+}
+
+QString TFrmSaveOptions::ForceFlagLabelText(int mode, uint16_t flags)
+{
+    const QString plain = Hex4(flags), compressed = Hex4(flags + 2u);
+    switch (mode) {
+    case 0:
+        return QStringLiteral("HEX: %1 or %2").arg(plain, compressed);
+    case 1:
+        return QStringLiteral("HEX: %1 / %2").arg(plain, compressed);
+    case 2:
+        return QStringLiteral("HEX: ") + compressed;
+    default:
+        return QStringLiteral("HEX: ") + plain;
+    }
+}
+
+// --- events ------------------------------------------------------------------------
+
+void TFrmSaveOptions::FormShow()
+{
+    m_accepted = false;
+    std::array<QCheckBox *, ForceFlagBoxCount> found{};
+    size_t count = 0;
+    for (QObject *child : ForceFlagsGroup->children()) {
+        auto *box = qobject_cast<QCheckBox *>(child);
+        if (!box)
+            continue; // the label and the layout
+        if (count < found.size())
+            found[count] = box;
+        ++count;
+    }
+    if (count != found.size())
+        throw EAssertionFailed("C <> 15", "FormSaveOptions");
+    for (size_t i = 0; i < found.size(); ++i)
+        m_forceFlagBoxes[i] = found[i];
+}
+
+void TFrmSaveOptions::Button1Click()
+{
+    const QString path = AskFileName ? AskFileName(FileName()) : QString();
+    if (!path.isEmpty())
+        SetFileName(path);
+}
+
+void TFrmSaveOptions::RefreshForceFlagLabel()
+{
+    ForceFlagLabel->setText(ForceFlagLabelText(CompressionIndex(), ForceFlagsValue()));
+}
+
+void TFrmSaveOptions::PngBitBtn1Click()
+{
+    m_accepted = true;
+    accept();
+}
+
+void TFrmSaveOptions::PngBitBtn2Click()
+{
+    reject();
+}
+
+QString TFrmSaveOptions::DefaultAskFileName(const QString &)
+{
+    QFileDialog dialog(this, QStringLiteral("Change"));
+    dialog.setFileMode(QFileDialog::AnyFile); // a new file may be named
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters({QStringLiteral("*.shp (*.shp)")});
+    dialog.setDirectory(OpenFolder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = dialog.selectedFiles().constFirst();
+    OpenFolder = QFileInfo(path).absolutePath(); // the next question starts there
+    return path;
+}

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The Save Options dialog, shown before every save: the target file name
+// (changed only through "Change"), the compression mode of the TS/RA2 writer
+// and the hidden group of force-flag boxes whose sum the writer ORs into
+// every frame header. Made once with the main window; its controls keep their
+// state between showings, so one save's choices are preset for the next.
+//
+// The caller sets the file name, calls FormShow, shows the dialog modally and
+// then reads Accepted, FileName, CompressionIndex and ForceFlagsValue.
+class TFrmSaveOptions : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int ForceFlagBoxCount = 15;
+    // The bit values of the force-flag boxes in their order: the left column
+    // top to bottom (1, 4, 8, 16, 32), then the middle and the right one.
+    static const std::array<uint16_t, ForceFlagBoxCount> ForceFlagBits;
+    static const std::array<const char *, 4> CompressionCaptions;
+
+    explicit TFrmSaveOptions(QWidget *parent = nullptr);
+
+    // --- results ------------------------------------------------------------
+    // Set by "Save" only; cleared by FormShow.
+    bool Accepted() const { return m_accepted; }
+    QString FileName() const;
+    void SetFileName(const QString &path);
+    // The selected compression mode, 0 to 3.
+    int CompressionIndex() const;
+    void SetCompressionIndex(int mode);
+    // The sum of the bit values of the ticked boxes of the force-flag table,
+    // in 16 bits.
+    uint16_t ForceFlagsValue() const;
+
+    // The label text for a compression mode and a force-flags value F:
+    // "HEX: " then F and F + 2 as four upper-case hexadecimal digits, joined
+    // by " or " (mode 0) or " / " (mode 1); F + 2 alone in mode 2, F alone in
+    // mode 3.
+    static QString ForceFlagLabelText(int mode, uint16_t flags);
+
+    // --- events ---------------------------------------------------------------
+    // Before each showing: clears Accepted and fills the force-flag table with
+    // the check boxes of the force-flag group in their order. Raises
+    // EAssertionFailed "C <> 15" (unit "FormSaveOptions") when the group does
+    // not hold exactly 15 boxes; no more than 15 are ever stored.
+    void FormShow();
+    // "Change": asks for a file (AskFileName); a confirmed path replaces the
+    // file name, a cancel keeps it.
+    void Button1Click();
+    // Compression mode or force-flag box changed: the label shows the flag
+    // values the writer will store.
+    void RefreshForceFlagLabel();
+    // "Save": Accepted := true, close. "Cancel": close.
+    void PngBitBtn1Click();
+    void PngBitBtn2Click();
+
+    // The file question of "Change", given the current file name; returns the
+    // chosen path or an empty text when cancelled. By default a file dialog
+    // ("*.shp") that starts in OpenFolder and then keeps the folder last used.
+    std::function<QString(const QString &current)> AskFileName;
+    QString OpenFolder;
+
+    QLabel *Label1;
+    QLineEdit *FilenameEdit;
+    QPushButton *Button1;
+    QGroupBox *CompressionMode;
+    QButtonGroup *CompressionButtons;                      // ids 0 to 3
+    QGroupBox *ForceFlagsGroup;                            // hidden
+    std::array<QCheckBox *, ForceFlagBoxCount> CheckBoxes; // CheckBox1 to CheckBox8, CheckBox10 to CheckBox16
+    QLabel *ForceFlagLabel;
+    QFrame *Bevel1;
+    QPushButton *PngBitBtn1;
+    QPushButton *PngBitBtn2;
+
+private:
+    QString DefaultAskFileName(const QString &current);
+
+    bool m_accepted = false;
+    // Guarded pointers: a box removed from the form drops out of the table.
+    std::array<QPointer<QCheckBox>, ForceFlagBoxCount> m_forceFlagBoxes{};
+};

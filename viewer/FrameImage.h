@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QImage>
+
+#include <string>
+
+struct TBitmap24;
+struct TPNGImage;
+class TSHP;
+
+// The one adapter between the sprite library's images and QImage. Every
+// result is a deep copy that owns its pixels.
+
+// A true-colour image with straight alpha, as a premultiplied ARGB image
+// (the format Qt draws fastest).
+QImage ToQImage(const TPNGImage &image);
+// A 24-bit bitmap (blue, green, red) as an opaque image.
+QImage ToQImage(const TBitmap24 &bitmap);
+
+// The picture of frame f of the sprite (MakeFramePNG): colours with the
+// frame's mask as alpha, over its shadow frame when shadowWanted. A null image
+// when the canvas has no area or the sprite has no frames.
+QImage MakeFrameImage(TSHP &sprite, int f, bool shadowWanted);
+
+// The 16 x 16 grey checker tile drawn behind sprites (MakeChecker16).
+const QImage &Checker16Image();
+
+// Reads a PNG file through the library's reader. ESpriteError (EFileError,
+// EMemoryLimit) naming the file when it can't be read.
+QImage LoadPNGImage(const std::string &path);

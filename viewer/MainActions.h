@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QObject>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <array>
+
+class QMainWindow;
+
+// The commands of the main window as QActions, shared by the main menu, the
+// toolbar, the left panel's buttons and the keyboard, with the window's
+// captions, hints, icons, shortcuts and start states; plus the right-click
+// menus. Builds the menu bar and the toolbar of the window it is given. Wiring
+// the actions to handlers is the window's business.
+class TMainActions : public QObject {
+    Q_OBJECT
+public:
+    // One item of the animation speed menu.
+    struct TSpeed {
+        const char *Caption;
+        int Interval; // timer interval in ms
+    };
+    static const std::array<TSpeed, 12> Speeds;
+    static constexpr int DefaultInterval = 200;
+
+    // One item of the side colour menu; Value 0 is "None", 9 "Custom".
+    struct TSideColourItem {
+        const char *Caption;
+        int Value;
+    };
+
+    explicit TMainActions(QMainWindow *window);
+
+    // File menu and toolbar.
+    QAction *New;
+    QAction *Open;
+    QAction *Save;
+    QAction *SaveAs;
+    QMenu *ExportMenu;
+    QAction *ExportSpriteMap;
+    QMenu *ImportMenu;
+    QAction *ImportSpriteMap;
+    QAction *Exit;
+
+    // Debug menu.
+    QAction *DebugSHPsFolder;
+    QAction *DebugSHPsFolderIgnoreBoringFrames;
+    QAction *MakeTestSHP;
+    QAction *MakeHighFrameTest;
+
+    // Toolbar only.
+    QAction *DrawBackground;
+    QAction *OriginalSize;
+    QAction *ZoomOut;
+    QAction *ZoomIn;
+    QAction *TransparentShadows;
+    QAction *DrawShadows;
+    QAction *PaletteOverlay;
+    QAction *ColourSwitcher;
+
+    // Animation: the left panel's buttons and the keyboard.
+    QAction *Play;
+    QAction *Stop;
+    QActionGroup *PlayStopGroup; // Play and Stop, exclusive; Stop checked at start
+    QAction *PrevFrame;
+    QAction *NextFrame;
+    QAction *PlayOrStop; // keyboard only: plays when stopped, stops when playing
+
+    QMenu *FileMenu;
+    QMenu *DebugMenu;
+    QMenu *TestMenu;
+    QToolBar *ToolBar;
+
+    // Right-click menus.
+    QMenu *BackgroundMenu;         // of the "Draw Background" button, filled by the window
+    QMenu *OverlayMenu;            // of the "Palette Overlay" button
+    QActionGroup *OverlayGroup;    // data: OverlayMode 0 to 3
+    QMenu *SpeedMenu;              // of the frame slider
+    QActionGroup *SpeedGroup;      // data: the interval in ms
+    QMenu *SideColourMenu;         // of the side colour swatch
+    QActionGroup *SideColourGroup; // data: the item's value 0 to 9
+
+    // The toolbar button showing an action of the toolbar.
+    QToolButton *ToolButton(QAction *action) const;
+    // The speed menu item with the interval given, or null.
+    QAction *SpeedItem(int interval) const;
+
+private:
+    QAction *Make(const QString &text, const QString &icon, QObject *parent);
+    void BuildMenus(QMainWindow *window);
+    void BuildToolBar(QMainWindow *window);
+    void BuildPopupMenus(QMainWindow *window);
+};

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// korvane-screenshot OUTPUT.png SPRITE [FRAME]: builds Korvane's main window
+// over the data folders beside the executable, opens SPRITE, shows FRAME and
+// writes a picture of the window. Used for the README's screenshot; runs on
+// any Qt platform, including "offscreen".
+#include "Application.h"
+#include "DataFolders.h"
+#include "FormMain.h"
+#include "MainActions.h"
+#include "Palette.h"
+
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Errors go to the terminal instead of a message box that would wait for a
+// click nobody gives.
+class TScreenshotWindow : public TFrmMain {
+public:
+    using TFrmMain::TFrmMain;
+
+protected:
+    void ShowErrorMessage(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TKorvaneApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: korvane-screenshot OUTPUT.png SPRITE [FRAME]\n");
+        return 2;
+    }
+    const TDataFolders folders = TDataFolders::OfApplication();
+    SetPaletteDir(ToLibraryPath(folders.PaletteDir));
+    TScreenshotWindow window(folders);
+    window.show();
+    if (!window.OpenFile(args[2]))
+        return 1;
+    if (args.size() > 3)
+        window.ShowFrame(args[3].toInt());
+    int status = 1;
+    QTimer::singleShot(500, &app, [&] {
+        status = window.grab().save(args[1]) ? 0 : 1;
+        app.quit();
+    });
+    app.exec();
+    return status;
+}

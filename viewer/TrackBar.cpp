@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#include "TrackBar.h"
+
+TSTrackBar::TSTrackBar(QWidget *parent) : QSlider(Qt::Horizontal, parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setTickPosition(QSlider::NoTicks);
+}
+
+void TSTrackBar::focusInEvent(QFocusEvent *event)
+{
+    QSlider::focusInEvent(event);
+    clearFocus();
+}

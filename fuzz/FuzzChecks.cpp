@@ -6,6 +6,7 @@
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "SHP.h"
+#include "TDEncode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -553,5 +554,81 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
         if (canvas * (shadow >= 0 ? 2 : 1) >= budget)
             break;
         budget -= canvas * (shadow >= 0 ? 2 : 1);
+    }
+}
+
+void CheckTDEncode(std::span<const uint8_t> input)
+{
+    if (input.empty())
+        return;
+    const std::span<const uint8_t> data = input.subspan(1);
+    if (input[0] % 2 == 0) {
+        const std::vector<uint8_t> code = LCWEncode(data);
+        // Exactly the frame's size, so that AddressSanitizer sees any write past it.
+        const std::unique_ptr<uint8_t[]> out(new uint8_t[data.size()]());
+        Require(LCWDecode(code, out.get(), data.size()) == data.size(), "LCWEncode output decodes to another length");
+        Require(std::equal(data.begin(), data.end(), out.get()), "LCWEncode output decodes to other bytes");
+        // The code ends itself: a larger limit decodes no further.
+        const std::unique_ptr<uint8_t[]> wider(new uint8_t[data.size() + 64]());
+        Require(LCWDecode(code, wider.get(), data.size() + 64) == data.size(), "LCWEncode output does not end");
+        return;
+    }
+    const size_t n = data.size() / 2;
+    const std::span<const uint8_t> reference = data.first(n), target = data.subspan(n, n);
+    const std::vector<uint8_t> code = XORDeltaEncode(reference, target);
+    const std::unique_ptr<uint8_t[]> out(new uint8_t[n]());
+    Require(XORDeltaDecode(code, reference.data(), out.get(), n) == n, "XORDeltaEncode output covers another length");
+    Require(std::equal(target.begin(), target.end(), out.get()), "XORDeltaEncode output gives other bytes");
+}
+
+void CheckWriteTDRoundTrip(std::span<const uint8_t> input)
+{
+    if (input.empty())
+        return;
+    const uint8_t mode = input.back() & 3;
+    const std::span<const uint8_t> file = input.first(input.size() - 1);
+    const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
+
+    TSHP sprite;
+    if (!LoadFully(sprite, file))
+        return;
+    const size_t canvas = size_t(uint32_t(sprite.Width)) * uint32_t(sprite.Height);
+    if (canvas == 0) {
+        TMemoryStream out;
+        try {
+            WriteTDLayout(sprite, out);
+        } catch (const ESpriteError &) {
+            return; // nothing to write: refused
+        }
+        throw TFuzzFinding("WriteTDLayout wrote a sprite without a canvas");
+    }
+    // The layout stores every frame as a whole canvas, also frames that hold
+    // no pixels, and the encoder tries up to three codes a frame: keep the
+    // work per input small. Eight frames reach every choice of format.
+    if (sprite.FrameCount() > 8 || canvas * size_t(sprite.FrameCount()) > FuzzSmallPixelMemoryLimit)
+        return;
+
+    std::vector<TTDFrameFormat> formats;
+    if (mode != 0) {
+        formats.assign(size_t(sprite.FrameCount()), mode == 1 ? tdKey : mode == 2 ? tdDeltaPrevious : tdDeltaKey);
+        formats[0] = tdKey;
+    }
+    TMemoryStream out;
+    WriteTDLayout(sprite, out, formats);
+    Require(IsTDSHP(out), "IsTDSHP refuses a file WriteTDLayout wrote");
+
+    TSHP back;
+    TMemoryStream in(out.Data());
+    back.LoadFromStream(in);
+    Require(back.FileFormat == ffTD, "a written TD/RA1 file is not read as TD/RA1");
+    Require(back.Width == sprite.Width && back.Height == sprite.Height, "canvas changed in the TD round trip");
+    Require(back.FrameCount() == sprite.FrameCount(), "frame count changed in the TD round trip");
+    const std::vector<uint8_t> blank(canvas, 0);
+    for (int i = 0; i < sprite.FrameCount(); ++i) {
+        const TSHPFrame &a = sprite.GetFrame(i), &b = back.GetFrame(i);
+        const std::vector<uint8_t> &expected = a.HasPixels() ? a.Pixels : blank;
+        RequireFrame(b.X == 0 && b.Y == 0 && b.Width == sprite.Width && b.Height == sprite.Height, i,
+                     "a TD frame came back without the whole canvas as its box");
+        RequireFrame(b.Pixels == expected, i, "pixels changed in the TD round trip");
     }
 }

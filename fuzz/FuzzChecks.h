@@ -77,6 +77,20 @@ void CheckWriteTSRoundTrip(std::span<const uint8_t> input);
 // non-zero index. Iso building frames draw with generated iso palettes.
 void CheckMakeFramePNG(std::span<const uint8_t> input);
 
+// Byte 0 even: the rest is a frame that LCWEncode compresses and LCWDecode
+// must turn back into exactly those bytes. Byte 0 odd: the rest is split into
+// a reference and a target of equal size, which XORDeltaEncode and
+// XORDeltaDecode must carry from one to the other.
+void CheckTDEncode(std::span<const uint8_t> input);
+
+// The last byte chooses the frame formats (bits 0-1: 0 chosen by
+// ChooseTDFrameFormats, 1 all key frames, 2 deltas against the previous
+// frame, 3 deltas against the key frame); the bytes before it are the file.
+// Whatever loads (up to 8 frames) is written with WriteTDLayout; IsTDSHP must
+// accept the result and reading it back must give the same canvas, frame
+// count and pixels.
+void CheckWriteTDRoundTrip(std::span<const uint8_t> input);
+
 // Restores the pixel memory limit on destruction.
 class TPixelMemoryLimitScope {
 public:

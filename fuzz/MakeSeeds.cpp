@@ -254,6 +254,27 @@ void WriteRoundTripSeeds(const fs::path &dir)
     WriteSprites(dir, {{0}, {1}, {2}, {3}, {0x08}, {0xFA}});
 }
 
+void WriteTDRoundTripSeeds(const fs::path &dir)
+{
+    // Formats: chosen, all key frames, deltas against the previous frame, against the key frame.
+    WriteSprites(dir, {{0}, {1}, {2}, {3}});
+}
+
+void WriteTDEncodeSeeds(const fs::path &dir)
+{
+    TBytesVec frame = {0};
+    for (int i = 0; i < 600; ++i)
+        frame.push_back(static_cast<uint8_t>(i < 200 ? 0 : i < 400 ? (i * 7) % 13 : (i % 3 == 0 ? 9 : i)));
+    Write(dir, "lcw-mixed", frame);
+    Write(dir, "lcw-empty", {0});
+    TBytesVec delta = {1};
+    for (int i = 0; i < 300; ++i)
+        delta.push_back(static_cast<uint8_t>(i % 17));
+    for (int i = 0; i < 300; ++i)
+        delta.push_back(static_cast<uint8_t>(i < 100 ? i % 17 : i < 200 ? 5 : i));
+    Write(dir, "xor-mixed", delta);
+}
+
 void WriteRenderSeeds(const fs::path &dir)
 {
     // Luminosity byte, side colour byte.
@@ -324,6 +345,8 @@ int main(int argc, char **argv)
         WritePNGSeeds(out / "LoadPNGFile");
         WriteRoundTripSeeds(out / "WriteTSRoundTrip");
         WriteRenderSeeds(out / "MakeFramePNG");
+        WriteTDEncodeSeeds(out / "TDEncode");
+        WriteTDRoundTripSeeds(out / "WriteTDRoundTrip");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -38,7 +38,7 @@ fuzz_run() {
     local options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts")
     [ -f "fuzz/dict/$target.dict" ] && options+=(-dict="fuzz/dict/$target.dict")
     case $target in
-    LCWDecode|XORDeltaDecode)
+    LCWDecode|XORDeltaDecode|TDEncode)
         options+=(-max_len=8192) ;;
     LoadPNGFile)
         options+=(-max_len=16384) ;;
@@ -46,7 +46,7 @@ fuzz_run() {
         # The shared corpus holds palette files too.
         options+=(-max_len=2048)
         [ -d "$fuzz_corpus" ] && dirs+=("$fuzz_corpus") ;;
-    WriteTSRoundTrip|MakeFramePNG)
+    WriteTSRoundTrip|MakeFramePNG|WriteTDRoundTrip)
         # These touch every pixel several times: smaller files keep them fast.
         options+=(-max_len=16384)
         [ -d "$fuzz_corpus" ] && dirs+=("$fuzz_corpus") ;;

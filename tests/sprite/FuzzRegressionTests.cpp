@@ -29,6 +29,8 @@ const std::map<std::string, TCheck> &Checks()
         {"LoadPNGFile", CheckLoadPNGFile},
         {"WriteTSRoundTrip", CheckWriteTSRoundTrip},
         {"MakeFramePNG", CheckMakeFramePNG},
+        {"TDEncode", CheckTDEncode},
+        {"WriteTDRoundTrip", CheckWriteTDRoundTrip},
     };
     return checks;
 }

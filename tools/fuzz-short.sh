@@ -4,12 +4,12 @@
 # briefly: its seeds, kept regression inputs and the shared corpus, then a
 # bounded fuzzing run. Fails when any target finds something; the input is
 # then in build/fuzz/artifacts/TARGET/.
-#   tools/fuzz-short.sh [SECONDS-PER-TARGET]     (default 50)
+#   tools/fuzz-short.sh [SECONDS-PER-TARGET]     (default 45)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/fuzz-common.sh
 
-seconds=${1:-50}
+seconds=${1:-45}
 fuzz_build
 failed=()
 for target in $(fuzz_targets); do

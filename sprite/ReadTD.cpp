@@ -51,79 +51,188 @@ private:
 
 } // namespace
 
+namespace {
+
+// Copies n bytes between buffers that do not overlap, with fixed-size moves
+// (two of them overlapping each other where n is not a multiple), which for
+// the few bytes of most commands beats a call of memcpy.
+inline void CopyDisjoint(uint8_t *d, const uint8_t *s, size_t n)
+{
+    if (n >= 16) {
+        for (size_t k = 0; k + 16 <= n; k += 16)
+            std::memcpy(d + k, s + k, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else {
+        for (size_t k = 0; k < n; ++k)
+            d[k] = s[k];
+    }
+}
+
+// Copies count bytes from destination + from to destination + out as if one
+// byte at a time, so that a source overlapping the output repeats a pattern;
+// in bulk wherever that gives the same bytes.
+void ForwardCopy(uint8_t *destination, size_t from, size_t out, size_t count)
+{
+    if (from + count <= out || from >= out + count) {
+        // Apart: however the bytes are moved, each is read before any write
+        // could reach it.
+        if (count <= 64)
+            CopyDisjoint(destination + out, destination + from, count);
+        else
+            std::memcpy(destination + out, destination + from, count);
+        return;
+    }
+    if (count <= 16) {
+        // Short and overlapping: the definition itself.
+        for (size_t k = 0; k < count; ++k)
+            destination[out + k] = destination[from + k];
+        return;
+    }
+    if (from >= out) {
+        // The source never reads a byte this copy has written.
+        std::memmove(destination + out, destination + from, count);
+        return;
+    }
+    if (out - from == 1) {
+        std::memset(destination + out, destination[from], count);
+        return;
+    }
+    // A pattern of period out - from: every chunk copies what is already
+    // there, doubling the copied stretch each time.
+    while (count > 0) {
+        const size_t chunk = std::min(count, out - from);
+        std::memcpy(destination + out, destination + from, chunk);
+        out += chunk;
+        count -= chunk;
+    }
+}
+
+} // namespace
+
 size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t limit)
 {
-    TByteReader in(source);
+    // Every command checks that its bytes are there before it reads them;
+    // input that ends inside a command ends the frame.
+    const uint8_t *in = source.data();
+    const uint8_t *const end = in + source.size();
     size_t out = 0;
-    // Copies count bytes from destination + from, one at a time so that an
-    // overlapping copy repeats a pattern. A source outside the limit ends the
-    // frame: false.
+    // Copies count bytes from destination + from. Writing stops at the limit;
+    // a source reaching the limit first ends the frame: false.
     auto copy = [&](size_t from, size_t count) {
-        for (size_t k = 0; k < count; ++k) {
-            if (out >= limit)
-                return true;
-            if (from + k >= limit)
-                return false;
-            destination[out++] = destination[from + k];
-        }
-        return true;
+        const size_t n = std::min(count, limit - out);
+        if (n == 0)
+            return true;
+        if (from >= limit)
+            return false;
+        const size_t m = std::min(n, limit - from);
+        ForwardCopy(destination, from, out, m);
+        out += m;
+        return m == n;
     };
-    while (out < limit && !in.AtEnd()) {
-        const uint8_t command = in.U8();
+    while (out < limit && in < end) {
+        const uint8_t command = *in++;
+        const size_t left = static_cast<size_t>(end - in);
         if ((command & 0x80) == 0) {
-            const size_t count = ((command >> 4) & 0x07) + 3;
-            const size_t distance = (size_t(command & 0x0F) << 8) | in.U8();
-            if (in.Failed() || distance > out)
+            // Relative copy of 3 to 10 bytes: the source lies behind the
+            // output, so it never reaches the limit.
+            if (left < 1)
                 break;
-            if (!copy(out - distance, count))
+            const size_t distance = (size_t(command & 0x0F) << 8) | *in++;
+            if (distance > out)
                 break;
+            const size_t n = std::min<size_t>(((command >> 4) & 0x07) + 3, limit - out);
+            uint8_t *d = destination + out;
+            const uint8_t *from = d - distance;
+            if (distance >= n) {
+                CopyDisjoint(d, from, n);
+            } else {
+                for (size_t k = 0; k < n; ++k) // a pattern of period distance
+                    d[k] = from[k];
+            }
+            out += n;
         } else if ((command & 0x40) == 0) {
             const size_t count = command & 0x3F;
             if (count == 0)
                 break; // end of data
-            const std::span<const uint8_t> bytes = in.Bytes(count);
-            const size_t n = std::min(bytes.size(), limit - out);
-            std::memcpy(destination + out, bytes.data(), n);
+            const size_t there = std::min(count, left);
+            const size_t n = std::min(there, limit - out);
+            CopyDisjoint(destination + out, in, n);
             out += n;
-            if (in.Failed())
+            in += there;
+            if (there < count)
                 break;
         } else if (command == 0xFE) {
-            const size_t count = in.U16();
-            const uint8_t value = in.U8();
-            if (in.Failed())
+            if (left < 3)
                 break;
+            const size_t count = GetU16(in);
+            const uint8_t value = in[2];
+            in += 3;
             const size_t n = std::min(count, limit - out);
             std::memset(destination + out, value, n);
             out += n;
         } else {
-            const size_t count = command == 0xFF ? in.U16() : size_t(command & 0x3F) + 3;
-            const size_t from = in.U16();
-            if (in.Failed() || !copy(from, count))
+            const bool isLong = command == 0xFF;
+            if (left < (isLong ? 4u : 2u))
+                break;
+            const size_t count = isLong ? GetU16(in) : size_t(command & 0x3F) + 3;
+            in += isLong ? 2 : 0;
+            const size_t from = GetU16(in);
+            in += 2;
+            if (!copy(from, count))
                 break;
         }
     }
     return out;
 }
 
-size_t XORDeltaDecode(std::span<const uint8_t> source, const uint8_t *reference, uint8_t *destination, size_t limit)
+namespace {
+
+// The XOR delta commands. Out of place, destination[k] := reference[k] XOR
+// delta; in place (InPlace, destination already holding the reference), the
+// reference bytes are changed where the delta is not zero and skipped
+// elsewhere, which saves copying every unchanged stretch.
+template <bool InPlace>
+size_t XORDeltaCore(std::span<const uint8_t> source, const uint8_t *reference, uint8_t *destination, size_t limit)
 {
     TByteReader in(source);
     size_t out = 0;
+    // Each helper works on its own index so that the loops need not assume
+    // that writing a byte changes out.
     auto keep = [&](size_t count) {
         const size_t n = std::min(count, limit - out);
-        std::memcpy(destination + out, reference + out, n);
+        if constexpr (!InPlace)
+            std::memcpy(destination + out, reference + out, n);
         out += n;
     };
     auto fill = [&](size_t count, uint8_t value) {
-        const size_t n = std::min(count, limit - out);
-        for (size_t k = 0; k < n; ++k, ++out)
-            destination[out] = reference[out] ^ value;
+        const size_t start = out, n = std::min(count, limit - start);
+        uint8_t *d = destination + start;
+        const uint8_t *r = (InPlace ? destination : reference) + start;
+        for (size_t k = 0; k < n; ++k)
+            d[k] = r[k] ^ value;
+        out = start + n;
     };
     auto xorBytes = [&](size_t count) {
         const std::span<const uint8_t> bytes = in.Bytes(count);
-        const size_t n = std::min(bytes.size(), limit - out);
-        for (size_t k = 0; k < n; ++k, ++out)
-            destination[out] = reference[out] ^ bytes[k];
+        const size_t start = out, n = std::min(bytes.size(), limit - start);
+        uint8_t *d = destination + start;
+        const uint8_t *r = (InPlace ? destination : reference) + start;
+        const uint8_t *b = bytes.data();
+        for (size_t k = 0; k < n; ++k)
+            d[k] = r[k] ^ b[k];
+        out = start + n;
     };
     while (out < limit && !in.AtEnd()) {
         const uint8_t command = in.U8();
@@ -158,20 +267,36 @@ size_t XORDeltaDecode(std::span<const uint8_t> source, const uint8_t *reference,
     return out;
 }
 
+} // namespace
+
+size_t XORDeltaDecode(std::span<const uint8_t> source, const uint8_t *reference, uint8_t *destination, size_t limit)
+{
+    return XORDeltaCore<false>(source, reference, destination, limit);
+}
+
 void TSHP::DecodeTDFrame(std::span<const uint8_t> data, int reference, int index)
 {
     TSHPFrame &frame = GetFrame(index);
     const size_t limit = static_cast<size_t>(Width) * Height;
-    if (frame.Pixels.size() != limit)
-        return;
     if (reference < 0) {
-        LCWDecode(data, frame.Pixels.data(), limit);
+        if (frame.Pixels.size() == limit)
+            LCWDecode(data, frame.Pixels.data(), limit);
         return;
     }
     const TSHPFrame &source = GetFrame(reference);
     if (source.Pixels.size() != limit)
         return; // nothing to apply the delta to: the frame stays empty
-    XORDeltaDecode(data, source.Pixels.data(), frame.Pixels.data(), limit);
+    // Start from the reference and change it in place; what the data does not
+    // reach is 0, as with a zero-filled frame decoded out of place.
+    if (frame.Pixels.empty())
+        frame.Pixels = source.Pixels;
+    else if (frame.Pixels.size() != limit)
+        return;
+    else if (&source != &frame)
+        std::memcpy(frame.Pixels.data(), source.Pixels.data(), limit);
+    uint8_t *pixels = frame.Pixels.data();
+    const size_t written = XORDeltaCore<true>(data, pixels, pixels, limit);
+    std::memset(pixels + written, 0, limit - written);
 }
 
 bool TSHP::ReadTD(TStream &stream)
@@ -216,9 +341,10 @@ bool TSHP::ReadTD(TStream &stream)
         TSHPFrame &frame = Frames[i];
         frame.Width = width;
         frame.Height = height;
-        frame.Pixels.assign(canvas, 0);
-        if (HeadersOnly)
+        if (HeadersOnly) {
+            frame.Pixels.assign(canvas, 0);
             continue;
+        }
         const uint8_t *entry = entries.data() + i * TDEntrySize;
         const uint32_t offset = GetU24(entry);
         int reference = -1;
@@ -239,9 +365,14 @@ bool TSHP::ReadTD(TStream &stream)
         case 0x80:
             break;
         default:
+            frame.Pixels.assign(canvas, 0);
             frame.Width = frame.Height = 0;
             continue;
         }
+        // A delta frame starts as a copy of its reference (DecodeTDFrame);
+        // every other frame starts zero-filled.
+        if (reference < 0 || Frames[static_cast<size_t>(reference)].Pixels.size() != canvas)
+            frame.Pixels.assign(canvas, 0);
         // A frame's data runs from its offset to the end of the file data:
         // LCW data can be longer than the frame it makes. Offsets outside the
         // data give an empty frame.

@@ -25,17 +25,17 @@ std::vector<uint8_t> ReadPadded(TStream &stream, size_t count)
 
 // Decodes compressed rows into the clipped box. boxWidth is the width the rows
 // were written with; only columns below clipWidth and rows below clipHeight
-// land in the canvas.
-void DecodeCompressedRows(std::span<const uint8_t> data, uint8_t *pixels, int32_t canvasWidth, int x, int y,
+// land in the canvas. Returns false when data ended before the rows did.
+bool DecodeCompressedRows(std::span<const uint8_t> data, uint8_t *pixels, int32_t canvasWidth, int x, int y,
                           int clipWidth, int clipHeight)
 {
     size_t pos = 0;
     for (int r = 0; r < clipHeight; ++r) {
         if (pos + 2 > data.size())
-            return;
+            return false;
         const size_t lineLength = GetU16(data.data() + pos);
         if (lineLength < 2)
-            return; // a row can't be shorter than its own length field
+            return true; // a row can't be shorter than its own length field
         const size_t end = std::min(pos + lineLength, data.size());
         size_t code = pos + 2;
         uint8_t *row = pixels + static_cast<size_t>(canvasWidth) * (r + y) + x;
@@ -52,21 +52,80 @@ void DecodeCompressedRows(std::span<const uint8_t> data, uint8_t *pixels, int32_
                 column += data[code++];
             }
         }
+        if (pos + lineLength > data.size())
+            return false; // the row was cut short by the end of the data
         pos += lineLength;
     }
+    return true;
 }
 
-void DecodeRawRows(std::span<const uint8_t> data, uint8_t *pixels, int32_t canvasWidth, int x, int y, int boxWidth,
+// The bytes uncompressed rows occupy: the last row read is clipped.
+size_t RawRowsExtent(int boxWidth, int clipWidth, int clipHeight)
+{
+    return clipHeight == 0 ? 0 : static_cast<size_t>(clipHeight - 1) * boxWidth + clipWidth;
+}
+
+// Returns false when data ended before the rows did.
+bool DecodeRawRows(std::span<const uint8_t> data, uint8_t *pixels, int32_t canvasWidth, int x, int y, int boxWidth,
                    int clipWidth, int clipHeight)
 {
     for (int r = 0; r < clipHeight; ++r) {
         const size_t start = static_cast<size_t>(r) * boxWidth;
         if (start >= data.size())
-            return;
+            return false;
         const size_t n = std::min<size_t>(static_cast<size_t>(clipWidth), data.size() - start);
         std::memcpy(pixels + static_cast<size_t>(canvasWidth) * (r + y) + x, data.data() + start, n);
+        if (n < static_cast<size_t>(clipWidth))
+            return false;
     }
+    return true;
 }
+
+// The frame data of a file (everything after the frame headers), served
+// through a window of at most a few MiB instead of one copy of the whole
+// remainder: a large sprite then needs memory for its pixels and little more.
+// Frames are laid down one after the other, so the window moves forward
+// through the file in large sequential reads.
+class TDataWindow {
+public:
+    static constexpr size_t WindowSize = size_t(4) << 20;
+
+    // start: stream position of the data; size: bytes from there to the end.
+    TDataWindow(TStream &stream, uint64_t start, uint64_t size) : m_stream(stream), m_start(start), m_size(size) {}
+
+    uint64_t Size() const { return m_size; }
+
+    // The data from position pos on, at least want bytes of it when the data
+    // holds them, otherwise up to its end. pos < Size().
+    std::span<const uint8_t> At(uint64_t pos, uint64_t want)
+    {
+        want = std::min(want, m_size - pos);
+        if (pos < m_windowStart || pos + want > m_windowStart + m_window.size()) {
+            // The first window is as large as the data when that is small.
+            const uint64_t length = std::min(m_size - pos, std::max<uint64_t>(want, WindowSize));
+            m_window.resize(static_cast<size_t>(length));
+            m_stream.Seek(m_start + pos);
+            const size_t got = m_stream.Read(m_window.data(), m_window.size());
+            if (got < m_window.size()) {
+                // The stream ended sooner than its size said: that is the end.
+                m_window.resize(got);
+                m_size = pos + got;
+            }
+            m_windowStart = pos;
+        }
+        return std::span<const uint8_t>(m_window).subspan(static_cast<size_t>(pos - m_windowStart));
+    }
+
+    // Whether a span from At(pos, ...) reaches the end of the data.
+    bool ReachesEnd(uint64_t pos, std::span<const uint8_t> span) const { return pos + span.size() >= m_size; }
+
+private:
+    TStream &m_stream;
+    uint64_t m_start;
+    uint64_t m_size;
+    uint64_t m_windowStart = 0;
+    std::vector<uint8_t> m_window;
+};
 
 } // namespace
 
@@ -153,8 +212,9 @@ bool TSHP::ReadTS(TStream &stream)
     CheckPixelMemory(withPixels, "TS SHP");
 
     const uint64_t dataStart = base + TSHeaderSize + headersToRead * TSFrameHeaderSize;
-    stream.Seek(dataStart);
-    const std::vector<uint8_t> data = stream.ReadRemainder();
+    const uint64_t streamSize = stream.Size();
+    TDataWindow data(stream, dataStart, streamSize > dataStart ? streamSize - dataStart : 0);
+    const uint64_t relative = dataStart - base; // file offset of data position 0
 
     Frames.assign(framesToLoad, TSHPFrame{});
     const size_t canvas = static_cast<size_t>(Width) * Height;
@@ -171,14 +231,26 @@ bool TSHP::ReadTS(TStream &stream)
         frame.Width = static_cast<uint16_t>(std::min(boxWidth, Width - frame.X));
         frame.Height = static_cast<uint16_t>(std::min(boxHeight, Height - frame.Y));
         frame.Pixels.assign(canvas, 0);
-        if (HeadersOnly || offset < dataStart - base || offset - (dataStart - base) >= data.size())
+        if (HeadersOnly || offset < relative || offset - relative >= data.Size())
             continue;
-        const std::span<const uint8_t> rows(data.data() + (offset - (dataStart - base)),
-                                            data.size() - (offset - (dataStart - base)));
-        if (GetU16(h + 8) & 2)
-            DecodeCompressedRows(rows, frame.Pixels.data(), Width, frame.X, frame.Y, frame.Width, frame.Height);
-        else
-            DecodeRawRows(rows, frame.Pixels.data(), Width, frame.X, frame.Y, boxWidth, frame.Width, frame.Height);
+        const uint64_t pos = offset - relative;
+        const bool compressed = GetU16(h + 8) & 2;
+        // Compressed rows are rarely longer than two bytes a pixel plus the
+        // length field; should they be, the window grows and the frame is
+        // decoded again, which writes the same pixels over again.
+        uint64_t want = compressed ? uint64_t(frame.Height) * (2 + 2 * uint64_t(boxWidth))
+                                   : RawRowsExtent(boxWidth, frame.Width, frame.Height);
+        for (;;) {
+            const std::span<const uint8_t> rows = data.At(pos, want);
+            const bool complete =
+                compressed ? DecodeCompressedRows(rows, frame.Pixels.data(), Width, frame.X, frame.Y, frame.Width,
+                                                  frame.Height)
+                           : DecodeRawRows(rows, frame.Pixels.data(), Width, frame.X, frame.Y, boxWidth, frame.Width,
+                                           frame.Height);
+            if (complete || data.ReachesEnd(pos, rows))
+                break;
+            want = std::max<uint64_t>(2 * rows.size(), 1);
+        }
     }
 
     if (KeepHeaders) {

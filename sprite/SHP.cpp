@@ -184,24 +184,58 @@ void TSHP::AddFrames(int amount, int width, int height)
     }
 }
 
+namespace {
+
+// Index of the first non-zero byte of row[0, width), or width when there is
+// none; zero bytes are skipped eight at a time.
+int FirstNonZero(const uint8_t *row, int width)
+{
+    int c = 0;
+    for (uint64_t word; c + 8 <= width; c += 8) {
+        std::memcpy(&word, row + c, 8);
+        if (word != 0)
+            break;
+    }
+    while (c < width && row[c] == 0)
+        ++c;
+    return c;
+}
+
+// Index of the last non-zero byte of row[0, width); the row has one.
+int LastNonZero(const uint8_t *row, int width)
+{
+    int c = width;
+    for (uint64_t word; c >= 8; c -= 8) {
+        std::memcpy(&word, row + c - 8, 8);
+        if (word != 0)
+            break;
+    }
+    while (row[c - 1] == 0)
+        --c;
+    return c - 1;
+}
+
+} // namespace
+
 void TSHP::CropFrame(int index)
 {
     TSHPFrame &frame = GetFrame(index);
     if (!frame.HasPixels())
         return;
+    // The smallest and largest column and row of a non-zero pixel; each row
+    // is looked at from both ends only.
     int minX = Width - 1, minY = Height - 1, maxX = 0, maxY = 0;
     bool any = false;
     for (int y = 0; y < Height; ++y) {
         const uint8_t *row = frame.Pixels.data() + static_cast<size_t>(y) * Width;
-        for (int x = 0; x < Width; ++x) {
-            if (row[x] == 0)
-                continue;
-            any = true;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
+        const int first = FirstNonZero(row, Width);
+        if (first == Width)
+            continue;
+        any = true;
+        minX = std::min(minX, first);
+        maxX = std::max(maxX, LastNonZero(row, Width));
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
     }
     if (!any) {
         frame.X = frame.Y = frame.Width = frame.Height = 0;

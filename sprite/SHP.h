@@ -189,7 +189,10 @@ public:
     void ReadExtra(TStream &stream);
     bool ReadTD(TStream &stream);
     // Decodes one TD/RA1 frame into frame index's Pixels: reference -1 is LCW,
-    // otherwise an XOR delta against that (earlier) frame.
+    // otherwise an XOR delta against that (earlier) frame. The Pixels must be
+    // zero-filled, as the reader makes them, or, for a delta whose reference
+    // has pixels, may be empty: they then start as a copy of the reference.
+    // Bytes the data does not reach are 0.
     void DecodeTDFrame(std::span<const uint8_t> data, int reference, int index);
 
     // --- writer -----------------------------------------------------------

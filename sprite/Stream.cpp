@@ -113,8 +113,14 @@ void TMemoryStream::Write(const void *buffer, size_t count)
 {
     if (count == 0)
         return;
-    if (m_pos + count > m_data.size())
-        m_data.resize(m_pos + count);
-    std::memcpy(m_data.data() + m_pos, buffer, count);
+    const auto *bytes = static_cast<const uint8_t *>(buffer);
+    if (m_pos == m_data.size()) {
+        // Appending: no zero fill before the copy.
+        m_data.insert(m_data.end(), bytes, bytes + count);
+    } else {
+        if (m_pos + count > m_data.size())
+            m_data.resize(m_pos + count);
+        std::memcpy(m_data.data() + m_pos, bytes, count);
+    }
     m_pos += count;
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 TEST(Model, NewSpriteHasTheGreyRampAndTransparentEntryZero)
@@ -87,6 +90,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, CropFrame,
                          ::testing::Values(TCropCase{{}, {0, 0, 0, 0}}, TCropCase{{{5, 7}}, {5, 7, 1, 1}},
                                            TCropCase{{{0, 0}, {15, 11}}, {0, 0, 16, 12}},
                                            TCropCase{{{3, 9}, {10, 2}}, {3, 2, 8, 8}}));
+
+// CropFrame skips zeros a word at a time; on canvases of every width up to
+// 40 with a few scattered pixels it must find what a scan of every pixel
+// finds.
+TEST(Model, CropFrameMatchesAScanOfEveryPixel)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 2000; ++round) {
+        const int width = 1 + static_cast<int>(random() % 40), height = 1 + static_cast<int>(random() % 9);
+        TSHP sprite;
+        sprite.AddFrames(1, width, height);
+        TSHPFrame &f = sprite.GetFrame(0);
+        const int pixels = static_cast<int>(random() % 4);
+        for (int k = 0; k < pixels; ++k)
+            f.Pixels[random() % f.Pixels.size()] = static_cast<uint8_t>(1 + random() % 255);
+        int minX = width, minY = height, maxX = -1, maxY = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (f.Pixels[static_cast<size_t>(y) * width + x] != 0) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                    maxY = std::max(maxY, y);
+                }
+        const std::vector<int> expected =
+            maxX < 0 ? std::vector<int>{0, 0, 0, 0} : std::vector<int>{minX, minY, maxX - minX + 1, maxY - minY + 1};
+        sprite.CropFrame(0);
+        ASSERT_EQ((std::vector<int>{f.X, f.Y, f.Width, f.Height}), expected) << "round " << round;
+    }
+}
 
 TEST(Model, CropFrameLeavesAFrameWithoutPixelsAlone)
 {

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+// Reading: canvas bytes produced per second by both readers, on generated
+// sprites of realistic shape and on the corpus.
+#include "BenchData.h"
+#include "Figures.h"
+#include "SHP.h"
+#include "TDEncode.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <malloc.h>
+
+namespace {
+
+constexpr double TSReadTarget = 0.25;
+constexpr double TDReadTarget = 0.15;
+
+void CheckSameFrames(const TSHP &expected, const TSHP &loaded, const std::string &what)
+{
+    if (loaded.FrameCount() != expected.FrameCount() || loaded.Width != expected.Width)
+        BenchFailure(what + ": wrong frame count or canvas");
+    for (int i = 0; i < expected.FrameCount(); ++i) {
+        const TSHPFrame &a = expected.GetFrame(i), &b = loaded.GetFrame(i);
+        if (a.Pixels != b.Pixels || a.X != b.X || a.Y != b.Y || a.Width != b.Width || a.Height != b.Height)
+            BenchFailure(what + ": frame " + std::to_string(i) + " differs");
+    }
+}
+
+// Loads the bytes once per iteration into a new sprite, as an open does.
+// cold: between iterations (untimed) the freed memory goes back to the
+// system, so every load faults in fresh pages as the first load of a
+// program does.
+void LoadLoop(benchmark::State &state, const std::vector<uint8_t> &bytes, bool cold = false)
+{
+    TMemoryStream stream(bytes);
+    for (auto _ : state) {
+        {
+            TSHP sprite;
+            stream.Seek(0);
+            sprite.LoadFromStream(stream);
+            benchmark::DoNotOptimize(sprite.Frames.data());
+            if (cold)
+                state.PauseTiming(); // the sprite is freed untimed too
+        }
+        if (cold) {
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
+    }
+}
+
+void RegisterGeneratedTS()
+{
+    auto sprite = std::make_shared<TSHP>();
+    MakeUnitSprite(*sprite, UnitFrames, UnitSize, UnitSize, UnitSeed);
+    const auto file = std::make_shared<std::vector<uint8_t>>(EncodeTSFile(*sprite, HalfCompress(UnitFrames)));
+    {
+        TSHP loaded;
+        TMemoryStream stream(*file);
+        loaded.LoadFromStream(stream);
+        CheckSameFrames(*sprite, loaded, "generated TS file");
+    }
+    const std::string shape = UnitShape();
+    RegisterFigure("ReadTS/unit_" + shape + "_half_compressed", CanvasBytes(*sprite), TSReadTarget,
+                   [file](benchmark::State &state) { LoadLoop(state, *file); })
+        ->Unit(benchmark::kMillisecond);
+    RegisterFigure("ReadTS/unit_" + shape + "_half_compressed_cold", CanvasBytes(*sprite), 0,
+                   [file](benchmark::State &state) { LoadLoop(state, *file, true); })
+        ->Unit(benchmark::kMillisecond);
+
+    // The same file through LoadFromFile: opening, the copy of the file and
+    // the readers together.
+    const std::string path = (std::filesystem::temp_directory_path() / "korvane-bench-unit.shp").string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(file->data()), static_cast<std::streamsize>(file->size()));
+        if (!out)
+            BenchFailure("cannot write " + path);
+    }
+    RegisterFigure("ReadTS/unit_" + shape + "_half_compressed_from_file", CanvasBytes(*sprite), TSReadTarget,
+                   [path](benchmark::State &state) {
+                       for (auto _ : state) {
+                           TSHP loaded;
+                           loaded.LoadFromFile(path);
+                           benchmark::DoNotOptimize(loaded.Frames.data());
+                       }
+                   })
+        ->Unit(benchmark::kMillisecond);
+}
+
+void RegisterGeneratedTD()
+{
+    constexpr int frames = 400, size = 120, keyEvery = 10;
+    std::vector<std::vector<uint8_t>> expected;
+    const auto file = std::make_shared<std::vector<uint8_t>>(MakeTDFile(frames, size, size, keyEvery, 11, &expected));
+    TSHP loaded;
+    TMemoryStream stream(*file);
+    loaded.LoadFromStream(stream);
+    if (loaded.FileFormat != ffTD || loaded.FrameCount() != frames)
+        BenchFailure("generated TD file not read as TD");
+    for (int i = 0; i < frames; ++i)
+        if (loaded.GetFrame(i).Pixels != expected[static_cast<size_t>(i)])
+            BenchFailure("generated TD file: frame " + std::to_string(i) + " differs");
+    RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
+                       std::to_string(size) + "_key_every_" + std::to_string(keyEvery),
+                   CanvasBytes(loaded), TDReadTarget, [file](benchmark::State &state) { LoadLoop(state, *file); })
+        ->Unit(benchmark::kMillisecond);
+    RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
+                       std::to_string(size) + "_key_every_" + std::to_string(keyEvery) + "_cold",
+                   CanvasBytes(loaded), 0, [file](benchmark::State &state) { LoadLoop(state, *file, true); })
+        ->Unit(benchmark::kMillisecond);
+
+    // The same frames as the library's own TD/RA1 writer stores them, each
+    // frame in whichever form is smallest.
+    TMemoryStream encoded;
+    WriteTDLayout(loaded, encoded);
+    const auto libraryFile = std::make_shared<std::vector<uint8_t>>(encoded.Data());
+    {
+        TSHP check;
+        TMemoryStream in(*libraryFile);
+        check.LoadFromStream(in);
+        for (int i = 0; i < frames; ++i)
+            if (check.FrameCount() != frames || check.GetFrame(i).Pixels != expected[static_cast<size_t>(i)])
+                BenchFailure("TD file of the library's writer: frame " + std::to_string(i) + " differs");
+    }
+    RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
+                       std::to_string(size) + "_library_encoder",
+                   CanvasBytes(loaded), TDReadTarget,
+                   [libraryFile](benchmark::State &state) { LoadLoop(state, *libraryFile); })
+        ->Unit(benchmark::kMillisecond);
+}
+
+// Every corpus file of one layout, each loaded once an iteration.
+void RegisterCorpus()
+{
+    const std::string folder = CorpusFolder();
+    if (folder.empty())
+        return;
+    auto ts = std::make_shared<std::vector<std::vector<uint8_t>>>();
+    auto td = std::make_shared<std::vector<std::vector<uint8_t>>>();
+    uint64_t tsBytes = 0, tdBytes = 0;
+    for (TFileBytes &f : ReadFolderFiles(folder)) {
+        if (!IsSHPExtension(std::filesystem::path(f.Path).extension().string()))
+            continue;
+        TSHP sprite;
+        TMemoryStream stream(f.Bytes);
+        sprite.LoadFromStream(stream);
+        if (sprite.FileFormat == ffTS) {
+            tsBytes += CanvasBytes(sprite);
+            ts->push_back(std::move(f.Bytes));
+        } else if (sprite.FileFormat == ffTD) {
+            tdBytes += CanvasBytes(sprite);
+            td->push_back(std::move(f.Bytes));
+        }
+    }
+    auto loop = [](std::shared_ptr<std::vector<std::vector<uint8_t>>> files) {
+        return [files](benchmark::State &state) {
+            std::vector<std::unique_ptr<TMemoryStream>> streams;
+            for (const auto &bytes : *files)
+                streams.push_back(std::make_unique<TMemoryStream>(bytes));
+            for (auto _ : state)
+                for (auto &stream : streams) {
+                    TSHP sprite;
+                    stream->Seek(0);
+                    sprite.LoadFromStream(*stream);
+                    benchmark::DoNotOptimize(sprite.Frames.data());
+                }
+        };
+    };
+    if (!ts->empty())
+        RegisterFigure("ReadTS/corpus_" + std::to_string(ts->size()) + "_files", tsBytes, TSReadTarget, loop(ts));
+    if (!td->empty())
+        RegisterFigure("ReadTD/corpus_" + std::to_string(td->size()) + "_files", tdBytes, TDReadTarget, loop(td));
+}
+
+} // namespace
+
+void RegisterReadBenchmarks()
+{
+    RegisterGeneratedTS();
+    RegisterGeneratedTD();
+    RegisterCorpus();
+}

@@ -164,6 +164,13 @@ void TSHP::RenderFrame(int f)
         return;
     const size_t width = static_cast<size_t>(Width), height = static_cast<size_t>(Height);
     const size_t canvas = width * height;
+    // The caches take 4 bytes a canvas pixel. A file can give a huge canvas
+    // with frames that hold no pixels at all, which loads within the limit;
+    // drawing it fails here, before anything is allocated.
+    if (uint64_t(canvas) * 4 > PixelMemoryLimit())
+        throw EMemoryLimit("Cannot draw a frame of " + std::to_string(Width) + " x " + std::to_string(Height) +
+                           " pixels: it needs more than the limit of " + std::to_string(PixelMemoryLimit() >> 20) +
+                           " MiB of pixel memory");
     frame.RGBCache.resize(canvas * 3);
     frame.AlphaCache.assign(canvas, 0);
     frame.Dirty = false;
@@ -242,8 +249,9 @@ void TSHP::FreeFrameCaches(int f)
 
 void TSHP::CopyFrameToBitmap(int f, TBitmap24 &bitmap)
 {
-    bitmap.SetSize(Width, Height);
+    // Render first: a canvas too large to draw fails before the bitmap grows.
     const uint8_t *rgb = GetFrameRGB(f);
+    bitmap.SetSize(Width, Height);
     if (rgb && !bitmap.Data.empty())
         std::memcpy(bitmap.Data.data(), rgb, bitmap.Data.size());
 }

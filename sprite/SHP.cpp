@@ -114,6 +114,18 @@ void TSHP::LoadFromStream(TStream &stream)
     FreeRawHeaders();
     FileFormat = ffNone;
     const uint64_t start = stream.Position();
+    // A load refused for memory leaves the sprite as a file that no reader
+    // accepts does: no frames, and the canvas and game it had before. The
+    // readers set them before they know the frames fit.
+    const int32_t oldWidth = Width, oldHeight = Height;
+    const uint8_t oldGame = Game;
+    auto refuse = [&] {
+        Clear();
+        FileFormat = ffNone;
+        Width = oldWidth;
+        Height = oldHeight;
+        Game = oldGame;
+    };
     try {
         if (ReadTS(stream)) {
             FileFormat = ffTS;
@@ -135,12 +147,10 @@ void TSHP::LoadFromStream(TStream &stream)
             FromFile = true;
         }
     } catch (const std::bad_alloc &) {
-        Clear();
-        FileFormat = ffNone;
+        refuse();
         throw EMemoryLimit("Not enough memory to load \"" + FileName + "\"");
     } catch (const EMemoryLimit &e) {
-        Clear();
-        FileFormat = ffNone;
+        refuse();
         throw EMemoryLimit("Cannot load \"" + FileName + "\": " + e.what());
     }
 }

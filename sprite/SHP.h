@@ -73,7 +73,8 @@ inline uint32_t Offset24(uint32_t value) { return value & 0xFFFFFFu; }
 inline bool FlagTest(uint16_t a, uint16_t b) { return (a & b) != 0; }
 
 // The most pixel memory (canvas bytes over all frames that get pixels) one
-// load or AddFrames may ask for. Larger requests fail with EMemoryLimit
+// load or AddFrames may ask for, and the most one frame's render caches (4
+// bytes a canvas pixel) may take. Larger requests fail with EMemoryLimit
 // before anything is allocated. Default 4 GiB; the fuzzers lower it.
 uint64_t PixelMemoryLimit();
 void SetPixelMemoryLimit(uint64_t bytes);
@@ -219,6 +220,7 @@ public:
 
     // --- renderer -----------------------------------------------------------
     void InvalidateFrames();
+    // EMemoryLimit when the canvas is too large to draw (PixelMemoryLimit).
     void RenderFrame(int f);
     const uint8_t *GetFrameRGB(int f);   // null when the canvas has no area
     const uint8_t *GetFrameAlpha(int f); // null when the canvas has no area

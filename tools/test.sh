@@ -29,6 +29,8 @@ run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON
 
 if [ -x tools/fuzz-short.sh ]; then
-  tools/fuzz-short.sh
+  # A short run keeps the whole command well inside half an hour on 2 cores;
+  # tools/fuzz-long.sh runs a target for as long as wanted.
+  tools/fuzz-short.sh "${KORVANE_FUZZ_SECONDS:-25}"
 fi
 echo "All test runs passed."

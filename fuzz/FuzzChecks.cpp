@@ -1,0 +1,634 @@
+// SPDX-License-Identifier: MIT
+#include "FuzzChecks.h"
+
+#include "ByteOrder.h"
+#include "Errors.h"
+#include "PNGHelpers.h"
+#include "Palette.h"
+#include "SHP.h"
+#include "TDEncode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+void Require(bool ok, const char *what)
+{
+    if (!ok)
+        throw TFuzzFinding(what);
+}
+
+void RequireFrame(bool ok, int frame, const char *what)
+{
+    if (!ok)
+        throw TFuzzFinding("frame " + std::to_string(frame) + ": " + what);
+}
+
+uint16_t HeaderWord(std::span<const uint8_t> file, size_t offset)
+{
+    return file.size() >= offset + 2 ? GetU16(file.data() + offset) : 0;
+}
+
+// count bytes of the file from offset on; zeros past its end.
+std::vector<uint8_t> FileBytes(std::span<const uint8_t> file, size_t offset, size_t count)
+{
+    std::vector<uint8_t> bytes(count, 0);
+    if (offset < file.size())
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), std::min(count, file.size() - offset),
+                    bytes.begin());
+    return bytes;
+}
+
+// Every frame: a canvas-sized buffer or none, a box inside the canvas, a box
+// with content only over a buffer, and zeros outside the box (everywhere with
+// HeadersOnly).
+void CheckFrames(const TSHP &sprite, bool headersOnly)
+{
+    const size_t width = uint32_t(sprite.Width), height = uint32_t(sprite.Height);
+    const std::vector<uint8_t> zeros(width, 0);
+    auto isZero = [&](const uint8_t *p, size_t n) { return n == 0 || std::memcmp(p, zeros.data(), n) == 0; };
+    for (int i = 0; i < sprite.FrameCount(); ++i) {
+        const TSHPFrame &f = sprite.GetFrame(i);
+        RequireFrame(!f.HasPixels() || f.Pixels.size() == width * height, i, "pixel buffer is not canvas-sized");
+        RequireFrame(f.X + f.Width <= sprite.Width && f.Y + f.Height <= sprite.Height, i,
+                     "box reaches outside the canvas");
+        RequireFrame(f.HasPixels() || f.Width == 0 || f.Height == 0, i, "box with content but no pixels");
+        RequireFrame(f.RGBCache.empty() && f.AlphaCache.empty(), i, "a reader made render caches");
+        if (!f.HasPixels())
+            continue;
+        bool clean = true;
+        for (size_t y = 0; y < height && clean; ++y) {
+            const uint8_t *row = f.Pixels.data() + y * width;
+            const bool rowInBox = !headersOnly && y >= f.Y && y < size_t(f.Y) + f.Height;
+            clean = rowInBox ? isZero(row, f.X) && isZero(row + f.X + f.Width, width - f.X - f.Width)
+                             : isZero(row, width);
+        }
+        RequireFrame(clean, i, headersOnly ? "pixels decoded with HeadersOnly set" : "pixel written outside the box");
+    }
+}
+
+void CheckAcceptedTS(const TSHP &sprite, std::span<const uint8_t> file)
+{
+    const uint16_t width = HeaderWord(file, 2), height = HeaderWord(file, 4), count = HeaderWord(file, 6);
+    if (width == 0 || height == 0) {
+        // The empty sprite: one frame without anything, no headers kept.
+        Require(count == 1 && sprite.Width == 0 && sprite.Height == 0 && sprite.FrameCount() == 1,
+                "empty TS sprite is not one frame on a 0 x 0 canvas");
+        const TSHPFrame &f = sprite.GetFrame(0);
+        Require(!f.HasPixels() && f.Width == 0 && f.Height == 0, "the empty TS sprite's frame holds something");
+        Require(sprite.RawHeader.empty() && sprite.RawFrameHeaders.empty(), "the empty TS sprite kept headers");
+        return;
+    }
+    Require(sprite.Width == width && sprite.Height == height, "TS canvas differs from the header");
+    if (sprite.OneFrameLoad)
+        Require(sprite.FrameCount() == 1 || sprite.FrameCount() == 2, "OneFrameLoad gave more than two TS frames");
+    else
+        Require(sprite.FrameCount() == count, "TS frame count differs from the header");
+    if (sprite.KeepHeaders) {
+        const size_t headersRead = sprite.FrameCount() == 1 && sprite.OneFrameLoad ? 1 : count;
+        std::vector<uint8_t> header = FileBytes(file, 0, 8);
+        PutU16(header.data() + 6, static_cast<uint16_t>(sprite.OneFrameLoad ? sprite.FrameCount() : count));
+        Require(sprite.RawHeader == header, "TS raw header is not the file's header");
+        Require(sprite.RawFrameHeaders == FileBytes(file, 8, headersRead * 24),
+                "TS raw frame headers are not the file's headers");
+    }
+}
+
+void CheckAcceptedTD(const TSHP &sprite, std::span<const uint8_t> file)
+{
+    const uint16_t count = HeaderWord(file, 0), width = HeaderWord(file, 6), height = HeaderWord(file, 8);
+    Require(sprite.Width == width && sprite.Height == height, "TD canvas differs from the header");
+    Require(sprite.Game == TD || sprite.EmbeddedPalette, "a TD load without EXTRA block is not of game TD");
+    Require(sprite.FrameCount() == (sprite.OneFrameLoad ? 1 : count), "TD frame count is wrong");
+    for (int i = 0; i < sprite.FrameCount(); ++i)
+        RequireFrame(sprite.GetFrame(i).HasPixels(), i, "TD frame without pixels");
+    if (sprite.KeepHeaders) {
+        std::vector<uint8_t> header = FileBytes(file, 0, 14);
+        PutU16(header.data(), static_cast<uint16_t>(sprite.OneFrameLoad ? 1 : count));
+        Require(sprite.RawHeader == header, "TD raw header is not the file's header");
+        Require(sprite.RawFrameHeaders == FileBytes(file, 14, size_t(sprite.FrameCount()) * 8),
+                "TD raw offset entries are not the file's entries");
+    }
+}
+
+// OneFrameLoad keeps frames of a full load: frame 0, and frame count div 2 as
+// frame 1. Their boxes match those of a full load, and so do their pixels
+// when the frame's data lies past the full load's header table (data inside
+// that table is frame data only to a load that reads fewer headers).
+void CheckOneFrameAgainstFull(const TSHP &one, std::span<const uint8_t> file)
+{
+    TMemoryStream stream(file);
+    TSHP full;
+    full.HeadersOnly = one.HeadersOnly;
+    try {
+        full.LoadFromStream(stream);
+    } catch (const EMemoryLimit &) {
+        return; // more frames than one-frame mode needs
+    }
+    Require(full.FileFormat == one.FileFormat, "OneFrameLoad reads the file in another layout");
+    Require(full.Width == one.Width && full.Height == one.Height, "OneFrameLoad gives another canvas");
+    if (one.Width == 0 || one.Height == 0)
+        return;
+    const bool ts = one.FileFormat == ffTS;
+    const size_t count = HeaderWord(file, ts ? 6 : 0);
+    const size_t fullDataStart = ts ? 8 + 24 * count : 14 + 8 * count;
+    for (int i = 0; i < one.FrameCount(); ++i) {
+        const int j = i == 0 ? 0 : full.FrameCount() / 2;
+        const TSHPFrame &a = one.GetFrame(i), &b = full.GetFrame(j);
+        RequireFrame(a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height, i,
+                     "OneFrameLoad box differs from the full load's");
+        const std::vector<uint8_t> entry = ts ? FileBytes(file, 8 + 24 * size_t(j), 24) : FileBytes(file, 14, 8);
+        const uint32_t offset = ts ? GetU32(entry.data() + 20) : GetU24(entry.data());
+        if (offset >= fullDataStart)
+            RequireFrame(a.Pixels == b.Pixels, i, "OneFrameLoad pixels differ from the full load's");
+    }
+}
+
+// The input as a file that the library can open by name: an anonymous
+// memory file, named through /proc, so that no input touches the disk.
+class TInputFile {
+public:
+    explicit TInputFile(std::span<const uint8_t> bytes) : m_fd(memfd_create("fuzz-input", 0))
+    {
+        if (m_fd < 0)
+            throw std::runtime_error("memfd_create failed");
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(m_fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                throw std::runtime_error("cannot write the input file");
+            done += static_cast<size_t>(n);
+        }
+        m_path = "/proc/self/fd/" + std::to_string(m_fd);
+    }
+    ~TInputFile() { close(m_fd); }
+    TInputFile(const TInputFile &) = delete;
+    TInputFile &operator=(const TInputFile &) = delete;
+    const std::string &Path() const { return m_path; }
+
+private:
+    int m_fd;
+    std::string m_path;
+};
+
+uint8_t &Component(TPalette &palette, size_t k)
+{
+    TRGB &entry = palette[k / 3];
+    return k % 3 == 0 ? entry.R : k % 3 == 1 ? entry.G : entry.B;
+}
+
+// A palette folder with an iso palette for every game, made below the
+// temporary folder and removed when the process ends.
+class TIsoPaletteFolder {
+public:
+    TIsoPaletteFolder()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "korvane-fuzz-palettes-XXXXXX").string();
+        if (!mkdtemp(name.data()))
+            throw std::runtime_error("cannot make a palette folder");
+        m_path = name;
+        for (const char *game : GameShortNames) {
+            std::filesystem::create_directories(m_path / game);
+            int seed = 0;
+            for (const char *iso : {"isosno", "isotem", "isourb"}) {
+                std::ofstream out(m_path / game / (std::string(iso) + ".pal"), std::ios::binary);
+                for (int k = 0; k < 768; ++k)
+                    out.put(static_cast<char>((k * 7 + seed) % 64));
+                seed += 13;
+            }
+        }
+    }
+    ~TIsoPaletteFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TIsoPaletteFolder(const TIsoPaletteFolder &) = delete;
+    TIsoPaletteFolder &operator=(const TIsoPaletteFolder &) = delete;
+    std::string Path() const { return WithTrailingSeparator(m_path.string()); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Points PaletteDir to the generated iso palettes.
+void UseGeneratedIsoPalettes()
+{
+    static const TIsoPaletteFolder folder;
+    if (PaletteDir() != folder.Path())
+        SetPaletteDir(folder.Path());
+}
+
+// Loads file fully into sprite. False when no reader accepts it or the load is
+// refused for memory.
+bool LoadFully(TSHP &sprite, std::span<const uint8_t> file)
+{
+    TMemoryStream stream(file);
+    try {
+        sprite.LoadFromStream(stream);
+    } catch (const EMemoryLimit &) {
+        return false;
+    }
+    return sprite.FileFormat != ffNone;
+}
+
+bool BoxEmpty(const TSHPFrame &f)
+{
+    return f.Width == 0 || f.Height == 0;
+}
+
+bool WriterCompresses(uint8_t mode, int index, int count)
+{
+    return mode == 0 || mode == 2 || (mode == 1 && index < count / 2);
+}
+
+// The frame headers and the data layout of a file WriteTS wrote for sprite.
+void CheckWrittenHeaders(const TSHP &sprite, const std::vector<uint8_t> &file)
+{
+    const size_t n = size_t(sprite.FrameCount());
+    Require(file.size() >= 8 + 24 * n, "written file is shorter than its headers");
+    Require(GetU16(file.data()) == 0 && GetU16(file.data() + 2) == sprite.Width &&
+                GetU16(file.data() + 4) == sprite.Height && GetU16(file.data() + 6) == n,
+            "written file header is wrong");
+    size_t next = 8 + 24 * n; // where the next frame's data must start
+    for (size_t i = 0; i < n; ++i) {
+        const int fi = static_cast<int>(i);
+        const TSHPFrame &f = sprite.GetFrame(fi);
+        const uint8_t *h = file.data() + 8 + 24 * i;
+        RequireFrame(GetU16(h) == f.X && GetU16(h + 2) == f.Y && GetU16(h + 4) == f.Width &&
+                         GetU16(h + 6) == f.Height,
+                     fi, "written box differs from the frame's");
+        const uint16_t flags = GetU16(h + 8);
+        RequireFrame((flags & ~3) == (sprite.ForceFlags & ~3), fi, "written flags lose or add force flags");
+        RequireFrame(((flags & 1) != 0) == ((sprite.ForceFlags & 1) != 0 || sprite.FrameUsesColour(0, fi)), fi,
+                     "written transparency flag is wrong");
+        const TRGB radar = sprite.AverageFrameColour(fi);
+        RequireFrame(h[12] == radar.B && h[13] == radar.G && h[14] == radar.R, fi, "written radar colour is wrong");
+        RequireFrame(GetU16(h + 10) == 0 && h[15] == 0 && GetU32(h + 16) == 0, fi, "reserved header bytes not 0");
+        const uint32_t offset = GetU32(h + 20);
+        if (BoxEmpty(f)) {
+            RequireFrame(offset == 0 && (flags & 2) == 0, fi, "an empty frame has data");
+            continue;
+        }
+        RequireFrame(offset == next, fi, "frame data does not follow the previous frame's");
+        std::vector<uint8_t> box(size_t(f.Width) * f.Height);
+        sprite.CopyFrameBox(fi, box.data());
+        const std::vector<uint8_t> code = RLECompress(box.data(), f.Width, f.Height);
+        const bool compressed = (flags & 2) != 0;
+        const bool expected = WriterCompresses(sprite.Compression, fi, sprite.FrameCount()) &&
+                              (sprite.Compression != 0 || code.size() < box.size());
+        RequireFrame(compressed == expected, fi, "compression decision does not follow the mode");
+        const std::vector<uint8_t> &data = compressed ? code : box;
+        RequireFrame(file.size() - offset >= data.size() &&
+                         std::equal(data.begin(), data.end(), file.begin() + static_cast<std::ptrdiff_t>(offset)),
+                     fi, "written frame data is not the frame's box");
+        next = offset + data.size();
+    }
+    Require(next == file.size(), "written file has bytes after the last frame's data");
+}
+
+} // namespace
+
+TPixelMemoryLimitScope::TPixelMemoryLimitScope(uint64_t bytes) : m_previous(PixelMemoryLimit())
+{
+    SetPixelMemoryLimit(bytes);
+}
+
+TPixelMemoryLimitScope::~TPixelMemoryLimitScope()
+{
+    SetPixelMemoryLimit(m_previous);
+}
+
+void CheckLoadFromStream(std::span<const uint8_t> input)
+{
+    if (input.empty())
+        return;
+    const uint8_t mode = input.back();
+    const std::span<const uint8_t> file = input.first(input.size() - 1);
+    const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
+
+    TMemoryStream stream(file);
+    const bool looksTS = IsTSSHP(stream);
+    const bool looksTD = IsTDSHP(stream);
+    stream.Seek(0);
+
+    TSHP sprite;
+    sprite.OneFrameLoad = (mode & lmOneFrameLoad) != 0;
+    sprite.KeepHeaders = (mode & lmKeepHeaders) != 0;
+    sprite.HeadersOnly = (mode & lmHeadersOnly) != 0;
+    const TPalette initialPalette = sprite.Palette;
+    const int32_t initialWidth = sprite.Width, initialHeight = sprite.Height;
+    const uint8_t initialGame = sprite.Game;
+    try {
+        sprite.LoadFromStream(stream);
+    } catch (const EMemoryLimit &) {
+        Require(sprite.FileFormat == ffNone && sprite.Frames.empty(), "a refused load left frames behind");
+        Require(sprite.RawHeader.empty() && sprite.RawFrameHeaders.empty(), "a refused load kept headers");
+        Require(sprite.Width == initialWidth && sprite.Height == initialHeight && sprite.Game == initialGame,
+                "a refused load changed the canvas or the game");
+        return;
+    }
+
+    Require(sprite.Game < GameCount, "game out of range");
+    Require(sprite.SpriteType < SpriteTypeCount, "sprite type out of range");
+    Require(!looksTS || sprite.FileFormat == ffTS, "IsTSSHP accepts a file that ReadTS refuses");
+    Require(!looksTD || sprite.FileFormat != ffNone, "IsTDSHP accepts a file that no reader reads");
+    Require(sprite.EmbeddedPalette || sprite.Palette == initialPalette, "palette changed without an EXTRA block");
+    if (sprite.FileFormat == ffNone) {
+        Require(sprite.Frames.empty() && sprite.Width == initialWidth && sprite.Height == initialHeight &&
+                    sprite.Game == initialGame,
+                "a refused file changed the sprite");
+        Require(sprite.RawHeader.empty() && sprite.RawFrameHeaders.empty(), "a refused file kept headers");
+        return;
+    }
+    Require(sprite.Saved && sprite.FromFile, "an accepted load is not marked saved and from file");
+    if (!sprite.KeepHeaders)
+        Require(sprite.RawHeader.empty() && sprite.RawFrameHeaders.empty(), "headers kept without KeepHeaders");
+    if (sprite.FileFormat == ffTS)
+        CheckAcceptedTS(sprite, file);
+    else
+        CheckAcceptedTD(sprite, file);
+    CheckFrames(sprite, sprite.HeadersOnly);
+    if (sprite.OneFrameLoad)
+        CheckOneFrameAgainstFull(sprite, file);
+}
+
+void CheckLCWDecode(std::span<const uint8_t> input)
+{
+    if (input.size() < 2)
+        return;
+    const size_t limit = GetU16(input.data());
+    const std::span<const uint8_t> source = input.subspan(2);
+    // Exactly limit bytes, so that AddressSanitizer sees any write past them.
+    const std::unique_ptr<uint8_t[]> out(new uint8_t[limit]());
+    const size_t n = LCWDecode(source, out.get(), limit);
+    Require(n <= limit, "LCWDecode reports more bytes than its limit");
+    Require(std::all_of(out.get() + n, out.get() + limit, [](uint8_t v) { return v == 0; }),
+            "LCWDecode wrote past the count it reports");
+
+    // A larger limit decodes at least as far, through the same bytes.
+    const size_t wider = 2 * limit + 16;
+    const std::unique_ptr<uint8_t[]> more(new uint8_t[wider]());
+    const size_t m = LCWDecode(source, more.get(), wider);
+    Require(m >= n && m <= wider, "LCWDecode with a larger limit stops sooner");
+    Require(std::equal(out.get(), out.get() + n, more.get()), "LCWDecode output depends on its limit");
+}
+
+void CheckXORDeltaDecode(std::span<const uint8_t> input)
+{
+    if (input.size() < 2)
+        return;
+    const size_t limit = GetU16(input.data());
+    const std::span<const uint8_t> source = input.subspan(2);
+    const std::unique_ptr<uint8_t[]> zero(new uint8_t[limit]());
+    const std::unique_ptr<uint8_t[]> pattern(new uint8_t[limit]);
+    for (size_t i = 0; i < limit; ++i)
+        pattern[i] = static_cast<uint8_t>(i * 31 + 7);
+    constexpr uint8_t untouched = 0xA5;
+    const std::unique_ptr<uint8_t[]> delta(new uint8_t[limit]);
+    const std::unique_ptr<uint8_t[]> out(new uint8_t[limit]);
+    std::fill_n(delta.get(), limit, untouched);
+    std::fill_n(out.get(), limit, untouched);
+
+    const size_t n = XORDeltaDecode(source, zero.get(), delta.get(), limit);
+    const size_t m = XORDeltaDecode(source, pattern.get(), out.get(), limit);
+    Require(n <= limit, "XORDeltaDecode reports more bytes than its limit");
+    Require(n == m, "XORDeltaDecode length depends on the reference");
+    for (size_t i = 0; i < n; ++i)
+        Require(out[i] == (delta[i] ^ pattern[i]), "XORDeltaDecode output is not the reference XOR the delta");
+    Require(std::all_of(out.get() + n, out.get() + limit, [](uint8_t v) { return v == untouched; }),
+            "XORDeltaDecode wrote past the count it reports");
+}
+
+void CheckReadPaletteFile(std::span<const uint8_t> input)
+{
+    const TInputFile file(input);
+    TPalette palette;
+    for (size_t k = 0; k < 768; ++k)
+        Component(palette, k) = static_cast<uint8_t>(k * 5 + 1);
+    TPalette before = palette;
+    ReadPaletteFile(file.Path(), palette);
+    for (size_t k = 0; k < 768; ++k) {
+        const uint8_t expected = k < input.size() ? static_cast<uint8_t>(input[k] * 4) : Component(before, k);
+        Require(Component(palette, k) == expected, "palette component is not the file's byte times 4");
+    }
+
+    TSHP sprite;
+    sprite.AddFrames(2, 2, 2);
+    for (TSHPFrame &f : sprite.Frames)
+        f.Dirty = false;
+    sprite.PaletteName = "kept.pal";
+    TPalette expectedPalette = sprite.Palette;
+    ReadPaletteFile(file.Path(), expectedPalette);
+    sprite.LoadPaletteFile(file.Path());
+    Require(sprite.Palette == expectedPalette, "LoadPaletteFile differs from ReadPaletteFile");
+    Require(sprite.PaletteName == "kept.pal" && !sprite.EmbeddedPalette, "LoadPaletteFile changed the palette name");
+    Require(std::all_of(sprite.Frames.begin(), sprite.Frames.end(), [](const TSHPFrame &f) { return f.Dirty; }),
+            "LoadPaletteFile left frames clean");
+}
+
+void CheckLoadPNGFile(std::span<const uint8_t> input)
+{
+    const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
+    const TInputFile file(input);
+    TPNGImage image;
+    try {
+        image = LoadPNGFile(file.Path());
+    } catch (const EFileError &) {
+        return; // not a readable PNG file
+    } catch (const EMemoryLimit &) {
+        return;
+    }
+    Require(!image.Empty() && image.Pixels.size() == size_t(image.Width) * size_t(image.Height) * 4,
+            "a loaded PNG image does not hold its pixels");
+}
+
+void CheckWriteTSRoundTrip(std::span<const uint8_t> input)
+{
+    if (input.empty())
+        return;
+    const uint8_t mode = input.back();
+    const std::span<const uint8_t> file = input.first(input.size() - 1);
+    const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
+
+    TSHP sprite;
+    if (!LoadFully(sprite, file))
+        return;
+    sprite.Compression = mode & 7;
+    const unsigned force = mode >> 3; // bits 0, 2, 3, 4, 5 of the flags word
+    sprite.ForceFlags = static_cast<uint16_t>((force & 1) | ((force >> 1) << 2));
+    sprite.FileFormat = ffTS; // a TD/RA1 sprite is converted, as korvane-cli convert does
+    sprite.Saved = false;
+    TMemoryStream out;
+    Require(sprite.SaveToStream(out), "SaveToStream did not write a ffTS sprite");
+    Require(sprite.Saved && sprite.FromFile, "a saved sprite is not marked saved");
+    CheckWrittenHeaders(sprite, out.Data());
+
+    TSHP back;
+    TMemoryStream in(out.Data());
+    try {
+        back.LoadFromStream(in);
+    } catch (const EMemoryLimit &) {
+        throw TFuzzFinding("a written file needs more memory than its sprite");
+    }
+    Require(back.FileFormat == ffTS, "a written file is not read as TS/RA2");
+    Require(back.Width == sprite.Width && back.Height == sprite.Height, "canvas changed in the round trip");
+    Require(back.FrameCount() == sprite.FrameCount(), "frame count changed in the round trip");
+    for (int i = 0; i < sprite.FrameCount(); ++i) {
+        const TSHPFrame &a = sprite.GetFrame(i), &b = back.GetFrame(i);
+        if (BoxEmpty(a)) {
+            RequireFrame(b.X == 0 && b.Y == 0 && BoxEmpty(b) && !b.HasPixels(), i,
+                         "an empty frame came back with something");
+            continue;
+        }
+        RequireFrame(a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height, i,
+                     "box changed in the round trip");
+        RequireFrame(a.Pixels == b.Pixels, i, "pixels changed in the round trip");
+    }
+}
+
+void CheckMakeFramePNG(std::span<const uint8_t> input)
+{
+    if (input.size() < 2)
+        return;
+    const auto luminosity = static_cast<int8_t>(input[input.size() - 2]);
+    const uint8_t side = input.back();
+    const std::span<const uint8_t> file = input.first(input.size() - 2);
+    const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
+    UseGeneratedIsoPalettes();
+
+    TSHP sprite;
+    if (!LoadFully(sprite, file))
+        return;
+    sprite.SetTransparentShadows(true);
+    sprite.SetRemapEnabled(true);
+    sprite.SetRemapColour(uint32_t(side) * 0x010307u & 0xFFFFFFu);
+    sprite.SetAmbient(static_cast<int16_t>(luminosity * 2 + 1));
+
+    // A sprite may have thousands of frames: draw the first ones and the last,
+    // within a budget of canvas pixels.
+    const int count = sprite.FrameCount(), half = count / 2;
+    const size_t canvas = size_t(uint32_t(sprite.Width)) * uint32_t(sprite.Height);
+    std::vector<int> frames;
+    for (int f = 0; f < count && f < 8; ++f)
+        frames.push_back(f);
+    if (count > 8)
+        frames.push_back(count - 1);
+    size_t budget = size_t(16) << 20;
+    for (int f : frames) {
+        std::optional<TPNGImage> image;
+        try {
+            image = MakeFramePNG(sprite, f, true);
+        } catch (const EMemoryLimit &) {
+            return;
+        }
+        if (canvas == 0) {
+            RequireFrame(!image, f, "a picture of a canvas without area");
+            continue;
+        }
+        RequireFrame(image && image->Width == sprite.Width && image->Height == sprite.Height &&
+                         image->Pixels.size() == canvas * 4,
+                     f, "the picture does not have the canvas size");
+        const int shadow = sprite.HasShadowFrames() && f < half ? f + half : -1;
+        for (int y = 0; y < sprite.Height; ++y)
+            for (int x = 0; x < sprite.Width; ++x) {
+                const uint8_t alpha = image->Pixel(x, y)[3];
+                const bool drawn = sprite.GetPixelIndex(f, x, y) != 0 ||
+                                   (shadow >= 0 && sprite.GetPixelIndex(shadow, x, y) != 0);
+                RequireFrame(alpha == 0 || alpha == 127 || alpha == 255, f, "alpha is not 0, 127 or 255");
+                RequireFrame((alpha != 0) == drawn, f, "transparency does not follow the indices");
+            }
+        if (f == 0) {
+            const std::optional<TPNGImage> again = MakeFramePNG(sprite, f, true);
+            RequireFrame(again && again->Width == image->Width && again->Height == image->Height &&
+                             again->Pixels == image->Pixels,
+                         f, "drawing a frame again gives another picture");
+        }
+        if (canvas * (shadow >= 0 ? 2 : 1) >= budget)
+            break;
+        budget -= canvas * (shadow >= 0 ? 2 : 1);
+    }
+}
+
+void CheckTDEncode(std::span<const uint8_t> input)
+{
+    if (input.empty())
+        return;
+    const std::span<const uint8_t> data = input.subspan(1);
+    if (input[0] % 2 == 0) {
+        const std::vector<uint8_t> code = LCWEncode(data);
+        // Exactly the frame's size, so that AddressSanitizer sees any write past it.
+        const std::unique_ptr<uint8_t[]> out(new uint8_t[data.size()]());
+        Require(LCWDecode(code, out.get(), data.size()) == data.size(), "LCWEncode output decodes to another length");
+        Require(std::equal(data.begin(), data.end(), out.get()), "LCWEncode output decodes to other bytes");
+        // The code ends itself: a larger limit decodes no further.
+        const std::unique_ptr<uint8_t[]> wider(new uint8_t[data.size() + 64]());
+        Require(LCWDecode(code, wider.get(), data.size() + 64) == data.size(), "LCWEncode output does not end");
+        return;
+    }
+    const size_t n = data.size() / 2;
+    const std::span<const uint8_t> reference = data.first(n), target = data.subspan(n, n);
+    const std::vector<uint8_t> code = XORDeltaEncode(reference, target);
+    const std::unique_ptr<uint8_t[]> out(new uint8_t[n]());
+    Require(XORDeltaDecode(code, reference.data(), out.get(), n) == n, "XORDeltaEncode output covers another length");
+    Require(std::equal(target.begin(), target.end(), out.get()), "XORDeltaEncode output gives other bytes");
+}
+
+void CheckWriteTDRoundTrip(std::span<const uint8_t> input)
+{
+    if (input.empty())
+        return;
+    const uint8_t mode = input.back() & 3;
+    const std::span<const uint8_t> file = input.first(input.size() - 1);
+    const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
+
+    TSHP sprite;
+    if (!LoadFully(sprite, file))
+        return;
+    const size_t canvas = size_t(uint32_t(sprite.Width)) * uint32_t(sprite.Height);
+    if (canvas == 0) {
+        TMemoryStream out;
+        try {
+            WriteTDLayout(sprite, out);
+        } catch (const ESpriteError &) {
+            return; // nothing to write: refused
+        }
+        throw TFuzzFinding("WriteTDLayout wrote a sprite without a canvas");
+    }
+    // The layout stores every frame as a whole canvas, also frames that hold
+    // no pixels, and the encoder tries up to three codes a frame: keep the
+    // work per input small. Eight frames reach every choice of format.
+    if (sprite.FrameCount() > 8 || canvas * size_t(sprite.FrameCount()) > FuzzSmallPixelMemoryLimit)
+        return;
+
+    std::vector<TTDFrameFormat> formats;
+    if (mode != 0) {
+        formats.assign(size_t(sprite.FrameCount()), mode == 1 ? tdKey : mode == 2 ? tdDeltaPrevious : tdDeltaKey);
+        formats[0] = tdKey;
+    }
+    TMemoryStream out;
+    WriteTDLayout(sprite, out, formats);
+    Require(IsTDSHP(out), "IsTDSHP refuses a file WriteTDLayout wrote");
+
+    TSHP back;
+    TMemoryStream in(out.Data());
+    back.LoadFromStream(in);
+    Require(back.FileFormat == ffTD, "a written TD/RA1 file is not read as TD/RA1");
+    Require(back.Width == sprite.Width && back.Height == sprite.Height, "canvas changed in the TD round trip");
+    Require(back.FrameCount() == sprite.FrameCount(), "frame count changed in the TD round trip");
+    const std::vector<uint8_t> blank(canvas, 0);
+    for (int i = 0; i < sprite.FrameCount(); ++i) {
+        const TSHPFrame &a = sprite.GetFrame(i), &b = back.GetFrame(i);
+        const std::vector<uint8_t> &expected = a.HasPixels() ? a.Pixels : blank;
+        RequireFrame(b.X == 0 && b.Y == 0 && b.Width == sprite.Width && b.Height == sprite.Height, i,
+                     "a TD frame came back without the whole canvas as its box");
+        RequireFrame(b.Pixels == expected, i, "pixels changed in the TD round trip");
+    }
+}

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+// The inputs the fuzzers found, replayed through the fuzz targets' checks, and
+// the fixed behaviour behind each one.
+#include "FuzzChecks.h"
+#include "TestSupport.h"
+
+#include "Errors.h"
+#include "PNGHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TCheck = std::function<void(std::span<const uint8_t>)>;
+
+const std::map<std::string, TCheck> &Checks()
+{
+    static const std::map<std::string, TCheck> checks = {
+        {"LoadFromStream", CheckLoadFromStream},
+        {"LCWDecode", CheckLCWDecode},
+        {"XORDeltaDecode", CheckXORDeltaDecode},
+        {"ReadPaletteFile", CheckReadPaletteFile},
+        {"LoadPNGFile", CheckLoadPNGFile},
+        {"WriteTSRoundTrip", CheckWriteTSRoundTrip},
+        {"MakeFramePNG", CheckMakeFramePNG},
+        {"TDEncode", CheckTDEncode},
+        {"WriteTDRoundTrip", CheckWriteTDRoundTrip},
+    };
+    return checks;
+}
+
+TEST(FuzzRegressions, EveryKeptInputPassesItsTargetsChecks)
+{
+    int replayed = 0;
+    for (const auto &folder : fs::directory_iterator(KORVANE_FUZZ_REGRESSIONS_DIR)) {
+        if (!folder.is_directory())
+            continue;
+        const std::string target = folder.path().filename().string();
+        const auto check = Checks().find(target);
+        ASSERT_NE(check, Checks().end()) << "no check for the folder " << target;
+        for (const auto &file : fs::directory_iterator(folder.path())) {
+            SCOPED_TRACE(file.path().string());
+            const std::vector<uint8_t> input = ReadBytes(file.path().string());
+            EXPECT_NO_THROW(check->second(input));
+            ++replayed;
+        }
+    }
+    EXPECT_GT(replayed, 0);
+}
+
+// A TS header whose frames need more pixel memory than allowed, or a TD one.
+std::vector<uint8_t> HugeCanvasFile(bool ts, uint16_t width, uint16_t height, uint16_t frames)
+{
+    TBytes b;
+    if (ts) {
+        b.U16(0).U16(width).U16(height).U16(frames);
+        for (int i = 0; i < frames; ++i)
+            b.U16(0).U16(0).U16(1).U16(1).U16(0).U16(0).U32(0).U32(0).U32(uint32_t(8 + 24 * frames));
+    } else {
+        b.U16(frames).U16(0).U16(0).U16(width).U16(height).U16(0).U16(0);
+        for (int i = 0; i < frames + 2; ++i)
+            b.U24(uint32_t(14 + 8 * (frames + 2))).U8(0x80).U32(0);
+    }
+    return b.Raw({0x81, 7, 0x80}).Data();
+}
+
+struct TRefusedCase {
+    const char *Name;
+    bool TS;
+    uint16_t Frames;
+    bool OneFrameLoad;
+};
+
+void PrintTo(const TRefusedCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class RefusedLoad : public testing::TestWithParam<TRefusedCase> {};
+
+// Found by the LoadFromStream fuzzer: a load refused with EMemoryLimit left
+// the refused file's canvas size (and game) on the now empty sprite.
+TEST_P(RefusedLoad, KeepsCanvasAndGameOfBefore)
+{
+    const TRefusedCase &c = GetParam();
+    const TPixelMemoryLimitScope limit(1 << 20);
+    TSHP sprite;
+    sprite.Width = 7;
+    sprite.Height = 9;
+    sprite.Game = RA1;
+    sprite.OneFrameLoad = c.OneFrameLoad;
+    TMemoryStream stream(HugeCanvasFile(c.TS, 2000, 2000, c.Frames));
+    EXPECT_THROW(sprite.LoadFromStream(stream), EMemoryLimit);
+    EXPECT_EQ(sprite.FileFormat, ffNone);
+    EXPECT_EQ(sprite.FrameCount(), 0);
+    EXPECT_EQ(sprite.Width, 7);
+    EXPECT_EQ(sprite.Height, 9);
+    EXPECT_EQ(sprite.Game, RA1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RefusedLoad,
+                         testing::Values(TRefusedCase{"TS", true, 1, false}, TRefusedCase{"TSOneFrame", true, 8, true},
+                                         TRefusedCase{"TD", false, 3, false},
+                                         TRefusedCase{"TDOneFrame", false, 3, true}),
+                         [](const auto &param) { return std::string(param.param.Name); });
+
+// Found by the MakeFramePNG fuzzer: a TS/RA2 header with a huge canvas and
+// frames without data loads (they need no pixel memory), and drawing a frame
+// then allocated canvas-sized caches of any size. Drawing now fails with
+// EMemoryLimit before anything is allocated, and the sprite stays drawable
+// once it holds a smaller canvas.
+TEST(HugeCanvasWithoutPixels, LoadsButRefusesToDraw)
+{
+    const TPixelMemoryLimitScope limit(1 << 20);
+    TSHP sprite;
+    TMemoryStream huge(TBytes().U16(0).U16(1000).U16(1000).U16(1).Zeros(24).Data());
+    sprite.LoadFromStream(huge);
+    ASSERT_EQ(sprite.FileFormat, ffTS);
+    ASSERT_EQ(sprite.FrameCount(), 1);
+    EXPECT_THROW(MakeFramePNG(sprite, 0, true), EMemoryLimit);
+    EXPECT_TRUE(sprite.GetFrame(0).RGBCache.empty());
+    TBitmap24 bitmap;
+    EXPECT_THROW(sprite.CopyFrameToBitmap(0, bitmap), EMemoryLimit);
+    EXPECT_EQ(bitmap.Width, 0);
+    EXPECT_TRUE(bitmap.Data.empty());
+
+    // 500 x 500 x 4 bytes of caches fit the limit.
+    TMemoryStream smaller(TBytes().U16(0).U16(500).U16(500).U16(1).Zeros(24).Data());
+    sprite.LoadFromStream(smaller);
+    const std::optional<TPNGImage> picture = MakeFramePNG(sprite, 0, true);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Width, 500);
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the libFuzzer targets (clang, build/fuzz) and runs every target
+# briefly: its seeds, kept regression inputs and the shared corpus, then a
+# bounded fuzzing run. Fails when any target finds something; the input is
+# then in build/fuzz/artifacts/TARGET/.
+#   tools/fuzz-short.sh [SECONDS-PER-TARGET]     (default 45)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/fuzz-common.sh
+
+seconds=${1:-45}
+fuzz_build
+failed=()
+for target in $(fuzz_targets); do
+    echo "=== fuzz $target ($seconds s) ==="
+    log="$fuzz_dir/$target.short.log"
+    if fuzz_run "$target" -max_total_time="$seconds" >"$log" 2>&1; then
+        grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units)' "$log" || true
+    else
+        tail -n 60 "$log"
+        failed+=("$target")
+    fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "Fuzzing found something in: ${failed[*]} (inputs in $fuzz_dir/artifacts/)"
+    exit 1
+fi
+echo "Fuzzing: no findings."

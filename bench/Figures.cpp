@@ -77,8 +77,28 @@ void RegisterBaselines()
     }
 }
 
+namespace {
+std::set<std::string> &BenchFiles()
+{
+    static std::set<std::string> files;
+    return files;
+}
+} // namespace
+
+void RemoveAtEnd(const std::string &path)
+{
+    BenchFiles().insert(path);
+}
+
+void RemoveBenchFiles()
+{
+    for (const std::string &path : BenchFiles())
+        std::remove(path.c_str());
+}
+
 void BenchFailure(const std::string &message)
 {
+    RemoveBenchFiles();
     std::fprintf(stderr, "korvane-bench: %s\n", message.c_str());
     std::exit(1);
 }

@@ -24,6 +24,11 @@ void RegisterBaselines();
 // Adds a size that needs baselines without a figure of RegisterFigure.
 void NeedBaseline(uint64_t bytes);
 
+// Files the benchmarks write into the temporary folder; RemoveBenchFiles()
+// deletes them when the run ends.
+void RemoveAtEnd(const std::string &path);
+void RemoveBenchFiles();
+
 // Stops the run with a message: the data a benchmark measures is not what it
 // should be.
 [[noreturn]] void BenchFailure(const std::string &message);

@@ -205,6 +205,8 @@ int RunHighFrameChild(int argc, char **argv)
 
 void RegisterHighFrameBenchmarks()
 {
+    RemoveAtEnd(ChartPath());
+    RemoveAtEnd(ChartPath() + ".saved");
     RegisterChild("HighFrame/floor_one_block", {"floor"});
     RegisterChild("HighFrame/build", {"build"});
     RegisterChild("HighFrame/save", {"save", ChartPath() + ".saved"});

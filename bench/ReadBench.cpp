@@ -73,6 +73,7 @@ void RegisterGeneratedTS()
     // The same file through LoadFromFile: opening, the copy of the file and
     // the readers together.
     const std::string path = (std::filesystem::temp_directory_path() / "korvane-bench-unit.shp").string();
+    RemoveAtEnd(path);
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char *>(file->data()), static_cast<std::streamsize>(file->size()));

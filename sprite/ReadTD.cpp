@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -337,7 +338,12 @@ bool TSHP::ReadTD(TStream &stream)
 
     Frames.assign(frames, TSHPFrame{});
     const size_t canvas = static_cast<size_t>(Width) * Height;
+    // The latest earlier frame with each data offset, for 0x40 deltas: one
+    // lookup instead of a backward search, which is quadratic in the count.
+    std::unordered_map<uint32_t, int> latestWithOffset;
     for (size_t i = 0; i < frames; ++i) {
+        if (i > 0)
+            latestWithOffset[GetU24(entries.data() + (i - 1) * TDEntrySize)] = static_cast<int>(i) - 1;
         TSHPFrame &frame = Frames[i];
         frame.Width = width;
         frame.Height = height;
@@ -353,13 +359,9 @@ bool TSHP::ReadTD(TStream &stream)
             reference = static_cast<int>(i) - 1;
             break;
         case 0x40: {
-            const uint32_t keyOffset = GetU24(entry + 4);
-            for (size_t j = i; j-- > 0;) {
-                if (GetU24(entries.data() + j * TDEntrySize) == keyOffset) {
-                    reference = static_cast<int>(j);
-                    break;
-                }
-            }
+            const auto key = latestWithOffset.find(GetU24(entry + 4));
+            if (key != latestWithOffset.end())
+                reference = key->second;
             break;
         }
         case 0x80:

@@ -32,6 +32,9 @@ void RequireFrame(bool ok, int frame, const char *what)
         throw TFuzzFinding("frame " + std::to_string(frame) + ": " + what);
 }
 
+// See CheckLoadFromStream.
+constexpr uint16_t ManyFrames = 4096;
+
 uint16_t HeaderWord(std::span<const uint8_t> file, size_t offset)
 {
     return file.size() >= offset + 2 ? GetU16(file.data() + offset) : 0;
@@ -319,8 +322,16 @@ void CheckLoadFromStream(std::span<const uint8_t> input)
     const bool looksTD = IsTDSHP(stream);
     stream.Seek(0);
 
+    // A header of a few bytes can ask for 65535 frames, each of which costs a
+    // frame record and, in TD/RA1 files, a canvas: one such input costs as
+    // much as a hundred ordinary ones. Headers claiming more than ManyFrames
+    // frames (word 0 for TD/RA1, word 6 for TS/RA2; a TD/RA1 width in word 6
+    // counts too) are read in one-frame mode, which reads frame 0 and the
+    // middle frame, and without the full load to compare with. Fewer frames
+    // take every path.
+    const bool manyFrames = HeaderWord(file, 0) > ManyFrames || HeaderWord(file, 6) > ManyFrames;
     TSHP sprite;
-    sprite.OneFrameLoad = (mode & lmOneFrameLoad) != 0;
+    sprite.OneFrameLoad = manyFrames || (mode & lmOneFrameLoad) != 0;
     sprite.KeepHeaders = (mode & lmKeepHeaders) != 0;
     sprite.HeadersOnly = (mode & lmHeadersOnly) != 0;
     const TPalette initialPalette = sprite.Palette;
@@ -356,7 +367,7 @@ void CheckLoadFromStream(std::span<const uint8_t> input)
     else
         CheckAcceptedTD(sprite, file);
     CheckFrames(sprite, sprite.HeadersOnly);
-    if (sprite.OneFrameLoad)
+    if (sprite.OneFrameLoad && !manyFrames)
         CheckOneFrameAgainstFull(sprite, file);
 }
 

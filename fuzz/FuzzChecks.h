@@ -38,7 +38,8 @@ enum TFuzzLoadMode : uint8_t {
 // bytes before it are the file. Keeping the mode at the end lets real sprite
 // files serve as seeds unchanged: only their last byte turns into the mode.
 // Loads the file through LoadFromStream, runs the file tests on it and checks
-// the sprite's invariants. EMemoryLimit is an accepted outcome (the sprite must
+// the sprite's invariants. A header claiming more than 4096 frames is loaded
+// in one-frame mode only, which keeps every input cheap. EMemoryLimit is an accepted outcome (the sprite must
 // then be left empty); any other exception escapes.
 void CheckLoadFromStream(std::span<const uint8_t> input);
 

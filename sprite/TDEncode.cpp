@@ -34,7 +34,8 @@ struct TChoice {
 class TLCWEncoder {
 public:
     explicit TLCWEncoder(std::span<const uint8_t> source)
-        : m_src(source), m_head(size_t(1) << HashBits, -1), m_prev(source.size(), -1)
+        : m_src(source), m_hashBits(HashBitsFor(source.size())), m_head(size_t(1) << m_hashBits, -1),
+          m_prev(source.size(), -1)
     {
     }
 
@@ -73,7 +74,18 @@ private:
     size_t Hash(size_t pos) const
     {
         const uint32_t v = uint32_t(m_src[pos]) | (uint32_t(m_src[pos + 1]) << 8) | (uint32_t(m_src[pos + 2]) << 16);
-        return (v * 2654435761u) >> (32 - HashBits);
+        return (v * 2654435761u) >> (32 - m_hashBits);
+    }
+
+    // About one hash bucket a source byte, at most 2^HashBits: small frames
+    // (most TD/RA1 frames hold a few hundred bytes) don't pay for filling a
+    // table made for large ones.
+    static int HashBitsFor(size_t size)
+    {
+        int bits = 8;
+        while (bits < HashBits && (size_t(1) << bits) < size)
+            ++bits;
+        return bits;
     }
 
     void Insert(size_t pos)
@@ -213,6 +225,7 @@ private:
     }
 
     std::span<const uint8_t> m_src;
+    int m_hashBits;
     std::vector<int32_t> m_head;
     std::vector<int32_t> m_prev;
     std::vector<uint8_t> m_out;

@@ -71,8 +71,8 @@ void CheckFrames(const TSHP &sprite, bool headersOnly)
         for (size_t y = 0; y < height && clean; ++y) {
             const uint8_t *row = f.Pixels.data() + y * width;
             const bool rowInBox = !headersOnly && y >= f.Y && y < size_t(f.Y) + f.Height;
-            clean = rowInBox ? isZero(row, f.X) && isZero(row + f.X + f.Width, width - f.X - f.Width)
-                             : isZero(row, width);
+            clean =
+                rowInBox ? isZero(row, f.X) && isZero(row + f.X + f.Width, width - f.X - f.Width) : isZero(row, width);
         }
         RequireFrame(clean, i, headersOnly ? "pixels decoded with HeadersOnly set" : "pixel written outside the box");
     }
@@ -265,8 +265,7 @@ void CheckWrittenHeaders(const TSHP &sprite, const std::vector<uint8_t> &file)
         const int fi = static_cast<int>(i);
         const TSHPFrame &f = sprite.GetFrame(fi);
         const uint8_t *h = file.data() + 8 + 24 * i;
-        RequireFrame(GetU16(h) == f.X && GetU16(h + 2) == f.Y && GetU16(h + 4) == f.Width &&
-                         GetU16(h + 6) == f.Height,
+        RequireFrame(GetU16(h) == f.X && GetU16(h + 2) == f.Y && GetU16(h + 4) == f.Width && GetU16(h + 6) == f.Height,
                      fi, "written box differs from the frame's");
         const uint16_t flags = GetU16(h + 8);
         RequireFrame((flags & ~3) == (sprite.ForceFlags & ~3), fi, "written flags lose or add force flags");
@@ -551,8 +550,8 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
         for (int y = 0; y < sprite.Height; ++y)
             for (int x = 0; x < sprite.Width; ++x) {
                 const uint8_t alpha = image->Pixel(x, y)[3];
-                const bool drawn = sprite.GetPixelIndex(f, x, y) != 0 ||
-                                   (shadow >= 0 && sprite.GetPixelIndex(shadow, x, y) != 0);
+                const bool drawn =
+                    sprite.GetPixelIndex(f, x, y) != 0 || (shadow >= 0 && sprite.GetPixelIndex(shadow, x, y) != 0);
                 RequireFrame(alpha == 0 || alpha == 127 || alpha == 255, f, "alpha is not 0, 127 or 255");
                 RequireFrame((alpha != 0) == drawn, f, "transparency does not follow the indices");
             }

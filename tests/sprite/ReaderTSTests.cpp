@@ -296,6 +296,47 @@ TEST(Load, HeadersAskingForAbsurdMemoryAreRefusedWithAClearError)
     }
 }
 
+TEST(Load, ShortHeadersClaimingEveryFrameLoadThemAll)
+{
+    // A header of a few bytes asking for 65535 frames on a 1 x 1 canvas: the
+    // missing frame headers and offsets read as zeros. TS frames without a
+    // data offset hold no pixels; every TD/RA1 frame gets its (zero) canvas.
+    struct TCase {
+        const char *Name;
+        std::vector<uint8_t> File;
+        uint8_t Format;
+        bool Pixels;
+    };
+    const TCase cases[] = {
+        {"TS", TBytes().U16(0).U16(1).U16(1).U16(0xFFFF).Data(), ffTS, false},
+        {"TD", TBytes().U16(0xFFFF).U16(0).U16(0).U16(1).U16(1).U16(0).U16(0).Data(), ffTD, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const bool oneFrame : {false, true}) {
+            TSHP sprite;
+            sprite.OneFrameLoad = oneFrame;
+            LoadBytes(sprite, c.File);
+            ASSERT_EQ(sprite.FileFormat, c.Format);
+            EXPECT_EQ(sprite.Width, 1);
+            EXPECT_EQ(sprite.Height, 1);
+            if (oneFrame) {
+                EXPECT_LE(sprite.FrameCount(), 2);
+                EXPECT_GE(sprite.FrameCount(), 1);
+            } else {
+                EXPECT_EQ(sprite.FrameCount(), 0xFFFF);
+            }
+            for (int i = 0; i < sprite.FrameCount(); ++i) {
+                const TSHPFrame &f = sprite.GetFrame(i);
+                ASSERT_EQ(f.HasPixels(), c.Pixels) << "frame " << i;
+                if (c.Pixels) {
+                    ASSERT_EQ(f.Pixels, std::vector<uint8_t>{0}) << "frame " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(Load, LoadFromFileTakesTheTheaterAndReportsMissingFiles)
 {
     TTempDir dir;

@@ -467,6 +467,11 @@ void CheckWriteTSRoundTrip(std::span<const uint8_t> input)
     const uint8_t mode = input.back();
     const std::span<const uint8_t> file = input.first(input.size() - 1);
     const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
+    // As in CheckLoadFromStream: tens of thousands of frames from a short
+    // header cost as much as a hundred ordinary inputs and take no other path
+    // through the writer (the tests write and read back 65535 frames).
+    if (HeaderWord(file, 0) > ManyFrames || HeaderWord(file, 6) > ManyFrames)
+        return;
 
     TSHP sprite;
     if (!LoadFully(sprite, file))
@@ -512,6 +517,9 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
     const uint8_t side = input.back();
     const std::span<const uint8_t> file = input.first(input.size() - 2);
     const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
+    // See CheckWriteTSRoundTrip: the frames past the first ones are not drawn.
+    if (HeaderWord(file, 0) > ManyFrames || HeaderWord(file, 6) > ManyFrames)
+        return;
     UseGeneratedIsoPalettes();
 
     TSHP sprite;

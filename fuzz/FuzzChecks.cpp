@@ -555,14 +555,19 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
                          image->Pixels.size() == canvas * 4,
                      f, "the picture does not have the canvas size");
         const int shadow = sprite.HasShadowFrames() && f < half ? f + half : -1;
-        for (int y = 0; y < sprite.Height; ++y)
-            for (int x = 0; x < sprite.Width; ++x) {
-                const uint8_t alpha = image->Pixel(x, y)[3];
-                const bool drawn =
-                    sprite.GetPixelIndex(f, x, y) != 0 || (shadow >= 0 && sprite.GetPixelIndex(shadow, x, y) != 0);
-                RequireFrame(alpha == 0 || alpha == 127 || alpha == 255, f, "alpha is not 0, 127 or 255");
-                RequireFrame((alpha != 0) == drawn, f, "transparency does not follow the indices");
-            }
+        // The indices straight from the frames' buffers (a frame without
+        // pixels reads as zeros): this loop runs for every pixel.
+        static const std::vector<uint8_t> none;
+        const std::vector<uint8_t> &own = sprite.GetFrame(f).Pixels;
+        const std::vector<uint8_t> &cast = shadow >= 0 ? sprite.GetFrame(shadow).Pixels : none;
+        for (size_t at = 0; at < canvas; ++at) {
+            const uint8_t alpha = image->Pixels[at * 4 + 3];
+            const bool drawn = (at < own.size() && own[at] != 0) || (at < cast.size() && cast[at] != 0);
+            if (alpha != 0 && alpha != 127 && alpha != 255)
+                RequireFrame(false, f, "alpha is not 0, 127 or 255");
+            if ((alpha != 0) != drawn)
+                RequireFrame(false, f, "transparency does not follow the indices");
+        }
         if (f == 0) {
             const std::optional<TPNGImage> again = MakeFramePNG(sprite, f, true);
             RequireFrame(again && again->Width == image->Width && again->Height == image->Height &&

@@ -40,6 +40,13 @@ uint16_t HeaderWord(std::span<const uint8_t> file, size_t offset)
     return file.size() >= offset + 2 ? GetU16(file.data() + offset) : 0;
 }
 
+// Whether the header's count word (word 0 for TD/RA1, word 6 for TS/RA2; a
+// TD/RA1 width in word 6 counts too) claims more than ManyFrames frames.
+bool ClaimsManyFrames(std::span<const uint8_t> file)
+{
+    return HeaderWord(file, 0) > ManyFrames || HeaderWord(file, 6) > ManyFrames;
+}
+
 // count bytes of the file from offset on; zeros past its end.
 std::vector<uint8_t> FileBytes(std::span<const uint8_t> file, size_t offset, size_t count)
 {
@@ -323,12 +330,10 @@ void CheckLoadFromStream(std::span<const uint8_t> input)
 
     // A header of a few bytes can ask for 65535 frames, each of which costs a
     // frame record and, in TD/RA1 files, a canvas: one such input costs as
-    // much as a hundred ordinary ones. Headers claiming more than ManyFrames
-    // frames (word 0 for TD/RA1, word 6 for TS/RA2; a TD/RA1 width in word 6
-    // counts too) are read in one-frame mode, which reads frame 0 and the
-    // middle frame, and without the full load to compare with. Fewer frames
-    // take every path.
-    const bool manyFrames = HeaderWord(file, 0) > ManyFrames || HeaderWord(file, 6) > ManyFrames;
+    // much as a hundred ordinary ones. Such headers (ClaimsManyFrames) are
+    // read in one-frame mode, which reads frame 0 and the middle frame, and
+    // without the full load to compare with. Fewer frames take every path.
+    const bool manyFrames = ClaimsManyFrames(file);
     TSHP sprite;
     sprite.OneFrameLoad = manyFrames || (mode & lmOneFrameLoad) != 0;
     sprite.KeepHeaders = (mode & lmKeepHeaders) != 0;
@@ -470,7 +475,7 @@ void CheckWriteTSRoundTrip(std::span<const uint8_t> input)
     // As in CheckLoadFromStream: tens of thousands of frames from a short
     // header cost as much as a hundred ordinary inputs and take no other path
     // through the writer (the tests write and read back 65535 frames).
-    if (HeaderWord(file, 0) > ManyFrames || HeaderWord(file, 6) > ManyFrames)
+    if (ClaimsManyFrames(file))
         return;
 
     TSHP sprite;
@@ -518,7 +523,7 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
     const std::span<const uint8_t> file = input.first(input.size() - 2);
     const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
     // See CheckWriteTSRoundTrip: the frames past the first ones are not drawn.
-    if (HeaderWord(file, 0) > ManyFrames || HeaderWord(file, 6) > ManyFrames)
+    if (ClaimsManyFrames(file))
         return;
     UseGeneratedIsoPalettes();
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // korvane-cli convert --layout td
-#include "Cli.h"
+#include "CliRun.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -13,17 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int Status;
-    std::string Out, Err;
-};
-
-TRun Convert(std::vector<std::string> args)
+TCliRun Convert(std::vector<std::string> args)
 {
     args.insert(args.begin(), "convert");
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err);
-    return {status, out.str(), err.str()};
+    return RunCommand(args);
 }
 
 // Four 6 x 5 frames with cropped boxes: a shape that moves one pixel a frame.
@@ -47,7 +40,7 @@ TEST(CliConvertTD, WritesTheTDLayoutWithEveryFrameAsAWholeCanvas)
 {
     TTempDir dir;
     const std::string in = MakeTSInput(dir), out = dir.File("out.shp"), back = dir.File("back.shp");
-    const TRun run = Convert({in, out, "--layout", "td"});
+    const TCliRun run = Convert({in, out, "--layout", "td"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     TFileStream file(out, TFileStream::Mode::Read);
@@ -85,7 +78,7 @@ TEST(CliConvertTD, UsageErrorsExitWithStatusTwo)
     };
     for (const auto &args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        const TRun run = Convert(args);
+        const TCliRun run = Convert(args);
         EXPECT_EQ(run.Status, 2);
         EXPECT_THAT(run.Err, ::testing::HasSubstr("[--layout ts|td]"));
         EXPECT_FALSE(fs::exists(out));
@@ -98,7 +91,7 @@ TEST(CliConvertTD, ASpriteWithoutCanvasIsRefusedAndOutStaysAsItWas)
     const std::string in = dir.File("empty.shp"), out = dir.File("out.shp");
     WriteBytes(in, {0, 0, 0, 0, 0, 0, 1, 0}); // one empty frame on a 0 x 0 canvas
     WriteBytes(out, {7, 7});
-    const TRun run = Convert({in, out, "--layout", "td"});
+    const TCliRun run = Convert({in, out, "--layout", "td"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_THAT(run.Err, ::testing::HasSubstr("korvane-cli: "));
     EXPECT_EQ(ReadBytes(out), (std::vector<uint8_t>{7, 7}));

@@ -17,21 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRGBA {
-    uint8_t R, G, B, A;
-    friend bool operator==(const TRGBA &, const TRGBA &) = default;
-    friend std::ostream &operator<<(std::ostream &s, const TRGBA &c)
-    {
-        return s << "(" << int(c.R) << ", " << int(c.G) << ", " << int(c.B) << ", " << int(c.A) << ")";
-    }
-};
-
-TRGBA At(const TPNGImage &image, int x, int y)
-{
-    const uint8_t *p = image.Pixel(x, y);
-    return TRGBA{p[0], p[1], p[2], p[3]};
-}
-
 const TRGBA Clear{1, 2, 255, 0};
 const TRGBA Shadow{0, 0, 0, 127};
 

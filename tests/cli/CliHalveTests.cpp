@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // korvane-cli halve, run in-process.
-#include "Cli.h"
+#include "CliRun.h"
 #include "Halve.h"
 #include "HalvingFixtures.h"
 
@@ -13,23 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-    int Status;
-    std::string Out, Err;
-};
-
-TRun RunCommand(const std::vector<std::string> &args)
-{
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
 TEST(CliHalve, WritesWhatGoWouldAndPrintsThePath)
 {
     TTempDir dir;
     WriteBytes(dir.File("tank.shp"), MakeHalvingSource(10));
-    const TRun r = RunCommand({"halve", dir.File("tank.shp")});
+    const TCliRun r = RunCommand({"halve", dir.File("tank.shp")});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, dir.File("tank_HALFED.shp") + "\n");
     EXPECT_EQ(r.Err, "");
@@ -48,7 +36,7 @@ TEST(CliHalve, ShadowsAndCompressionOptions)
 {
     TTempDir dir;
     WriteBytes(dir.File("TANK.SHP"), MakeHalvingSource(10));
-    const TRun r = RunCommand({"halve", "--compression", "2", dir.File("TANK.SHP"), "--shadows"});
+    const TCliRun r = RunCommand({"halve", "--compression", "2", dir.File("TANK.SHP"), "--shadows"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, dir.File("TANK_HALFED.shp") + "\n");
     const std::vector<uint16_t> flags = TSFrameFlags(ReadBytes(dir.File("TANK_HALFED.shp")));
@@ -79,7 +67,7 @@ TEST(CliHalve, FailuresAreOneLineOnStderrWithStatusOne)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.File);
-        const TRun r = RunCommand({"halve", c.File});
+        const TCliRun r = RunCommand({"halve", c.File});
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Out, "");
         EXPECT_TRUE(r.Err.starts_with("korvane-cli: " + c.File + ": ")) << r.Err;
@@ -106,7 +94,7 @@ TEST(CliHalve, UsageErrorsGiveStatusTwoAndTheUsage)
     };
     for (const auto &args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
-        const TRun r = RunCommand(args);
+        const TCliRun r = RunCommand(args);
         EXPECT_EQ(r.Status, 2);
         EXPECT_EQ(r.Out, "");
         EXPECT_NE(r.Err.find("halve FILE [--shadows] [--compression 0|1|2|3]"), std::string::npos) << r.Err;

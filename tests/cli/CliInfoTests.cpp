@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // korvane-cli info and raw export, run in-process.
-#include "Cli.h"
+#include "CliRun.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +11,6 @@
 #include <sstream>
 
 namespace {
-
-struct TRun {
-    int Status;
-    std::string Out, Err;
-};
-
-TRun RunCommand(const std::vector<std::string> &args)
-{
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::vector<std::string> Lines(const std::string &text)
 {
@@ -37,7 +25,7 @@ TEST(CliInfo, JsonHasExactlyTheDocumentedKeys)
 {
     TTempDir dir;
     WriteBytes(dir.File("tank.sno"), MakeTSFile(60, 48, {TTSFrameSpec{2, 3, 2, 1, 0, {12, 5}, false}}));
-    const TRun r = RunCommand({"info", "--json", dir.File("tank.sno")});
+    const TCliRun r = RunCommand({"info", "--json", dir.File("tank.sno")});
     ASSERT_EQ(r.Status, 0) << r.Err;
     const auto lines = Lines(r.Out);
     ASSERT_EQ(lines.size(), 1u);
@@ -65,7 +53,8 @@ TEST(CliInfo, StatusOneForUnreadableOrUnrecognisedFilesButEveryFileIsReported)
     TTempDir dir;
     WriteBytes(dir.File("good.shp"), MakeTSFile(4, 4, {TTSFrameSpec{0, 0, 1, 1, 0, {1}, false}}));
     WriteBytes(dir.File("junk.shp"), std::vector<uint8_t>(20, 0));
-    const TRun r = RunCommand({"info", "--json", dir.File("junk.shp"), dir.File("missing.shp"), dir.File("good.shp")});
+    const TCliRun r =
+        RunCommand({"info", "--json", dir.File("junk.shp"), dir.File("missing.shp"), dir.File("good.shp")});
     EXPECT_EQ(r.Status, 1);
     const auto out = Lines(r.Out);
     ASSERT_EQ(out.size(), 2u);
@@ -81,7 +70,7 @@ TEST(CliInfo, TextOutputNamesTheFieldsInWords)
 {
     TTempDir dir;
     WriteBytes(dir.File("a.shp"), MakeTDFile(2, 2, {TTDFrameSpec{0x80, {0xFE, 4, 0, 1, 0x80}, -1}}));
-    const TRun r = RunCommand({"info", dir.File("a.shp")});
+    const TCliRun r = RunCommand({"info", dir.File("a.shp")});
     ASSERT_EQ(r.Status, 0);
     EXPECT_NE(r.Out.find("format:   td"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("Tiberian Dawn"), std::string::npos);
@@ -100,7 +89,7 @@ TEST(CliUsage, UsageErrorsReturnTwoWithTheUsageText)
         {"export", "--format", "raw", "--out"},
     };
     for (const auto &args : cases) {
-        const TRun r = RunCommand(args);
+        const TCliRun r = RunCommand(args);
         EXPECT_EQ(r.Status, 2) << (args.empty() ? "" : args[0]);
         EXPECT_NE(r.Err.find("usage: korvane-cli"), std::string::npos);
     }
@@ -109,16 +98,15 @@ TEST(CliUsage, UsageErrorsReturnTwoWithTheUsageText)
 TEST(CliExportRaw, WritesEveryCanvasAndZerosForFramesWithoutPixels)
 {
     TTempDir dir;
-    WriteBytes(dir.File("s.shp"), MakeTSFile(3, 2,
-                                             {TTSFrameSpec{1, 1, 2, 1, 0, {7, 8}, false},
-                                              TTSFrameSpec{0, 0, 0, 0, 0, {}, true}}));
-    const TRun r = RunCommand({"export", "--format", "raw", dir.File("s.shp"), "--out", dir.File("out")});
+    WriteBytes(dir.File("s.shp"),
+               MakeTSFile(3, 2, {TTSFrameSpec{1, 1, 2, 1, 0, {7, 8}, false}, TTSFrameSpec{0, 0, 0, 0, 0, {}, true}}));
+    const TCliRun r = RunCommand({"export", "--format", "raw", dir.File("s.shp"), "--out", dir.File("out")});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(ReadBytes(dir.File("out/frame_00000.raw")), (std::vector<uint8_t>{0, 0, 0, 0, 7, 8}));
     EXPECT_EQ(ReadBytes(dir.File("out/frame_00001.raw")), std::vector<uint8_t>(6, 0));
     EXPECT_FALSE(std::filesystem::exists(dir.File("out/frame_00002.raw")));
 
-    const TRun missing = RunCommand({"export", "--format", "raw", dir.File("nope.shp"), "--out", dir.File("out2")});
+    const TCliRun missing = RunCommand({"export", "--format", "raw", dir.File("nope.shp"), "--out", dir.File("out2")});
     EXPECT_EQ(missing.Status, 1);
     EXPECT_NE(missing.Err.find("nope.shp"), std::string::npos);
 }
@@ -135,7 +123,7 @@ TEST(CliCorpus, InfoAndRawExportAgreeWithTheExpectedResults)
     for (const auto &entry : expected.at("files")) {
         const std::string file = *dir + "/" + entry.at("file").get<std::string>();
         SCOPED_TRACE(file);
-        const TRun info = RunCommand({"info", "--json", file});
+        const TCliRun info = RunCommand({"info", "--json", file});
         const bool recognised = entry.at("format") != "none";
         EXPECT_EQ(info.Status, recognised ? 0 : 1);
         const nlohmann::json j = nlohmann::json::parse(info.Out);
@@ -144,7 +132,7 @@ TEST(CliCorpus, InfoAndRawExportAgreeWithTheExpectedResults)
         if (!recognised)
             continue;
         const std::string target = out.File(entry.at("file").get<std::string>());
-        const TRun raw = RunCommand({"export", "--format", "raw", file, "--out", target});
+        const TCliRun raw = RunCommand({"export", "--format", "raw", file, "--out", target});
         ASSERT_EQ(raw.Status, 0) << raw.Err;
         const auto &hashes = entry.at("frame_sha256");
         for (size_t i = 0; i < hashes.size(); ++i) {

@@ -7,7 +7,7 @@
 // ===========================================================================
 
 #include "ByteOrder.h"
-#include "Cli.h"
+#include "CliRun.h"
 
 #include <gmock/gmock.h>
 
@@ -20,17 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TConvertRun {
-    int Status;
-    std::string Out, Err;
-};
-
-TConvertRun RunConvert(std::vector<std::string> args)
+TCliRun RunConvert(std::vector<std::string> args)
 {
     args.insert(args.begin(), "convert");
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err);
-    return {status, out.str(), err.str()};
+    return RunCommand(args);
 }
 
 // A TS/RA2 sprite of three 5 x 4 frames with some transparency, as a file.
@@ -81,15 +74,18 @@ TEST(CliConvert, WritesTheTSLayoutInTheChosenMode)
         std::vector<std::string> Options;
         uint8_t Mode;
     };
-    const TCase cases[] = {{{}, 0}, {{"--compression", "0"}, 0}, {{"--compression", "1"}, 1},
-                           {{"--compression", "2"}, 2}, {{"--compression", "3"}, 3}};
+    const TCase cases[] = {{{}, 0},
+                           {{"--compression", "0"}, 0},
+                           {{"--compression", "1"}, 1},
+                           {{"--compression", "2"}, 2},
+                           {{"--compression", "3"}, 3}};
     std::set<std::vector<uint8_t>> outputs;
     for (const TCase &c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.Mode));
         const std::string out = dir.File("out.shp");
         std::vector<std::string> args{in, out};
         args.insert(args.end(), c.Options.begin(), c.Options.end());
-        const TConvertRun run = RunConvert(args);
+        const TCliRun run = RunConvert(args);
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(run.Err, "");
 
@@ -114,7 +110,7 @@ TEST(CliConvert, WritesATDSpriteInTheTSLayoutWithTheSameFrames)
     ASSERT_EQ(input.FileFormat, ffTD);
     ASSERT_EQ(input.GetFrame(1).Pixels, (std::vector<uint8_t>{0, 5, 6, 0}));
 
-    const TConvertRun run = RunConvert({in, out, "--compression", "2"});
+    const TCliRun run = RunConvert({in, out, "--compression", "2"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     TSHP output;
     output.LoadFromFile(out);
@@ -148,7 +144,7 @@ TEST(CliConvert, UsageErrorsExitWithStatusTwo)
     };
     for (const auto &args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        const TConvertRun run = RunConvert(args);
+        const TCliRun run = RunConvert(args);
         EXPECT_EQ(run.Status, 2);
         EXPECT_THAT(run.Err, ::testing::HasSubstr("usage: korvane-cli"));
         EXPECT_THAT(run.Err, ::testing::HasSubstr("convert IN OUT [--compression 0|1|2|3]"));
@@ -175,7 +171,7 @@ TEST(CliConvert, FailuresPrintOneLineAndExitWithStatusOne)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        const TConvertRun run = RunConvert({c.In, c.Out});
+        const TCliRun run = RunConvert({c.In, c.Out});
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(Lines(run.Err), 1u) << run.Err;
         EXPECT_THAT(run.Err, ::testing::StartsWith("korvane-cli: "));

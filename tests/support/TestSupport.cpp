@@ -142,9 +142,10 @@ std::vector<uint8_t> MakeTDFile(uint16_t width, uint16_t height, const std::vect
         const TTDFrameSpec &f = frames[i];
         b.U24(offsets[i]).U8(f.Format);
         // A reference past the frames points at no frame's data.
-        const uint32_t reference = f.ReferenceFrame < 0                             ? 0
-                                   : static_cast<size_t>(f.ReferenceFrame) < count ? offsets[static_cast<size_t>(f.ReferenceFrame)]
-                                                                                    : 0xFFFFFF;
+        const uint32_t reference = f.ReferenceFrame < 0 ? 0
+                                   : static_cast<size_t>(f.ReferenceFrame) < count
+                                       ? offsets[static_cast<size_t>(f.ReferenceFrame)]
+                                       : 0xFFFFFF;
         b.U24(reference).U8(0);
     }
     b.U24(offset).U8(0).U32(0);
@@ -161,4 +162,10 @@ std::vector<uint8_t> MakeExtraBlock(const TPalette &palette, uint8_t game, uint8
     b.Raw(std::vector<uint8_t>(bytes, bytes + sizeof(TPalette)));
     b.U8(game).U8(spriteType).U16(0).U8(0).Raw({'E', 'X', 'T', 'R', 'A'});
     return b.Data();
+}
+
+TRGBA At(const TPNGImage &image, int x, int y)
+{
+    const uint8_t *p = image.Pixel(x, y);
+    return TRGBA{p[0], p[1], p[2], p[3]};
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "PNGHelpers.h"
 #include "SHP.h"
 
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,3 +80,15 @@ std::vector<uint8_t> MakeTDFile(uint16_t width, uint16_t height, const std::vect
 
 // The 778-byte EXTRA block for a palette, game and sprite type.
 std::vector<uint8_t> MakeExtraBlock(const TPalette &palette, uint8_t game, uint8_t spriteType);
+
+// One pixel of an RGBA picture, comparable and printable in test messages.
+struct TRGBA {
+    uint8_t R, G, B, A;
+    friend bool operator==(const TRGBA &, const TRGBA &) = default;
+    friend std::ostream &operator<<(std::ostream &s, const TRGBA &c)
+    {
+        return s << "(" << int(c.R) << ", " << int(c.G) << ", " << int(c.B) << ", " << int(c.A) << ")";
+    }
+};
+
+TRGBA At(const TPNGImage &image, int x, int y);

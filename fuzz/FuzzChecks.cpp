@@ -40,8 +40,9 @@ uint16_t HeaderWord(std::span<const uint8_t> file, size_t offset)
     return file.size() >= offset + 2 ? GetU16(file.data() + offset) : 0;
 }
 
-// Whether the header's count word (word 0 for TD/RA1, word 6 for TS/RA2; a
-// TD/RA1 width in word 6 counts too) claims more than ManyFrames frames.
+// Whether the header's count word (at byte 0 for TD/RA1, at byte 6 for
+// TS/RA2; a TD/RA1 width at byte 6 counts too) claims more than ManyFrames
+// frames.
 bool ClaimsManyFrames(std::span<const uint8_t> file)
 {
     return HeaderWord(file, 0) > ManyFrames || HeaderWord(file, 6) > ManyFrames;
@@ -568,10 +569,8 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
         for (size_t at = 0; at < canvas; ++at) {
             const uint8_t alpha = image->Pixels[at * 4 + 3];
             const bool drawn = (at < own.size() && own[at] != 0) || (at < cast.size() && cast[at] != 0);
-            if (alpha != 0 && alpha != 127 && alpha != 255)
-                RequireFrame(false, f, "alpha is not 0, 127 or 255");
-            if ((alpha != 0) != drawn)
-                RequireFrame(false, f, "transparency does not follow the indices");
+            RequireFrame(alpha == 0 || alpha == 127 || alpha == 255, f, "alpha is not 0, 127 or 255");
+            RequireFrame((alpha != 0) == drawn, f, "transparency does not follow the indices");
         }
         if (f == 0) {
             const std::optional<TPNGImage> again = MakeFramePNG(sprite, f, true);

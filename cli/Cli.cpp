@@ -3,6 +3,7 @@
 
 #include "DisplaySettings.h"
 #include "Errors.h"
+#include "FileWrite.h"
 #include "Halve.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
@@ -13,7 +14,6 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <map>
@@ -23,24 +23,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char *const Usage =
-    "usage: korvane-cli COMMAND ...\n"
-    "\n"
-    "commands:\n"
-    "  info [--json] FILE...            describe each sprite file\n"
-    "  export --format raw FILE --out DIR\n"
-    "                                   write every frame's canvas of palette indices\n"
-    "  export --format png FILE --out DIR [--palette FILE.pal] [--game td|ra1|ts|ra2]\n"
-    "         [--type animation|building|building-isosnow|building-isotemperate|\n"
-    "                 building-isourban|cameo|unit]\n"
-    "         [--side-colour RRGGBB] [--luminosity -50..50] [--transparent-shadows] [--shadows]\n"
-    "                                   write every frame as an 8-bit RGBA PNG image\n"
-    "  convert IN OUT [--compression 0|1|2|3] [--layout ts|td]\n"
-    "                                   write any sprite as a TS/RA2 SHP (default) or,\n"
-    "                                   with --layout td, a TD/RA1 SHP; compression\n"
-    "                                   0 auto (default), 1 first half, 2 all, 3 none\n"
-    "  halve FILE [--shadows] [--compression 0|1|2|3]\n"
-    "                                   halve the frames into <name>_HALFED.shp beside FILE\n";
+const char *const Usage = "usage: korvane-cli COMMAND ...\n"
+                          "\n"
+                          "commands:\n"
+                          "  info [--json] FILE...            describe each sprite file\n"
+                          "  export --format raw FILE --out DIR\n"
+                          "                                   write every frame's canvas of palette indices\n"
+                          "  export --format png FILE --out DIR [--palette FILE.pal] [--game td|ra1|ts|ra2]\n"
+                          "         [--type animation|building|building-isosnow|building-isotemperate|\n"
+                          "                 building-isourban|cameo|unit]\n"
+                          "         [--side-colour RRGGBB] [--luminosity -50..50] [--transparent-shadows] [--shadows]\n"
+                          "                                   write every frame as an 8-bit RGBA PNG image\n"
+                          "  convert IN OUT [--compression 0|1|2|3] [--layout ts|td]\n"
+                          "                                   write any sprite as a TS/RA2 SHP (default) or,\n"
+                          "                                   with --layout td, a TD/RA1 SHP; compression\n"
+                          "                                   0 auto (default), 1 first half, 2 all, 3 none\n"
+                          "  halve FILE [--shadows] [--compression 0|1|2|3]\n"
+                          "                                   halve the frames into <name>_HALFED.shp beside FILE\n";
 
 struct TUsageError {
     std::string Message;
@@ -112,8 +111,8 @@ void PrintInfoJson(const TSHP &sprite, const std::string &file, std::ostream &ou
     out << "{\"file\": " << JsonString(file) << ", \"format\": \"" << FormatName(sprite.FileFormat)
         << "\", \"width\": " << sprite.Width << ", \"height\": " << sprite.Height
         << ", \"frames\": " << sprite.FrameCount() << ", \"game\": \"" << GameShortNames[sprite.Game % GameCount]
-        << "\", \"sprite_type\": \"" << SpriteTypeNames[sprite.SpriteType % SpriteTypeCount]
-        << "\", \"theater\": \"" << TheaterNames[sprite.Theater % TheaterCount]
+        << "\", \"sprite_type\": \"" << SpriteTypeNames[sprite.SpriteType % SpriteTypeCount] << "\", \"theater\": \""
+        << TheaterNames[sprite.Theater % TheaterCount]
         << "\", \"embedded_palette\": " << (sprite.EmbeddedPalette ? "true" : "false") << ", \"boxes\": [";
     for (int i = 0; i < sprite.FrameCount(); ++i) {
         const TSHPFrame &f = sprite.GetFrame(i);
@@ -134,8 +133,8 @@ void PrintInfoText(const TSHP &sprite, const std::string &file, std::ostream &ou
         << "  palette:  " << (sprite.EmbeddedPalette ? "embedded" : "not embedded") << "\n";
     for (int i = 0; i < sprite.FrameCount(); ++i) {
         const TSHPFrame &f = sprite.GetFrame(i);
-        out << "  frame " << std::setw(5) << i << ": box " << f.X << ", " << f.Y << ", " << f.Width << " x "
-            << f.Height << "\n";
+        out << "  frame " << std::setw(5) << i << ": box " << f.X << ", " << f.Y << ", " << f.Width << " x " << f.Height
+            << "\n";
     }
 }
 
@@ -183,10 +182,7 @@ struct TOptions {
     std::vector<std::string> Flags;
     std::vector<std::string> Positional;
 
-    bool Has(const std::string &flag) const
-    {
-        return std::find(Flags.begin(), Flags.end(), flag) != Flags.end();
-    }
+    bool Has(const std::string &flag) const { return std::find(Flags.begin(), Flags.end(), flag) != Flags.end(); }
     std::string Get(const std::string &name, const std::string &fallback = {}) const
     {
         auto it = Values.find(name);
@@ -224,11 +220,7 @@ std::string FrameFileName(const std::string &dir, int index, const char *ext)
 
 void WriteFile(const std::string &path, const uint8_t *data, size_t size)
 {
-    std::ofstream file(path, std::ios::binary);
-    if (file)
-        file.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-    if (!file || !file.flush())
-        throw EFileError("Cannot write file \"" + path + "\"");
+    WriteFileReplacing(path, std::span<const uint8_t>(data, size));
 }
 
 const char *const GameOptionNames[GameCount] = {"td", "ra1", "ts", "ra2"};
@@ -242,7 +234,8 @@ std::string Lower(std::string text)
     return text;
 }
 
-template <size_t N> uint8_t ParseName(const char *const (&names)[N], const std::string &option, const std::string &value)
+template <size_t N>
+uint8_t ParseName(const char *const (&names)[N], const std::string &option, const std::string &value)
 {
     const std::string lower = Lower(value);
     for (size_t i = 0; i < N; ++i)

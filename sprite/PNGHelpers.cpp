@@ -2,20 +2,15 @@
 #include "PNGHelpers.h"
 
 #include "Errors.h"
+#include "FileWrite.h"
 
 #include <png.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 
 namespace fs = std::filesystem;
 
@@ -130,84 +125,6 @@ const TBitmap24 &Checker12()
 // ---------------------------------------------------------------------------
 // PNG files.
 
-namespace {
-
-[[noreturn]] void ThrowSystemError(const char *action, const std::string &path, int error)
-{
-    throw EFileError(std::string(action) + " file \"" + path + "\". " + SystemErrorText(error));
-}
-
-// Creates a new file beside path that nobody else has, with the permissions a
-// newly created target would get. Returns its descriptor and name.
-int CreateTemporaryBeside(const std::string &path, std::string &name)
-{
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    const fs::path target(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = target;
-        candidate += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                     std::to_string(random() & 0xFFFFFF);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            name = candidate.string();
-            return fd;
-        }
-        if (errno != EEXIST)
-            ThrowSystemError("Cannot create", path, errno);
-    }
-    ThrowSystemError("Cannot create", path, EEXIST);
-}
-
-void WriteFileReplacing(const std::string &path, const void *data, size_t size)
-{
-    std::string temporary;
-    const int fd = CreateTemporaryBeside(path, temporary);
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        ThrowSystemError("Cannot write", path, error);
-    };
-    const auto *bytes = static_cast<const uint8_t *>(data);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        ThrowSystemError("Cannot write", path, error);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        ThrowSystemError("Cannot write", path, error);
-    }
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::string &path)
-{
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
-        ThrowSystemError("Cannot open", path, errno);
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    if (std::ferror(file.get()))
-        ThrowSystemError("Cannot read", path, errno);
-    return bytes;
-}
-
-} // namespace
-
 void SavePNGFile(const TPNGImage &image, const std::string &path)
 {
     if (image.Empty() || image.Pixels.size() != static_cast<size_t>(image.Width) * image.Height * 4)
@@ -225,12 +142,12 @@ void SavePNGFile(const TPNGImage &image, const std::string &path)
     std::vector<uint8_t> encoded(size);
     if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, image.Pixels.data(), stride, nullptr))
         throw EFileError("Cannot write file \"" + path + "\". " + png.message);
-    WriteFileReplacing(path, encoded.data(), size);
+    WriteFileReplacing(path, std::span<const uint8_t>(encoded.data(), size));
 }
 
 TPNGImage LoadPNGFile(const std::string &path)
 {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;

@@ -14,12 +14,24 @@ const char *const GameNames[GameCount] = {"Tiberian Dawn", "Red Alert", "Tiberia
 const char *const SpriteTypeNames[SpriteTypeCount] = {
     "Animation", "Building", "Building (IsoSnow)", "Building (IsoTemperate)", "Building (IsoUrban)", "Cameo", "Unit",
 };
+
+const char *GameShortName(int game)
+{
+    return game >= 0 && game < GameCount ? GameShortNames[game] : "";
+}
+const char *GameName(int game)
+{
+    return game >= 0 && game < GameCount ? GameNames[game] : "";
+}
+const char *SpriteTypeName(int type)
+{
+    return type >= 0 && type < SpriteTypeCount ? SpriteTypeNames[type] : "";
+}
 const char *const TheaterNames[TheaterCount] = {
     "Default", "Temperate", "Snow", "Urban", "Lunar", "Desert", "New Urban", "Interior", "Winter",
 };
 const TPalExt TheaterExtensions[TheaterCount] = {
-    {".shp", 0}, {".tem", 1}, {".sno", 2}, {".urb", 3}, {".lun", 4},
-    {".des", 5}, {".ubn", 6}, {".int", 7}, {".win", 8},
+    {".shp", 0}, {".tem", 1}, {".sno", 2}, {".urb", 3}, {".lun", 4}, {".des", 5}, {".ubn", 6}, {".int", 7}, {".win", 8},
 };
 
 namespace {

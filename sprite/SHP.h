@@ -34,6 +34,11 @@ extern const char *const SpriteTypeNames[SpriteTypeCount];
 
 enum TFileFormat : uint8_t { ffNone = 0, ffTD = 1, ffTS = 2 };
 
+// Display names by value; any value out of range gives "".
+const char *GameShortName(int game); // "TD", "RA1", "TS", "RA2"
+const char *GameName(int game);      // "Tiberian Dawn", ...
+const char *SpriteTypeName(int type);
+
 inline constexpr int TheaterCount = 9;
 extern const char *const TheaterNames[TheaterCount];
 
@@ -62,15 +67,30 @@ uint8_t TheaterFromExtension(const std::string &ext); // exact, case-sensitive
 bool IsSHPExtension(const std::string &ext);          // any letter case
 // Ensures a non-empty path ends in the platform's separator "/".
 std::string WithTrailingSeparator(const std::string &path);
-inline uint32_t OpaqueColour(uint32_t colour) { return colour | 0xFF000000u; }
+inline uint32_t OpaqueColour(uint32_t colour)
+{
+    return colour | 0xFF000000u;
+}
 inline TRGB ColourToRGB(uint32_t colour) // packed 0x00RRGGBB
 {
     return TRGB{static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour >> 16)};
 }
-inline uint32_t RGBToColour(TRGB c) { return (uint32_t(c.R) << 16) | (uint32_t(c.G) << 8) | c.B; }
-inline TRGB RGBTriple(uint8_t r, uint8_t g, uint8_t b) { return TRGB{b, g, r}; }
-inline uint32_t Offset24(uint32_t value) { return value & 0xFFFFFFu; }
-inline bool FlagTest(uint16_t a, uint16_t b) { return (a & b) != 0; }
+inline uint32_t RGBToColour(TRGB c)
+{
+    return (uint32_t(c.R) << 16) | (uint32_t(c.G) << 8) | c.B;
+}
+inline TRGB RGBTriple(uint8_t r, uint8_t g, uint8_t b)
+{
+    return TRGB{b, g, r};
+}
+inline uint32_t Offset24(uint32_t value)
+{
+    return value & 0xFFFFFFu;
+}
+inline bool FlagTest(uint16_t a, uint16_t b)
+{
+    return (a & b) != 0;
+}
 
 // The most pixel memory (canvas bytes over all frames that get pixels) one
 // load or AddFrames may ask for, and the most one frame's render caches (4
@@ -213,7 +233,7 @@ public:
 
     // --- palettes -----------------------------------------------------------
     void LoadPaletteFile(const std::string &path);
-    void SetPalette(const uint8_t *entries); // 768 bytes of TRGB
+    void SetPalette(const uint8_t *entries);             // 768 bytes of TRGB
     void SetPaletteFromColours(const uint32_t *colours); // 256 x 0x00RRGGBB
     void ChoosePalette(const std::string &folder);
     void GetIsoPalette(TPalette &destination);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 std::string SystemErrorText(int error)
 {
@@ -123,4 +124,19 @@ void TMemoryStream::Write(const void *buffer, size_t count)
         std::memcpy(m_data.data() + m_pos, bytes, count);
     }
     m_pos += count;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string &path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        throw EFileError("Cannot open file \"" + path + "\". " + SystemErrorText(errno));
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    if (std::ferror(file.get()))
+        throw EFileError("Cannot read file \"" + path + "\". " + SystemErrorText(errno));
+    return bytes;
 }

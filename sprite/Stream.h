@@ -72,14 +72,9 @@ private:
     uint64_t m_pos = 0;
 };
 
-// Creates a temporary file beside path, lets write fill it from position 0,
-// and renames it over path only when write returned and every byte reached
-// the disk; otherwise (write threw, or a write, sync or rename failed) the
-// temporary file is removed, an existing file at path stays as it was and the
-// exception goes on to the caller (EFileError naming path and the system's
-// reason for the file's own failures). Keeps an existing file's permission
-// bits and writes through a symbolic link.
-void WriteFileReplacing(const std::string &path, const std::function<void(TStream &)> &write);
+// Reads a whole file; EFileError naming the file and the system's reason
+// when it cannot be opened or read.
+std::vector<uint8_t> ReadFileBytes(const std::string &path);
 
 // Reads and formats the system's reason for the last failed call (errno).
 std::string SystemErrorText(int error);

@@ -4,6 +4,7 @@
 
 #include "ByteOrder.h"
 #include "Errors.h"
+#include "FileWrite.h"
 
 #include <algorithm>
 #include <array>

@@ -62,8 +62,8 @@ void MakeUnitSprite(TSHP &sprite, int frames, int width, int height, uint64_t se
 {
     TRandom random(seed);
     sprite.Clear();
-    sprite.Game = TS;
-    sprite.SpriteType = stUnit;
+    sprite.SetGame(TS);
+    sprite.SetSpriteType(stUnit);
     sprite.AddFrames(frames, width, height);
     const int half = frames / 2;
     for (int i = 0; i < frames; ++i) {

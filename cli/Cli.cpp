@@ -138,7 +138,7 @@ void PrintInfoText(const TSHP &sprite, const std::string &file, std::ostream &ou
     }
 }
 
-int CmdInfo(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+int CmdInfo(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, const std::string &)
 {
     bool json = false;
     std::vector<std::string> files;
@@ -310,7 +310,7 @@ bool ExportPNG(TSHP &sprite, const std::string &dir, bool shadows)
     return true;
 }
 
-int CmdExport(const std::vector<std::string> &args, std::ostream &, std::ostream &err)
+int CmdExport(const std::vector<std::string> &args, std::ostream &, std::ostream &err, const std::string &paletteFolder)
 {
     const std::vector<std::string> displayValues = {"--palette", "--game", "--type", "--side-colour", "--luminosity"};
     const std::vector<std::string> displayFlags = {"--transparent-shadows", "--shadows"};
@@ -327,6 +327,7 @@ int CmdExport(const std::vector<std::string> &args, std::ostream &, std::ostream
     TDisplaySettings settings;
     if (format == "png") {
         settings = DisplaySettingsFrom(o);
+        settings.PaletteFolder = paletteFolder;
     } else {
         for (const std::string &option : displayValues)
             if (o.Values.count(option))
@@ -356,7 +357,7 @@ int CmdExport(const std::vector<std::string> &args, std::ostream &, std::ostream
     return 0;
 }
 
-int CmdConvert(const std::vector<std::string> &args, std::ostream &, std::ostream &err)
+int CmdConvert(const std::vector<std::string> &args, std::ostream &, std::ostream &err, const std::string &)
 {
     const TOptions o = ParseOptions(args, {"--compression", "--layout"}, {});
     if (o.Positional.size() != 2)
@@ -393,7 +394,7 @@ int CmdConvert(const std::vector<std::string> &args, std::ostream &, std::ostrea
 
 // Halves like Bisectra's "Go!": the same output file, any layout a reader
 // accepts. Prints the path written.
-int CmdHalve(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+int CmdHalve(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, const std::string &)
 {
     const TOptions o = ParseOptions(args, {"--compression"}, {"--shadows"});
     if (o.Positional.size() != 1)
@@ -411,7 +412,9 @@ int CmdHalve(const std::vector<std::string> &args, std::ostream &out, std::ostre
     return 0;
 }
 
-using TCommand = std::function<int(const std::vector<std::string> &, std::ostream &, std::ostream &)>;
+// Arguments after the command name, out, err and the palette folder.
+using TCommand =
+    std::function<int(const std::vector<std::string> &, std::ostream &, std::ostream &, const std::string &)>;
 
 const std::map<std::string, TCommand> &Commands()
 {
@@ -431,7 +434,7 @@ std::string ProgramDir()
     return ProgramFolder();
 }
 
-int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, const std::string &paletteFolder)
 {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         (args.empty() ? err : out) << Usage;
@@ -444,7 +447,7 @@ int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
         return 2;
     }
     try {
-        return it->second(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+        return it->second(std::vector<std::string>(args.begin() + 1, args.end()), out, err, paletteFolder);
     } catch (const TUsageError &e) {
         err << "korvane-cli: " << e.Message << "\n" << Usage;
         return 2;

@@ -12,13 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 using namespace korvane;
 
@@ -175,78 +170,23 @@ void CheckOneFrameAgainstFull(const TSHP &one, std::span<const uint8_t> file)
     }
 }
 
-// The input as a file that the library can open by name: an anonymous
-// memory file, named through /proc, so that no input touches the disk.
-class TInputFile {
-public:
-    explicit TInputFile(std::span<const uint8_t> bytes) : m_fd(memfd_create("fuzz-input", 0))
-    {
-        if (m_fd < 0)
-            throw std::runtime_error("memfd_create failed");
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = write(m_fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                throw std::runtime_error("cannot write the input file");
-            done += static_cast<size_t>(n);
-        }
-        m_path = "/proc/self/fd/" + std::to_string(m_fd);
-    }
-    ~TInputFile() { close(m_fd); }
-    TInputFile(const TInputFile &) = delete;
-    TInputFile &operator=(const TInputFile &) = delete;
-    const std::string &Path() const { return m_path; }
-
-private:
-    int m_fd;
-    std::string m_path;
-};
-
 uint8_t &Component(TPalette &palette, size_t k)
 {
     TRGB &entry = palette[k / 3];
     return k % 3 == 0 ? entry.R : k % 3 == 1 ? entry.G : entry.B;
 }
 
-// A palette folder with an iso palette for every game, made below the
-// temporary folder and removed when the process ends.
-class TIsoPaletteFolder {
-public:
-    TIsoPaletteFolder()
-    {
-        std::string name = (std::filesystem::temp_directory_path() / "korvane-fuzz-palettes-XXXXXX").string();
-        if (!mkdtemp(name.data()))
-            throw std::runtime_error("cannot make a palette folder");
-        m_path = name;
-        for (const char *game : GameShortNames) {
-            std::filesystem::create_directories(m_path / game);
-            int seed = 0;
-            for (const char *iso : {"isosno", "isotem", "isourb"}) {
-                std::ofstream out(m_path / game / (std::string(iso) + ".pal"), std::ios::binary);
-                for (int k = 0; k < 768; ++k)
-                    out.put(static_cast<char>((k * 7 + seed) % 64));
-                seed += 13;
-            }
-        }
-    }
-    ~TIsoPaletteFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TIsoPaletteFolder(const TIsoPaletteFolder &) = delete;
-    TIsoPaletteFolder &operator=(const TIsoPaletteFolder &) = delete;
-    std::string Path() const { return WithTrailingSeparator(m_path.string()); }
-
-private:
-    std::filesystem::path m_path;
-};
-
-// Points PaletteDir to the generated iso palettes.
-void UseGeneratedIsoPalettes()
+// A generated iso palette for the sprite's type, given to the sprite so that
+// frame 3 of an iso building draws without a palette folder.
+void GiveGeneratedIsoPalette(TSHP &sprite)
 {
-    static const TIsoPaletteFolder folder;
-    if (PaletteDir() != folder.Path())
-        SetPaletteDir(folder.Path());
+    const int seed = sprite.SpriteType == stBuildingIsoSnow ? 0 : sprite.SpriteType == stBuildingIsoTemperate ? 13 : 26;
+    std::vector<uint8_t> bytes(768);
+    for (size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = static_cast<uint8_t>((int(k) * 7 + seed) % 64);
+    TPalette iso{};
+    ReadPaletteBytes(bytes, iso);
+    sprite.SetIsoPalette(iso);
 }
 
 // Loads file fully into sprite. False when no reader accepts it or the load is
@@ -440,12 +380,11 @@ void CheckXORDeltaDecode(std::span<const uint8_t> input)
 
 void CheckReadPaletteFile(std::span<const uint8_t> input)
 {
-    const TInputFile file(input);
     TPalette palette;
     for (size_t k = 0; k < 768; ++k)
         Component(palette, k) = static_cast<uint8_t>(k * 5 + 1);
     TPalette before = palette;
-    ReadPaletteFile(file.Path(), palette);
+    ReadPaletteBytes(input, palette);
     for (size_t k = 0; k < 768; ++k) {
         const uint8_t expected = k < input.size() ? static_cast<uint8_t>(input[k] * 4) : Component(before, k);
         Require(Component(palette, k) == expected, "palette component is not the file's byte times 4");
@@ -457,21 +396,20 @@ void CheckReadPaletteFile(std::span<const uint8_t> input)
         f.Dirty = false;
     sprite.PaletteName = "kept.pal";
     TPalette expectedPalette = sprite.Palette;
-    ReadPaletteFile(file.Path(), expectedPalette);
-    sprite.LoadPaletteFile(file.Path());
-    Require(sprite.Palette == expectedPalette, "LoadPaletteFile differs from ReadPaletteFile");
-    Require(sprite.PaletteName == "kept.pal" && !sprite.EmbeddedPalette, "LoadPaletteFile changed the palette name");
+    ReadPaletteBytes(input, expectedPalette);
+    sprite.LoadPaletteBytes(input);
+    Require(sprite.Palette == expectedPalette, "LoadPaletteBytes differs from ReadPaletteBytes");
+    Require(sprite.PaletteName == "kept.pal" && !sprite.EmbeddedPalette, "LoadPaletteBytes changed the palette name");
     Require(std::all_of(sprite.Frames.begin(), sprite.Frames.end(), [](const TSHPFrame &f) { return f.Dirty; }),
-            "LoadPaletteFile left frames clean");
+            "LoadPaletteBytes left frames clean");
 }
 
 void CheckLoadPNGFile(std::span<const uint8_t> input)
 {
     const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
-    const TInputFile file(input);
     TPNGImage image;
     try {
-        image = LoadPNGFile(file.Path());
+        image = LoadPNGBytes(input, "fuzz input");
     } catch (const EFileError &) {
         return; // not a readable PNG file
     } catch (const EMemoryLimit &) {
@@ -541,11 +479,10 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
     // See CheckWriteTSRoundTrip: the frames past the first ones are not drawn.
     if (ClaimsManyFrames(file))
         return;
-    UseGeneratedIsoPalettes();
-
     TSHP sprite;
     if (!LoadFully(sprite, file))
         return;
+    GiveGeneratedIsoPalette(sprite);
     sprite.SetTransparentShadows(true);
     sprite.SetRemapEnabled(true);
     sprite.SetRemapColour(uint32_t(side) * 0x010307u & 0xFFFFFFu);

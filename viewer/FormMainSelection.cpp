@@ -62,8 +62,7 @@ void TFrmMain::GameTDButtonClick()
 {
     if (m_updating || !m_currentSprite)
         return;
-    m_currentSprite->Game = static_cast<uint8_t>(SelectedGame());
-    m_currentSprite->InvalidateFrames();
+    m_currentSprite->SetGame(static_cast<uint8_t>(SelectedGame()));
     RefreshAfterGameOrType();
 }
 

@@ -36,7 +36,6 @@ int main(int argc, char **argv)
         return 2;
     }
     const TDataFolders folders = TDataFolders::OfApplication();
-    SetPaletteDir(ToLibraryPath(folders.PaletteDir));
     TScreenshotWindow window(folders);
     window.show();
     if (!window.OpenFile(args[2]))

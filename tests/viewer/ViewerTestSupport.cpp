@@ -12,13 +12,9 @@ TDataFixture::TDataFixture()
     QDir root(Root());
     for (const char *folder : {"palette", "Backgrounds", "SHPs", "cscheme"})
         root.mkpath(QString::fromLatin1(folder));
-    SetPaletteDir(ToLibraryPath(Folders().PaletteDir));
 }
 
-TDataFixture::~TDataFixture()
-{
-    SetPaletteDir(ProgramFolder() + "palette/");
-}
+TDataFixture::~TDataFixture() = default;
 
 QString TDataFixture::Root() const
 {
@@ -75,8 +71,8 @@ std::unique_ptr<TSHP> MakeSprite(int width, int height, int count, uint8_t game,
         std::fill(frame.Pixels.begin(), frame.Pixels.end(), static_cast<uint8_t>(1 + f % 255));
         frame.Pixels[0] = 0;
     }
-    sprite->Game = game;
-    sprite->SpriteType = type;
+    sprite->SetGame(game);
+    sprite->SetSpriteType(type);
     return sprite;
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "DisplaySettings.h"
 #include "Errors.h"
 #include "Palette.h"
 #include "TestSupport.h"
@@ -289,6 +290,29 @@ TEST_F(PaletteTest, PaletteFolderIsBesideTheExecutableUnlessSet)
     EXPECT_EQ(TSHP().PaletteFolder(), program + "palette/");
     sprite.SetPaletteFolder("");
     EXPECT_EQ(sprite.PaletteFolder(), program + "palette/");
+}
+
+TEST_F(PaletteTest, DisplaySettingsGiveTheSpriteItsPaletteFolder)
+{
+    WritePalette("TS/unittem.pal", 6);
+    WritePalette("TS/isosno.pal", 11);
+    TSHP sprite;
+    sprite.AddFrames(8, 2, 2);
+    TDisplaySettings settings;
+    settings.PaletteFolder = Folder();
+    settings.Game = TS;
+    settings.SpriteType = stBuildingIsoSnow;
+    ApplyDisplaySettings(sprite, settings);
+    EXPECT_EQ(sprite.PaletteFolder(), Folder() + "/");
+    EXPECT_EQ(sprite.Palette[1].R, 24);
+    TPalette iso;
+    sprite.GetIsoPalette(iso);
+    EXPECT_EQ(iso[1].R, 44);
+
+    // No folder in the settings: the sprite keeps its own.
+    ApplyDisplaySettings(sprite, TDisplaySettings{});
+    EXPECT_EQ(sprite.PaletteFolder(), Folder() + "/");
+    EXPECT_TRUE(sprite.IsoPalette);
 }
 
 // --- iso theater palettes ---------------------------------------------------

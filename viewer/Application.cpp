@@ -5,6 +5,8 @@
 
 #include <QMessageBox>
 
+namespace korvane::viewer {
+
 TKorvaneApplication::TKorvaneApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Korvane"));
@@ -24,3 +26,5 @@ bool TKorvaneApplication::notify(QObject *receiver, QEvent *event)
     }
     return false;
 }
+
+} // namespace korvane::viewer

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+namespace korvane::viewer {
+
 const std::array<TMainActions::TSpeed, 12> TMainActions::Speeds = {{
     {"1 FPS (1000ms)", 1000},
     {"1.1 FPS (900ms)", 900},
@@ -235,3 +237,5 @@ QAction *TMainActions::SpeedItem(int interval) const
             return item;
     return nullptr;
 }
+
+} // namespace korvane::viewer

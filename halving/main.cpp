@@ -8,7 +8,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bisectra"));
-    TFrmMain form;
+    korvane::halving::TFrmMain form;
     form.show();
     return QApplication::exec();
 }

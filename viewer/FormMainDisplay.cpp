@@ -71,7 +71,10 @@ void TFrmMain::ShowFrame(int n)
     // The list's state first: the palette panel, which follows the frame,
     // may fail to draw the render palette (a missing iso palette).
     UpdatePaletteComboEnabling(n);
-    m_document->SetFrame(n);
+    if (n != previous)
+        m_document->SetFrame(n);
+    else if (display.PaletteOverlay)
+        DrawPaletteOverlay(); // the same frame again, after a change of how it is drawn
 }
 
 // Releases the caches of the frame being left, and of the shadow frame drawn

@@ -127,7 +127,7 @@ void TMainActions::BuildMenus(QMainWindow *window)
 {
     QMenuBar *bar = window->menuBar();
     FileMenu = bar->addMenu(QStringLiteral("&File"));
-    FileMenu->setObjectName(QStringLiteral("File1"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
     FileMenu->addAction(New);
     FileMenu->addAction(Open);
     FileMenu->addSeparator();

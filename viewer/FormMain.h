@@ -34,7 +34,8 @@ struct TSpriteKind {
 
 // Korvane's main window: shows the sprite of its TDocument, which holds the
 // sprite on screen, the frame, the zoom level and the display toggles, and
-// which the panels observe. The window is split into its parts: TMainActions (menus, toolbar, commands), TLeftPanel
+// which the panels and dialogs observe (Document()). The window is split into
+// its parts: TMainActions (menus, toolbar, commands), TLeftPanel
 // (frame, preview, palette, game and type controls), TPalettePanel (the
 // palette grid, its overlay and the selected colours), TViewArea (the zoomed
 // sprite over its checker) and the Save Options dialog TFrmSaveOptions, made
@@ -45,7 +46,7 @@ struct TSpriteKind {
 // exception ends the handler and is shown in a message box; the program and the
 // sprite on screen carry on. Every modal question (message boxes, the file,
 // colour and Save Options dialogs) goes through a virtual method, so tests
-// answer them without a dialog.
+// can answer them.
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+namespace korvane::viewer {
+
 namespace {
 
 bool HasPaletteExtension(const QString &fileName)
@@ -86,7 +88,7 @@ void TFrmMain::RefreshAfterGameOrType()
         DrawPaletteImage();
     }
     if (!Playing())
-        ShowFrame(m_currentFrame);
+        ShowFrame(CurrentFrame());
     UpdatePaletteComboEnabling();
 }
 
@@ -148,5 +150,7 @@ void TFrmMain::PaletteComboChange()
     m_currentSprite->LoadPaletteFile(ToLibraryPath(m_folders.PaletteDir + box->currentText()));
     DrawPaletteImage();
     if (!Playing())
-        ShowFrame(m_currentFrame);
+        ShowFrame(CurrentFrame());
 }
+
+} // namespace korvane::viewer

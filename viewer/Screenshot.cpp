@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+using namespace korvane::viewer;
+
 namespace {
 
 // Errors go to the terminal instead of a message box that would wait for a

@@ -6,6 +6,7 @@
 
 int main(int argc, char **argv)
 {
+    using namespace korvane::viewer;
     TKorvaneApplication app(argc, argv);
     const TDataFolders folders = TDataFolders::OfApplication();
     TFrmMain window(folders);

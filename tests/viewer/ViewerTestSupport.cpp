@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
 
 TDataFixture::TDataFixture()
 {
@@ -46,15 +48,19 @@ QString TDataFixture::AddFile(const QString &relative, const std::vector<uint8_t
 
 bool TTestWindow::ExecSaveOptions()
 {
-    ++SaveOptionsShown;
     TFrmSaveOptions &dialog = SaveOptions();
-    if (OnSaveOptions)
-        OnSaveOptions(dialog);
-    if (AcceptSaveOptions)
-        dialog.PngBitBtn1Click();
-    else
-        dialog.PngBitBtn2Click();
-    return dialog.Accepted();
+    // Answers the dialog from inside its modal loop. The timer goes with this
+    // frame, so a dialog that fails before it shows leaves nothing pending.
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, &dialog, [this, &dialog] {
+        ++SaveOptionsShown;
+        if (OnSaveOptions)
+            OnSaveOptions(dialog);
+        (AcceptSaveOptions ? dialog.SaveButton : dialog.CancelButton)->click();
+    });
+    answer.start(0);
+    return TFrmMain::ExecSaveOptions();
 }
 
 int PaletteMarker(const TSHP &sprite)

@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 
+using namespace korvane;
+
 namespace {
 
 std::set<uint64_t> &BaselineSizes()

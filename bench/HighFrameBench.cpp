@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace korvane;
+
 extern char **environ;
 
 namespace {

@@ -12,6 +12,8 @@
 
 #include <malloc.h>
 
+using namespace korvane;
+
 namespace {
 
 constexpr double TSReadTarget = 0.25;

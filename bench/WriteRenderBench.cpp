@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using namespace korvane;
+
 namespace {
 
 constexpr double WriteAutoTarget = 0.10;

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+namespace korvane::datagen {
+
 namespace {
 
 constexpr int Size = BackgroundSize;
@@ -150,3 +152,5 @@ std::vector<TBackground> MakeBackgrounds()
     out.push_back(Moon());
     return out;
 }
+
+} // namespace korvane::datagen

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane::datagen {
+
 // The level backgrounds: seamless terrain textures drawn from noise in the
 // colours of the theater palettes, tiled behind a sprite by the viewer.
 
@@ -17,3 +19,5 @@ struct TBackground {
 inline constexpr int BackgroundSize = 128;
 
 std::vector<TBackground> MakeBackgrounds();
+
+} // namespace korvane::datagen

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace korvane::datagen {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -121,3 +123,5 @@ std::vector<std::string> GenerateDefaultData(const std::string &outDir)
     WriteSchemes(out);
     return out.Written();
 }
+
+} // namespace korvane::datagen

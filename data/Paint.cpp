@@ -6,6 +6,8 @@
 #include <limits>
 #include <numbers>
 
+namespace korvane::datagen {
+
 namespace {
 
 TVec3 operator-(TVec3 a, TVec3 b)
@@ -341,3 +343,5 @@ double FractalNoise(double x, double y, int period, int octaves, uint32_t seed)
     }
     return sum / weight;
 }
+
+} // namespace korvane::datagen

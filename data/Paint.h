@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace korvane::datagen {
+
 // Drawing of palette-index pictures for the sample sprites: a canvas of
 // indices, a small renderer of faceted models (flat shaded into the palette
 // ramps, with a depth buffer and outlined faces) and their ground shadows.
@@ -109,3 +111,5 @@ double ValueNoise(double x, double y, int period, uint32_t seed);
 double FractalNoise(double x, double y, int period, int octaves, uint32_t seed);
 // A hash of integers to 0..1, for scattered details.
 double HashUnit(int a, int b, uint32_t seed);
+
+} // namespace korvane::datagen

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace korvane::datagen {
+
 namespace {
 
 // A ramp from its brightest through a middle to its darkest colour.
@@ -266,3 +268,5 @@ TPalette AsLoaded(const TColours &colours)
                            static_cast<uint8_t>((colours[i].B >> 2) * 4));
     return pal;
 }
+
+} // namespace korvane::datagen

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane::datagen {
+
 // The default palettes. Every palette is made of sixteen ramps of sixteen
 // entries, brightest first. Ramp slot 0 (entries 0 to 15) holds the special
 // entries: 0 the background colour, 1 the shadow of TS/RA2 shadow frames, 4
@@ -80,3 +82,5 @@ std::vector<uint8_t> PaletteFileBytes(const TColours &colours);
 // The colours a sprite shows once a palette file was read (6-bit values
 // times four), as TRGB entries for a TSHP.
 TPalette AsLoaded(const TColours &colours);
+
+} // namespace korvane::datagen

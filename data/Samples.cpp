@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace korvane::datagen {
+
 namespace {
 
 constexpr double Pi = std::numbers::pi;
@@ -493,3 +495,5 @@ std::vector<uint8_t> EmptySpriteBytes()
 {
     return {0, 0, 0, 0, 0, 0, 1, 0};
 }
+
+} // namespace korvane::datagen

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane::datagen {
+
 // The sample sprites of the SHPs folder, drawn from simple models: every
 // kind of sprite the programs handle, in both layouts.
 
@@ -27,3 +29,5 @@ std::vector<uint8_t> ExtraBlock(const TSHP &sprite);
 
 // The bytes of the empty sprite: the 8-byte TS/RA2 header 0, 0, 0, 1.
 std::vector<uint8_t> EmptySpriteBytes();
+
+} // namespace korvane::datagen

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace korvane::datagen {
+
 namespace {
 
 // Category indexes of the colour switcher.
@@ -169,3 +171,5 @@ std::string SchemeFileText(const TSchemeFile &file)
     }
     return text;
 }
+
+} // namespace korvane::datagen

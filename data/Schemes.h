@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane::datagen {
+
 // The default colour schemes: a scheme bank "default.bcs" and a few
 // ".cscheme" INI files. Each scheme moves the indices of one palette ramp
 // onto another ramp of the default palettes.
@@ -35,3 +37,5 @@ std::vector<TSchemeFile> SchemeFiles();
 // The INI text of a scheme file: [Info] Name and gametype, [Data] the
 // entries that differ from their own index.
 std::string SchemeFileText(const TSchemeFile &file);
+
+} // namespace korvane::datagen

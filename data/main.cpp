@@ -13,9 +13,9 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        const std::vector<std::string> files = GenerateDefaultData(argv[1]);
+        const std::vector<std::string> files = korvane::datagen::GenerateDefaultData(argv[1]);
         std::cout << "korvane-datagen: " << files.size() << " files written below " << argv[1] << "\n";
-    } catch (const ESpriteError &e) {
+    } catch (const korvane::ESpriteError &e) {
         std::cerr << "korvane-datagen: " << e.what() << "\n";
         return 1;
     }

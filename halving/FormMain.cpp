@@ -40,13 +40,6 @@ constexpr int TopMargin = 8;
 constexpr int RightMargin = 21;  // 624 - (528 + 75)
 constexpr int BottomMargin = 44; // 237 - (168 + 25)
 
-const char *const CompressionCaptions[] = {
-    "Auto Compress (Best Size)",
-    "Half Compression (50/50)",
-    "All Compressed",
-    "No Compression",
-};
-
 std::string LocalPath(const QString &path)
 {
     return QFile::encodeName(path).toStdString();
@@ -101,8 +94,8 @@ void TFrmMain::CreateControls()
     m_compressionItems = new QButtonGroup(this);
     auto *items = new QVBoxLayout(CompressionMode);
     items->setContentsMargins(6, 2, 2, 2); // room for the longest caption in 185 pixels
-    for (int i = 0; i < 4; ++i) {
-        auto *item = new QRadioButton(QString::fromLatin1(CompressionCaptions[i]), CompressionMode);
+    for (int i = 0; i < CompressionCount; ++i) {
+        auto *item = new QRadioButton(QString::fromLatin1(CompressionName(i)), CompressionMode);
         m_compressionItems->addButton(item, i);
         items->addWidget(item);
     }

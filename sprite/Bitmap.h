@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace korvane {
+
 // A bitmap of 24 bits a pixel: Height rows of Width pixels, each pixel three
 // bytes blue, green, red, rows top to bottom without padding.
 struct TBitmap24 {
@@ -40,3 +42,5 @@ struct TBitmap8 {
     uint8_t *Row(int y) { return Data.data() + static_cast<size_t>(y) * Width; }
     const uint8_t *Row(int y) const { return Data.data() + static_cast<size_t>(y) * Width; }
 };
+
+} // namespace korvane

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace korvane {
+
 // Little-endian field access for the file layouts.
 inline uint16_t GetU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t GetU24(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16); }
@@ -17,3 +19,5 @@ inline void PutU32(uint8_t *p, uint32_t v)
     PutU16(p, static_cast<uint16_t>(v));
     PutU16(p + 2, static_cast<uint16_t>(v >> 16));
 }
+
+} // namespace korvane

@@ -4,6 +4,8 @@
 #include "Errors.h"
 #include "Palette.h"
 
+namespace korvane {
+
 void ApplyDisplaySettings(TSHP &sprite, const TDisplaySettings &settings)
 {
     if (settings.Game && *settings.Game >= GameCount)
@@ -29,3 +31,5 @@ void ApplyDisplaySettings(TSHP &sprite, const TDisplaySettings &settings)
     else if (!sprite.EmbeddedPalette)
         sprite.ChoosePalette(sprite.PaletteFolder());
 }
+
+} // namespace korvane

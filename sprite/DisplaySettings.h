@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace korvane {
+
 // The state of the controls that act on how a sprite is drawn.
 struct TDisplaySettings {
     std::optional<uint8_t> Game;        // a game chosen by hand (0 to 3); none keeps the sprite's own
@@ -36,3 +38,5 @@ struct TDisplaySettings {
 // out of range, before anything changes, and EFileError when the palette file
 // cannot be read (the palette then stays as it was).
 void ApplyDisplaySettings(TSHP &sprite, const TDisplaySettings &settings);
+
+} // namespace korvane

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace korvane {
+
 // Every failure of the sprite library is an ESpriteError. The windows and the
 // CLI catch it at their boundary and show what() to the user.
 class ESpriteError : public std::runtime_error {
@@ -35,3 +37,5 @@ class EMemoryLimit : public ESpriteError {
 public:
     using ESpriteError::ESpriteError;
 };
+
+} // namespace korvane

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace korvane {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -205,3 +207,5 @@ void WriteFileReplacing(const std::string &path, std::span<const uint8_t> bytes)
 {
     WriteFileReplacing(path, [&](TStream &stream) { stream.Write(bytes.data(), bytes.size()); });
 }
+
+} // namespace korvane

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+namespace korvane {
+
 // The one way files are written. Creates a temporary file beside path, lets
 // write fill it from position 0, and renames it over path only when write
 // returned and every byte reached the disk; otherwise (write threw, or a
@@ -19,3 +21,5 @@
 void WriteFileReplacing(const std::string &path, const std::function<void(TStream &)> &write);
 // The same for bytes already in memory.
 void WriteFileReplacing(const std::string &path, std::span<const uint8_t> bytes);
+
+} // namespace korvane

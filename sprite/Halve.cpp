@@ -3,6 +3,8 @@
 
 #include "Errors.h"
 
+namespace korvane {
+
 std::vector<int> HalvedFrameIndexes(int frameCount, bool hasShadows)
 {
     if (frameCount < 2)
@@ -66,3 +68,5 @@ std::string HalveFile(const std::string &fileName, bool hasShadows, uint8_t comp
         throw ESpriteError("\"" + halving.OutputName + "\" was not written");
     return halving.OutputName;
 }
+
+} // namespace korvane

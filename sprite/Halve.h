@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane {
+
 // Frame halving: a sprite keeps every second frame. With shadows the first
 // half of the frames (the normal frames) and the second half (their shadows)
 // are halved separately, so every kept frame keeps its matching shadow.
@@ -51,3 +53,5 @@ THalving HalveSprite(const TSHP &source, bool hasShadows, uint8_t compression);
 // Returns the output name. Throws the loader's and the writer's errors and the
 // halving failure above; nothing is written when anything fails.
 std::string HalveFile(const std::string &fileName, bool hasShadows, uint8_t compression);
+
+} // namespace korvane

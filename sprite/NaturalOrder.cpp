@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace korvane {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -98,3 +100,5 @@ std::vector<TFolderEntry> ListFolder(const std::string &folder)
     });
     return entries;
 }
+
+} // namespace korvane

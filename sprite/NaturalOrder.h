@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace korvane {
+
 // The order in which folder entries are shown and walked everywhere (open
 // dialog, scheme folder, folder reports): names compared without regard to
 // ASCII letter case, runs of digits compared by their numeric value
@@ -23,3 +25,5 @@ struct TFolderEntry {
 // symbolic link counts as what it points to. Throws EFileError naming the
 // folder and the system's reason when it cannot be listed.
 std::vector<TFolderEntry> ListFolder(const std::string &folder);
+
+} // namespace korvane

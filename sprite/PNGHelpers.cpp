@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace korvane {
+
 namespace fs = std::filesystem;
 
 void TPNGImage::SetSize(int width, int height)
@@ -170,3 +172,5 @@ TPNGImage LoadPNGBytes(std::span<const uint8_t> bytes, const std::string &path)
         throw EFileError("Cannot read PNG file \"" + path + "\". " + png.message);
     return image;
 }
+
+} // namespace korvane

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane {
+
 // A true-colour image with 8-bit alpha: Height rows of Width pixels, each four
 // bytes red, green, blue, alpha, rows top to bottom without padding (stride
 // Width * 4). The byte order is QImage::Format_RGBA8888, so the windows can
@@ -83,3 +85,5 @@ void SavePNGFile(const TPNGImage &image, const std::string &path);
 TPNGImage LoadPNGFile(const std::string &path);
 // The same for the bytes of a PNG file; name stands for the file in messages.
 TPNGImage LoadPNGBytes(std::span<const uint8_t> bytes, const std::string &name);
+
+} // namespace korvane

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace korvane {
+
 namespace fs = std::filesystem;
 
 const char *const TheaterPalettes[GameCount][TheaterCount] = {
@@ -181,3 +183,5 @@ void TSHP::GetIsoPalette(TPalette &destination)
     }
     destination = *IsoPalette;
 }
+
+} // namespace korvane

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+namespace korvane {
+
 // Reads a ".pal" file: up to 768 bytes of 6-bit red, green, blue triples in
 // index order, each component multiplied by 4 in 8-bit arithmetic (values above
 // 63 wrap) and stored as TRGB. Bytes after the first 768 are ignored.
@@ -31,3 +33,5 @@ std::string ProgramFolder();
 // executable. A sprite reads its iso palettes from here until its
 // SetPaletteFolder names another folder.
 const std::string &DefaultPaletteFolder();
+
+} // namespace korvane

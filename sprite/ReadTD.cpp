@@ -9,7 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
-using namespace korvane;
+namespace korvane {
 
 namespace {
 
@@ -416,3 +416,5 @@ bool TSHP::ReadTD(TStream &stream)
     }
     return true;
 }
+
+} // namespace korvane

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace korvane;
+namespace korvane {
 
 namespace {
 
@@ -263,3 +263,5 @@ void TSHP::ReadExtra(TStream &stream)
     SetPalette(block);
     EmbeddedPalette = true;
 }
+
+} // namespace korvane

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace korvane {
+
 namespace {
 
 bool IsIsoType(uint8_t type)
@@ -349,3 +351,5 @@ void TSHP::SetPaletteEntry(int index, TRGB colour)
     entry = colour;
     InvalidateFrames();
 }
+
+} // namespace korvane

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace korvane {
+
 // The palette index drawn as a translucent shadow in every frame when
 // transparent shadows are on, per game; 0 means none (TS and RA2 keep their
 // shadows in shadow frames instead).
@@ -26,3 +28,5 @@ struct THSL {
 THSL RGBToHSL(TRGB colour);
 TRGB HSLToRGB(const THSL &hsl);
 float HueToRGB(float p, float q, float h);
+
+} // namespace korvane

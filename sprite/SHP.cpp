@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <new>
 
+namespace korvane {
+
 const char *const GameShortNames[GameCount] = {"TD", "RA1", "TS", "RA2"};
 const char *const GameNames[GameCount] = {"Tiberian Dawn", "Red Alert", "Tiberian Sun", "Red Alert 2"};
 const char *const SpriteTypeNames[SpriteTypeCount] = {
@@ -27,6 +29,19 @@ const char *SpriteTypeName(int type)
 {
     return type >= 0 && type < SpriteTypeCount ? SpriteTypeNames[type] : "";
 }
+
+const char *const CompressionNames[CompressionCount] = {
+    "Auto Compress (Best Size)",
+    "Half Compression (50/50)",
+    "All Compressed",
+    "No Compression",
+};
+
+const char *CompressionName(int mode)
+{
+    return mode >= 0 && mode < CompressionCount ? CompressionNames[mode] : "";
+}
+
 const char *const TheaterNames[TheaterCount] = {
     "Default", "Temperate", "Snow", "Urban", "Lunar", "Desert", "New Urban", "Interior", "Winter",
 };
@@ -365,3 +380,5 @@ bool TSHP::IsShadowFrame(int f) const
 {
     return HasShadowFrames() && f > 0 && f >= FrameCount() / 2;
 }
+
+} // namespace korvane

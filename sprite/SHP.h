@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane {
+
 // ---------------------------------------------------------------------------
 // Enumerations and their display tables. The numeric values are stored in
 // files (EXTRA block) and index the palette tables.
@@ -34,10 +36,20 @@ extern const char *const SpriteTypeNames[SpriteTypeCount];
 
 enum TFileFormat : uint8_t { ffNone = 0, ffTD = 1, ffTS = 2 };
 
+// The writer's compression modes (the sprite's Compression), in the order of
+// the programs' radio groups. Any other value writes every frame raw.
+enum TCompression : uint8_t { cmAuto = 0, cmHalf = 1, cmAll = 2, cmNone = 3 };
+inline constexpr int CompressionCount = 4;
+// "Auto Compress (Best Size)", "Half Compression (50/50)", "All Compressed",
+// "No Compression": the captions of the compression radio groups.
+extern const char *const CompressionNames[CompressionCount];
+
+
 // Display names by value; any value out of range gives "".
 const char *GameShortName(int game); // "TD", "RA1", "TS", "RA2"
 const char *GameName(int game);      // "Tiberian Dawn", ...
 const char *SpriteTypeName(int type);
+const char *CompressionName(int mode);
 
 inline constexpr int TheaterCount = 9;
 extern const char *const TheaterNames[TheaterCount];
@@ -313,3 +325,5 @@ inline constexpr int TSMaxFrames = 0xFFFF;
 // Throws ESpriteError when a row's code does not fit its 16-bit line length
 // (possible only for boxes wider than 43688 pixels).
 std::vector<uint8_t> RLECompress(const uint8_t *data, int width, int height);
+
+} // namespace korvane

@@ -6,6 +6,8 @@
 
 #include <new>
 
+namespace korvane {
+
 namespace {
 
 const char *const OneFrameLoadMessage = "Can not save a SHP with OneFrameLoad enabled....";
@@ -46,3 +48,5 @@ bool TSHP::SaveToFile(const std::string &fileName)
     FromFile = true;
     return true;
 }
+
+} // namespace korvane

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+namespace korvane {
+
 std::string SystemErrorText(int error)
 {
     return std::strerror(error);
@@ -140,3 +142,5 @@ std::vector<uint8_t> ReadFileBytes(const std::string &path)
         throw EFileError("Cannot read file \"" + path + "\". " + SystemErrorText(errno));
     return bytes;
 }
+
+} // namespace korvane

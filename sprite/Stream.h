@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane {
+
 // A seekable byte stream. Read() returns how many bytes it delivered (fewer at
 // the end of the data, never an error); Write() throws EFileError when it
 // cannot write everything. Positions are byte offsets from the start.
@@ -78,3 +80,5 @@ std::vector<uint8_t> ReadFileBytes(const std::string &path);
 
 // Reads and formats the system's reason for the last failed call (errno).
 std::string SystemErrorText(int error);
+
+} // namespace korvane

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <array>
 
-using namespace korvane;
+namespace korvane {
 
 namespace {
 
@@ -522,3 +522,5 @@ void SaveTDLayoutFile(const TSHP &sprite, const std::string &path, std::span<con
     CheckFormats(formats, sprite.FrameCount());
     WriteFileReplacing(path, [&](TStream &stream) { WriteTDLayout(sprite, stream, formats); });
 }
+
+} // namespace korvane

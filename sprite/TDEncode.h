@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane {
+
 // Encoders and the writer of the TD/RA1 layout, the counterparts of LCWDecode,
 // XORDeltaDecode and TSHP::ReadTD.
 
@@ -50,3 +52,5 @@ void WriteTDLayout(const TSHP &sprite, TStream &stream, std::span<const TTDFrame
 // is refused (ESpriteError) before any file is created; EFileError for the
 // file's own failures.
 void SaveTDLayoutFile(const TSHP &sprite, const std::string &path, std::span<const TTDFrameFormat> formats = {});
+
+} // namespace korvane

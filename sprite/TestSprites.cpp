@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace korvane {
+
 void MakePaletteTestSprite(TSHP &sprite, int frameCount)
 {
     constexpr int size = PaletteTestSpriteSize;
@@ -23,3 +25,5 @@ void MakePaletteTestSprite(TSHP &sprite, int frameCount)
         sprite.CropFrame(i);
     }
 }
+
+} // namespace korvane

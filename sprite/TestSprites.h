@@ -3,6 +3,8 @@
 
 #include "SHP.h"
 
+namespace korvane {
+
 // The synthetic palette chart of the Debug menu: a TS unit of frameCount
 // frames of 64 x 64. The pixel at column x, row y of each frame in the first
 // half (frames 0 to frameCount div 2 - 1) holds palette index
@@ -23,3 +25,5 @@ void MakePaletteTestSprite(TSHP &sprite, int frameCount);
 inline constexpr int PaletteTestSpriteSize = 64;
 inline constexpr int PaletteTestFrames = 344;
 inline constexpr int HighFrameTestFrames = 65534;
+
+} // namespace korvane

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-using namespace korvane;
+namespace korvane {
 
 namespace {
 
@@ -344,3 +344,5 @@ void TSHP::WriteTS(TStream &stream) const
     stream.Write(table.data(), table.size());
     stream.Seek(end);
 }
+
+} // namespace korvane

@@ -3,6 +3,7 @@
 
 #include "Errors.h"
 #include "Icons.h"
+#include "SHP.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,11 +25,12 @@ const std::array<uint16_t, TFrmSaveOptions::ForceFlagBoxCount> TFrmSaveOptions::
     1, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768,
 };
 
+// The library's one table of the four captions.
 const std::array<const char *, 4> TFrmSaveOptions::CompressionCaptions = {
-    "Auto Compress (Best Size)",
-    "Half Compression (50/50)",
-    "All Compressed",
-    "No Compression",
+    CompressionNames[cmAuto],
+    CompressionNames[cmHalf],
+    CompressionNames[cmAll],
+    CompressionNames[cmNone],
 };
 
 namespace {

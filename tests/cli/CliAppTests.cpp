@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <regex>
 
+using namespace korvane;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <sstream>
 
+using namespace korvane;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 #include <iomanip>
 #include <sstream>
 
+using namespace korvane;
+
 namespace fs = std::filesystem;
 
 namespace {

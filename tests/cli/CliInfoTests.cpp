@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace korvane;
+
 namespace {
 
 std::vector<std::string> Lines(const std::string &text)

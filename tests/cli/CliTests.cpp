@@ -16,6 +16,8 @@
 #include <set>
 #include <sstream>
 
+using namespace korvane;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -21,6 +21,9 @@
 #include <set>
 #include <sstream>
 
+using namespace korvane;
+using namespace korvane::datagen;
+
 namespace fs = std::filesystem;
 
 namespace {

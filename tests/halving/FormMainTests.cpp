@@ -21,6 +21,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+using namespace korvane;
 using namespace korvane::halving;
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+using namespace korvane;
+
 namespace {
 
 const char *FormatName(uint8_t format)

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+using namespace korvane;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 
+using namespace korvane;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace korvane;
+
 namespace {
 
 void Put16(std::vector<uint8_t> &out, uint32_t v)

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <random>
 
+using namespace korvane;
+
 namespace {
 
 TEST(Model, NewSpriteHasTheGreyRampAndTransparentEntryZero)

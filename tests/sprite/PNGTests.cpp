@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+using namespace korvane;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <map>
 
+using namespace korvane;
+
 namespace fs = std::filesystem;
 
 namespace {

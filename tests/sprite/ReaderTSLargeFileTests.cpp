@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace korvane;
+
 namespace {
 
 constexpr uint16_t Side = 2048;

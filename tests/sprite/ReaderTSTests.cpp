@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace korvane;
+
 namespace {
 
 std::vector<uint8_t> Canvas(const TSHP &sprite, int frame)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <set>
 
+using namespace korvane;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+using namespace korvane;
+
 namespace {
 
 // The LCW table, one byte at a time. Returns the bytes written.

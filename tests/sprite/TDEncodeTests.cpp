@@ -13,6 +13,8 @@
 #include <functional>
 #include <random>
 
+using namespace korvane;
+
 namespace {
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed, int range = 256)

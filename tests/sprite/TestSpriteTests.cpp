@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace korvane;
+
 namespace {
 
 std::vector<int> Box(const TSHPFrame &f)

@@ -9,6 +9,8 @@
 
 #include <random>
 
+using namespace korvane;
+
 namespace {
 
 std::vector<uint8_t> ModelRLE(const std::vector<uint8_t> &box, int width, int height)

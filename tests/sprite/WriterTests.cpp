@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace korvane;
+
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 

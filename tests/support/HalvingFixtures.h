@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane {
+
 // The fixture canvas: 16 x 4. Frame i has the box (i % 8, i % 4, 8, 1), so
 // every frame has its own box, and pixel values from i + 1 (mod 250), so every
 // frame has its own pixels. Frames 0, 1, 4, 5, 8, 9, ... hold two pixels with
@@ -99,3 +101,5 @@ inline std::string KeptFramesMismatch(const TSHP &result, const TSHP &source, co
     }
     return {};
 }
+
+} // namespace korvane

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace korvane {
+
 namespace fs = std::filesystem;
 
 TBytes &TBytes::U8(uint8_t v)
@@ -169,3 +171,5 @@ TRGBA At(const TPNGImage &image, int x, int y)
     const uint8_t *p = image.Pixel(x, y);
     return TRGBA{p[0], p[1], p[2], p[3]};
 }
+
+} // namespace korvane

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane {
+
 // Little-endian byte builder for hand-made sprite files.
 class TBytes {
 public:
@@ -92,3 +94,5 @@ struct TRGBA {
 };
 
 TRGBA At(const TPNGImage &image, int x, int y);
+
+} // namespace korvane

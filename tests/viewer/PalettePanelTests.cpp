@@ -515,7 +515,8 @@ void PalettePanelTests::AloneRedrawsOnIsoFrameSwitch()
     data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
     data.AddPalette(QStringLiteral("TS/isosno.pal"), 40);
     auto sprite = MakeSprite(4, 4, 8, TS, stBuildingIsoSnow);
-    sprite->ChoosePalette(ToLibraryPath(data.Folders().PaletteDir));
+    sprite->SetPaletteFolder(ToLibraryPath(data.Folders().PaletteDir));
+    sprite->ChoosePalette(sprite->PaletteFolder());
     TPanelAlone alone;
     alone.Document.ReplaceSprite(std::move(sprite));
     alone.Palette.SetSelectedIndex(0, 1); // entry 1 holds the palette's marker

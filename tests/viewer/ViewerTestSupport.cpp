@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+using namespace korvane;
+
 TDataFixture::TDataFixture()
 {
     QDir root(Root());

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+using namespace korvane;
 using namespace korvane::viewer;
 
 // A data folder tree (palette/, Backgrounds/, SHPs/, cscheme/) in a fresh

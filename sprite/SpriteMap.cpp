@@ -201,12 +201,14 @@ std::string ExportSpriteMap(const TSHP &sprite, const std::string &chosen, TShee
     return target;
 }
 
-std::string ExportSpriteMapFile(const std::string &spriteFile, const std::string &folder, TSheetFormat format)
+std::string ExportSpriteMapFile(const std::string &spriteFile, const std::string &folder, TSheetFormat format,
+                                const TDisplaySettings &settings)
 {
     TSHP sprite;
     sprite.LoadFromFile(spriteFile);
     if (sprite.FileFormat == ffNone)
         throw ESpriteError("\"" + spriteFile + "\" is not a sprite file that Korvane can read.");
+    ApplyDisplaySettings(sprite, settings);
     return ExportSpriteMap(sprite, WithTrailingSeparator(folder) + FileNamePart(spriteFile), format);
 }
 

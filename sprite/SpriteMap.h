@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Bitmap.h"
+#include "DisplaySettings.h"
 #include "SHP.h"
 
 #include <cstdint>
@@ -113,10 +114,14 @@ void WriteSpriteMapFile(const TBitmap8 &sheet, const std::string &path, TSheetFo
 // is written then.
 std::string ExportSpriteMap(const TSHP &sprite, const std::string &chosen, TSheetFormat format);
 
-// korvane-cli's export: loads the sprite file and writes its sprite map into
-// folder, named after the file without its extension plus the suffix.
-// Returns the name written. A file no reader accepts is an ESpriteError.
-std::string ExportSpriteMapFile(const std::string &spriteFile, const std::string &folder, TSheetFormat format);
+// korvane-cli's export: loads the sprite file, gives it its palette as a
+// viewer would (ApplyDisplaySettings: the palette file, else the embedded
+// palette, else the automatic choice for the game and sprite type) and writes
+// its sprite map into folder, named after the file without its extension plus
+// the suffix. Returns the name written. A file no reader accepts is an
+// ESpriteError; the palette's and the export's errors pass through.
+std::string ExportSpriteMapFile(const std::string &spriteFile, const std::string &folder, TSheetFormat format,
+                                const TDisplaySettings &settings);
 
 // --- import --------------------------------------------------------------------
 

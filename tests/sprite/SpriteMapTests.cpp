@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "Errors.h"
+#include "PNGHelpers.h"
 #include "SpriteMap.h"
 
 #include <gtest/gtest.h>
@@ -382,6 +383,71 @@ TEST(SpriteMapRoundTrip, EveryCorpusSpriteComesBackWithTheSamePixelsAndColours)
         ++checked;
     }
     EXPECT_GT(checked, 100);
+}
+
+} // namespace
+
+namespace {
+
+// --- the whole export and import of korvane-cli ------------------------------------------
+
+TEST(SpriteMapFiles, ExportThenImportWithTheSuffixAndWithOverrides)
+{
+    const TTempDir dir;
+    TSHP source;
+    MakePatternSprite(source, 5, 3, 2);
+    source.SaveToFile(dir.File("walk.shp"));
+    // The palette comes from a palette file, as a viewer would give it.
+    std::vector<uint8_t> pal(768);
+    for (size_t i = 0; i < pal.size(); ++i)
+        pal[i] = uint8_t(i * 7 % 64);
+    WriteBytes(dir.File("ramp.pal"), pal);
+    TDisplaySettings settings;
+    settings.PaletteFile = dir.File("ramp.pal");
+    source.LoadPaletteFile(settings.PaletteFile);
+    const std::string sheet = ExportSpriteMapFile(dir.File("walk.shp"), dir.Path(), TSheetFormat::PNG, settings);
+    EXPECT_EQ(sheet, dir.File("walk0003x0002-000005.png"));
+
+    ImportSpriteMapFile(sheet, dir.File("back.shp"), {});
+    TSHP back;
+    back.LoadFromFile(dir.File("back.shp"));
+    ASSERT_EQ(back.FrameCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(back.GetFrame(i).Pixels, source.GetFrame(i).Pixels) << i;
+    // A TS/RA2 file holds no palette: the colours travel in the sheet.
+    TBitmap8 picture;
+    ASSERT_TRUE(LoadSpriteMapFile(sheet, picture));
+    for (size_t c = 0; c < 256; ++c)
+        EXPECT_EQ(picture.Colours[c], RGBToColour(source.Palette[c])) << c;
+
+    // The options win over the name: 3 frames of 6 x 2 (one per row).
+    ImportSpriteMapFile(sheet, dir.File("rows.shp"), {6, 2, 3, 2});
+    TSHP rows;
+    rows.LoadFromFile(dir.File("rows.shp"));
+    EXPECT_EQ(rows.FrameCount(), 3);
+    EXPECT_EQ(rows.Width, 6);
+
+    try {
+        ImportSpriteMapFile(sheet, dir.File("none.shp"), {std::nullopt, std::nullopt, 7, 0});
+        FAIL() << "no error";
+    } catch (const ESpriteError &e) {
+        EXPECT_STREQ(e.what(), "7 frames of 3 x 2 in 2 columns need 4 rows, 8 pixels high; the picture is 6 x 6.");
+    }
+    EXPECT_FALSE(std::ifstream(dir.File("none.shp")).good());
+}
+
+TEST(SpriteMapFiles, APictureThatIsNotEightBitGivesTheNotice)
+{
+    const TTempDir dir;
+    TPNGImage rgba;
+    rgba.SetSize(4, 4);
+    SavePNGFile(rgba, dir.File("rgba0002x0002-000004.png"));
+    try {
+        ImportSpriteMapFile(dir.File("rgba0002x0002-000004.png"), dir.File("out.shp"), {});
+        FAIL() << "no error";
+    } catch (const ESpriteError &e) {
+        EXPECT_STREQ(e.what(), "Error Image is not 8-Bit. Unable to Import!");
+    }
 }
 
 } // namespace

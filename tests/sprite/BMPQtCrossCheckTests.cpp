@@ -4,6 +4,7 @@
 #include "BMPFixtures.h"
 
 #include "BMP.h"
+#include "IndexedPNG.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -51,6 +52,8 @@ private slots:
     void HandMadeVariants_data();
     void HandMadeVariants();
     void WrittenByTheLibraryReadsInQt();
+    void PalettePNGWrittenByQt_data();
+    void PalettePNGWrittenByQt();
 };
 
 void BMPQtCrossCheckTests::WrittenByQt_data()
@@ -158,6 +161,36 @@ void BMPQtCrossCheckTests::WrittenByTheLibraryReadsInQt()
     TMemoryStream stream;
     WriteBMP(bitmap, stream);
     CompareWithQt(QImage::fromData(Bytes(stream.Data()), "BMP"), bitmap);
+}
+
+void BMPQtCrossCheckTests::PalettePNGWrittenByQt_data()
+{
+    WrittenByQt_data();
+}
+
+// Qt writes 8-bit pictures of few colours as palette PNGs of fewer bits a
+// pixel, with a PLTE of only the colours used: the indices and the colours
+// come through all the same.
+void BMPQtCrossCheckTests::PalettePNGWrittenByQt()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, colours);
+    QImage image(width, height, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int i = 0; i < colours; ++i)
+        table.append(qRgb((i * 7 + 3) & 0xFF, 255 - i, (i * 13 + 1) & 0xFF));
+    image.setColorTable(table);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, uint((x * 7 + y * 3) % colours));
+    QByteArray written;
+    QBuffer buffer(&written);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "PNG"));
+    TBitmap8 bitmap;
+    QVERIFY(ReadIndexedPNG(Bytes(written), bitmap));
+    CompareWithQt(image, bitmap);
 }
 
 QTEST_MAIN(BMPQtCrossCheckTests)

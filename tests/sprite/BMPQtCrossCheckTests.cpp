@@ -5,6 +5,8 @@
 
 #include "BMP.h"
 #include "IndexedPNG.h"
+#include "SpriteMap.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -54,6 +56,7 @@ private slots:
     void WrittenByTheLibraryReadsInQt();
     void PalettePNGWrittenByQt_data();
     void PalettePNGWrittenByQt();
+    void SheetEditedInQtImportsAsASprite();
 };
 
 void BMPQtCrossCheckTests::WrittenByQt_data()
@@ -191,6 +194,38 @@ void BMPQtCrossCheckTests::PalettePNGWrittenByQt()
     TBitmap8 bitmap;
     QVERIFY(ReadIndexedPNG(Bytes(written), bitmap));
     CompareWithQt(image, bitmap);
+}
+
+// A sprite map as another program would save it after editing: Qt writes the
+// 8 x 9 picture of 5 frames of 4 x 3 under the name the export gives it.
+void BMPQtCrossCheckTests::SheetEditedInQtImportsAsASprite()
+{
+    QImage image(8, 9, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table.append(qRgb(i, (i * 5) & 0xFF, 255 - i));
+    image.setColorTable(table);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixel(x, y, uint(y >= 6 && x >= 4 ? 0 : (x * 31 + y * 17) % 256));
+    const TTempDir dir;
+    const std::string path = dir.File("walk0004x0003-000005.bmp");
+    QVERIFY(image.save(QString::fromStdString(path), "BMP"));
+
+    TBitmap8 sheet;
+    QVERIFY(LoadSpriteMapFile(path, sheet));
+    const TSpriteMapFrames frames = SpriteMapPreset(sheet, path);
+    QCOMPARE(frames, (TSpriteMapFrames{4, 3, 5}));
+    QVERIFY(FramesFit(sheet.Width, sheet.Height, frames));
+    const std::unique_ptr<TSHP> sprite = SpriteFromSpriteMap(sheet, frames, path);
+    QCOMPARE(sprite->FrameCount(), 5);
+    QCOMPARE(QString::fromStdString(sprite->FileName), QStringLiteral("walk0004x0003-000005.shp"));
+    for (int i = 0; i < 5; ++i)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                QCOMPARE(int(sprite->GetPixelIndex(i, x, y)), image.pixelIndex((i % 2) * 4 + x, (i / 2) * 3 + y));
+    for (int c = 0; c < 256; ++c)
+        QCOMPARE(RGBToColour(sprite->Palette[size_t(c)]), uint32_t(table[c] & 0xFFFFFFu));
 }
 
 QTEST_MAIN(BMPQtCrossCheckTests)

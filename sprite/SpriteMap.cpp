@@ -85,10 +85,12 @@ std::string ReplaceSpriteMapExtension(const std::string &chosen, const std::stri
 
 bool ReadInteger(std::string_view text, int &value)
 {
-    if (!text.empty() && text.front() == '+')
+    // from_chars takes a "-" but no "+", and neither after the other.
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
-    if (text.empty() || text.front() == '+')
-        return false;
+        if (!text.empty() && text.front() == '-')
+            return false;
+    }
     int result = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
     if (error != std::errc() || end != text.data() + text.size())

@@ -135,7 +135,7 @@ TEST(ReadInteger, AcceptsASignAndDigitsOnly)
     EXPECT_EQ(value, 32);
     EXPECT_TRUE(ReadInteger("-7", value));
     EXPECT_EQ(value, -7);
-    for (const char *text : {"", "+", "-", " 1", "1 ", "1x", "0x10", "99999999999", "++1", "1.0"}) {
+    for (const char *text : {"", "+", "-", " 1", "1 ", "1x", "0x10", "99999999999", "++1", "+-1", "-+1", "1.0"}) {
         value = 5;
         EXPECT_FALSE(ReadInteger(text, value)) << text;
         EXPECT_EQ(value, 5) << text;

@@ -87,7 +87,7 @@ public:
         return e;
     }
 
-    int Run(std::ostream &out, std::ostream &err) override
+    int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
         if (m_format != Png)
             for (const CLI::Option *option : m_displayOptions)
@@ -100,12 +100,12 @@ public:
         if (m_format != SpriteMap && m_sheetOption->count() > 0)
             throw TUsageError{"--sheet only goes with --format spritemap"};
         if (m_format == SpriteMap)
-            return ExportSpriteMap(out, err);
+            return ExportSpriteMap(context, out, err);
         TSHP sprite;
         if (!LoadSprite(sprite, m_file, err))
             return 1;
         try {
-            return m_format == Png ? ExportPNG(sprite, err) : ExportRaw(sprite, err);
+            return m_format == Png ? ExportPNG(sprite, context, err) : ExportRaw(sprite, err);
         } catch (const ESpriteError &e) {
             err << "korvane-cli: " << e.what() << "\n";
             return 1;
@@ -123,9 +123,10 @@ private:
             "RRGGBB");
     }
 
-    TDisplaySettings Settings() const
+    TDisplaySettings Settings(const TContext &context) const
     {
         TDisplaySettings settings;
+        settings.PaletteFolder = context.PaletteFolder;
         if (m_game >= 0)
             settings.Game = static_cast<uint8_t>(m_game);
         if (m_type >= 0)
@@ -182,7 +183,7 @@ private:
     }
 
     // Prints the path written.
-    int ExportSpriteMap(std::ostream &out, std::ostream &err) const
+    int ExportSpriteMap(const TContext &context, std::ostream &out, std::ostream &err) const
     {
         std::error_code ec;
         fs::create_directories(m_dir, ec);
@@ -192,7 +193,7 @@ private:
             return 1;
         }
         try {
-            out << ExportSpriteMapFile(m_file, m_dir, static_cast<TSheetFormat>(m_sheet), Settings()) << "\n";
+            out << ExportSpriteMapFile(m_file, m_dir, static_cast<TSheetFormat>(m_sheet), Settings(context)) << "\n";
         } catch (const ESpriteError &e) {
             err << "korvane-cli: " << m_file << ": " << e.what() << "\n";
             return 1;
@@ -201,11 +202,12 @@ private:
     }
 
     int ExportPNG(TSHP &sprite, std::ostream &err) const
+    int ExportPNG(TSHP &sprite, const TContext &context, std::ostream &err) const
     {
         // Everything that reads a file comes before the first frame is
         // written: the palette, and the iso palette that frame 3 of an iso
         // building is drawn with.
-        ApplyDisplaySettings(sprite, Settings());
+        ApplyDisplaySettings(sprite, Settings(context));
         const bool drawable = sprite.Width > 0 && sprite.Height > 0;
         if (drawable && IsIsoBuilding(sprite.SpriteType) && sprite.FrameCount() > 3) {
             TPalette iso;

@@ -43,7 +43,7 @@ public:
         return i;
     }
 
-    int Run(std::ostream &out, std::ostream &err) override
+    int Run(const TContext &, std::ostream &out, std::ostream &err) override
     {
         TSpriteMapImportOptions options;
         if (!m_frameSize.empty()) {

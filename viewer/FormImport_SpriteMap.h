@@ -13,9 +13,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
-class TImageView;
 
 namespace korvane::viewer {
+
+class TImageView;
 
 // The sprite map import dialog ("Import - Sprite Map"): shows the whole
 // picture and an animated preview of the frames as they would be cut, and lets

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace korvane::viewer {
+
 QImage ToQImage(const TPNGImage &image)
 {
     if (image.Empty())
@@ -54,3 +56,5 @@ QImage LoadPNGImage(const std::string &path)
 {
     return ToQImage(LoadPNGFile(path));
 }
+
+} // namespace korvane::viewer

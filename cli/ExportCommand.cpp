@@ -201,7 +201,6 @@ private:
         return 0;
     }
 
-    int ExportPNG(TSHP &sprite, std::ostream &err) const
     int ExportPNG(TSHP &sprite, const TContext &context, std::ostream &err) const
     {
         // Everything that reads a file comes before the first frame is

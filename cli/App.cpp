@@ -24,6 +24,7 @@ std::vector<TCommandPtr> MakeCommands()
     commands.push_back(MakeExportCommand());
     commands.push_back(MakeConvertCommand());
     commands.push_back(MakeHalveCommand());
+    commands.push_back(MakeImportCommand());
     return commands;
 }
 

@@ -54,5 +54,6 @@ TCommandPtr MakeInfoCommand();
 TCommandPtr MakeExportCommand();
 TCommandPtr MakeConvertCommand();
 TCommandPtr MakeHalveCommand();
+TCommandPtr MakeImportCommand();
 
 } // namespace korvane::cli

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // export --format raw|png FILE --out DIR [display options]: writes every
-// frame into DIR as frame_00000.raw / .png, ...
+// frame into DIR as frame_00000.raw / .png, ...; export --format spritemap
+// writes all frames as one sprite map picture into DIR.
 #include "Command.h"
 #include "Options.h"
 
@@ -9,6 +10,7 @@
 #include "FileWrite.h"
 #include "PNGHelpers.h"
 #include "SHP.h"
+#include "SpriteMap.h"
 
 #include <filesystem>
 #include <iomanip>
@@ -28,7 +30,10 @@ const char *const ExportUsage =
     "         [--type animation|building|building-isosnow|building-isotemperate|\n"
     "                 building-isourban|cameo|unit]\n"
     "         [--side-colour RRGGBB] [--luminosity -50..50] [--transparent-shadows] [--shadows]\n"
-    "                                   write every frame as an 8-bit RGBA PNG image\n";
+    "                                   write every frame as an 8-bit RGBA PNG image\n"
+    "  export --format spritemap FILE --out DIR [--sheet bmp|png] [--palette FILE.pal]\n"
+    "         [--game td|ra1|ts|ra2] [--type ...]\n"
+    "                                   write all frames as one 8-bit sprite map <name><suffix>\n";
 
 std::string FrameFileName(const std::string &dir, int index, const char *ext)
 {
@@ -50,20 +55,26 @@ public:
     {
         CLI::App *e = app.add_subcommand("export", "Write every frame as a raw canvas or an 8-bit RGBA PNG image.");
         e->add_option("FILE", m_file, "The sprite file")->required();
-        AddChoice(*e, "--format", m_png, "raw: palette indices; png: the frames as drawn", {{"raw", 0}, {"png", 1}},
-                  false)
+        AddChoice(*e, "--format", m_format,
+                  "raw: palette indices; png: the frames as drawn; spritemap: all frames in one 8-bit picture",
+                  {{"raw", Raw}, {"png", Png}, {"spritemap", SpriteMap}}, false)
             ->required();
+        m_sheetOption = AddChoice(*e, "--sheet", m_sheet, "The sprite map's picture format (default bmp)",
+                                  {{"bmp", int(TSheetFormat::BMP)}, {"png", int(TSheetFormat::PNG)}}, false);
         e->add_option("--out", m_dir, "Folder of the frame files, made when missing")
             ->required()
             ->type_name("DIR")
             ->check(NotEmpty("a folder"));
-        // The display options, for --format png only.
-        m_displayOptions = {
+        // The display options, for --format png only; those that choose the
+        // palette go with --format spritemap too.
+        m_paletteOptions = {
             e->add_option("--palette", m_palette, "A palette file instead of the automatic choice")
                 ->type_name("FILE.pal")
                 ->check(NotEmpty("a file")),
             AddChoice(*e, "--game", m_game, "Draw as this game's sprite", GameChoices(), true),
             AddChoice(*e, "--type", m_type, "Draw as this sprite type", SpriteTypeChoices(), true),
+        };
+        m_displayOptions = {
             e->add_option("--side-colour", m_sideColour, "Side colour, six hexadecimal digits")
                 ->check(SideColour())
                 ->type_name("RRGGBB"),
@@ -76,17 +87,25 @@ public:
         return e;
     }
 
-    int Run(const TContext &context, std::ostream &, std::ostream &err) override
+    int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
-        if (!m_png)
+        if (m_format != Png)
             for (const CLI::Option *option : m_displayOptions)
                 if (option->count() > 0)
                     throw TUsageError{option->get_name() + " only goes with --format png"};
+        if (m_format == Raw)
+            for (const CLI::Option *option : m_paletteOptions)
+                if (option->count() > 0)
+                    throw TUsageError{option->get_name() + " only goes with --format png or spritemap"};
+        if (m_format != SpriteMap && m_sheetOption->count() > 0)
+            throw TUsageError{"--sheet only goes with --format spritemap"};
+        if (m_format == SpriteMap)
+            return ExportSpriteMap(context, out, err);
         TSHP sprite;
         if (!LoadSprite(sprite, m_file, err))
             return 1;
         try {
-            return m_png ? ExportPNG(sprite, context, err) : ExportRaw(sprite, err);
+            return m_format == Png ? ExportPNG(sprite, context, err) : ExportRaw(sprite, err);
         } catch (const ESpriteError &e) {
             err << "korvane-cli: " << e.what() << "\n";
             return 1;
@@ -163,6 +182,25 @@ private:
         return 0;
     }
 
+    // Prints the path written.
+    int ExportSpriteMap(const TContext &context, std::ostream &out, std::ostream &err) const
+    {
+        std::error_code ec;
+        fs::create_directories(m_dir, ec);
+        if (ec || !fs::is_directory(m_dir, ec)) {
+            err << "korvane-cli: Cannot create folder \"" << m_dir << "\". "
+                << (ec ? ec.message() : std::string("Not a directory")) << "\n";
+            return 1;
+        }
+        try {
+            out << ExportSpriteMapFile(m_file, m_dir, static_cast<TSheetFormat>(m_sheet), Settings(context)) << "\n";
+        } catch (const ESpriteError &e) {
+            err << "korvane-cli: " << m_file << ": " << e.what() << "\n";
+            return 1;
+        }
+        return 0;
+    }
+
     int ExportPNG(TSHP &sprite, const TContext &context, std::ostream &err) const
     {
         // Everything that reads a file comes before the first frame is
@@ -199,7 +237,11 @@ private:
     }
 
     std::string m_file, m_dir, m_palette, m_sideColour;
-    int m_png = 0;
+    enum { Raw, Png, SpriteMap };
+    int m_format = Raw;
+    int m_sheet = int(TSheetFormat::BMP);
+    CLI::Option *m_sheetOption = nullptr;
+    std::vector<CLI::Option *> m_paletteOptions;
     int m_game = -1, m_type = -1; // -1: the sprite's own
     int m_luminosity = 0;
     bool m_transparentShadows = false, m_shadows = false;

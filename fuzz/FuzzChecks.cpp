@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "FuzzChecks.h"
 
+#include "BMP.h"
 #include "ByteOrder.h"
 #include "Errors.h"
+#include "IndexedPNG.h"
 #include "LayoutTD.h"
 #include "LayoutTS.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "SHP.h"
+#include "SpriteMap.h"
 #include "TDEncode.h"
 
 #include <algorithm>
@@ -609,5 +612,40 @@ void CheckWriteTDRoundTrip(std::span<const uint8_t> input)
         RequireFrame(b.X == 0 && b.Y == 0 && b.Width == sprite.Width && b.Height == sprite.Height, i,
                      "a TD frame came back without the whole canvas as its box");
         RequireFrame(b.Pixels == expected, i, "pixels changed in the TD round trip");
+    }
+}
+
+void CheckReadSpriteMap(std::span<const uint8_t> input)
+{
+    const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
+    TBitmap8 sheet;
+    sheet.Colours[1] = 0x123456;
+    bool read = false;
+    try {
+        read = korvane::ReadSpriteMap(input, sheet);
+    } catch (const korvane::EImageError &) {
+    } catch (const EMemoryLimit &) {
+    }
+    if (!read) {
+        Require(sheet.Width == 0 && sheet.Data.empty() && sheet.Colours[1] == 0x123456,
+                "a refused picture changed the sheet");
+        return;
+    }
+    Require(sheet.Width > 0 && sheet.Height > 0 && sheet.Data.size() == size_t(sheet.Width) * size_t(sheet.Height),
+            "a read sheet does not hold its pixels");
+    for (const uint32_t colour : sheet.Colours)
+        Require(colour <= 0xFFFFFF, "a colour of the table has bits above 0x00RRGGBB");
+    for (const bool png : {false, true}) {
+        TMemoryStream stream;
+        if (png)
+            korvane::WriteIndexedPNG(sheet, stream);
+        else
+            korvane::WriteBMP(sheet, stream);
+        TBitmap8 back;
+        Require(korvane::ReadSpriteMap(stream.Data(), back), "a written sheet reads back as not 8-bit");
+        Require(back.Width == sheet.Width && back.Height == sheet.Height && back.Data == sheet.Data &&
+                    back.Colours == sheet.Colours,
+                png ? "a sheet written as PNG reads back differently"
+                    : "a sheet written as BMP reads back differently");
     }
 }

@@ -94,6 +94,12 @@ void CheckTDEncode(std::span<const uint8_t> input);
 // count and pixels.
 void CheckWriteTDRoundTrip(std::span<const uint8_t> input);
 
+// The whole input is a sprite map picture (BMP or PNG). ReadSpriteMap either
+// refuses it (false, the sheet untouched; EImageError; EMemoryLimit) or gives
+// a sheet that holds its pixels; a sheet is written again as BMP and as
+// palette PNG, and both must read back to the same indices and colours.
+void CheckReadSpriteMap(std::span<const uint8_t> input);
+
 // Restores the pixel memory limit on destruction.
 class TPixelMemoryLimitScope {
 public:

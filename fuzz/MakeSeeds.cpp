@@ -6,9 +6,11 @@
 //
 //   fuzz_make_seeds OUTDIR
 #include "FuzzChecks.h"
+#include "BMP.h"
 #include "LayoutTD.h"
 #include "LayoutTS.h"
 #include "PNGHelpers.h"
+#include "SpriteMap.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -338,6 +340,73 @@ void WriteXORSeeds(const fs::path &dir)
     Write(dir, "delta", WithLimit(16, XorDelta));
 }
 
+// --- sprite maps --------------------------------------------------------------
+
+// A BMP of width x height with the header size, compression, colour count and
+// pixel data given; entries table entries, pixel data right after them.
+TBytesVec BmpSeed(uint32_t headerSize, int32_t width, int32_t height, uint32_t compression, uint32_t entries,
+                  const TBytesVec &data)
+{
+    const bool core = headerSize == 12;
+    const uint32_t offset = 14 + headerSize + entries * (core ? 3 : 4);
+    TBytesVec out;
+    Append(out, {'B', 'M'});
+    AppendU32(out, offset + static_cast<uint32_t>(data.size()));
+    AppendU32(out, 0);
+    AppendU32(out, offset);
+    AppendU32(out, headerSize);
+    if (core) {
+        AppendU16(out, static_cast<uint16_t>(width));
+        AppendU16(out, static_cast<uint16_t>(height));
+        AppendU16(out, 1);
+        AppendU16(out, 8);
+    } else {
+        TBytesVec info;
+        AppendU32(info, static_cast<uint32_t>(width));
+        AppendU32(info, static_cast<uint32_t>(height));
+        AppendU16(info, 1);
+        AppendU16(info, 8);
+        AppendU32(info, compression);
+        AppendU32(info, static_cast<uint32_t>(data.size()));
+        AppendU32(info, 0);
+        AppendU32(info, 0);
+        AppendU32(info, entries == 256 ? 0 : entries);
+        AppendU32(info, 0);
+        info.resize(headerSize - 4, 0);
+        out.insert(out.end(), info.begin(), info.end());
+    }
+    for (uint32_t i = 0; i < entries; ++i) {
+        Append(out, {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i)});
+        if (!core)
+            out.push_back(0);
+    }
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+void WriteSpriteMapSeeds(const fs::path &dir)
+{
+    fs::create_directories(dir);
+    TBitmap8 sheet;
+    sheet.SetSize(6, 4);
+    for (size_t i = 0; i < sheet.Data.size(); ++i)
+        sheet.Data[i] = static_cast<uint8_t>(i * 11);
+    for (size_t i = 0; i < sheet.Colours.size(); ++i)
+        sheet.Colours[i] = static_cast<uint32_t>(i * 0x010203u);
+    korvane::WriteSpriteMapFile(sheet, (dir / "written.bmp").string(), korvane::TSheetFormat::BMP);
+    korvane::WriteSpriteMapFile(sheet, (dir / "written.png").string(), korvane::TSheetFormat::PNG);
+    const TBytesVec rows = {1, 2, 3, 0, 4, 5, 6, 0}; // 3 x 2, padded
+    Write(dir, "top-down.bmp", BmpSeed(40, 3, -2, 0, 256, rows));
+    Write(dir, "core-short-table.bmp", BmpSeed(12, 3, 2, 0, 7, rows));
+    Write(dir, "v5-16-colours.bmp", BmpSeed(124, 3, 2, 0, 16, rows));
+    Write(dir, "os2-short-header.bmp", BmpSeed(16, 3, 2, 0, 256, rows));
+    // A run, an odd literal, end of row, a move, a run, end of bitmap.
+    Write(dir, "rle8.bmp", BmpSeed(40, 6, 4, 1, 20, {3, 7, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 1, 9, 9, 0, 1}));
+    TBytesVec fourBit = BmpSeed(40, 3, 2, 0, 16, rows);
+    fourBit[28] = 4;
+    Write(dir, "four-bit.bmp", fourBit);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -357,6 +426,7 @@ int main(int argc, char **argv)
         WriteRenderSeeds(out / "MakeFramePNG");
         WriteTDEncodeSeeds(out / "TDEncode");
         WriteTDRoundTripSeeds(out / "WriteTDRoundTrip");
+        WriteSpriteMapSeeds(out / "ReadSpriteMap");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

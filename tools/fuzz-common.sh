@@ -40,7 +40,7 @@ fuzz_run() {
     case $target in
     LCWDecode|XORDeltaDecode|TDEncode)
         options+=(-max_len=8192) ;;
-    LoadPNGFile)
+    LoadPNGFile|ReadSpriteMap)
         options+=(-max_len=16384) ;;
     ReadPaletteFile)
         # The shared corpus holds palette files too.

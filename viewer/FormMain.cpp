@@ -7,6 +7,7 @@
 // saving in FormMainSave.cpp; the palette panel is TPalettePanel, which
 // observes the window's TDocument.
 #include "FormMain.h"
+#include "FormImport_SpriteMap.h"
 
 #include "DisplaySettings.h"
 #include "Errors.h"
@@ -61,6 +62,7 @@ TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(p
     m_palettePanel = new TPalettePanel(*m_document, *m_leftPanel, this);
     // Made once; keeps its choices from one save to the next.
     m_saveOptions = new TFrmSaveOptions(this);
+    m_importSpriteMap = new TFrmImport_SpriteMap(this);
     m_saveOptions->OpenFolder = m_folders.ProgramDir;
 
     SetEnabledDeep(m_leftPanel, false);
@@ -176,6 +178,8 @@ void TFrmMain::ConnectPanelHandlers()
     };
     on(a.Save, [this] { SaveSprite(); });
     on(a.SaveAs, [this] { SaveSpriteAs(); });
+    on(a.ExportSpriteMap, [this] { ExportSpriteMap(); });
+    on(a.ImportSpriteMap, [this] { ImportSpriteMap(); });
     on(a.TransparentShadows, [this] { TransparentShadowsClick(); });
     connect(a.OverlayGroup, &QActionGroup::triggered, this,
             [this](QAction *item) { Guarded([&] { OverlayMenuItemClick(item->data().toInt()); }); });

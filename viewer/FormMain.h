@@ -4,6 +4,7 @@
 #include "DataFolders.h"
 #include "Document.h"
 #include "SHP.h"
+#include "SpriteMap.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -21,6 +22,7 @@ class QMimeData;
 namespace korvane::viewer {
 
 class TFrmSaveOptions;
+class TFrmImport_SpriteMap;
 class TLeftPanel;
 class TMainActions;
 class TPalettePanel;
@@ -178,6 +180,26 @@ public:
     // writer (EFileError, ...) are raised with the old file and the title left
     // as they were; a sprite that the writer refuses is reported in a message.
     bool SaveSpriteWithOptions(const QString &path);
+
+    // --- sprite maps ----------------------------------------------------------
+    // File > Export > Sprite Map: the sprite's frames as one 8-bit picture.
+    // A sprite without frames or canvas area is refused (ESpriteError) before
+    // the save dialog shows; otherwise the picture is written under the name
+    // chosen with its extension replaced by SpriteMapSuffix. The sprite and
+    // the window stay as they are.
+    void ExportSpriteMap();
+    // File > Import > Sprite Map: asks for the picture, loads it into the
+    // import dialog (a picture that is not 8-bit gives NotEightBitMessage) and
+    // on "Import" puts the sprite cut from it on screen: TS, "Unit", the
+    // picture's colours as embedded palette, named after the file with
+    // ".shp", never saved (Save stays disabled until Save As).
+    void ImportSpriteMap();
+    TFrmImport_SpriteMap &ImportSpriteMapDialog() const { return *m_importSpriteMap; }
+    // The sprite map picture's name and format chosen in the save dialog.
+    struct TSpriteMapTarget {
+        QString Path;
+        TSheetFormat Format = TSheetFormat::BMP;
+    };
     // path with ".shp" appended when its file name has no extension.
     static QString WithDefaultExtension(const QString &path);
 
@@ -202,6 +224,14 @@ protected:
     // Runs the Save Options dialog (QDialog::exec); returns whether it was
     // closed with "Save". The dialog raises its own errors before it shows.
     virtual bool ExecSaveOptions();
+    // The sprite map save dialog ("Bitmaps (*.bmp)" or palette PNG), preset
+    // with the name given; none when cancelled.
+    virtual std::optional<TSpriteMapTarget> AskSpriteMapSaveName(const QString &preset);
+    // The sprite map open dialog (8-bit BMP or palette PNG); empty when cancelled.
+    virtual QString AskSpriteMapOpenName();
+    // Runs the import dialog (QDialog::exec); returns whether it was closed
+    // with "Import".
+    virtual bool ExecImportSpriteMap();
 
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -235,6 +265,7 @@ private:
     TViewArea *m_viewArea = nullptr;
     TPalettePanel *m_palettePanel = nullptr;
     TFrmSaveOptions *m_saveOptions = nullptr;
+    TFrmImport_SpriteMap *m_importSpriteMap = nullptr;
     QTimer m_animateTimer;
 
     bool m_updating = false;

@@ -5,6 +5,8 @@
 #include "PNGHelpers.h"
 #include "SHP.h"
 
+#include <algorithm>
+
 namespace korvane::viewer {
 
 QImage ToQImage(const TPNGImage &image)
@@ -21,6 +23,21 @@ QImage ToQImage(const TBitmap24 &bitmap)
         return {};
     const QImage view(bitmap.Data.data(), bitmap.Width, bitmap.Height, bitmap.Width * 3, QImage::Format_BGR888);
     return view.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage ToQImage(const TBitmap8 &bitmap)
+{
+    if (bitmap.Width <= 0 || bitmap.Height <= 0)
+        return {};
+    QImage image(bitmap.Width, bitmap.Height, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    table.reserve(static_cast<qsizetype>(bitmap.Colours.size()));
+    for (const uint32_t colour : bitmap.Colours)
+        table.append(OpaqueColour(colour));
+    image.setColorTable(table);
+    for (int y = 0; y < bitmap.Height; ++y)
+        std::copy_n(bitmap.Row(y), bitmap.Width, image.scanLine(y));
+    return image;
 }
 
 QImage MakeFrameImage(TSHP &sprite, int f, bool shadowWanted)

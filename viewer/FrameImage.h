@@ -6,6 +6,7 @@
 #include <string>
 
 struct TBitmap24;
+struct TBitmap8;
 struct TPNGImage;
 class TSHP;
 
@@ -19,6 +20,8 @@ namespace korvane::viewer {
 QImage ToQImage(const TPNGImage &image);
 // A 24-bit bitmap (blue, green, red) as an opaque image.
 QImage ToQImage(const TBitmap24 &bitmap);
+// An 8-bit bitmap as an 8-bit (indexed) image with its 256 colours, opaque.
+QImage ToQImage(const TBitmap8 &bitmap);
 
 // The picture of frame f of the sprite (MakeFramePNG): colours with the
 // frame's mask as alpha, over its shadow frame when shadowWanted. A null image

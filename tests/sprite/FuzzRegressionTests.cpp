@@ -33,6 +33,7 @@ const std::map<std::string, TCheck> &Checks()
         {"MakeFramePNG", CheckMakeFramePNG},
         {"TDEncode", CheckTDEncode},
         {"WriteTDRoundTrip", CheckWriteTDRoundTrip},
+        {"ReadSpriteMap", CheckReadSpriteMap},
     };
     return checks;
 }

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// The main window's File > Export > Sprite Map and File > Import > Sprite Map.
+#include "FormImport_SpriteMap.h"
+#include "MainActions.h"
+#include "ViewerTestSupport.h"
+
+#include "PNGHelpers.h"
+#include "SpriteMap.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace korvane;
+using namespace korvane::viewer;
+
+namespace {
+
+// Answers the sprite map questions without a screen.
+class TSpriteMapWindow : public TTestWindow {
+public:
+    using TTestWindow::TTestWindow;
+
+    std::optional<TSpriteMapTarget> Target; // none cancels
+    QStringList TargetPresets;
+    QString PictureToOpen;
+    bool Import = true;
+    std::function<void(TFrmImport_SpriteMap &)> OnImportDialog;
+
+protected:
+    std::optional<TSpriteMapTarget> AskSpriteMapSaveName(const QString &preset) override
+    {
+        TargetPresets << preset;
+        return Target;
+    }
+    QString AskSpriteMapOpenName() override { return PictureToOpen; }
+    bool ExecImportSpriteMap() override
+    {
+        if (OnImportDialog)
+            OnImportDialog(ImportSpriteMapDialog());
+        return Import && ImportSpriteMapDialog().ImportButton->isEnabled();
+    }
+};
+
+} // namespace
+
+class SpriteMapCommandTests : public QObject {
+    Q_OBJECT
+private slots:
+    void ExportWritesTheSuffixedPictureAndImportBringsTheSpriteBack();
+    void ExportOfASpriteWithoutAreaIsRefusedBeforeTheDialog();
+    void ImportOfAPictureThatIsNotEightBitGivesTheNotice();
+    void CancelledImportKeepsTheSprite();
+};
+
+void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpriteBack()
+{
+    TDataFixture data;
+    TSpriteMapWindow window(data.Folders());
+    const QString file = data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5));
+    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Actions().ExportMenu->menuAction()->isEnabled());
+    QVERIFY(window.Actions().ImportSpriteMap->isEnabled());
+    const std::vector<uint8_t> original = window.CurrentSprite()->GetFrame(3).Pixels;
+    const TPalette palette = window.CurrentSprite()->Palette;
+
+    window.Target = TFrmMain::TSpriteMapTarget{data.Path(QStringLiteral("maps.v1/tank.bmp")), TSheetFormat::BMP};
+    QDir().mkpath(data.Path(QStringLiteral("maps.v1")));
+    window.Actions().ExportSpriteMap->trigger();
+    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+    QCOMPARE(window.TargetPresets, QStringList{QStringLiteral("tank")});
+    const QString written = data.Path(QStringLiteral("maps.v1/tank0006x0004-000005.bmp"));
+    QVERIFY(QFileInfo::exists(written));
+
+    window.PictureToOpen = written;
+    window.OnImportDialog = [](TFrmImport_SpriteMap &dialog) {
+        QCOMPARE(dialog.FrameWidth->text(), QStringLiteral("6"));
+        QCOMPARE(dialog.FrameCount->text(), QStringLiteral("5"));
+    };
+    window.Actions().ImportSpriteMap->trigger();
+    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+    const TSHP *sprite = window.CurrentSprite();
+    QVERIFY(sprite);
+    QCOMPARE(sprite->FrameCount(), 5);
+    QCOMPARE(sprite->GetFrame(3).Pixels, original);
+    QCOMPARE(sprite->Game, uint8_t(TS));
+    QCOMPARE(sprite->SpriteType, uint8_t(stUnit));
+    QVERIFY(sprite->EmbeddedPalette);
+    QVERIFY(sprite->Palette == palette);
+    QCOMPARE(QString::fromStdString(sprite->FileName), QStringLiteral("tank0006x0004-000005.shp"));
+    QVERIFY(!sprite->Saved);
+    QVERIFY(!window.Actions().Save->isEnabled());
+    QVERIFY(window.Actions().SaveAs->isEnabled());
+}
+
+void SpriteMapCommandTests::ExportOfASpriteWithoutAreaIsRefusedBeforeTheDialog()
+{
+    TDataFixture data;
+    TSpriteMapWindow window(data.Folders());
+    auto flat = std::make_unique<TSHP>();
+    flat->AddFrames(2, 7, 0);
+    window.SetCurrentSprite(std::move(flat));
+    window.Target = TFrmMain::TSpriteMapTarget{data.Path(QStringLiteral("flat.bmp")), TSheetFormat::BMP};
+    window.Actions().ExportSpriteMap->trigger();
+    QCOMPARE(window.Errors.size(), 1);
+    QVERIFY2(window.Errors.first().contains(QStringLiteral("no area")), qPrintable(window.Errors.first()));
+    QVERIFY(window.TargetPresets.isEmpty());
+}
+
+void SpriteMapCommandTests::ImportOfAPictureThatIsNotEightBitGivesTheNotice()
+{
+    TDataFixture data;
+    TSpriteMapWindow window(data.Folders());
+    TPNGImage rgba;
+    rgba.SetSize(3, 3);
+    SavePNGFile(rgba, ToLibraryPath(data.Path(QStringLiteral("rgba.png"))));
+    window.PictureToOpen = data.Path(QStringLiteral("rgba.png"));
+    bool shown = false;
+    window.OnImportDialog = [&](TFrmImport_SpriteMap &) { shown = true; };
+    window.Actions().ImportSpriteMap->trigger();
+    QCOMPARE(window.Messages, QStringList{QStringLiteral("Error Image is not 8-Bit. Unable to Import!")});
+    QVERIFY(!shown);
+    QVERIFY(!window.CurrentSprite());
+}
+
+void SpriteMapCommandTests::CancelledImportKeepsTheSprite()
+{
+    TDataFixture data;
+    TSpriteMapWindow window(data.Folders());
+    const QString file = data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5));
+    QVERIFY(window.OpenFile(file));
+    TSHP *before = window.CurrentSprite();
+    TBitmap8 sheet;
+    sheet.SetSize(8, 8);
+    WriteSpriteMapFile(sheet, ToLibraryPath(data.Path(QStringLiteral("sheet.bmp"))), TSheetFormat::BMP);
+    window.PictureToOpen = data.Path(QStringLiteral("sheet.bmp"));
+    window.Import = false;
+    window.Actions().ImportSpriteMap->trigger();
+    QCOMPARE(window.CurrentSprite(), before);
+    QVERIFY(window.Errors.isEmpty());
+}
+
+QTEST_MAIN(SpriteMapCommandTests)
+#include "SpriteMapCommandTests.moc"

@@ -2,6 +2,7 @@
 #include "Application.h"
 
 #include "Icons.h"
+#include "WidenCombos.h"
 
 #include <QMessageBox>
 
@@ -11,6 +12,8 @@ TKorvaneApplication::TKorvaneApplication(int &argc, char **argv) : QApplication(
     setApplicationVersion(QStringLiteral("1.0.0.0"));
     setDesktopFileName(QStringLiteral("korvane"));
     setWindowIcon(Icons::Application());
+    // Before any window exists, so that every drop-down list is seen.
+    korvane::viewer::TWidenCombos::Install(*this);
 }
 
 bool TKorvaneApplication::notify(QObject *receiver, QEvent *event)

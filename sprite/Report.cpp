@@ -172,7 +172,11 @@ TReportCounts SaveFolderReport(const std::string &folder, const std::string &rep
     if (fs::is_directory(folder, ec))
         report = MakeFolderReport(folder, frames);
     const std::string text = JoinReportLines(report.Lines);
-    WriteFileReplacing(reportPath, std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
+    try {
+        WriteFileReplacing(reportPath, std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
+    } catch (const EFileError &e) {
+        throw EReportNotSaved(e.what());
+    }
     return report.Counts;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Errors.h"
 #include "SHP.h"
 
 #include <cstdint>
@@ -88,11 +89,19 @@ std::string JoinReportLines(const std::vector<std::string> &lines, std::string_v
 // TReportFrames::Interesting.
 const char *ReportFileName(TReportFrames frames);
 
+// The report was made but its file could not be written (a folder without
+// write permission, a full disk). what() is the writer's message, naming the
+// file and the system's reason.
+class EReportNotSaved : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
 // Makes the report of folder and writes it to reportPath with CR LF line ends
 // through WriteFileReplacing. A folder that does not exist gives an empty
-// report (an empty file, counts 0). Failures as MakeFolderReport; a file that
-// cannot be written raises EFileError naming it. Nothing is written when the
-// report fails.
+// report (an empty file, counts 0). Failures to make the report as
+// MakeFolderReport; a report file that cannot be written raises
+// EReportNotSaved. Nothing is written when the report fails.
 TReportCounts SaveFolderReport(const std::string &folder, const std::string &reportPath, TReportFrames frames);
 
 // "P SHP(s) Processed. I SHP(s) ignored (Not TD/TS SHP)".

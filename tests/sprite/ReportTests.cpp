@@ -350,7 +350,7 @@ TEST(FolderReportEdges, AnUnwritableTargetNamesTheFile)
     try {
         SaveFolderReport(dir.Path(), target, TReportFrames::All);
         FAIL() << "no error";
-    } catch (const EFileError &e) {
+    } catch (const EReportNotSaved &e) {
         EXPECT_NE(std::string(e.what()).find("SHPs_debug.txt"), std::string::npos) << e.what();
     }
 }

@@ -347,6 +347,7 @@ int main(int argc, char **argv)
         WriteRenderSeeds(out / "MakeFramePNG");
         WriteTDEncodeSeeds(out / "TDEncode");
         WriteTDRoundTripSeeds(out / "WriteTDRoundTrip");
+        WriteSprites(out / "SpriteReport", {{}}); // the files as they are
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

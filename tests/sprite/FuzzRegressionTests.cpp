@@ -31,6 +31,7 @@ const std::map<std::string, TCheck> &Checks()
         {"MakeFramePNG", CheckMakeFramePNG},
         {"TDEncode", CheckTDEncode},
         {"WriteTDRoundTrip", CheckWriteTDRoundTrip},
+        {"SpriteReport", CheckSpriteReport},
     };
     return checks;
 }

@@ -2,6 +2,7 @@
 #include "Application.h"
 
 #include "Icons.h"
+#include "Version.h"
 #include "WidenCombos.h"
 
 #include <QMessageBox>
@@ -9,7 +10,7 @@
 TKorvaneApplication::TKorvaneApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Korvane"));
-    setApplicationVersion(QStringLiteral("1.0.0.0"));
+    setApplicationVersion(QString::fromLatin1(korvane::Version));
     setDesktopFileName(QStringLiteral("korvane"));
     setWindowIcon(Icons::Application());
     // Before any window exists, so that every drop-down list is seen.

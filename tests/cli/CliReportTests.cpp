@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // korvane-cli report: the folder header report on standard output.
+#include "CliRun.h"
 #include "Report.h"
 #include "ReportCommand.h"
 #include "TestSupport.h"
@@ -78,6 +79,28 @@ TEST(CliReportFailures, AFolderThatCannotBeReadGivesStatusOne)
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, "");
     EXPECT_NE(r.Err.find(dir.File("missing")), std::string::npos) << r.Err;
+}
+
+// Through the command line parser, as korvane-cli runs it.
+TEST_F(CliReport, CommandLineOptions)
+{
+    const TCliRun plain = RunCommand({"report", m_dir.Path()});
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
+    EXPECT_EQ(plain.Out, RunReportCommand({m_dir.Path(), false, false}).Out);
+    EXPECT_EQ(plain.Err, "3 SHP(s) Processed. 1 SHP(s) ignored (Not TD/TS SHP)\n");
+
+    const TCliRun both = RunCommand({"report", "--crlf", m_dir.Path(), "--interesting"});
+    ASSERT_EQ(both.Status, 0) << both.Err;
+    EXPECT_EQ(both.Out, "sub/b.shp 3x8 Count: 1\r\n" + BLine + "\r\n\r\n");
+
+    const TCliRun missing = RunCommand({"report", m_dir.File("missing")});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Out, "");
+    EXPECT_NE(missing.Err.find("korvane-cli: "), std::string::npos) << missing.Err;
+
+    EXPECT_EQ(RunCommand({"report"}).Status, 2);
+    const TCliRun help = RunCommand({"--help"});
+    EXPECT_NE(help.Out.find("report [--interesting] [--crlf] FOLDER"), std::string::npos) << help.Out;
 }
 
 TEST(CliReportFailures, AnEmptyFolderPrintsNothing)

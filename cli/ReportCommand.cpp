@@ -14,8 +14,8 @@ int RunReport(const TReportOptions &options, std::ostream &out, std::ostream &er
 {
     TFolderReport report;
     try {
-        report = MakeFolderReport(options.Folder,
-                                  options.Interesting ? TReportFrames::Interesting : TReportFrames::All);
+        report =
+            MakeFolderReport(options.Folder, options.Interesting ? TReportFrames::Interesting : TReportFrames::All);
     } catch (const ESpriteError &e) {
         err << "korvane-cli: " << e.what() << '\n';
         return 1;

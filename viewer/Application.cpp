@@ -7,6 +7,8 @@
 
 #include <QMessageBox>
 
+namespace korvane::viewer {
+
 TKorvaneApplication::TKorvaneApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Korvane"));
@@ -28,3 +30,5 @@ bool TKorvaneApplication::notify(QObject *receiver, QEvent *event)
     }
     return false;
 }
+
+} // namespace korvane::viewer

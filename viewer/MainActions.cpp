@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+namespace korvane::viewer {
+
 const std::array<TMainActions::TSpeed, 12> TMainActions::Speeds = {{
     {"1 FPS (1000ms)", 1000},
     {"1.1 FPS (900ms)", 900},
@@ -62,8 +64,6 @@ TMainActions::TMainActions(QMainWindow *window) : QObject(window)
         Make(QStringLiteral("Debug SHPs Folder (Ignore Boring Frames)"), QString(), window);
     MakeTestSHP = Make(QStringLiteral("Make Test SHP (Palette 64x64 Unit)"), QString(), window);
     MakeHighFrameTest = Make(QStringLiteral("Make HighFrame Test"), QString(), window);
-    for (QAction *action : {DebugSHPsFolder, DebugSHPsFolderIgnoreBoringFrames, MakeTestSHP, MakeHighFrameTest})
-        action->setEnabled(false); // come with the folder diagnostics
 
     DrawBackground =
         Make(QStringLiteral("Draw Background - Right Click for Settings"), QStringLiteral("background"), window);
@@ -125,7 +125,7 @@ void TMainActions::BuildMenus(QMainWindow *window)
 {
     QMenuBar *bar = window->menuBar();
     FileMenu = bar->addMenu(QStringLiteral("&File"));
-    FileMenu->setObjectName(QStringLiteral("File1"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
     FileMenu->addAction(New);
     FileMenu->addAction(Open);
     FileMenu->addSeparator();
@@ -235,3 +235,5 @@ QAction *TMainActions::SpeedItem(int interval) const
             return item;
     return nullptr;
 }
+
+} // namespace korvane::viewer

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray FileText(const QString &path)
@@ -115,8 +117,9 @@ private slots:
         back.LoadFromFile(ToLibraryPath(window.PathToSave));
         QCOMPARE(back.FrameCount(), PaletteTestFrames);
         QCOMPARE(back.GetFrame(0).Pixels, window.CurrentSprite()->GetFrame(0).Pixels);
-        QVERIFY(back.GetFrame(PaletteTestFrames / 2).Width == 0 || !back.GetFrame(PaletteTestFrames / 2).HasPixels() ||
-                back.GetFrame(PaletteTestFrames / 2).Pixels == std::vector<uint8_t>(64 * 64, 0));
+        // The shadow half stays empty.
+        const TSHPFrame &shadow = back.GetFrame(PaletteTestFrames / 2);
+        QVERIFY(std::all_of(shadow.Pixels.begin(), shadow.Pixels.end(), [](uint8_t p) { return p == 0; }));
     }
 
     void HighFrameTestKeepsOneRenderedFrame()

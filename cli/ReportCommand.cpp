@@ -46,7 +46,7 @@ public:
         return r;
     }
 
-    int Run(std::ostream &out, std::ostream &err) override { return RunReport(m_options, out, err); }
+    int Run(const TContext &, std::ostream &out, std::ostream &err) override { return RunReport(m_options, out, err); }
 
 private:
     TReportOptions m_options;

@@ -25,6 +25,7 @@ std::vector<TCommandPtr> MakeCommands()
     commands.push_back(MakeConvertCommand());
     commands.push_back(MakeHalveCommand());
     commands.push_back(MakeImportCommand());
+    commands.push_back(MakeReportCommand());
     return commands;
 }
 
@@ -51,7 +52,7 @@ std::string ProgramDir()
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, const std::string &paletteFolder)
 {
     const std::vector<TCommandPtr> commands = MakeCommands();
-    CLI::App app("Reads, converts, exports and halves SHP sprite files.", "korvane-cli");
+    CLI::App app("Reads, converts, exports, halves and reports on SHP sprite files.", "korvane-cli");
     app.set_version_flag("--version", std::string("korvane-cli ") + korvane::Version, "Print the version");
     app.require_subcommand(1);
     // As before, an option given twice takes its last value.

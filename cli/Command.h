@@ -55,5 +55,6 @@ TCommandPtr MakeExportCommand();
 TCommandPtr MakeConvertCommand();
 TCommandPtr MakeHalveCommand();
 TCommandPtr MakeImportCommand();
+TCommandPtr MakeReportCommand();
 
 } // namespace korvane::cli

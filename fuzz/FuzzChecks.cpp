@@ -9,6 +9,7 @@
 #include "LayoutTS.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
+#include "Report.h"
 #include "SHP.h"
 #include "SpriteMap.h"
 #include "TDEncode.h"
@@ -648,4 +649,50 @@ void CheckReadSpriteMap(std::span<const uint8_t> input)
                 png ? "a sheet written as PNG reads back differently"
                     : "a sheet written as BMP reads back differently");
     }
+}
+
+void CheckSpriteReport(std::span<const uint8_t> input)
+{
+    using korvane::TReportFrames;
+    if (ClaimsManyFrames(input))
+        return;
+    const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
+    TMemoryStream stream(input);
+    TSHP sprite;
+    sprite.KeepHeaders = true;
+    sprite.HeadersOnly = true;
+    try {
+        sprite.LoadFromStream(stream);
+    } catch (const EMemoryLimit &) {
+        return;
+    }
+    std::vector<std::string> all, interesting;
+    const bool listed = korvane::WriteSpriteReport(sprite, "r", TReportFrames::All, all);
+    Require(korvane::WriteSpriteReport(sprite, "r", TReportFrames::Interesting, interesting) == listed,
+            "the two reports disagree about ignoring the file");
+    Require(listed == (sprite.FileFormat != ffNone), "a file ignored although a reader accepted it, or the reverse");
+    if (!listed || sprite.Width == 0 || sprite.Height == 0 || sprite.FileFormat == ffTD) {
+        const bool noArea = listed && (sprite.Width == 0 || sprite.Height == 0);
+        Require(all.size() == (noArea ? 3u : 0u), "wrong lines for an ignored, empty or TD/RA1 sprite");
+        Require(interesting.empty(), "interesting lines for an ignored, empty or TD/RA1 sprite");
+        return;
+    }
+    Require(sprite.RawHeader.size() == 8, "a TS/RA2 sprite without its stored file header");
+    const size_t count = GetU16(sprite.RawHeader.data() + 6);
+    Require(sprite.RawFrameHeaders.size() >= count * korvane::ReportFrameHeaderSize,
+            "the stored frame headers do not cover the frame count");
+    Require(all.size() == count + 2 && all.front().rfind("r ", 0) == 0 && all.back().empty(),
+            "the every-frame report is not a header line, the frame lines and an empty line");
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < count; ++i) {
+        Require(all[1 + i].rfind("Frame ", 0) == 0, "a frame line does not start with \"Frame \"");
+        if (!korvane::IsBoringFrame(sprite.RawFrameHeaders.data() + i * korvane::ReportFrameHeaderSize))
+            expected.push_back(all[1 + i]);
+    }
+    if (!expected.empty()) {
+        expected.insert(expected.begin(), all.front());
+        expected.emplace_back();
+    }
+    Require(interesting == expected,
+            "the interesting-frame report is not the every-frame report without the boring frames");
 }

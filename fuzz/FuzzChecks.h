@@ -111,3 +111,13 @@ public:
 private:
     uint64_t m_previous;
 };
+
+// The whole input is a sprite file. Loads it as the folder report does
+// (KeepHeaders and HeadersOnly) and reports it with every frame and with the
+// interesting frames only. A file no reader accepts is ignored and adds no
+// line; a TS/RA2 sprite of some area keeps a frame header for every frame its
+// file header counts, its every-frame report is the header line, one line per
+// frame and an empty line, and its interesting-frame report holds the lines of
+// the frames that are not boring, framed the same way, or nothing. Headers
+// claiming more than 4096 frames are skipped, as in CheckLoadFromStream.
+void CheckSpriteReport(std::span<const uint8_t> input);

@@ -427,6 +427,7 @@ int main(int argc, char **argv)
         WriteTDEncodeSeeds(out / "TDEncode");
         WriteTDRoundTripSeeds(out / "WriteTDRoundTrip");
         WriteSpriteMapSeeds(out / "ReadSpriteMap");
+        WriteSprites(out / "SpriteReport", {{}}); // the files as they are
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

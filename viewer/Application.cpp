@@ -3,6 +3,7 @@
 
 #include "Icons.h"
 #include "Version.h"
+#include "WidenCombos.h"
 
 #include <QMessageBox>
 
@@ -14,6 +15,8 @@ TKorvaneApplication::TKorvaneApplication(int &argc, char **argv) : QApplication(
     setApplicationVersion(QString::fromLatin1(korvane::Version));
     setDesktopFileName(QStringLiteral("korvane"));
     setWindowIcon(Icons::Application());
+    // Before any window exists, so that every drop-down list is seen.
+    korvane::viewer::TWidenCombos::Install(*this);
 }
 
 bool TKorvaneApplication::notify(QObject *receiver, QEvent *event)

@@ -3,9 +3,9 @@
 // boundary and the focus rule. Opening files (the Open command and drops)
 // lives in FormMainOpen.cpp, frame display and animation live in
 // FormMainDisplay.cpp, the game/type/palette controls in FormMainSelection.cpp,
-// the side colour, luminosity and shadow options in FormMainOptions.cpp and
-// saving in FormMainSave.cpp; the palette panel is TPalettePanel, which
-// observes the window's TDocument.
+// the side colour, luminosity and shadow options in FormMainOptions.cpp,
+// saving in FormMainSave.cpp and the Debug menu in FormMainDebug.cpp; the
+// palette panel is TPalettePanel, which observes the window's TDocument.
 #include "FormMain.h"
 #include "FormImport_SpriteMap.h"
 
@@ -18,6 +18,7 @@
 #include "MainActions.h"
 #include "PalettePanel.h"
 #include "SHP.h"
+#include "TestSprites.h"
 #include "Version.h"
 #include "ViewArea.h"
 
@@ -130,6 +131,10 @@ void TFrmMain::ConnectHandlers()
     };
     on(a.Open, [this] { AskAndOpenSprite(); });
     connect(a.Exit, &QAction::triggered, this, &QWidget::close);
+    on(a.DebugSHPsFolder, [this] { ReportSHPsFolder(TReportFrames::All); });
+    on(a.DebugSHPsFolderIgnoreBoringFrames, [this] { ReportSHPsFolder(TReportFrames::Interesting); });
+    on(a.MakeTestSHP, [this] { ShowTestSprite(PaletteTestFrames); });
+    on(a.MakeHighFrameTest, [this] { ShowTestSprite(HighFrameTestFrames); });
 
     on(a.OriginalSize, [this] { SetZoom(0); });
     on(a.ZoomOut, [this] { SetZoom(ZoomLevel() - 1); });

@@ -3,6 +3,7 @@
 
 #include "DataFolders.h"
 #include "Document.h"
+#include "Report.h"
 #include "SHP.h"
 #include "SpriteMap.h"
 
@@ -97,6 +98,16 @@ public:
     // be read, or that no reader accepts, leaves the sprite on screen as it
     // was and is reported in a message box naming the file; returns false then.
     bool OpenFile(const QString &path);
+
+    // --- Debug menu ------------------------------------------------------------
+    // Writes the header report of the SHPs folder beside the program
+    // (RunDebugFolderReport) under a wait cursor and shows its closing
+    // message, or the message naming a program folder that can't be written.
+    // A sprite that can't be loaded raises its error: no report is written.
+    void ReportSHPsFolder(TReportFrames frames);
+    // Puts the palette chart of frameCount frames (MakePaletteTestSprite) on
+    // screen as an unsaved TS unit, under a wait cursor.
+    void ShowTestSprite(int frameCount);
     // Sets the enabled state of a control and of everything inside it.
     static void SetEnabledDeep(QWidget *control, bool enabled);
     // The name filters of the sprite extensions, e.g. "*.shp", for a file

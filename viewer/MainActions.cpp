@@ -64,8 +64,6 @@ TMainActions::TMainActions(QMainWindow *window) : QObject(window)
         Make(QStringLiteral("Debug SHPs Folder (Ignore Boring Frames)"), QString(), window);
     MakeTestSHP = Make(QStringLiteral("Make Test SHP (Palette 64x64 Unit)"), QString(), window);
     MakeHighFrameTest = Make(QStringLiteral("Make HighFrame Test"), QString(), window);
-    for (QAction *action : {DebugSHPsFolder, DebugSHPsFolderIgnoreBoringFrames, MakeTestSHP, MakeHighFrameTest})
-        action->setEnabled(false); // come with the folder diagnostics
 
     DrawBackground =
         Make(QStringLiteral("Draw Background - Right Click for Settings"), QStringLiteral("background"), window);

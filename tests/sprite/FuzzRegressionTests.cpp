@@ -34,6 +34,7 @@ const std::map<std::string, TCheck> &Checks()
         {"TDEncode", CheckTDEncode},
         {"WriteTDRoundTrip", CheckWriteTDRoundTrip},
         {"ReadSpriteMap", CheckReadSpriteMap},
+        {"SpriteReport", CheckSpriteReport},
     };
     return checks;
 }

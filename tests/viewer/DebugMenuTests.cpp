@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+// The main window's Debug menu: the folder reports and the test sprites.
+#include "Errors.h"
+#include "LeftPanel.h"
+#include "MainActions.h"
+#include "TestSprites.h"
+#include "ViewerTestSupport.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+QByteArray FileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Frames whose render caches are filled.
+int RenderedFrames(const TSHP &sprite)
+{
+    int rendered = 0;
+    for (const TSHPFrame &frame : sprite.Frames)
+        rendered += !frame.RGBCache.empty() || !frame.AlphaCache.empty();
+    return rendered;
+}
+
+} // namespace
+
+class DebugMenuTests : public QObject {
+    Q_OBJECT
+private slots:
+    void FolderReports_data()
+    {
+        QTest::addColumn<bool>("interesting");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("Debug SHPs Folder") << false << QStringLiteral("SHPs_debug.txt");
+        QTest::newRow("Ignore Boring Frames") << true << QStringLiteral("SHPs_debug_notboring.txt");
+    }
+    void FolderReports()
+    {
+        QFETCH(bool, interesting);
+        QFETCH(QString, fileName);
+        TDataFixture data;
+        data.AddFile(QStringLiteral("SHPs/sub/tank.shp"), MakeSpriteFile(4, 2, 2));
+        data.AddFile(QStringLiteral("SHPs/junk.shp"), {1, 2, 3});
+        TTestWindow window(data.Folders());
+        QVERIFY(window.Actions().DebugSHPsFolder->isEnabled());
+        QVERIFY(window.Actions().DebugSHPsFolderIgnoreBoringFrames->isEnabled());
+        (interesting ? window.Actions().DebugSHPsFolderIgnoreBoringFrames : window.Actions().DebugSHPsFolder)
+            ->trigger();
+        QCOMPARE(window.Errors, QStringList());
+        QCOMPARE(window.Messages, QStringList{QStringLiteral(
+                                      "SHPs_debug.txt saved. 2 SHP(s) Processed. 1 SHP(s) ignored (Not TD/TS SHP)")});
+        const QByteArray text = FileText(data.Path(fileName));
+        // Raw frames (flags 1) are boring.
+        QCOMPARE(text.startsWith("sub/tank.shp 4x2 Count: 2\r\nFrame 0000:"), !interesting);
+        QCOMPARE(text.isEmpty(), interesting);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void ALoadErrorIsShownAndNothingIsWritten()
+    {
+        TDataFixture data;
+        data.AddFile(QStringLiteral("SHPs/tank.shp"), MakeSpriteFile(4, 2, 2));
+        TTestWindow window(data.Folders());
+        const uint64_t limit = PixelMemoryLimit();
+        SetPixelMemoryLimit(4);
+        window.Actions().DebugSHPsFolder->trigger();
+        SetPixelMemoryLimit(limit);
+        QCOMPARE(window.Messages, QStringList());
+        QCOMPARE(window.Errors.size(), 1);
+        QVERIFY(!QFile::exists(data.Path(QStringLiteral("SHPs_debug.txt"))));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void AnUnwritableProgramFolderIsNamed()
+    {
+        TDataFixture data;
+        QVERIFY(QDir(data.Root()).mkpath(QStringLiteral("SHPs_debug.txt/in the way")));
+        TTestWindow window(data.Folders());
+        window.Actions().DebugSHPsFolder->trigger();
+        QCOMPARE(window.Messages, QStringList());
+        QCOMPARE(window.Errors.size(), 1);
+        QVERIFY2(window.Errors.front().contains(QDir::toNativeSeparators(data.Folders().ProgramDir)),
+                 qPrintable(window.Errors.front()));
+    }
+
+    // The chart is an unsaved TS unit on screen: only Save As applies, and
+    // what it writes reads back as the same frames.
+    void TestSpriteIsAnUnsavedTSUnit()
+    {
+        TDataFixture data;
+        TTestWindow window(data.Folders());
+        window.Actions().MakeTestSHP->trigger();
+        QCOMPARE(window.Errors, QStringList());
+        const TSHP *sprite = window.CurrentSprite();
+        QVERIFY(sprite);
+        QCOMPARE(sprite->FrameCount(), PaletteTestFrames);
+        QCOMPARE(sprite->Game, uint8_t(TS));
+        QCOMPARE(sprite->SpriteType, uint8_t(stUnit));
+        QCOMPARE(window.CurrentFrame(), 0);
+        QCOMPARE(window.LeftPanel().TypeBox->currentIndex(), int(stUnit));
+        QVERIFY(window.LeftPanel().GameTSButton->isChecked());
+        QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unknown.shp*] 64x64")));
+        QVERIFY(!window.Actions().Save->isEnabled());
+        QVERIFY(window.Actions().SaveAs->isEnabled());
+
+        window.PathToSave = data.Path(QStringLiteral("chart.shp"));
+        window.Actions().SaveAs->trigger();
+        QCOMPARE(window.Errors, QStringList());
+        TSHP back;
+        back.LoadFromFile(ToLibraryPath(window.PathToSave));
+        QCOMPARE(back.FrameCount(), PaletteTestFrames);
+        QCOMPARE(back.GetFrame(0).Pixels, window.CurrentSprite()->GetFrame(0).Pixels);
+        // The shadow half stays empty.
+        const TSHPFrame &shadow = back.GetFrame(PaletteTestFrames / 2);
+        QVERIFY(std::all_of(shadow.Pixels.begin(), shadow.Pixels.end(), [](uint8_t p) { return p == 0; }));
+    }
+
+    void HighFrameTestKeepsOneRenderedFrame()
+    {
+        TDataFixture data;
+        TTestWindow window(data.Folders());
+        window.Actions().MakeHighFrameTest->trigger();
+        QCOMPARE(window.Errors, QStringList());
+        const TSHP &sprite = *window.CurrentSprite();
+        QCOMPARE(sprite.FrameCount(), HighFrameTestFrames);
+        QCOMPARE(RenderedFrames(sprite), 1);
+        for (int frame : {1, 2, 32766, 32767, 65533, 0}) {
+            window.ShowFrame(frame);
+            QCOMPARE(RenderedFrames(sprite), 1);
+        }
+        window.Actions().NextFrame->trigger();
+        QCOMPARE(RenderedFrames(sprite), 1);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+};
+
+QTEST_MAIN(DebugMenuTests)
+#include "DebugMenuTests.moc"

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// The main window's Debug menu: the header reports of the SHPs folder and the
+// two palette chart test sprites.
+#include "FormMain.h"
+
+#include "DebugReports.h"
+#include "TestSprites.h"
+
+#include <QGuiApplication>
+
+namespace korvane::viewer {
+
+namespace {
+
+// The wait cursor, for as long as it lives: the commands below block the
+// window until they end.
+class TWaitCursor {
+public:
+    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
+
+} // namespace
+
+void TFrmMain::ReportSHPsFolder(TReportFrames frames)
+{
+    TDebugReportOutcome outcome;
+    {
+        const TWaitCursor wait;
+        outcome = RunDebugFolderReport(m_folders, frames);
+    }
+    if (outcome.Saved)
+        ShowMessage(outcome.Message);
+    else
+        ShowErrorMessage(outcome.Message);
+}
+
+void TFrmMain::ShowTestSprite(int frameCount)
+{
+    const TWaitCursor wait;
+    auto sprite = std::make_unique<TSHP>();
+    MakePaletteTestSprite(*sprite, frameCount);
+    SetCurrentSprite(std::move(sprite));
+}
+
+} // namespace korvane::viewer

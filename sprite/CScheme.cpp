@@ -3,6 +3,7 @@
 
 #include "Errors.h"
 #include "NaturalOrder.h"
+#include "PNGHelpers.h"
 #include "Stream.h"
 
 #include <ini.h>
@@ -303,6 +304,33 @@ TPalette SchemePalette(const TPalette &palette, const TCScheme &scheme)
     for (size_t i = 0; i < 256; ++i)
         result[i] = palette[scheme.Data[i]];
     return result;
+}
+
+TBitmap24 DrawSchemePalette(const TPalette &palette, const TCScheme &scheme, const std::array<uint8_t, 256> &used)
+{
+    constexpr int cell = SchemePaletteCell;
+    TBitmap24 picture;
+    picture.SetSize(16 * cell, 16 * cell);
+    const TBitmap24 &checker = Checker12();
+    for (int i = 0; i < 256; ++i) {
+        const size_t index = static_cast<size_t>(i);
+        const bool shown = used[index] && scheme.Data[index] != i;
+        const TRGB colour = palette[index];
+        const int left = (i / 16) * cell, top = (i % 16) * cell;
+        for (int y = 0; y < cell; ++y) {
+            uint8_t *row = picture.Row(top + y) + static_cast<size_t>(left) * 3;
+            if (!shown) {
+                std::memcpy(row, checker.Row(y), static_cast<size_t>(cell) * 3);
+                continue;
+            }
+            for (int x = 0; x < cell; ++x) {
+                row[x * 3] = colour.B;
+                row[x * 3 + 1] = colour.G;
+                row[x * 3 + 2] = colour.R;
+            }
+        }
+    }
+    return picture;
 }
 
 void RecolourSprite(TSHP &sprite, const TCScheme &scheme)

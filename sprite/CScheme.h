@@ -6,6 +6,7 @@
 // the folder and below it. Schemes are only read, never written.
 #pragma once
 
+#include "Bitmap.h"
 #include "SHP.h"
 
 #include <array>
@@ -113,6 +114,15 @@ bool SchemeVisible(const TCScheme &scheme, int category, const std::array<uint8_
 // The palette a sprite is seen through when its indices are remapped by the
 // scheme while its palette stays: Q[i] = palette[Data[i]].
 TPalette SchemePalette(const TPalette &palette, const TCScheme &scheme);
+
+// The picture of the palette entries a scheme changes on a sprite: 192 x 192
+// pixels of 16 x 16 cells of 12 x 12, index i in column i div 16 and row
+// i mod 16. A cell whose index is used (used[i] set) and changed (Data[i] !=
+// i) is filled with palette colour i; every other cell holds the 12 x 12
+// checker tile. Drawn with the sprite's palette it shows the colours before,
+// with SchemePalette the colours after.
+inline constexpr int SchemePaletteCell = 12;
+TBitmap24 DrawSchemePalette(const TPalette &palette, const TCScheme &scheme, const std::array<uint8_t, 256> &used);
 
 // Recolours the sprite through the scheme: every pixel index p inside each
 // frame's box becomes Data[p] (frames without pixels are skipped, shadow

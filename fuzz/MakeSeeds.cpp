@@ -50,8 +50,8 @@ void AppendExtra(TBytesVec &out, uint8_t game, uint8_t type)
 
 struct TTSFrame {
     uint16_t X, Y, Width, Height;
-    uint16_t Flags;       // 2: rows compressed
-    TBytesVec Data;       // empty: data offset 0
+    uint16_t Flags; // 2: rows compressed
+    TBytesVec Data; // empty: data offset 0
     bool ZeroOffset = false;
 };
 
@@ -93,8 +93,7 @@ TBytesVec CompressedBox(const TBytesVec &raw, int width, int height)
 TTSFrame BoxFrame(uint16_t x, uint16_t y, uint16_t w, uint16_t h, bool compressed, uint8_t first)
 {
     const TBytesVec raw = RawBox(w, h, first);
-    return TTSFrame{x, y, w, h, static_cast<uint16_t>(compressed ? 3 : 1),
-                    compressed ? CompressedBox(raw, w, h) : raw};
+    return TTSFrame{x, y, w, h, static_cast<uint16_t>(compressed ? 3 : 1), compressed ? CompressedBox(raw, w, h) : raw};
 }
 
 TBytesVec TSFile(uint16_t width, uint16_t height, const std::vector<TTSFrame> &frames)
@@ -126,8 +125,8 @@ std::vector<TTSFrame> SmallBoxes(int count, uint16_t width, uint16_t height)
 {
     std::vector<TTSFrame> frames;
     for (int i = 0; i < count; ++i)
-        frames.push_back(BoxFrame(static_cast<uint16_t>(i % (width - 3)), static_cast<uint16_t>(i % (height - 3)), 3,
-                                  3, i % 2 == 0, static_cast<uint8_t>(i + 1)));
+        frames.push_back(BoxFrame(static_cast<uint16_t>(i % (width - 3)), static_cast<uint16_t>(i % (height - 3)), 3, 3,
+                                  i % 2 == 0, static_cast<uint8_t>(i + 1)));
     return frames;
 }
 
@@ -169,10 +168,10 @@ TBytesVec TDFile(uint16_t width, uint16_t height, const std::vector<TTDFrame> &f
 }
 
 // 16 pixels of a 4 x 4 canvas, through every LCW command.
-const TBytesVec LcwKeyFrame = {0x83, 1, 2, 3,          // three literal bytes
-                               0x00, 0x03,             // copy 3 from 3 back
-                               0xFE, 0x03, 0x00, 9,    // three times 9
-                               0xC0, 0x00, 0x00,       // copy 3 from the start
+const TBytesVec LcwKeyFrame = {0x83, 1,    2,    3,          // three literal bytes
+                               0x00, 0x03,                   // copy 3 from 3 back
+                               0xFE, 0x03, 0x00, 9,          // three times 9
+                               0xC0, 0x00, 0x00,             // copy 3 from the start
                                0xFF, 0x01, 0x00, 0x02, 0x00, // copy 1 from position 2
                                0x80};
 const TBytesVec XorDelta = {0x02, 5, 6, 0x83, 0x00, 0x02, 7, 0x80, 0x03, 0x80, 0x80, 0x02, 0xC0, 4, 0x80, 0x00, 0x00};
@@ -244,8 +243,9 @@ TBytesVec WithLimit(uint16_t limit, const TBytesVec &data)
 void WriteLoadSeeds(const fs::path &dir)
 {
     // The load mode byte.
-    WriteSprites(dir, {{0}, {lmOneFrameLoad}, {lmKeepHeaders}, {lmHeadersOnly},
-                       {lmOneFrameLoad | lmKeepHeaders | lmHeadersOnly}});
+    WriteSprites(
+        dir,
+        {{0}, {lmOneFrameLoad}, {lmKeepHeaders}, {lmHeadersOnly}, {lmOneFrameLoad | lmKeepHeaders | lmHeadersOnly}});
 }
 
 void WriteRoundTripSeeds(const fs::path &dir)
@@ -323,9 +323,49 @@ void WriteXORSeeds(const fs::path &dir)
 {
     Write(dir, "example", WithLimit(5, {0x02, 'a', 'b', 0x83, 0x80, 0x00, 0x00}));
     Write(dir, "fill", WithLimit(8, {0x00, 0x05, 'v', 0x80, 0x00, 0x00}));
-    Write(dir, "long-forms", WithLimit(32, {0x80, 0x05, 0x00, 0x80, 0x03, 0x80, 1, 2, 3, 0x80, 0x04, 0xC0, 9, 0x80, 0x00,
-                                            0x00}));
+    Write(dir, "long-forms",
+          WithLimit(32, {0x80, 0x05, 0x00, 0x80, 0x03, 0x80, 1, 2, 3, 0x80, 0x04, 0xC0, 9, 0x80, 0x00, 0x00}));
     Write(dir, "delta", WithLimit(16, XorDelta));
+}
+
+// A bank of entries with names of the given lengths.
+TBytesVec SchemeBank(std::initializer_list<uint16_t> nameLengths, uint16_t count)
+{
+    TBytesVec out;
+    AppendU16(out, count);
+    uint8_t category = 1;
+    for (const uint16_t length : nameLengths) {
+        out.push_back(category++);
+        for (int i = 0; i < 256; ++i)
+            out.push_back(static_cast<uint8_t>(i % 3 == 0 ? 255 - i : i));
+        AppendU16(out, length);
+        for (uint16_t k = 0; k < length; ++k)
+            out.push_back(static_cast<uint8_t>('a' + k % 26));
+    }
+    return out;
+}
+
+void WriteSchemeBankSeeds(const fs::path &dir)
+{
+    Write(dir, "two", SchemeBank({4, 0}, 2));
+    Write(dir, "empty", SchemeBank({}, 0));
+    Write(dir, "promises-more", SchemeBank({3}, 5));
+    TBytesVec cut = SchemeBank({6, 9}, 2);
+    cut.resize(cut.size() - 4);
+    Write(dir, "cut-in-name", cut);
+}
+
+void WriteText(const fs::path &dir, const std::string &name, const std::string &text)
+{
+    Write(dir, name, TBytesVec(text.begin(), text.end()));
+}
+
+void WriteSchemeFileSeeds(const fs::path &dir)
+{
+    WriteText(dir, "plain", "[Info]\nName=Blue\ngametype=1\n\n[Data]\n16=128\n17=129\n");
+    WriteText(dir, "hex", "[INFO]\nname = \"Ice\"\nGameType=$13\n[data]\n1=0x10\n2=$ff\n3=-1\n4=256 ; wraps\n");
+    WriteText(dir, "odd", "; comment\n#other\n[Info]\nName=\n[Data]\n05=1\nabc=2\n7=abc\n7=8\n  9 : 10\n");
+    WriteText(dir, "crlf", "[Info]\r\nName=Win\r\n[Data]\r\n255=0\r\n");
 }
 
 } // namespace
@@ -347,6 +387,8 @@ int main(int argc, char **argv)
         WriteRenderSeeds(out / "MakeFramePNG");
         WriteTDEncodeSeeds(out / "TDEncode");
         WriteTDRoundTripSeeds(out / "WriteTDRoundTrip");
+        WriteSchemeBankSeeds(out / "ReadSchemeBank");
+        WriteSchemeFileSeeds(out / "ReadSchemeFile");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

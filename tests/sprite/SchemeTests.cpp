@@ -134,6 +134,20 @@ TEST(SchemeFile, FirstOccurrenceOfAKeyCounts)
     EXPECT_EQ(s.Data[3], 3); // the first value is unparsable: the default
 }
 
+// A line longer than the reader's 199 characters is cut there; the rest of it
+// is skipped, never read as lines of its own.
+TEST(SchemeFile, OverlongLinesAreCut)
+{
+    const std::string text =
+        "[Info]\nName=" + std::string(300, 'x') + "\ngametype=3\n[Data]\n5=9" + std::string(250, ' ') + "7=8\n6=7\n";
+    const TCScheme s = ParseSchemeText(text);
+    EXPECT_EQ(s.Name, std::string(199 - 5, 'x'));
+    EXPECT_EQ(s.GameType, 3);
+    EXPECT_EQ(s.Data[5], 9);
+    EXPECT_EQ(s.Data[6], 7);
+    EXPECT_EQ(s.Data[7], 7);
+}
+
 TEST(SchemeFile, UnreadableFileGivesDefaults)
 {
     TTempDir dir;

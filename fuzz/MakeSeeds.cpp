@@ -50,8 +50,8 @@ void AppendExtra(TBytesVec &out, uint8_t game, uint8_t type)
 
 struct TTSFrame {
     uint16_t X, Y, Width, Height;
-    uint16_t Flags; // 2: rows compressed
-    TBytesVec Data; // empty: data offset 0
+    uint16_t Flags;       // 2: rows compressed
+    TBytesVec Data;       // empty: data offset 0
     bool ZeroOffset = false;
 };
 
@@ -93,7 +93,8 @@ TBytesVec CompressedBox(const TBytesVec &raw, int width, int height)
 TTSFrame BoxFrame(uint16_t x, uint16_t y, uint16_t w, uint16_t h, bool compressed, uint8_t first)
 {
     const TBytesVec raw = RawBox(w, h, first);
-    return TTSFrame{x, y, w, h, static_cast<uint16_t>(compressed ? 3 : 1), compressed ? CompressedBox(raw, w, h) : raw};
+    return TTSFrame{x, y, w, h, static_cast<uint16_t>(compressed ? 3 : 1),
+                    compressed ? CompressedBox(raw, w, h) : raw};
 }
 
 TBytesVec TSFile(uint16_t width, uint16_t height, const std::vector<TTSFrame> &frames)
@@ -125,8 +126,8 @@ std::vector<TTSFrame> SmallBoxes(int count, uint16_t width, uint16_t height)
 {
     std::vector<TTSFrame> frames;
     for (int i = 0; i < count; ++i)
-        frames.push_back(BoxFrame(static_cast<uint16_t>(i % (width - 3)), static_cast<uint16_t>(i % (height - 3)), 3, 3,
-                                  i % 2 == 0, static_cast<uint8_t>(i + 1)));
+        frames.push_back(BoxFrame(static_cast<uint16_t>(i % (width - 3)), static_cast<uint16_t>(i % (height - 3)), 3,
+                                  3, i % 2 == 0, static_cast<uint8_t>(i + 1)));
     return frames;
 }
 
@@ -168,10 +169,10 @@ TBytesVec TDFile(uint16_t width, uint16_t height, const std::vector<TTDFrame> &f
 }
 
 // 16 pixels of a 4 x 4 canvas, through every LCW command.
-const TBytesVec LcwKeyFrame = {0x83, 1,    2,    3,          // three literal bytes
-                               0x00, 0x03,                   // copy 3 from 3 back
-                               0xFE, 0x03, 0x00, 9,          // three times 9
-                               0xC0, 0x00, 0x00,             // copy 3 from the start
+const TBytesVec LcwKeyFrame = {0x83, 1, 2, 3,          // three literal bytes
+                               0x00, 0x03,             // copy 3 from 3 back
+                               0xFE, 0x03, 0x00, 9,    // three times 9
+                               0xC0, 0x00, 0x00,       // copy 3 from the start
                                0xFF, 0x01, 0x00, 0x02, 0x00, // copy 1 from position 2
                                0x80};
 const TBytesVec XorDelta = {0x02, 5, 6, 0x83, 0x00, 0x02, 7, 0x80, 0x03, 0x80, 0x80, 0x02, 0xC0, 4, 0x80, 0x00, 0x00};
@@ -243,9 +244,8 @@ TBytesVec WithLimit(uint16_t limit, const TBytesVec &data)
 void WriteLoadSeeds(const fs::path &dir)
 {
     // The load mode byte.
-    WriteSprites(
-        dir,
-        {{0}, {lmOneFrameLoad}, {lmKeepHeaders}, {lmHeadersOnly}, {lmOneFrameLoad | lmKeepHeaders | lmHeadersOnly}});
+    WriteSprites(dir, {{0}, {lmOneFrameLoad}, {lmKeepHeaders}, {lmHeadersOnly},
+                       {lmOneFrameLoad | lmKeepHeaders | lmHeadersOnly}});
 }
 
 void WriteRoundTripSeeds(const fs::path &dir)
@@ -323,8 +323,8 @@ void WriteXORSeeds(const fs::path &dir)
 {
     Write(dir, "example", WithLimit(5, {0x02, 'a', 'b', 0x83, 0x80, 0x00, 0x00}));
     Write(dir, "fill", WithLimit(8, {0x00, 0x05, 'v', 0x80, 0x00, 0x00}));
-    Write(dir, "long-forms",
-          WithLimit(32, {0x80, 0x05, 0x00, 0x80, 0x03, 0x80, 1, 2, 3, 0x80, 0x04, 0xC0, 9, 0x80, 0x00, 0x00}));
+    Write(dir, "long-forms", WithLimit(32, {0x80, 0x05, 0x00, 0x80, 0x03, 0x80, 1, 2, 3, 0x80, 0x04, 0xC0, 9, 0x80, 0x00,
+                                            0x00}));
     Write(dir, "delta", WithLimit(16, XorDelta));
 }
 

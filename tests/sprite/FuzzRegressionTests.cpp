@@ -22,11 +22,16 @@ using TCheck = std::function<void(std::span<const uint8_t>)>;
 const std::map<std::string, TCheck> &Checks()
 {
     static const std::map<std::string, TCheck> checks = {
-        {"LoadFromStream", CheckLoadFromStream},     {"LCWDecode", CheckLCWDecode},
-        {"XORDeltaDecode", CheckXORDeltaDecode},     {"ReadPaletteFile", CheckReadPaletteFile},
-        {"LoadPNGFile", CheckLoadPNGFile},           {"WriteTSRoundTrip", CheckWriteTSRoundTrip},
-        {"MakeFramePNG", CheckMakeFramePNG},         {"TDEncode", CheckTDEncode},
-        {"WriteTDRoundTrip", CheckWriteTDRoundTrip}, {"ReadSchemeBank", CheckReadSchemeBank},
+        {"LoadFromStream", CheckLoadFromStream},
+        {"LCWDecode", CheckLCWDecode},
+        {"XORDeltaDecode", CheckXORDeltaDecode},
+        {"ReadPaletteFile", CheckReadPaletteFile},
+        {"LoadPNGFile", CheckLoadPNGFile},
+        {"WriteTSRoundTrip", CheckWriteTSRoundTrip},
+        {"MakeFramePNG", CheckMakeFramePNG},
+        {"TDEncode", CheckTDEncode},
+        {"WriteTDRoundTrip", CheckWriteTDRoundTrip},
+        {"ReadSchemeBank", CheckReadSchemeBank},
         {"ReadSchemeFile", CheckReadSchemeFile},
     };
     return checks;

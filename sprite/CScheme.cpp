@@ -5,6 +5,7 @@
 #include "NaturalOrder.h"
 #include "PNGHelpers.h"
 #include "Stream.h"
+#include "TDEncode.h"
 
 #include <ini.h>
 
@@ -288,9 +289,14 @@ TSchemeBankCount LoadSchemes(const std::string &folder, TSchemeList &list)
 // ---------------------------------------------------------------------------
 // Using schemes.
 
+bool SchemeInCategory(const TCScheme &scheme, int category)
+{
+    return category == 0 || (category > 0 && category == scheme.GameType);
+}
+
 bool SchemeVisible(const TCScheme &scheme, int category, const std::array<uint8_t, 256> &used)
 {
-    if (category != 0 && (category < 0 || category != scheme.GameType))
+    if (!SchemeInCategory(scheme, category))
         return false;
     for (size_t i = 0; i < 256; ++i)
         if (used[i] && scheme.Data[i] != i)
@@ -349,6 +355,25 @@ void RecolourSprite(TSHP &sprite, const TCScheme &scheme)
         frame.Dirty = true;
     }
     sprite.Saved = false;
+}
+
+bool RecolourFile(const std::string &in, const std::string &out, const TCScheme &scheme, bool tdLayout,
+                  uint8_t compression)
+{
+    TSHP sprite;
+    sprite.LoadFromFile(in);
+    if (sprite.FileFormat == ffNone)
+        return false;
+    RecolourSprite(sprite, scheme);
+    if (tdLayout) {
+        SaveTDLayoutFile(sprite, out);
+    } else {
+        // Whatever layout was read, the same frames are written in the TS/RA2 one.
+        sprite.FileFormat = ffTS;
+        sprite.Compression = compression;
+        sprite.SaveToFile(out);
+    }
+    return true;
 }
 
 const TCScheme &FindScheme(const TSchemeList &list, const std::string &text)

@@ -105,6 +105,10 @@ TSchemeBankCount LoadSchemes(const std::string &folder, TSchemeList &list);
 // "Scheme bank <path> is damaged: <Read> of <Promised> schemes read".
 std::string SchemeBankWarning(const std::string &path, const TSchemeBankCount &count);
 
+// Whether the scheme is listed under category at all: category is 0 ("All")
+// or equals GameType. Category -1 (none selected) lists nothing.
+bool SchemeInCategory(const TCScheme &scheme, int category);
+
 // Whether the scheme is listed under category for a sprite whose used
 // palette indices are flagged in used (UsedColours of all frames): category
 // is 0 or equals GameType (category -1, none selected, lists nothing), and at
@@ -130,6 +134,15 @@ TBitmap24 DrawSchemePalette(const TPalette &palette, const TCScheme &scheme, con
 // Saved is cleared. The palette is not changed. Pixels outside a frame's box
 // are not part of the frame (no file stores them) and stay as they are.
 void RecolourSprite(TSHP &sprite, const TCScheme &scheme);
+
+// The whole recolour job of a batch run: loads in (any layout a reader
+// accepts), recolours it (RecolourSprite) and writes it to out through the
+// replacing writer: in the TS/RA2 layout with the writer's compression mode
+// 0 to 3, or with tdLayout in the TD/RA1 layout (compression unused). Returns
+// false, writing nothing, when no reader accepts in. Throws the loader's and
+// the writers' errors (EFileError, EMemoryLimit, ESpriteError).
+bool RecolourFile(const std::string &in, const std::string &out, const TCScheme &scheme, bool tdLayout,
+                  uint8_t compression);
 
 // The scheme a user names: a text of decimal digits only is a position in
 // list; any other text is a scheme name, matched exactly first and then

@@ -475,6 +475,43 @@ TEST(RecolourSprite, SurvivesSaveAndReload)
     EXPECT_EQ(back.GetFrame(0).Pixels, (std::vector<uint8_t>{0, 1, 200, 3, 4, 5}));
 }
 
+// The batch job gives the same pixels as recolouring in memory, in both layouts.
+TEST(RecolourFile, WritesTheRecolouredSpriteInEitherLayout)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("in.shp"), MakeTSFile(3, 2, {{0, 0, 3, 2, 0, {0, 1, 2, 3, 4, 5}}, {1, 0, 2, 1, 0, {2, 2}}}));
+    const TCScheme s = Scheme("", 0, Shifted(2, 200));
+    TSHP expected;
+    expected.LoadFromFile(dir.File("in.shp"));
+    RecolourSprite(expected, s);
+    for (const bool td : {false, true}) {
+        SCOPED_TRACE(td ? "td" : "ts");
+        const std::string out = dir.File(td ? "out-td.shp" : "out-ts.shp");
+        ASSERT_TRUE(RecolourFile(dir.File("in.shp"), out, s, td, 2));
+        TSHP back;
+        back.LoadFromFile(out);
+        EXPECT_EQ(back.FileFormat, td ? ffTD : ffTS);
+        ASSERT_EQ(back.FrameCount(), 2);
+        for (int f = 0; f < 2; ++f)
+            EXPECT_EQ(back.GetFrame(f).Pixels, expected.GetFrame(f).Pixels) << "frame " << f;
+    }
+    EXPECT_EQ(expected.GetFrame(0).Pixels, (std::vector<uint8_t>{0, 1, 200, 3, 4, 5}));
+
+    WriteBytes(dir.File("junk.shp"), {1, 2, 3});
+    EXPECT_FALSE(RecolourFile(dir.File("junk.shp"), dir.File("junk-out.shp"), s, false, 0));
+    EXPECT_FALSE(fs::exists(dir.File("junk-out.shp")));
+}
+
+TEST(SchemeInCategory, AllListsEveryScheme)
+{
+    const TCScheme s = Scheme("", 25, IdentitySchemeData());
+    EXPECT_TRUE(SchemeInCategory(s, 0));
+    EXPECT_FALSE(SchemeInCategory(s, -1));
+    for (int c = 1; c < SchemeCategoryCount; ++c)
+        EXPECT_FALSE(SchemeInCategory(s, c));
+    EXPECT_TRUE(SchemeInCategory(Scheme("", 4, IdentitySchemeData()), 4));
+}
+
 // --- names the user types ---------------------------------------------------------------
 
 TEST(FindScheme, ByPositionOrName)

@@ -84,7 +84,7 @@ void TFrmColourSwitcher::CreateControls()
     CategoryCombo->setGeometry(8, 16, 233, CategoryCombo->sizeHint().height());
 
     m_model = new TSchemeListModel(m_schemes, this);
-    SchemeSHPList = new QListView(this);
+    SchemeSHPList = new TSchemeListView(this);
     SchemeSHPList->setObjectName(QStringLiteral("SchemeSHPList"));
     SchemeSHPList->setGeometry(8, 40, 233, 425);
     SchemeSHPList->setViewMode(QListView::IconMode);

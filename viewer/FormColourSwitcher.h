@@ -18,7 +18,6 @@ class QButtonGroup;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QListView;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -29,6 +28,7 @@ class TSTrackBar;
 namespace korvane::viewer {
 
 class TSchemeListModel;
+class TSchemeListView;
 
 // The Colour Switcher: lists the colour schemes that would change at least
 // one colour the sprite uses, as thumbnails of the sprite's first frame seen
@@ -102,7 +102,7 @@ public:
 
     // --- controls ----------------------------------------------------------------
     QComboBox *CategoryCombo;
-    QListView *SchemeSHPList;
+    TSchemeListView *SchemeSHPList; // a QListView in icon mode
     QFrame *PalettePanel;
     TImageView *PaletteImg;
     QFrame *PalettePanel2;

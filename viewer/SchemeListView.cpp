@@ -3,6 +3,7 @@
 
 #include "PNGHelpers.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QStringDecoder>
 
@@ -91,6 +92,32 @@ void TSchemeThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     painter->setFont(option.font);
     painter->drawText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, index.data().toString());
     painter->restore();
+}
+
+void TSchemeListView::keyboardSearch(const QString &search)
+{
+    if (search.isEmpty()) {
+        m_search.clear();
+        return;
+    }
+    if (!m_lastKey.isValid() || m_lastKey.elapsed() > QApplication::keyboardInputInterval())
+        m_search.clear();
+    m_lastKey.restart();
+    // The same letter again steps through the items beginning with it.
+    const bool stepping = m_search.size() == 1 && QString::compare(m_search, search, Qt::CaseInsensitive) == 0;
+    if (!stepping)
+        m_search += search;
+    const int rows = model() ? model()->rowCount() : 0;
+    const int first = stepping && currentIndex().isValid() ? currentIndex().row() + 1 : 0;
+    for (int n = 0; n < rows; ++n) {
+        const int row = (first + n) % rows;
+        const QModelIndex index = model()->index(row, 0);
+        if (!isRowHidden(row) && index.data().toString().startsWith(m_search, Qt::CaseInsensitive)) {
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            scrollTo(index);
+            return;
+        }
+    }
 }
 
 } // namespace korvane::viewer

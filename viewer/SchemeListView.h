@@ -4,7 +4,9 @@
 #include "CScheme.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QListView>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -57,6 +59,22 @@ public:
 
 private:
     std::function<QImage(int)> m_thumbnail;
+};
+
+// The thumbnail list view. Typing jumps to the first listed (not hidden)
+// item whose caption begins with the letters typed, without regard to case;
+// letters typed within the keyboard input interval add to the search, and a
+// letter typed again moves on to the next such item. Hidden items are never
+// chosen.
+class TSchemeListView : public QListView {
+    Q_OBJECT
+public:
+    using QListView::QListView;
+    void keyboardSearch(const QString &search) override;
+
+private:
+    QString m_search;
+    QElapsedTimer m_lastKey;
 };
 
 } // namespace korvane::viewer

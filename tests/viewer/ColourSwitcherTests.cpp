@@ -5,6 +5,7 @@
 #include "FrameImage.h"
 #include "ImageView.h"
 #include "PNGHelpers.h"
+#include "SchemeListView.h"
 #include "TrackBar.h"
 #include "ViewerTestSupport.h"
 
@@ -115,6 +116,7 @@ private slots:
     void Captions();
     void ListsSchemesThatChangeAUsedColour();
     void CategoryFiltersWithoutChangingSelection();
+    void TypingJumpsToAListedCaption();
     void PalettePicturesOfFiveToNine();
     void TrackBarRangeAndWrap_data();
     void TrackBarRangeAndWrap();
@@ -226,6 +228,24 @@ void ColourSwitcherTests::CategoryFiltersWithoutChangingSelection()
     QCOMPARE(f.Dialog->CategoryCombo->currentIndex(), 17);
     QCOMPARE(f.Dialog->SelectedScheme(), -1);
     QVERIFY(!f.Dialog->OkButton->isEnabled());
+}
+
+void ColourSwitcherTests::TypingJumpsToAListedCaption()
+{
+    TSwitcherFixture f(3, stAnimation);
+    f.Dialog->FormShow();
+    f.Dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.Dialog.get()));
+    QTRY_COMPARE(f.Dialog->SchemeSHPList->visualRect(f.Dialog->SchemeSHPList->model()->index(0, 0)).size(),
+                 QSize(100, 120));
+    f.Dialog->SchemeSHPList->setFocus();
+    QTest::keyClicks(f.Dialog->SchemeSHPList, QStringLiteral("Unu")); // "Unused only" is not listed
+    QCOMPARE(f.Dialog->SelectedScheme(), 0);
+    f.Dialog->SchemeSHPList->keyboardSearch(QString()); // a new search
+    QTest::keyClicks(f.Dialog->SchemeSHPList, QStringLiteral("Ze"));
+    QCOMPARE(f.Dialog->SelectedScheme(), 5);
+    QCOMPARE(f.Dialog->ChosenScheme(), Schemes()[5]);
+    f.Dialog->CancelButtonClick();
 }
 
 // A scheme mapping 5 to 9 on a sprite using 5 (frame 4 is index 5): only the

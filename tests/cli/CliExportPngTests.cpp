@@ -93,7 +93,7 @@ protected:
     {
         m_out.str("");
         m_err.str("");
-        return RunCli(args, m_out, m_err);
+        return korvane::cli::RunCli(args, m_out, m_err);
     }
     std::string Out(const std::string &name = "out") const { return m_dir.File(name); }
     TPNGImage Frame(int i, const std::string &name = "out") const

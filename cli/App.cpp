@@ -49,7 +49,7 @@ std::string ProgramDir()
     return ProgramFolder();
 }
 
-int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, const std::string &paletteFolder)
 {
     const std::vector<TCommandPtr> commands = MakeCommands();
     CLI::App app("Reads, converts, exports and halves SHP sprite files.", "korvane-cli");
@@ -84,7 +84,7 @@ int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
     const auto command = std::find_if(subcommands.begin(), subcommands.end(),
                                       [&](const auto &subcommand) { return subcommand.first == chosen; });
     try {
-        return command->second->Run(out, err);
+        return command->second->Run(TContext{paletteFolder}, out, err);
     } catch (const TUsageError &e) {
         err << "korvane-cli: " << e.Message << "\n" << Usage(commands);
         return 2;

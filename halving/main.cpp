@@ -10,7 +10,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bisectra"));
     QApplication::setApplicationVersion(QString::fromLatin1(korvane::Version));
-    TFrmMain form;
+    korvane::halving::TFrmMain form;
     form.show();
     return QApplication::exec();
 }

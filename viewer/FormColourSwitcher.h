@@ -22,13 +22,13 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class QToolButton;
-class TImageView;
-class TSTrackBar;
 
 namespace korvane::viewer {
 
+class TImageView;
 class TSchemeListModel;
 class TSchemeListView;
+class TSTrackBar;
 
 // The Colour Switcher: lists the colour schemes that would change at least
 // one colour the sprite uses, as thumbnails of the sprite's first frame seen

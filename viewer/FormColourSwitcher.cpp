@@ -273,12 +273,19 @@ void TFrmColourSwitcher::done(int result)
     QDialog::done(result);
 }
 
-bool RunColourSwitcher(TFrmColourSwitcher &dialog, TSHP &sprite)
+bool RunColourSwitcher(TFrmColourSwitcher &dialog, TSHP &sprite, const std::function<void(TFrmColourSwitcher &)> &exec)
 {
     dialog.SetSprite(&sprite);
+    // The sprite is only borrowed for the showing, whatever way it ends.
+    struct TBorrow {
+        TFrmColourSwitcher &Dialog;
+        ~TBorrow() { Dialog.SetSprite(nullptr); }
+    } borrow{dialog};
     dialog.FormShow();
-    dialog.exec();
-    dialog.SetSprite(nullptr);
+    if (exec)
+        exec(dialog);
+    else
+        dialog.exec();
     if (!dialog.Accepted())
         return false;
     RecolourSprite(sprite, dialog.ChosenScheme());

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,7 +160,10 @@ private:
 // Shows the dialog modally for sprite and, after "Ok", recolours every frame
 // of sprite through the chosen scheme (RecolourSprite: pixels remapped,
 // frames dirty, Saved cleared, palette kept). Returns whether it recoloured;
-// the caller then redraws and updates its title.
-bool RunColourSwitcher(TFrmColourSwitcher &dialog, TSHP &sprite);
+// the caller then redraws and updates its title. exec runs the dialog once
+// FormShow has prepared it (by default QDialog::exec; tests answer it
+// without a screen).
+bool RunColourSwitcher(TFrmColourSwitcher &dialog, TSHP &sprite,
+                       const std::function<void(TFrmColourSwitcher &)> &exec = {});
 
 } // namespace korvane::viewer

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The Colour Switcher: its controls, the list against the sprite's colours,
 // the palette pictures, the track bar, and what Cancel and Ok leave behind.
+#include "Errors.h"
 #include "FormColourSwitcher.h"
 #include "FrameImage.h"
 #include "ImageView.h"
+#include "MainActions.h"
 #include "PNGHelpers.h"
 #include "SchemeListView.h"
 #include "TrackBar.h"
@@ -17,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -106,6 +109,23 @@ std::vector<std::vector<uint8_t>> PixelsOf(const TSHP &sprite)
     return pixels;
 }
 
+// A main window whose Colour Switcher runs OnSwitcher instead of a modal
+// loop: the test selects and closes the dialog there.
+class TSwitchWindow : public TTestWindow {
+public:
+    using TTestWindow::TTestWindow;
+    std::function<void(TFrmColourSwitcher &)> OnSwitcher;
+    int Shown = 0;
+
+protected:
+    void ExecColourSwitcher() override
+    {
+        ++Shown;
+        if (OnSwitcher)
+            OnSwitcher(ColourSwitcher());
+    }
+};
+
 } // namespace
 
 class ColourSwitcherTests : public QObject {
@@ -126,6 +146,10 @@ private slots:
     void OkRecoloursEveryFrame();
     void SecondShowingListsAgainstRecolouredSprite();
     void DamagedBankWarns();
+    void MainWindowButtonNeedsASprite();
+    void MainWindowOkRecoloursAndMarksUnsaved();
+    void MainWindowCancelChangesNothing();
+    void MainWindowShowsDamagedBankInStatusBar();
 };
 
 void ColourSwitcherTests::ControlsAtTheirPlaces_data()
@@ -441,6 +465,89 @@ void ColourSwitcherTests::DamagedBankWarns()
     // The list is not empty: no second reading, no second warning.
     f.Dialog->FormShow();
     QCOMPARE(warnings.size(), 1);
+}
+
+void ColourSwitcherTests::MainWindowButtonNeedsASprite()
+{
+    TDataFixture data;
+    TSwitchWindow window(data.Folders());
+    QToolButton *button = window.findChild<QToolButton *>(QStringLiteral("ColourSwitchButton"));
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), QStringLiteral("Colour Switcher"));
+    QVERIFY(!window.Actions().ColourSwitcher->isEnabled());
+    try {
+        window.ColourSwitchButtonClick();
+        QFAIL("no assertion failure");
+    } catch (const EAssertionFailed &e) {
+        QCOMPARE(QString::fromLatin1(e.what()),
+                 QStringLiteral("No SHP Exists.... try again once you have loaded one..."));
+        QCOMPARE(e.Unit(), std::string("FormMain"));
+    }
+    QCOMPARE(window.Shown, 0);
+    window.SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation));
+    QVERIFY(window.Actions().ColourSwitcher->isEnabled());
+}
+
+void ColourSwitcherTests::MainWindowOkRecoloursAndMarksUnsaved()
+{
+    TDataFixture data;
+    data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile(Schemes()));
+    TSwitchWindow window(data.Folders());
+    auto sprite = MakeSprite(6, 5, 3, TS, stAnimation);
+    sprite->Saved = true;
+    window.SetCurrentSprite(std::move(sprite));
+    const TPalette palette = window.CurrentSprite()->Palette;
+    const QString title = window.windowTitle();
+    QVERIFY(!title.contains(QLatin1Char('*')));
+    window.OnSwitcher = [](TFrmColourSwitcher &dialog) {
+        dialog.SelectScheme(1); // 2 -> 5: frame 1
+        dialog.OkButtonClick();
+    };
+    window.Actions().ColourSwitcher->trigger();
+    QCOMPARE(window.Shown, 1);
+    QVERIFY(window.Errors.isEmpty());
+    const TSHP &recoloured = *window.CurrentSprite();
+    QVERIFY(!recoloured.Saved);
+    QVERIFY(recoloured.Palette == palette);
+    QCOMPARE(recoloured.GetFrame(1).Pixels[7], uint8_t(5));
+    QCOMPARE(recoloured.GetFrame(0).Pixels[7], uint8_t(1));
+    QVERIFY(window.windowTitle().contains(QLatin1Char('*')));
+    QVERIFY(!window.ColourSwitcher().Sprite()); // only borrowed while shown
+}
+
+void ColourSwitcherTests::MainWindowCancelChangesNothing()
+{
+    TDataFixture data;
+    data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile(Schemes()));
+    TSwitchWindow window(data.Folders());
+    auto sprite = MakeSprite(6, 5, 3, TS, stAnimation);
+    sprite->Saved = true;
+    window.SetCurrentSprite(std::move(sprite));
+    const auto pixels = PixelsOf(*window.CurrentSprite());
+    const TPalette palette = window.CurrentSprite()->Palette;
+    const QString title = window.windowTitle();
+    window.OnSwitcher = [](TFrmColourSwitcher &dialog) {
+        dialog.SelectScheme(5);
+        dialog.NextFrameButtonClick();
+        dialog.CancelButtonClick();
+    };
+    window.ColourSwitchButtonClick();
+    QCOMPARE(window.Shown, 1);
+    QVERIFY(PixelsOf(*window.CurrentSprite()) == pixels);
+    QVERIFY(window.CurrentSprite()->Palette == palette);
+    QVERIFY(window.CurrentSprite()->Saved);
+    QCOMPARE(window.windowTitle(), title);
+}
+
+void ColourSwitcherTests::MainWindowShowsDamagedBankInStatusBar()
+{
+    TDataFixture data;
+    data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile({Schemes()[0]}, 2));
+    TSwitchWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation));
+    window.OnSwitcher = [](TFrmColourSwitcher &dialog) { dialog.CancelButtonClick(); };
+    window.ColourSwitchButtonClick();
+    QVERIFY(window.statusBar()->currentMessage().contains(QStringLiteral("is damaged: 1 of 2 schemes read")));
 }
 
 QTEST_MAIN(ColourSwitcherTests)

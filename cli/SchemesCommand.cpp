@@ -38,7 +38,7 @@ public:
         return s;
     }
 
-    int Run(std::ostream &out, std::ostream &err) override
+    int Run(const TContext &, std::ostream &out, std::ostream &err) override
     {
         if (!m_category.empty())
             m_options.Category = m_category;
@@ -77,7 +77,7 @@ public:
         return r;
     }
 
-    int Run(std::ostream &out, std::ostream &err) override
+    int Run(const TContext &, std::ostream &out, std::ostream &err) override
     {
         if (m_layout == ffTD && m_compressionOption->count() > 0)
             throw TUsageError{"--compression only goes with --layout ts"};

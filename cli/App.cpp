@@ -26,6 +26,8 @@ std::vector<TCommandPtr> MakeCommands()
     commands.push_back(MakeHalveCommand());
     commands.push_back(MakeImportCommand());
     commands.push_back(MakeReportCommand());
+    commands.push_back(MakeSchemesCommand());
+    commands.push_back(MakeRecolourCommand());
     return commands;
 }
 

@@ -56,5 +56,7 @@ TCommandPtr MakeConvertCommand();
 TCommandPtr MakeHalveCommand();
 TCommandPtr MakeImportCommand();
 TCommandPtr MakeReportCommand();
+TCommandPtr MakeSchemesCommand();
+TCommandPtr MakeRecolourCommand();
 
 } // namespace korvane::cli

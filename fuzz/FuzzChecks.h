@@ -100,6 +100,18 @@ void CheckWriteTDRoundTrip(std::span<const uint8_t> input);
 // palette PNG, and both must read back to the same indices and colours.
 void CheckReadSpriteMap(std::span<const uint8_t> input);
 
+// The whole input is a colour scheme bank. ReadSchemeBank appends exactly
+// the entries it reports as read, they are the input's bytes entry for entry,
+// it never reports more than the count promised, and when it stops short the
+// next entry really does not fit in what is left (FuzzSchemeChecks.cpp).
+void CheckReadSchemeBank(std::span<const uint8_t> input);
+
+// The whole input is a ".cscheme" file. Reading it is repeatable; the scheme
+// written back as plain INI text reads back the same; and keys appended after
+// the input never override a value the input set (the first occurrence
+// counts).
+void CheckReadSchemeFile(std::span<const uint8_t> input);
+
 // Restores the pixel memory limit on destruction.
 class TPixelMemoryLimitScope {
 public:

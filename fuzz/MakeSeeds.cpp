@@ -407,6 +407,46 @@ void WriteSpriteMapSeeds(const fs::path &dir)
     Write(dir, "four-bit.bmp", fourBit);
 }
 
+// A bank of entries with names of the given lengths.
+TBytesVec SchemeBank(std::initializer_list<uint16_t> nameLengths, uint16_t count)
+{
+    TBytesVec out;
+    AppendU16(out, count);
+    uint8_t category = 1;
+    for (const uint16_t length : nameLengths) {
+        out.push_back(category++);
+        for (int i = 0; i < 256; ++i)
+            out.push_back(static_cast<uint8_t>(i % 3 == 0 ? 255 - i : i));
+        AppendU16(out, length);
+        for (uint16_t k = 0; k < length; ++k)
+            out.push_back(static_cast<uint8_t>('a' + k % 26));
+    }
+    return out;
+}
+
+void WriteSchemeBankSeeds(const fs::path &dir)
+{
+    Write(dir, "two", SchemeBank({4, 0}, 2));
+    Write(dir, "empty", SchemeBank({}, 0));
+    Write(dir, "promises-more", SchemeBank({3}, 5));
+    TBytesVec cut = SchemeBank({6, 9}, 2);
+    cut.resize(cut.size() - 4);
+    Write(dir, "cut-in-name", cut);
+}
+
+void WriteText(const fs::path &dir, const std::string &name, const std::string &text)
+{
+    Write(dir, name, TBytesVec(text.begin(), text.end()));
+}
+
+void WriteSchemeFileSeeds(const fs::path &dir)
+{
+    WriteText(dir, "plain", "[Info]\nName=Blue\ngametype=1\n\n[Data]\n16=128\n17=129\n");
+    WriteText(dir, "hex", "[INFO]\nname = \"Ice\"\nGameType=$13\n[data]\n1=0x10\n2=$ff\n3=-1\n4=256 ; wraps\n");
+    WriteText(dir, "odd", "; comment\n#other\n[Info]\nName=\n[Data]\n05=1\nabc=2\n7=abc\n7=8\n  9 : 10\n");
+    WriteText(dir, "crlf", "[Info]\r\nName=Win\r\n[Data]\r\n255=0\r\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -428,6 +468,8 @@ int main(int argc, char **argv)
         WriteTDRoundTripSeeds(out / "WriteTDRoundTrip");
         WriteSpriteMapSeeds(out / "ReadSpriteMap");
         WriteSprites(out / "SpriteReport", {{}}); // the files as they are
+        WriteSchemeBankSeeds(out / "ReadSchemeBank");
+        WriteSchemeFileSeeds(out / "ReadSchemeFile");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

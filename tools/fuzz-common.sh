@@ -46,6 +46,9 @@ fuzz_run() {
         # The shared corpus holds palette files too.
         options+=(-max_len=2048)
         [ -d "$fuzz_corpus" ] && dirs+=("$fuzz_corpus") ;;
+    ReadSchemeBank|ReadSchemeFile)
+        # Scheme banks and files; the sprite corpus holds none.
+        options+=(-max_len=16384) ;;
     WriteTSRoundTrip|MakeFramePNG|WriteTDRoundTrip)
         # These touch every pixel several times: smaller files keep them fast.
         options+=(-max_len=16384)

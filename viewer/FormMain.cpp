@@ -11,6 +11,7 @@
 
 #include "DisplaySettings.h"
 #include "Errors.h"
+#include "FormColourSwitcher.h"
 #include "FormSaveOptions.h"
 #include "FrameImage.h"
 #include "Icons.h"
@@ -65,6 +66,7 @@ TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(p
     m_saveOptions = new TFrmSaveOptions(this);
     m_importSpriteMap = new TFrmImport_SpriteMap(this);
     m_saveOptions->OpenFolder = m_folders.ProgramDir;
+    m_colourSwitcher = new TFrmColourSwitcher(ToLibraryPath(m_folders.CScheme), this);
 
     SetEnabledDeep(m_leftPanel, false);
     for (int type = 0; type < SpriteTypeCount; ++type)
@@ -145,6 +147,10 @@ void TFrmMain::ConnectHandlers()
     for (QAction *toggle : {a.DrawBackground, a.DrawShadows, a.TransparentShadows, a.PaletteOverlay})
         connect(toggle, &QAction::toggled, this, [this] { Guarded([this] { SyncDisplayOptions(); }); });
     on(a.DrawBackground, [this] { ShowFrame(CurrentFrame()); });
+    on(a.ColourSwitcher, [this] { ColourSwitchButtonClick(); });
+    // A damaged scheme bank is reported in the status bar.
+    connect(m_colourSwitcher, &TFrmColourSwitcher::SchemeWarning, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
     on(a.DrawShadows, [this] { DrawShadowsClick(); });
 
     on(a.Play, [this] { PlayAnimation(); });

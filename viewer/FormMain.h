@@ -22,6 +22,7 @@ class QMimeData;
 
 namespace korvane::viewer {
 
+class TFrmColourSwitcher;
 class TFrmSaveOptions;
 class TFrmImport_SpriteMap;
 class TLeftPanel;
@@ -82,6 +83,7 @@ public:
     TViewArea &ViewArea() const { return *m_viewArea; }
     TPalettePanel &PalettePanel() const { return *m_palettePanel; }
     TFrmSaveOptions &SaveOptions() const { return *m_saveOptions; }
+    TFrmColourSwitcher &ColourSwitcher() const { return *m_colourSwitcher; }
     QTimer &AnimateTimer() { return m_animateTimer; }
 
     // --- start-up, title and loading ---------------------------------------
@@ -214,6 +216,15 @@ public:
     // path with ".shp" appended when its file name has no extension.
     static QString WithDefaultExtension(const QString &path);
 
+    // --- colour schemes ---------------------------------------------------------
+    // "Colour Switcher": shows the Colour Switcher for the sprite on screen;
+    // after "Ok" every frame is recoloured through the chosen scheme, the
+    // sprite is marked unsaved, the frame redrawn and the title updated.
+    // "Cancel" leaves everything as it was. EAssertionFailed "No SHP
+    // Exists.... try again once you have loaded one..." (unit "FormMain")
+    // without a sprite (the button is disabled until one is loaded).
+    void ColourSwitchButtonClick();
+
     // Runs f behind the window's error boundary.
     template <class F> void Guarded(F &&f);
 
@@ -243,6 +254,8 @@ protected:
     // Runs the import dialog (QDialog::exec); returns whether it was closed
     // with "Import".
     virtual bool ExecImportSpriteMap();
+    // Runs the Colour Switcher (QDialog::exec), prepared for the sprite.
+    virtual void ExecColourSwitcher();
 
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -277,6 +290,7 @@ private:
     TPalettePanel *m_palettePanel = nullptr;
     TFrmSaveOptions *m_saveOptions = nullptr;
     TFrmImport_SpriteMap *m_importSpriteMap = nullptr;
+    TFrmColourSwitcher *m_colourSwitcher = nullptr;
     QTimer m_animateTimer;
 
     bool m_updating = false;

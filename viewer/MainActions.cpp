@@ -171,6 +171,7 @@ void TMainActions::BuildToolBar(QMainWindow *window)
     ToolBar->addAction(PaletteOverlay);
     ToolBar->addSeparator();
     ToolBar->addAction(ColourSwitcher);
+    ToolButton(ColourSwitcher)->setObjectName(QStringLiteral("ColourSwitchButton"));
 }
 
 void TMainActions::BuildPopupMenus(QMainWindow *window)

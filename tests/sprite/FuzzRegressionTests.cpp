@@ -35,6 +35,8 @@ const std::map<std::string, TCheck> &Checks()
         {"WriteTDRoundTrip", CheckWriteTDRoundTrip},
         {"ReadSpriteMap", CheckReadSpriteMap},
         {"SpriteReport", CheckSpriteReport},
+        {"ReadSchemeBank", CheckReadSchemeBank},
+        {"ReadSchemeFile", CheckReadSchemeFile},
     };
     return checks;
 }

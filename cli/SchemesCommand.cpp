@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// schemes [--category N|NAME] [FILE] [--schemes DIR]: lists the colour
+// schemes; recolour IN OUT --scheme INDEX|NAME [--compression 0|1|2|3]
+// [--layout ts|td] [--schemes DIR]: writes a sprite recoloured through one.
+// Both read the schemes of the "cscheme" folder beside the program unless
+// --schemes names another; the work is done by CliSchemes.cpp over the
+// library.
+#include "CliSchemes.h"
+#include "Command.h"
+#include "Options.h"
+
+namespace korvane::cli {
+
+namespace {
+
+void AddSchemeFolderOption(CLI::App &app, std::string &folder)
+{
+    folder = DefaultSchemeFolder();
+    app.add_option("--schemes", folder, "The scheme folder (default: cscheme beside the program)")
+        ->check(NotEmpty("a folder"));
+}
+
+class TSchemesCommand : public TCommand {
+public:
+    const char *Usage() const override
+    {
+        return "  schemes [--category N|NAME] [FILE] [--schemes DIR]\n"
+               "                                   list the colour schemes: index, category, name;\n"
+               "                                   with FILE only those that change a colour it uses\n";
+    }
+
+    CLI::App *AddTo(CLI::App &app) override
+    {
+        CLI::App *s = app.add_subcommand("schemes", "List the colour schemes (index, category, name).");
+        s->add_option("FILE", m_file, "List only the schemes that change a colour this sprite uses");
+        s->add_option("--category", m_category, "A category by number (0 to 19) or caption; 0 \"All\" lists every one");
+        AddSchemeFolderOption(*s, m_options.SchemeFolder);
+        return s;
+    }
+
+    int Run(const TContext &, std::ostream &out, std::ostream &err) override
+    {
+        if (!m_category.empty())
+            m_options.Category = m_category;
+        if (!m_file.empty())
+            m_options.File = m_file;
+        return RunSchemes(m_options, out, err);
+    }
+
+private:
+    TSchemesOptions m_options;
+    std::string m_category, m_file;
+};
+
+class TRecolourCommand : public TCommand {
+public:
+    const char *Usage() const override
+    {
+        return "  recolour IN OUT --scheme INDEX|NAME [--compression 0|1|2|3] [--layout ts|td]\n"
+               "         [--schemes DIR]\n"
+               "                                   write IN recoloured through a colour scheme (an\n"
+               "                                   index or a name that schemes lists) to OUT\n";
+    }
+
+    CLI::App *AddTo(CLI::App &app) override
+    {
+        CLI::App *r = app.add_subcommand("recolour", "Write a sprite recoloured through a colour scheme.");
+        r->add_option("IN", m_options.In, "The sprite file read")->required();
+        r->add_option("OUT", m_options.Out, "The SHP file written (replaced only when complete)")->required();
+        r->add_option("--scheme", m_options.Scheme, "The scheme: its index in the schemes list, or its name")
+            ->required();
+        m_compressionOption =
+            AddChoice(*r, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
+                      CompressionChoices(), false);
+        AddChoice(*r, "--layout", m_layout, "ts (default) or td", LayoutChoices(), false);
+        AddSchemeFolderOption(*r, m_options.SchemeFolder);
+        return r;
+    }
+
+    int Run(const TContext &, std::ostream &out, std::ostream &err) override
+    {
+        if (m_layout == ffTD && m_compressionOption->count() > 0)
+            throw TUsageError{"--compression only goes with --layout ts"};
+        m_options.Compression = static_cast<uint8_t>(m_compression);
+        m_options.TDLayout = m_layout == ffTD;
+        return RunRecolour(m_options, out, err);
+    }
+
+private:
+    TRecolourOptions m_options;
+    int m_compression = 0;
+    int m_layout = ffTS;
+    CLI::Option *m_compressionOption = nullptr;
+};
+
+} // namespace
+
+TCommandPtr MakeSchemesCommand()
+{
+    return std::make_unique<TSchemesCommand>();
+}
+
+TCommandPtr MakeRecolourCommand()
+{
+    return std::make_unique<TRecolourCommand>();
+}
+
+} // namespace korvane::cli

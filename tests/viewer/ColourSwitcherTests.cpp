@@ -1,0 +1,554 @@
+// SPDX-License-Identifier: MIT
+// The Colour Switcher: its controls, the list against the sprite's colours,
+// the palette pictures, the track bar, and what Cancel and Ok leave behind.
+#include "Errors.h"
+#include "FormColourSwitcher.h"
+#include "FrameImage.h"
+#include "ImageView.h"
+#include "MainActions.h"
+#include "PNGHelpers.h"
+#include "SchemeListView.h"
+#include "TrackBar.h"
+#include "ViewerTestSupport.h"
+
+#include <QActionGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace korvane;
+using namespace korvane::viewer;
+
+namespace {
+
+std::array<uint8_t, 256> Mapping(std::initializer_list<std::pair<int, int>> moves)
+{
+    std::array<uint8_t, 256> data = IdentitySchemeData();
+    for (const auto &[from, to] : moves)
+        data[static_cast<size_t>(from)] = static_cast<uint8_t>(to);
+    return data;
+}
+
+// A bank file: the count, then each scheme; promised > schemes.size() makes
+// a damaged bank.
+std::vector<uint8_t> BankFile(const std::vector<TCScheme> &schemes, int promised = -1)
+{
+    TBytes b;
+    b.U16(static_cast<uint16_t>(promised < 0 ? static_cast<int>(schemes.size()) : promised));
+    for (const TCScheme &s : schemes) {
+        b.U8(s.GameType).Raw(std::vector<uint8_t>(s.Data.begin(), s.Data.end()));
+        b.U16(static_cast<uint16_t>(s.Name.size())).Raw(std::vector<uint8_t>(s.Name.begin(), s.Name.end()));
+    }
+    return b.Data();
+}
+
+// The sprite of the tests (MakeSprite) uses indices 0 and 1 to frames.
+const std::vector<TCScheme> &Schemes()
+{
+    static const std::vector<TCScheme> schemes = {
+        {"One to Two", Mapping({{1, 2}}), 1},     // 0: "Tiberian Sun"
+        {"Two to Five", Mapping({{2, 5}}), 3},    // 1: "Yuri's Revenge"
+        {"Unused only", Mapping({{200, 3}}), 0},  // 2: never listed
+        {"Identity", IdentitySchemeData(), 1},    // 3: never listed
+        {"Five to Nine", Mapping({{5, 9}}), 17},  // 4: "Others"
+        {"Zero to Seven", Mapping({{0, 7}}), 25}, // 5: under "All" only
+    };
+    return schemes;
+}
+
+TPalette RampPalette()
+{
+    TPalette palette;
+    for (int i = 0; i < 256; ++i)
+        palette[static_cast<size_t>(i)] = RGBTriple(static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), 40);
+    return palette;
+}
+
+QColor Colour(const TRGB &c)
+{
+    return QColor(c.R, c.G, c.B);
+}
+
+struct TSwitcherFixture {
+    TTempDir Folder;
+    std::unique_ptr<TSHP> Sprite;
+    std::unique_ptr<TFrmColourSwitcher> Dialog;
+
+    explicit TSwitcherFixture(int frames = 8, uint8_t type = stUnit, std::vector<uint8_t> bank = BankFile(Schemes()))
+    {
+        WriteBytes(Folder.File("default.bcs"), bank);
+        Sprite = MakeSprite(6, 5, frames, TS, type);
+        const TPalette palette = RampPalette();
+        Sprite->SetPalette(reinterpret_cast<const uint8_t *>(palette.data()));
+        Dialog = std::make_unique<TFrmColourSwitcher>(Folder.Path());
+        Dialog->SetSprite(Sprite.get());
+    }
+    std::vector<int> Listed() const
+    {
+        std::vector<int> listed;
+        for (int k = 0; k < static_cast<int>(Dialog->SchemeList().size()); ++k)
+            if (Dialog->SchemeListed(k))
+                listed.push_back(k);
+        return listed;
+    }
+};
+
+std::vector<std::vector<uint8_t>> PixelsOf(const TSHP &sprite)
+{
+    std::vector<std::vector<uint8_t>> pixels;
+    for (const TSHPFrame &f : sprite.Frames)
+        pixels.push_back(f.Pixels);
+    return pixels;
+}
+
+// A main window whose Colour Switcher runs OnSwitcher instead of a modal
+// loop: the test selects and closes the dialog there.
+class TSwitchWindow : public TTestWindow {
+public:
+    using TTestWindow::TTestWindow;
+    std::function<void(TFrmColourSwitcher &)> OnSwitcher;
+    int Shown = 0;
+
+protected:
+    void ExecColourSwitcher() override
+    {
+        ++Shown;
+        if (OnSwitcher)
+            OnSwitcher(ColourSwitcher());
+    }
+};
+
+} // namespace
+
+class ColourSwitcherTests : public QObject {
+    Q_OBJECT
+private slots:
+    void ControlsAtTheirPlaces_data();
+    void ControlsAtTheirPlaces();
+    void Captions();
+    void ListsSchemesThatChangeAUsedColour();
+    void CategoryFiltersWithoutChangingSelection();
+    void TypingJumpsToAListedCaption();
+    void PalettePicturesOfFiveToNine();
+    void TrackBarRangeAndWrap_data();
+    void TrackBarRangeAndWrap();
+    void TrackBarNeverTakesFocus();
+    void SpeedMenu();
+    void CancelAfterBrowsingLeavesSpriteIdentical();
+    void OkRecoloursEveryFrame();
+    void SecondShowingListsAgainstRecolouredSprite();
+    void DamagedBankWarns();
+    void MainWindowButtonNeedsASprite();
+    void MainWindowOkRecoloursAndMarksUnsaved();
+    void MainWindowCancelChangesNothing();
+    void MainWindowShowsDamagedBankInStatusBar();
+};
+
+void ColourSwitcherTests::ControlsAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place"); // in the dialog's client area; height -1: not checked
+    QTest::newRow("CategoryCombo") << "CategoryCombo" << QRect(8, 16, 233, -1);
+    QTest::newRow("SchemeSHPList") << "SchemeSHPList" << QRect(8, 40, 233, 425);
+    QTest::newRow("PalettePanel") << "PalettePanel" << QRect(249, 16, 194, 194);
+    QTest::newRow("PaletteImg") << "PaletteImg" << QRect(250, 17, 192, 192);
+    QTest::newRow("PalettePanel2") << "PalettePanel2" << QRect(249, 216, 194, 194);
+    QTest::newRow("PaletteImgNew") << "PaletteImgNew" << QRect(250, 217, 192, 192);
+    QTest::newRow("PrevPanel") << "PrevPanel" << QRect(456, 16, 190, 394);
+    QTest::newRow("PreviewImage") << "PreviewImage" << QRect(456, 16, 190, 190);
+    QTest::newRow("PreviewImageNew") << "PreviewImageNew" << QRect(456, 216, 190, 190);
+    QTest::newRow("FrameLabel") << "FrameLabel" << QRect(456, 416, 193, 17);
+    QTest::newRow("PlayButton") << "PlayButton" << QRect(395, 440, 23, 22);
+    QTest::newRow("StopButton") << "StopButton" << QRect(419, 440, 23, 22);
+    QTest::newRow("PrevFrameButton") << "PrevFrameButton" << QRect(454, 440, 23, 22);
+    QTest::newRow("TrackBar") << "TrackBar" << QRect(480, 440, 137, 25);
+    QTest::newRow("NextFrameButton") << "NextFrameButton" << QRect(623, 440, 23, 22);
+    QTest::newRow("Bevel1") << "Bevel1" << QRect(8, 472, 641, -1);
+    QTest::newRow("OkButton") << "OkButton" << QRect(496, 480, 73, 25);
+    QTest::newRow("CancelButton") << "CancelButton" << QRect(576, 480, 73, 25);
+}
+
+void ColourSwitcherTests::ControlsAtTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    TFrmColourSwitcher dialog("/nonexistent");
+    QCOMPARE(dialog.size(), QSize(656, 510));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    auto *control = dialog.findChild<QWidget *>(name);
+    QVERIFY(control);
+    const QPoint at = control->mapTo(&dialog, QPoint(0, 0));
+    QCOMPARE(at, place.topLeft());
+    QCOMPARE(control->width(), place.width());
+    if (place.height() >= 0)
+        QCOMPARE(control->height(), place.height());
+}
+
+void ColourSwitcherTests::Captions()
+{
+    TFrmColourSwitcher dialog("/nonexistent");
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Colour Switcher"));
+    QCOMPARE(dialog.CategoryCombo->count(), 20);
+    QCOMPARE(dialog.CategoryCombo->itemText(3), QStringLiteral("Yuri's Revenge"));
+    QCOMPARE(dialog.CategoryCombo->itemText(19), QStringLiteral("Red Alert 1"));
+    QCOMPARE(dialog.CategoryCombo->currentIndex(), 0);
+    QCOMPARE(dialog.CategoryCombo->maxVisibleItems(), 8);
+    QCOMPARE(dialog.FrameLabel->text(), QStringLiteral("0/0"));
+    QCOMPARE(dialog.OkButton->text(), QStringLiteral("Ok"));
+    QVERIFY(!dialog.OkButton->isEnabled());
+    QCOMPARE(dialog.CancelButton->text(), QStringLiteral("Cancel"));
+    QVERIFY(dialog.PlayButton->isChecked());
+    QVERIFY(!dialog.StopButton->isChecked());
+    QCOMPARE(dialog.PlayButton->toolTip(), QStringLiteral("Play Animation"));
+    QCOMPARE(dialog.StopButton->toolTip(), QStringLiteral("Stop Animation"));
+    QCOMPARE(dialog.PrevFrameButton->toolTip(), QStringLiteral("Go Back a Frame"));
+    QCOMPARE(dialog.NextFrameButton->toolTip(), QStringLiteral("Go Forward a Frame"));
+    QCOMPARE(dialog.TrackBar->toolTip(), QStringLiteral("Right Click for Settings"));
+    QCOMPARE(dialog.SchemeSHPList->viewMode(), QListView::IconMode);
+    QCOMPARE(dialog.SchemeSHPList->gridSize(), QSize(100, 120));
+    QCOMPARE(dialog.SchemeSHPList->palette().color(QPalette::Base), QColor(233, 233, 233));
+    QVERIFY(!dialog.AnimateTimer->isActive());
+}
+
+void ColourSwitcherTests::ListsSchemesThatChangeAUsedColour()
+{
+    TSwitcherFixture f(3, stAnimation); // indices 0 to 3
+    f.Dialog->FormShow();
+    QCOMPARE(f.Dialog->SchemeList().size(), Schemes().size());
+    QCOMPARE(f.Listed(), (std::vector<int>{0, 1, 5}));
+    QCOMPARE(f.Dialog->SelectedScheme(), 0);
+    QVERIFY(f.Dialog->OkButton->isEnabled());
+    QCOMPARE(f.Dialog->ChosenScheme(), Schemes()[0]);
+    QCOMPARE(f.Dialog->NewPalette()[1], RampPalette()[2]);
+    QVERIFY(f.Dialog->AnimateTimer->isActive()); // Play is down
+    // The caption is the scheme's name.
+    QCOMPARE(f.Dialog->SchemeSHPList->model()->index(1, 0).data().toString(), QStringLiteral("Two to Five"));
+}
+
+void ColourSwitcherTests::CategoryFiltersWithoutChangingSelection()
+{
+    TSwitcherFixture f(3, stAnimation);
+    f.Dialog->FormShow();
+    f.Dialog->SelectScheme(1);
+    f.Dialog->CategoryCombo->setCurrentIndex(1); // "Tiberian Sun"
+    QCOMPARE(f.Listed(), (std::vector<int>{0}));
+    QCOMPARE(f.Dialog->SelectedScheme(), 1);
+    f.Dialog->CategoryCombo->setCurrentIndex(3); // "Yuri's Revenge"
+    QCOMPARE(f.Listed(), (std::vector<int>{1}));
+    f.Dialog->CategoryCombo->setCurrentIndex(17); // "Others": 5 -> 9 changes nothing used
+    QCOMPARE(f.Listed(), (std::vector<int>{}));
+
+    // The category carries over to the next showing, where nothing is listed
+    // and nothing can be chosen.
+    f.Dialog->FormShow();
+    QCOMPARE(f.Dialog->CategoryCombo->currentIndex(), 17);
+    QCOMPARE(f.Dialog->SelectedScheme(), -1);
+    QVERIFY(!f.Dialog->OkButton->isEnabled());
+}
+
+void ColourSwitcherTests::TypingJumpsToAListedCaption()
+{
+    TSwitcherFixture f(3, stAnimation);
+    f.Dialog->FormShow();
+    f.Dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.Dialog.get()));
+    QTRY_COMPARE(f.Dialog->SchemeSHPList->visualRect(f.Dialog->SchemeSHPList->model()->index(0, 0)).size(),
+                 QSize(100, 120));
+    f.Dialog->SchemeSHPList->setFocus();
+    QTest::keyClicks(f.Dialog->SchemeSHPList, QStringLiteral("Unu")); // "Unused only" is not listed
+    QCOMPARE(f.Dialog->SelectedScheme(), 0);
+    f.Dialog->SchemeSHPList->keyboardSearch(QString()); // a new search
+    QTest::keyClicks(f.Dialog->SchemeSHPList, QStringLiteral("Ze"));
+    QCOMPARE(f.Dialog->SelectedScheme(), 5);
+    QCOMPARE(f.Dialog->ChosenScheme(), Schemes()[5]);
+    f.Dialog->CancelButtonClick();
+}
+
+// A scheme mapping 5 to 9 on a sprite using 5 (frame 4 is index 5): only the
+// cell of index 5, column 0 and row 5, is coloured: colour 5 before, colour 9
+// after. Index 0 is used but unchanged: checker.
+void ColourSwitcherTests::PalettePicturesOfFiveToNine()
+{
+    TSwitcherFixture f(6, stAnimation);
+    f.Dialog->CategoryCombo->setCurrentIndex(17);
+    f.Dialog->FormShow();
+    QCOMPARE(f.Dialog->SelectedScheme(), 4);
+    const QImage before = f.Dialog->PaletteImg->Image().convertToFormat(QImage::Format_ARGB32);
+    const QImage after = f.Dialog->PaletteImgNew->Image().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(before.size(), QSize(192, 192));
+    QCOMPARE(after.size(), QSize(192, 192));
+    const QImage checker = ToQImage(Checker12()).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 192; ++x) {
+            const bool cell5 = x < 12 && y >= 60 && y < 72;
+            const QColor tile = checker.pixelColor(x % 12, y % 12);
+            QCOMPARE(before.pixelColor(x, y), cell5 ? Colour(RampPalette()[5]) : tile);
+            QCOMPARE(after.pixelColor(x, y), cell5 ? Colour(RampPalette()[9]) : tile);
+        }
+}
+
+void ColourSwitcherTests::TrackBarRangeAndWrap_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("8 frames with shadows") << 8 << int(stUnit) << 3;
+    QTest::newRow("7 frames without shadows") << 7 << int(stAnimation) << 6;
+}
+
+void ColourSwitcherTests::TrackBarRangeAndWrap()
+{
+    QFETCH(int, frames);
+    QFETCH(int, type);
+    QFETCH(int, maximum);
+    TSwitcherFixture f(frames, static_cast<uint8_t>(type));
+    f.Dialog->FormShow();
+    QCOMPARE(f.Dialog->TrackBar->minimum(), 0);
+    QCOMPARE(f.Dialog->TrackBar->maximum(), maximum);
+    QCOMPARE(f.Dialog->TrackBar->value(), 0);
+    const QString last = QStringLiteral("%1").arg(maximum, 3, 10, QLatin1Char('0'));
+    QCOMPARE(f.Dialog->FrameLabel->text(), QStringLiteral("000/") + last);
+
+    f.Dialog->PrevFrameButtonClick(); // from 0 to the last (non-shadow) frame
+    QCOMPARE(f.Dialog->TrackBar->value(), maximum);
+    QCOMPARE(f.Dialog->FrameLabel->text(), last + QLatin1Char('/') + last);
+    f.Dialog->NextFrameButtonClick(); // past the end to 0
+    QCOMPARE(f.Dialog->TrackBar->value(), 0);
+    QCOMPARE(f.Dialog->FrameLabel->text(), QStringLiteral("000/") + last);
+    f.Dialog->AnimateTimerTimer();
+    QCOMPARE(f.Dialog->TrackBar->value(), 1);
+    QCOMPARE(f.Dialog->FrameLabel->text(), QStringLiteral("001/") + last);
+
+    // The previews show the frame on the track bar: frame 1 is index 2.
+    const QImage after = f.Dialog->PreviewImageNew->Image();
+    QVERIFY(!after.isNull());
+    QCOMPARE(PixelAt(after, 2, 2), Colour(f.Dialog->NewPalette()[2]));
+}
+
+void ColourSwitcherTests::TrackBarNeverTakesFocus()
+{
+    TSwitcherFixture f;
+    f.Dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.Dialog.get()));
+    f.Dialog->activateWindow();
+    f.Dialog->TrackBar->setFocus();
+    QTest::mouseClick(f.Dialog->TrackBar, Qt::LeftButton);
+    QVERIFY(!f.Dialog->TrackBar->hasFocus());
+    QVERIFY(f.Dialog->focusWidget() != f.Dialog->TrackBar);
+    f.Dialog->CancelButtonClick();
+}
+
+void ColourSwitcherTests::SpeedMenu()
+{
+    TSwitcherFixture f;
+    const QList<QAction *> items = f.Dialog->AnimatePopupMenu->actions();
+    QCOMPARE(items.size(), 12);
+    QCOMPARE(items.first()->text(), QStringLiteral("1 FPS (1000ms)"));
+    QCOMPARE(items.last()->text(), QStringLiteral("40 FPS (25ms)"));
+    QCOMPARE(f.Dialog->AnimateSpeedGroup->checkedAction()->text(), QStringLiteral("5 FPS (200ms)"));
+    QCOMPARE(f.Dialog->AnimateTimer->interval(), 200);
+    items.last()->trigger();
+    QCOMPARE(f.Dialog->AnimateTimer->interval(), 25);
+    QCOMPARE(f.Dialog->AnimateSpeedGroup->checkedAction(), items.last());
+
+    // Stop halts the animation, and the choice carries over to the next showing.
+    f.Dialog->StopButton->click();
+    QVERIFY(f.Dialog->StopButton->isChecked() && !f.Dialog->PlayButton->isChecked());
+    f.Dialog->FormShow();
+    QVERIFY(!f.Dialog->AnimateTimer->isActive());
+    f.Dialog->PlayButton->click();
+    QVERIFY(f.Dialog->AnimateTimer->isActive());
+    f.Dialog->CancelButtonClick();
+    QVERIFY(!f.Dialog->AnimateTimer->isActive());
+}
+
+// Browsing schemes, stepping frames and drawing every thumbnail, then Cancel:
+// palette, side colour, pixels, file name and saved state are as before.
+void ColourSwitcherTests::CancelAfterBrowsingLeavesSpriteIdentical()
+{
+    TSwitcherFixture f(4, stUnit);
+    TSHP &sprite = *f.Sprite;
+    sprite.SetRemapColour(0x3366CC);
+    sprite.SetRemapEnabled(true);
+    sprite.Saved = true;
+    sprite.FileName = "units/tank.shp";
+    const TPalette palette = sprite.Palette;
+    const auto pixels = PixelsOf(sprite);
+
+    QTimer::singleShot(0, f.Dialog.get(), [&] {
+        f.Dialog->SchemeSHPList->grab(); // draws the cells in view: their thumbnails
+        for (const int k : f.Listed()) {
+            QVERIFY(f.Dialog->CachedThumbnail(k).has_value());
+            f.Dialog->SelectScheme(k);
+            f.Dialog->NextFrameButtonClick();
+        }
+        f.Dialog->CategoryCombo->setCurrentIndex(1);
+        f.Dialog->CancelButton->click();
+    });
+    QVERIFY(!RunColourSwitcher(*f.Dialog, sprite));
+
+    QVERIFY(!f.Dialog->Accepted());
+    QVERIFY(f.Dialog->CachedThumbnail(0).has_value());
+    QVERIFY(sprite.Palette == palette);
+    QVERIFY(sprite.RemapEnabled);
+    QCOMPARE(RGBToColour(sprite.RemapColour), 0x3366CCu);
+    QVERIFY(PixelsOf(sprite) == pixels);
+    QVERIFY(sprite.Saved);
+    QCOMPARE(sprite.FileName, std::string("units/tank.shp"));
+    QVERIFY(!f.Dialog->AnimateTimer->isActive());
+}
+
+void ColourSwitcherTests::OkRecoloursEveryFrame()
+{
+    TSwitcherFixture f(4, stUnit); // frames of indices 1 to 4, pixel 0 of each 0
+    f.Sprite->Saved = true;
+    const TPalette palette = f.Sprite->Palette;
+    const auto before = PixelsOf(*f.Sprite);
+    QTimer::singleShot(0, f.Dialog.get(), [&] {
+        f.Dialog->SelectScheme(5); // 0 -> 7
+        f.Dialog->OkButton->click();
+    });
+    QVERIFY(RunColourSwitcher(*f.Dialog, *f.Sprite));
+    QVERIFY(f.Dialog->Accepted());
+    QCOMPARE(f.Dialog->ChosenScheme(), Schemes()[5]);
+    QVERIFY(!f.Sprite->Saved);
+    QVERIFY(f.Sprite->Palette == palette);
+    for (int frame = 0; frame < 4; ++frame) {
+        const TSHPFrame &fr = f.Sprite->GetFrame(frame);
+        QVERIFY(fr.Dirty);
+        std::vector<uint8_t> expected = before[static_cast<size_t>(frame)];
+        for (uint8_t &p : expected)
+            p = Schemes()[5].Data[p];
+        QVERIFY2(fr.Pixels == expected, qPrintable(QStringLiteral("frame %1").arg(frame)));
+    }
+}
+
+// After "One to Two" no frame uses index 1 any more: that scheme drops out of
+// the list; the thumbnails are made anew.
+void ColourSwitcherTests::SecondShowingListsAgainstRecolouredSprite()
+{
+    TSwitcherFixture f(3, stAnimation);
+    f.Dialog->FormShow();
+    QCOMPARE(f.Listed(), (std::vector<int>{0, 1, 5}));
+    QCOMPARE(f.Dialog->SchemeSHPListItemImage(1).isNull(), false);
+    QTimer::singleShot(0, f.Dialog.get(), [&] {
+        f.Dialog->SelectScheme(0);
+        f.Dialog->OkButtonClick();
+    });
+    QVERIFY(RunColourSwitcher(*f.Dialog, *f.Sprite));
+    QCOMPARE(f.Sprite->UsedColours(-1)[1], uint8_t(0));
+
+    f.Dialog->SetSprite(f.Sprite.get());
+    f.Dialog->FormShow();
+    QCOMPARE(f.Listed(), (std::vector<int>{1, 5}));
+    QCOMPARE(f.Dialog->SelectedScheme(), 1);
+    QVERIFY(!f.Dialog->CachedThumbnail(1).has_value());
+    QVERIFY(!f.Dialog->Accepted());
+}
+
+void ColourSwitcherTests::DamagedBankWarns()
+{
+    TSwitcherFixture f(3, stAnimation, BankFile({Schemes()[0]}, 3));
+    QSignalSpy warnings(f.Dialog.get(), &TFrmColourSwitcher::SchemeWarning);
+    f.Dialog->FormShow();
+    QCOMPARE(f.Dialog->SchemeList().size(), size_t(1));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(f.Dialog->LoadWarning().endsWith(QStringLiteral("damaged: 1 of 3 schemes read")));
+    // The list is not empty: no second reading, no second warning.
+    f.Dialog->FormShow();
+    QCOMPARE(warnings.size(), 1);
+}
+
+void ColourSwitcherTests::MainWindowButtonNeedsASprite()
+{
+    TDataFixture data;
+    TSwitchWindow window(data.Folders());
+    QToolButton *button = window.findChild<QToolButton *>(QStringLiteral("ColourSwitchButton"));
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), QStringLiteral("Colour Switcher"));
+    QVERIFY(!window.Actions().ColourSwitcher->isEnabled());
+    try {
+        window.ColourSwitchButtonClick();
+        QFAIL("no assertion failure");
+    } catch (const EAssertionFailed &e) {
+        QCOMPARE(QString::fromLatin1(e.what()),
+                 QStringLiteral("No SHP Exists.... try again once you have loaded one..."));
+        QCOMPARE(e.Unit(), std::string("FormMain"));
+    }
+    QCOMPARE(window.Shown, 0);
+    window.SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation));
+    QVERIFY(window.Actions().ColourSwitcher->isEnabled());
+}
+
+void ColourSwitcherTests::MainWindowOkRecoloursAndMarksUnsaved()
+{
+    TDataFixture data;
+    data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile(Schemes()));
+    TSwitchWindow window(data.Folders());
+    auto sprite = MakeSprite(6, 5, 3, TS, stAnimation);
+    sprite->Saved = true;
+    window.SetCurrentSprite(std::move(sprite));
+    const TPalette palette = window.CurrentSprite()->Palette;
+    const QString title = window.windowTitle();
+    QVERIFY(!title.contains(QLatin1Char('*')));
+    window.OnSwitcher = [](TFrmColourSwitcher &dialog) {
+        dialog.SelectScheme(1); // 2 -> 5: frame 1
+        dialog.OkButtonClick();
+    };
+    window.Actions().ColourSwitcher->trigger();
+    QCOMPARE(window.Shown, 1);
+    QVERIFY(window.Errors.isEmpty());
+    const TSHP &recoloured = *window.CurrentSprite();
+    QVERIFY(!recoloured.Saved);
+    QVERIFY(recoloured.Palette == palette);
+    QCOMPARE(recoloured.GetFrame(1).Pixels[7], uint8_t(5));
+    QCOMPARE(recoloured.GetFrame(0).Pixels[7], uint8_t(1));
+    QVERIFY(window.windowTitle().contains(QLatin1Char('*')));
+    QVERIFY(!window.ColourSwitcher().Sprite()); // only borrowed while shown
+}
+
+void ColourSwitcherTests::MainWindowCancelChangesNothing()
+{
+    TDataFixture data;
+    data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile(Schemes()));
+    TSwitchWindow window(data.Folders());
+    auto sprite = MakeSprite(6, 5, 3, TS, stAnimation);
+    sprite->Saved = true;
+    window.SetCurrentSprite(std::move(sprite));
+    const auto pixels = PixelsOf(*window.CurrentSprite());
+    const TPalette palette = window.CurrentSprite()->Palette;
+    const QString title = window.windowTitle();
+    window.OnSwitcher = [](TFrmColourSwitcher &dialog) {
+        dialog.SelectScheme(5);
+        dialog.NextFrameButtonClick();
+        dialog.CancelButtonClick();
+    };
+    window.ColourSwitchButtonClick();
+    QCOMPARE(window.Shown, 1);
+    QVERIFY(PixelsOf(*window.CurrentSprite()) == pixels);
+    QVERIFY(window.CurrentSprite()->Palette == palette);
+    QVERIFY(window.CurrentSprite()->Saved);
+    QCOMPARE(window.windowTitle(), title);
+}
+
+void ColourSwitcherTests::MainWindowShowsDamagedBankInStatusBar()
+{
+    TDataFixture data;
+    data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile({Schemes()[0]}, 2));
+    TSwitchWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation));
+    window.OnSwitcher = [](TFrmColourSwitcher &dialog) { dialog.CancelButtonClick(); };
+    window.ColourSwitchButtonClick();
+    QVERIFY(window.statusBar()->currentMessage().contains(QStringLiteral("is damaged: 1 of 2 schemes read")));
+}
+
+QTEST_MAIN(ColourSwitcherTests)
+#include "ColourSwitcherTests.moc"

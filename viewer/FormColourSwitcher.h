@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "CScheme.h"
+#include "SHP.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QActionGroup;
+class QButtonGroup;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace korvane::viewer {
+
+class TImageView;
+class TSchemeListModel;
+class TSchemeListView;
+class TSTrackBar;
+
+// The Colour Switcher: lists the colour schemes that would change at least
+// one colour the sprite uses, as thumbnails of the sprite's first frame seen
+// through each scheme, filtered by category; shows the changed palette
+// entries and an animated preview before and after for the selected scheme.
+//
+// Made once and kept; the scheme list is read from the scheme folder at the
+// first showing (and again at later showings while it is still empty).
+// The dialog borrows the caller's sprite while it is shown. Drawing a preview
+// or a thumbnail gives the sprite another palette and switches its side
+// colour off for that one drawing only and puts both back, so closing without
+// "Ok" leaves the sprite exactly as it was. The dialog never changes pixels:
+// after "Ok" (Accepted) the caller recolours with ChosenScheme
+// (RunColourSwitcher does both).
+class TFrmColourSwitcher : public QDialog {
+    Q_OBJECT
+public:
+    // schemeFolder: the "cscheme" folder (with or without a final separator).
+    explicit TFrmColourSwitcher(const std::string &schemeFolder, QWidget *parent = nullptr);
+    ~TFrmColourSwitcher() override;
+
+    // --- what the caller sets and reads ---------------------------------------
+    // The sprite shown next; not owned, must outlive the showing. Null: none.
+    void SetSprite(TSHP *sprite) { m_sprite = sprite; }
+    TSHP *Sprite() const { return m_sprite; }
+    // Cleared by FormShow, set only by "Ok".
+    bool Accepted() const { return m_accepted; }
+    // A copy of the scheme selected last.
+    const TCScheme &ChosenScheme() const { return m_chosenScheme; }
+    const TSchemeList &SchemeList() const { return m_schemes; }
+    // The warning of the last scheme loading (a damaged or unreadable bank),
+    // or empty. Also sent as SchemeWarning when it happens.
+    const QString &LoadWarning() const { return m_loadWarning; }
+    // The palette the selection was made with and the one seen through it.
+    const TPalette &OldPalette() const { return m_oldPalette; }
+    const TPalette &NewPalette() const { return m_newPalette; }
+    // The thumbnail of scheme k, or none when not yet drawn this showing.
+    std::optional<QImage> CachedThumbnail(int k) const;
+    // Whether the list item of scheme k is shown.
+    bool SchemeListed(int k) const;
+    // The scheme of the selected list item, or -1.
+    int SelectedScheme() const;
+
+    // --- events ----------------------------------------------------------------
+    // Before each showing (the caller runs it after SetSprite): clears
+    // Accepted, takes the sprite's used colours, sets the track bar's range,
+    // loads the schemes when the list is empty, empties the thumbnails,
+    // fills the list against the used colours and selects the first listed
+    // scheme. The category, the speed and Play/Stop carry over.
+    void FormShow();
+    void CategoryComboChange();
+    void SchemeSHPListItemSelectionsChanged();
+    void SelectScheme(int k); // selects the list item of scheme k (tests, keyboard)
+    // The thumbnail of scheme k, drawn when first asked for in a showing.
+    QImage SchemeSHPListItemImage(int k);
+    void TrackBarChange();
+    void PrevFrameButtonClick();
+    void NextFrameButtonClick();
+    void AnimateTimerTimer() { NextFrameButtonClick(); }
+    void PlayButtonClick();
+    void N1FPS1000ms1Click(int interval);
+    void OkButtonClick();
+    void CancelButtonClick();
+
+    // --- drawing ---------------------------------------------------------------
+    // The affected palette entries of scheme through palette into image.
+    void DrawSchemePalette(TImageView *image, const TPalette &palette, const TCScheme &scheme);
+    // Frame f of the sprite seen through palette (side colour off) into image;
+    // image keeps its picture when the sprite's canvas has no area.
+    void RenderSchemePreview(TImageView *image, const TPalette &palette, int f);
+
+    // --- controls ----------------------------------------------------------------
+    QComboBox *CategoryCombo;
+    TSchemeListView *SchemeSHPList; // a QListView in icon mode
+    QFrame *PalettePanel;
+    TImageView *PaletteImg;
+    QFrame *PalettePanel2;
+    TImageView *PaletteImgNew;
+    QFrame *PrevPanel;
+    TImageView *PreviewImage;
+    TImageView *PreviewImageNew;
+    QLabel *FrameLabel;
+    QToolButton *PlayButton;
+    QToolButton *StopButton;
+    QButtonGroup *PlayStopGroup;
+    QToolButton *PrevFrameButton;
+    TSTrackBar *TrackBar;
+    QToolButton *NextFrameButton;
+    QFrame *Bevel1;
+    QPushButton *OkButton;
+    QPushButton *CancelButton;
+    QTimer *AnimateTimer;
+    QMenu *AnimatePopupMenu;
+    QActionGroup *AnimateSpeedGroup; // data: the interval in ms
+
+signals:
+    void SchemeWarning(const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override; // centres over the parent window
+    void done(int result) override;             // every way of closing: stops the timer
+
+private:
+    void CreateControls();
+    void CreateAnimationControls();
+    void LoadSchemeList();
+    void RefreshListVisibility();
+    void SetTrackBarQuietly(int position);
+    void CentreOverParent();
+    // Frame f seen through palette with the side colour off; the sprite's
+    // palette and side colour are put back before returning.
+    QImage ImageThroughPalette(const TPalette &palette, int f);
+
+    std::string m_schemeFolder;
+    TSchemeList m_schemes;
+    TSchemeListModel *m_model = nullptr;
+    TSHP *m_sprite = nullptr;
+    bool m_accepted = false;
+    bool m_frameGuard = false;
+    TPalette m_oldPalette{};
+    TPalette m_newPalette{};
+    TCScheme m_chosenScheme;
+    std::array<uint8_t, 256> m_usedColours{};
+    std::vector<std::optional<QImage>> m_thumbnails;
+    QString m_loadWarning;
+};
+
+// Shows the dialog modally for sprite and, after "Ok", recolours every frame
+// of sprite through the chosen scheme (RecolourSprite: pixels remapped,
+// frames dirty, Saved cleared, palette kept). Returns whether it recoloured;
+// the caller then redraws and updates its title. exec runs the dialog once
+// FormShow has prepared it (by default QDialog::exec; tests answer it
+// without a screen).
+bool RunColourSwitcher(TFrmColourSwitcher &dialog, TSHP &sprite,
+                       const std::function<void(TFrmColourSwitcher &)> &exec = {});
+
+} // namespace korvane::viewer

@@ -244,7 +244,9 @@ void TFrmOpen::OpenFolder(const QString &path)
     }
     // ".." and "." are resolved by name, so a folder reached through a
     // symbolic link keeps the path it was reached by.
-    const QString normal = QDir::cleanPath(path);
+    QString normal = QDir::cleanPath(path);
+    while (normal.startsWith(QLatin1String("/.."))) // the root is its own parent
+        normal = QDir::cleanPath(normal.mid(3).isEmpty() ? Root : normal.mid(3));
     if (!QFileInfo(normal).isDir())
         throw EFileError("Cannot open folder " + ToLibraryPath(QDir::toNativeSeparators(normal)) + ": No such folder");
     const QString previous = m_currentFolder;

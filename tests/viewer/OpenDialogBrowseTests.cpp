@@ -279,6 +279,13 @@ void OpenDialogBrowseTests::Keys()
     QTest::keyClick(dialog.SHPList, Qt::Key_Return);
     QTest::keyClick(dialog.SHPList, Qt::Key_Up, Qt::AltModifier);
     QCOMPARE(dialog.CurrentFolder(), folder.Root);
+    // Backspace in the folder box edits the text instead.
+    dialog.ShellComboBox->setFocus();
+    QTest::keyClick(dialog.ShellComboBox->lineEdit(), Qt::Key_End);
+    QTest::keyClick(dialog.ShellComboBox->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(dialog.CurrentFolder(), folder.Root);
+    QCOMPARE(dialog.ShellComboBox->currentText(), folder.Root.chopped(1));
+    dialog.SHPList->setFocus();
     // The keys move the selection; Enter opens a sprite.
     dialog.SelectRow(dialog.RowOf(QStringLiteral("a.shp")));
     QTest::keyClick(dialog.SHPList, Qt::Key_End);

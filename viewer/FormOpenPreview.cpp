@@ -58,6 +58,9 @@ void TPreviewImage::paintEvent(QPaintEvent *)
 TOpenPreviewPanel::TOpenPreviewPanel(const QImage &checkerBackground, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PreviewSide"));
+    // As wide as the preview whether or not the details show, so the list
+    // beside it keeps its place.
+    setFixedWidth(PreviewSize);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 

@@ -89,7 +89,7 @@ void TFolderBox::ShowFolder(const QString &folder)
 
     const QSignalBlocker quiet(this);
     clear();
-    static const QFileIconProvider icons;
+    const QFileIconProvider icons;
     int current = -1;
     for (const TEntry &entry : EntriesFor(folder, QDir::homePath(), volumes)) {
         QIcon icon = entry.Path.isEmpty() ? icons.icon(QFileIconProvider::Computer)

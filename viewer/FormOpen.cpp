@@ -185,8 +185,10 @@ void TFrmOpen::ShowErrorMessage(const QString &text)
 void TFrmOpen::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    FormShow();
+    SHPList->setFocus(Qt::OtherFocusReason); // the keys move through the list at once
 }
 
 void TFrmOpen::FormShow()

@@ -267,7 +267,7 @@ void OpenDialogBrowseTests::Keys()
     TTestOpenDialog dialog(folder.Data.Folders());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.SHPList->setFocus();
+    QCOMPARE(dialog.focusWidget(), dialog.SHPList); // the list has the keys from the start
     // Enter enters a folder; Backspace and Alt+Up go up.
     dialog.SelectRow(dialog.RowOf(QStringLiteral("Sub")));
     QTest::keyClick(dialog.SHPList, Qt::Key_Return);

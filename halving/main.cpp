@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Bisectra: halves the frames of an SHP file.
 #include "FormMain.h"
+#include "Version.h"
 
 #include <QApplication>
 
@@ -8,7 +9,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bisectra"));
-    TFrmMain form;
+    QApplication::setApplicationVersion(QString::fromLatin1(korvane::Version));
+    korvane::halving::TFrmMain form;
     form.show();
     return QApplication::exec();
 }

@@ -2,13 +2,16 @@
 #include "Application.h"
 
 #include "Icons.h"
+#include "Version.h"
 
 #include <QMessageBox>
+
+namespace korvane::viewer {
 
 TKorvaneApplication::TKorvaneApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Korvane"));
-    setApplicationVersion(QStringLiteral("1.0.0.0"));
+    setApplicationVersion(QString::fromLatin1(korvane::Version));
     setDesktopFileName(QStringLiteral("korvane"));
     setWindowIcon(Icons::Application());
 }
@@ -24,3 +27,5 @@ bool TKorvaneApplication::notify(QObject *receiver, QEvent *event)
     }
     return false;
 }
+
+} // namespace korvane::viewer

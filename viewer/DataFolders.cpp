@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+namespace korvane::viewer {
+
 namespace {
 
 QString WithSlash(QString path)
@@ -40,3 +42,5 @@ QString FromLibraryPath(const std::string &path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
+
+} // namespace korvane::viewer

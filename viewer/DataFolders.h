@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace korvane::viewer {
+
 // The data folders beside the program file. Every path ends in "/". None of
 // them is created; a missing folder makes its feature come up empty.
 struct TDataFolders {
@@ -24,3 +26,5 @@ struct TDataFolders {
 // local 8-bit encoding of the file system.
 std::string ToLibraryPath(const QString &path);
 QString FromLibraryPath(const std::string &path);
+
+} // namespace korvane::viewer

@@ -90,6 +90,7 @@ QImage TThumbnailMaker::Make(const std::string &path, const std::string &palette
         m_sprite = std::make_unique<TSHP>();
         m_sprite->OneFrameLoad = true;
     }
+    m_sprite->SetPaletteFolder(paletteDir); // the iso palettes come from there too
     ++m_madeCount;
     TSHP &sprite = *m_sprite;
     sprite.LoadFromFile(path);

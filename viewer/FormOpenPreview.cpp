@@ -146,6 +146,7 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
     QString failure;
     try {
         auto sprite = std::make_unique<TSHP>();
+        sprite->SetPaletteFolder(m_paletteDir); // the iso palettes come from there too
         sprite->LoadFromFile(path);
         if (sprite->FileFormat == ffNone)
             throw ESpriteError("Not an SHP file that Korvane can read.");
@@ -254,7 +255,7 @@ void TOpenPreviewPanel::PrevGameTDClick()
 {
     if (m_previewUpdating || !m_previewSprite)
         return;
-    m_previewSprite->Game = static_cast<uint8_t>(PressedGame());
+    m_previewSprite->SetGame(static_cast<uint8_t>(PressedGame()));
     ReloadPreviewPalette();
 }
 

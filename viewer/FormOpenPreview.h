@@ -17,9 +17,10 @@
 #include <string>
 
 class TSHP;
-class TImageView;
 
 namespace korvane::viewer {
+
+class TImageView;
 
 // The 192 x 192 checker drawn behind thumbnails and the preview: copies of
 // the 16 x 16 checker tile at every multiple of 16 from the top-left corner.

@@ -3,13 +3,12 @@
 #include "Application.h"
 #include "DataFolders.h"
 #include "FormMain.h"
-#include "Palette.h"
 
 int main(int argc, char **argv)
 {
+    using namespace korvane::viewer;
     TKorvaneApplication app(argc, argv);
     const TDataFolders folders = TDataFolders::OfApplication();
-    SetPaletteDir(ToLibraryPath(folders.PaletteDir));
     TFrmMain window(folders);
     window.show();
     return app.exec();

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+using namespace korvane::viewer;
+
 // A data folder tree (palette/, Backgrounds/, SHPs/, cscheme/) in a fresh
 // temporary folder, made empty; the library's palette folder points into it
 // for as long as it lives.
@@ -51,15 +53,16 @@ public:
 
     QStringList Errors;
     QStringList Messages;
-    QStringList Questions; // yes/no questions asked
-    bool Answer = false;   // the answer to every yes/no question
-    QString PathToOpen;
+    QStringList Questions;                  // yes/no questions asked
+    bool Answer = false;                    // the answer to every yes/no question
+    QString PathToOpen;                     // the open dialog's answer; empty cancels
     QString PathToSave;                     // the save dialog's answer; empty cancels
     QStringList SavePresets;                // the names the save dialog was preset with
     std::optional<uint32_t> ColourToChoose; // the colour dialog's answer; none cancels
     QList<uint32_t> ColourDialogStarts;     // the colours it started from
-    // The Save Options dialog: run before the answer (set controls there);
-    // then "Save" when AcceptSaveOptions, else "Cancel".
+    // The Save Options dialog, run for real (exec): once it shows,
+    // OnSaveOptions runs (set controls there), then "Save" is clicked when
+    // AcceptSaveOptions, else "Cancel".
     std::function<void(TFrmSaveOptions &)> OnSaveOptions;
     bool AcceptSaveOptions = true;
     int SaveOptionsShown = 0;
@@ -72,7 +75,9 @@ protected:
         Questions << text;
         return Answer;
     }
-    QString AskSpriteFileName() override { return PathToOpen; }
+    // The real open dialog, answered without showing it: the file of
+    // PathToOpen selected and "Ok", or "Cancel" when it is empty.
+    bool ExecOpenDialog() override;
     QString AskSaveFileName(const QString &preset) override
     {
         SavePresets << preset;

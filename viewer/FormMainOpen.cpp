@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// The main window's ways to open a sprite file: the Open command, a file
+// dropped on the window and the file name given to OpenFile.
+#include "FormMain.h"
+
+#include "FormOpen.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+
+namespace korvane::viewer {
+
+bool TFrmMain::OpenFile(const QString &path, std::optional<TSpriteKind> fromOpenDialog)
+{
+    auto sprite = std::make_unique<TSHP>();
+    const QString shown = QDir::toNativeSeparators(path);
+    try {
+        sprite->LoadFromFile(ToLibraryPath(path));
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QStringLiteral("Could not open %1.\n\n%2").arg(shown, QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+    if (sprite->FileFormat == ffNone || sprite->FrameCount() == 0) {
+        ShowErrorMessage(QStringLiteral("%1 is not an SHP file that Korvane can read.").arg(shown));
+        return false;
+    }
+    SetCurrentSprite(std::move(sprite), fromOpenDialog);
+    return true;
+}
+
+bool TFrmMain::ExecOpenDialog()
+{
+    m_openDialog->exec();
+    return m_openDialog->Accepted();
+}
+
+QStringList TFrmMain::SpriteNameFilters()
+{
+    QStringList filters;
+    for (const TPalExt &row : TheaterExtensions)
+        filters << QStringLiteral("*") + QString::fromLatin1(row.Ext);
+    return filters;
+}
+
+// Open: the open dialog, then the chosen file with the game and sprite type
+// chosen in the dialog's preview.
+void TFrmMain::AskAndOpenSprite()
+{
+    if (!ExecOpenDialog())
+        return;
+    const TFrmOpen &dialog = *m_openDialog;
+    if (dialog.SelectedPath().isEmpty())
+        return;
+    OpenFile(dialog.SelectedPath(),
+             TSpriteKind{static_cast<uint8_t>(dialog.PressedGame()), static_cast<uint8_t>(dialog.SelectedType())});
+}
+
+// --- drops ---------------------------------------------------------------------
+
+QString TFrmMain::LocalPathOfDrop(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
+    return {};
+}
+
+void TFrmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!LocalPathOfDrop(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TFrmMain::dropEvent(QDropEvent *event)
+{
+    const QString path = LocalPathOfDrop(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    Guarded([&] { OpenFile(path); });
+}
+
+} // namespace korvane::viewer

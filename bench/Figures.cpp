@@ -8,74 +8,93 @@
 #include <memory>
 #include <set>
 
+#include <malloc.h>
+
 using namespace korvane;
 
 namespace {
 
-std::set<uint64_t> &BaselineSizes()
+std::set<TWorkingSet> &BaselineSizes()
 {
-    static std::set<uint64_t> sizes;
+    static std::set<TWorkingSet> sizes;
     return sizes;
 }
 
-// Buffers of the baselines, touched before timing so that page faults are not
-// measured: the limit is the machine's memory bandwidth.
-struct TBuffers {
-    std::unique_ptr<uint8_t[]> Source, Destination;
-    explicit TBuffers(uint64_t bytes) : Source(new uint8_t[bytes]), Destination(new uint8_t[bytes])
-    {
-        uint8_t block[4096];
-        for (size_t i = 0; i < sizeof block; ++i)
-            block[i] = static_cast<uint8_t>(i * 131 + (i >> 7));
-        for (uint64_t at = 0; at < bytes; at += sizeof block)
-            std::memcpy(Source.get() + at, block, std::min<uint64_t>(sizeof block, bytes - at));
-        std::memset(Destination.get(), 0, bytes);
+// A buffer touched before timing, so that its page faults are not measured.
+std::unique_ptr<uint8_t[]> TouchedBuffer(uint64_t bytes)
+{
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[std::max<uint64_t>(bytes, 1)]);
+    for (uint64_t at = 0; at < bytes; ++at)
+        buffer[at] = static_cast<uint8_t>(at * 131 + (at >> 7));
+    return buffer;
+}
+
+// Reads every byte of the input once (eight at a time, which the compiler
+// vectorises) and returns something that depends on all of them.
+uint64_t ReadOnce(const uint8_t *input, uint64_t bytes)
+{
+    uint64_t sum = 0, word = 0;
+    uint64_t at = 0;
+    for (; at + 8 <= bytes; at += 8) {
+        std::memcpy(&word, input + at, 8);
+        sum += word;
     }
-};
+    for (; at < bytes; ++at)
+        sum += input[at];
+    return sum;
+}
+
+std::string BaselineName(const TWorkingSet &work)
+{
+    return "Baseline/floor/" + std::to_string(work.Input) + "/" + std::to_string(work.Output) +
+           (work.Cold ? "/cold" : "");
+}
 
 } // namespace
 
-benchmark::internal::Benchmark *RegisterFigure(const std::string &name, uint64_t bytes, double target,
+benchmark::internal::Benchmark *RegisterFigure(const std::string &name, TWorkingSet work, double target,
                                                std::function<void(benchmark::State &)> body)
 {
-    BaselineSizes().insert(bytes);
-    return benchmark::RegisterBenchmark(name.c_str(), [bytes, target, body](benchmark::State &state) {
+    BaselineSizes().insert(work);
+    return benchmark::RegisterBenchmark(name.c_str(), [work, target, body](benchmark::State &state) {
         body(state);
-        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-        state.counters["Bytes"] = static_cast<double>(bytes);
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * work.CountedBytes()));
+        state.counters["Input"] = static_cast<double>(work.Input);
+        state.counters["Output"] = static_cast<double>(work.Output);
+        state.counters["Cold"] = work.Cold ? 1 : 0;
         state.counters["Target"] = target;
     });
 }
 
-void NeedBaseline(uint64_t bytes)
+void NeedBaseline(TWorkingSet work)
 {
-    BaselineSizes().insert(bytes);
+    BaselineSizes().insert(work);
 }
 
 void RegisterBaselines()
 {
-    for (const uint64_t bytes : BaselineSizes()) {
-        benchmark::RegisterBenchmark(("Baseline/memcpy/" + std::to_string(bytes)).c_str(),
-                                     [bytes](benchmark::State &state) {
-                                         TBuffers buffers(bytes);
-                                         for (auto _ : state) {
-                                             std::memcpy(buffers.Destination.get(), buffers.Source.get(), bytes);
-                                             benchmark::ClobberMemory();
-                                         }
-                                         state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-                                         state.counters["Bytes"] = static_cast<double>(bytes);
-                                     });
-        benchmark::RegisterBenchmark(("Baseline/memset/" + std::to_string(bytes)).c_str(),
-                                     [bytes](benchmark::State &state) {
-                                         TBuffers buffers(bytes);
-                                         int value = 0;
-                                         for (auto _ : state) {
-                                             std::memset(buffers.Destination.get(), ++value & 0xFF, bytes);
-                                             benchmark::ClobberMemory();
-                                         }
-                                         state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-                                         state.counters["Bytes"] = static_cast<double>(bytes);
-                                     });
+    for (const TWorkingSet &work : BaselineSizes()) {
+        benchmark::RegisterBenchmark(BaselineName(work).c_str(), [work](benchmark::State &state) {
+            const std::unique_ptr<uint8_t[]> input = TouchedBuffer(work.Input);
+            std::unique_ptr<uint8_t[]> output = work.Cold ? nullptr : TouchedBuffer(work.Output);
+            for (auto _ : state) {
+                const uint64_t sum = ReadOnce(input.get(), work.Input);
+                if (work.Cold)
+                    output.reset(new uint8_t[std::max<uint64_t>(work.Output, 1)]);
+                std::memset(output.get(), static_cast<int>(sum & 0xFF), work.Output);
+                benchmark::ClobberMemory();
+                if (work.Cold) {
+                    state.PauseTiming(); // freed and handed back untimed, as the cold figures do
+                    output.reset();
+                    malloc_trim(0);
+                    state.ResumeTiming();
+                }
+            }
+            state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * work.Output));
+            state.counters["Input"] = static_cast<double>(work.Input);
+            state.counters["Output"] = static_cast<double>(work.Output);
+            state.counters["Cold"] = work.Cold ? 1 : 0;
+        });
     }
 }
 

@@ -135,7 +135,8 @@ void PrepareChartFile()
 
 void RegisterChild(const std::string &name, std::vector<std::string> args, bool needsFile = false)
 {
-    NeedBaseline(ChartPixelBytes);
+    // Its floor: the pixel bytes written once into fresh memory.
+    NeedBaseline(TWorkingSet{0, ChartPixelBytes, true});
     benchmark::RegisterBenchmark(name.c_str(),
                                  [args, needsFile](benchmark::State &state) {
                                      if (needsFile)
@@ -147,7 +148,9 @@ void RegisterChild(const std::string &name, std::vector<std::string> args, bool 
                                      }
                                      state.SetBytesProcessed(
                                          static_cast<int64_t>(state.iterations() * ChartPixelBytes));
-                                     state.counters["Bytes"] = static_cast<double>(ChartPixelBytes);
+                                     state.counters["Input"] = 0;
+                                     state.counters["Output"] = static_cast<double>(ChartPixelBytes);
+                                     state.counters["Cold"] = 1;
                                      state.counters["PeakMB"] = static_cast<double>(last.Peak) / 1e6;
                                      state.counters["PeakRatio"] = static_cast<double>(last.Peak) / ChartPixelBytes;
                                      state.counters["PeakTarget"] = PeakTarget;

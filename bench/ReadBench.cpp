@@ -65,10 +65,11 @@ void RegisterGeneratedTS()
         CheckSameFrames(*sprite, loaded, "generated TS file");
     }
     const std::string shape = UnitShape();
-    RegisterFigure("ReadTS/unit_" + shape + "_half_compressed", CanvasBytes(*sprite), TSReadTarget,
-                   [file](benchmark::State &state) { LoadLoop(state, *file); })
-        ->Unit(benchmark::kMillisecond);
-    RegisterFigure("ReadTS/unit_" + shape + "_half_compressed_cold", CanvasBytes(*sprite), 0,
+    const TWorkingSet work{file->size(), CanvasBytes(*sprite)};
+    RegisterFigure("ReadTS/unit_" + shape + "_half_compressed", work, TSReadTarget, [file](benchmark::State &state) {
+        LoadLoop(state, *file);
+    })->Unit(benchmark::kMillisecond);
+    RegisterFigure("ReadTS/unit_" + shape + "_half_compressed_cold", {work.Input, work.Output, true}, 0,
                    [file](benchmark::State &state) { LoadLoop(state, *file, true); })
         ->Unit(benchmark::kMillisecond);
 
@@ -82,7 +83,7 @@ void RegisterGeneratedTS()
         if (!out)
             BenchFailure("cannot write " + path);
     }
-    RegisterFigure("ReadTS/unit_" + shape + "_half_compressed_from_file", CanvasBytes(*sprite), TSReadTarget,
+    RegisterFigure("ReadTS/unit_" + shape + "_half_compressed_from_file", work, TSReadTarget,
                    [path](benchmark::State &state) {
                        for (auto _ : state) {
                            TSHP loaded;
@@ -108,11 +109,13 @@ void RegisterGeneratedTD()
             BenchFailure("generated TD file: frame " + std::to_string(i) + " differs");
     RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
                        std::to_string(size) + "_key_every_" + std::to_string(keyEvery),
-                   CanvasBytes(loaded), TDReadTarget, [file](benchmark::State &state) { LoadLoop(state, *file); })
+                   TWorkingSet{file->size(), CanvasBytes(loaded)}, TDReadTarget,
+                   [file](benchmark::State &state) { LoadLoop(state, *file); })
         ->Unit(benchmark::kMillisecond);
     RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
                        std::to_string(size) + "_key_every_" + std::to_string(keyEvery) + "_cold",
-                   CanvasBytes(loaded), 0, [file](benchmark::State &state) { LoadLoop(state, *file, true); })
+                   TWorkingSet{file->size(), CanvasBytes(loaded), true}, 0,
+                   [file](benchmark::State &state) { LoadLoop(state, *file, true); })
         ->Unit(benchmark::kMillisecond);
 
     // The same frames as the library's own TD/RA1 writer stores them, each
@@ -130,7 +133,7 @@ void RegisterGeneratedTD()
     }
     RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
                        std::to_string(size) + "_library_encoder",
-                   CanvasBytes(loaded), TDReadTarget,
+                   TWorkingSet{libraryFile->size(), CanvasBytes(loaded)}, TDReadTarget,
                    [libraryFile](benchmark::State &state) { LoadLoop(state, *libraryFile); })
         ->Unit(benchmark::kMillisecond);
 }
@@ -143,7 +146,7 @@ void RegisterCorpus()
         return;
     auto ts = std::make_shared<std::vector<std::vector<uint8_t>>>();
     auto td = std::make_shared<std::vector<std::vector<uint8_t>>>();
-    uint64_t tsBytes = 0, tdBytes = 0;
+    TWorkingSet tsWork, tdWork;
     for (TFileBytes &f : ReadFolderFiles(folder)) {
         if (!IsSHPExtension(std::filesystem::path(f.Path).extension().string()))
             continue;
@@ -151,10 +154,12 @@ void RegisterCorpus()
         TMemoryStream stream(f.Bytes);
         sprite.LoadFromStream(stream);
         if (sprite.FileFormat == ffTS) {
-            tsBytes += CanvasBytes(sprite);
+            tsWork.Input += f.Bytes.size();
+            tsWork.Output += CanvasBytes(sprite);
             ts->push_back(std::move(f.Bytes));
         } else if (sprite.FileFormat == ffTD) {
-            tdBytes += CanvasBytes(sprite);
+            tdWork.Input += f.Bytes.size();
+            tdWork.Output += CanvasBytes(sprite);
             td->push_back(std::move(f.Bytes));
         }
     }
@@ -173,9 +178,9 @@ void RegisterCorpus()
         };
     };
     if (!ts->empty())
-        RegisterFigure("ReadTS/corpus_" + std::to_string(ts->size()) + "_files", tsBytes, TSReadTarget, loop(ts));
+        RegisterFigure("ReadTS/corpus_" + std::to_string(ts->size()) + "_files", tsWork, TSReadTarget, loop(ts));
     if (!td->empty())
-        RegisterFigure("ReadTD/corpus_" + std::to_string(td->size()) + "_files", tdBytes, TDReadTarget, loop(td));
+        RegisterFigure("ReadTD/corpus_" + std::to_string(td->size()) + "_files", tdWork, TDReadTarget, loop(td));
 }
 
 } // namespace

@@ -39,8 +39,9 @@ void RegisterWrites()
             if (back.GetFrame(i).Pixels != sprite->GetFrame(i).Pixels)
                 BenchFailure(std::string("mode ") + modeNames[mode] + ": frame " + std::to_string(i) + " differs");
         const size_t bytes = first.Data().size();
-        RegisterFigure(std::string("WriteTS/unit_") + UnitShape() + "_" + modeNames[mode], bytes,
-                       mode == 0 ? WriteAutoTarget : 0,
+        // The writer reads the box pixels and writes the file.
+        RegisterFigure(std::string("WriteTS/unit_") + UnitShape() + "_" + modeNames[mode],
+                       TWorkingSet{BoxBytes(*sprite), bytes}, mode == 0 ? WriteAutoTarget : 0,
                        [sprite, bytes](benchmark::State &state) {
                            TMemoryStream out;
                            out.Data().reserve(bytes);
@@ -69,9 +70,10 @@ void RegisterRendering()
 {
     auto sprite = NewDisplayedUnit();
     const uint64_t canvas = uint64_t(UnitSize) * UnitSize;
-    // Every frame drawn once an iteration: RGB cache (3 bytes a pixel) and
-    // mask (1 byte).
-    RegisterFigure("RenderFrame/unit_" + UnitShape() + "_side_colour_luminosity", 4 * canvas * UnitFrames, RenderTarget,
+    // Every frame drawn once an iteration: the palette indices read, the RGB
+    // cache (3 bytes a pixel) and the mask (1 byte) written.
+    RegisterFigure("RenderFrame/unit_" + UnitShape() + "_side_colour_luminosity",
+                   TWorkingSet{canvas * UnitFrames, 4 * canvas * UnitFrames}, RenderTarget,
                    [sprite](benchmark::State &state) {
                        for (auto _ : state)
                            for (int f = 0; f < sprite->FrameCount(); ++f) {
@@ -83,9 +85,10 @@ void RegisterRendering()
         ->Unit(benchmark::kMillisecond);
 
     // Each body frame as a picture over its shadow frame: both rendered anew,
-    // one RGBA image (4 bytes a pixel) made.
+    // one RGBA image (4 bytes a pixel) made from the indices of both.
     auto shown = NewDisplayedUnit();
-    RegisterFigure("MakeFramePNG/unit_" + UnitShape() + "_with_shadow", 4 * canvas * (UnitFrames / 2), 0,
+    RegisterFigure("MakeFramePNG/unit_" + UnitShape() + "_with_shadow",
+                   TWorkingSet{2 * canvas * (UnitFrames / 2), 4 * canvas * (UnitFrames / 2)}, 0,
                    [shown](benchmark::State &state) {
                        const int half = shown->FrameCount() / 2;
                        for (auto _ : state)
@@ -99,7 +102,9 @@ void RegisterRendering()
         ->Unit(benchmark::kMillisecond);
 
     auto scanned = NewUnit();
-    RegisterFigure("UsedColours/unit_" + UnitShape() + "_all_frames", CanvasBytes(*scanned), 0,
+    // Counted by the canvas bytes it scans; the table it fills is 256 bytes.
+    RegisterFigure("UsedColours/unit_" + UnitShape() + "_all_frames",
+                   TWorkingSet{CanvasBytes(*scanned), 256, false, CanvasBytes(*scanned)}, 0,
                    [scanned](benchmark::State &state) {
                        for (auto _ : state) {
                            const auto used = scanned->UsedColours(-1);

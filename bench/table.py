@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-# Turns korvane-bench's JSON output into one table: each figure beside memcpy
-# and memset of as many bytes, the ratio figure / memcpy, and its target.
+# Turns korvane-bench's JSON output into one table: each figure beside the
+# floor of its own working set (its input bytes read and its output bytes
+# written once, as warm or as cold as the figure), the ratio floor time /
+# figure time, and its target.
 import json
 import sys
 
@@ -27,20 +29,22 @@ def seconds(b, key):
 def main():
     data = json.load(open(sys.argv[1]))
     rows = pick(data["benchmarks"])
-    baseline = {}
+    def key(b):
+        return (int(b["Input"]), int(b["Output"]), int(b["Cold"]))
+
+    floor = {}
     for name, b in rows.items():
-        if name.startswith("Baseline/"):
-            kind = name.split("/")[1]
-            baseline[(kind, int(b["Bytes"]))] = b["bytes_per_second"]
+        if name.startswith("Baseline/floor/"):
+            floor[key(b)] = seconds(b, "cpu_time")
 
     ctx = data.get("context", {})
     reps = sys.argv[2] if len(sys.argv) > 2 else "1"
     print(f"host: {ctx.get('num_cpus')} CPUs at {ctx.get('mhz_per_cpu')} MHz, "
           f"load at start {', '.join(f'{x:.2f}' for x in ctx.get('load_avg', []))}; "
           f"{'medians of ' + reps + ' repetitions' if reps != '1' else 'one run each'}")
-    print("ratio = figure MB/s / baseline MB/s of as many bytes; time is CPU time, wall time for HighFrame "
-          "(child processes); peak = VmHWM of the child / pixel bytes")
-    header = ("Figure", "time/iter", "MB/s", "memcpy MB/s", "ratio", "memset MB/s", "ratio", "peak MB",
+    print("ratio = floor time / figure time (floor: the figure's input read and output written once); time is "
+          "CPU time, wall time for HighFrame (child processes); peak = VmHWM of the child / pixel bytes")
+    header = ("Figure", "time/iter", "MB/s", "input MB", "output MB", "floor", "ratio", "peak MB",
               "peak/pixels", "target", "")
     table = [header]
     groups = ["ReadTS/", "ReadTD/", "WriteTS/", "RenderFrame/", "MakeFramePNG/", "UsedColours/", "HighFrame/"]
@@ -53,14 +57,11 @@ def main():
         b = rows[name]
         if name.startswith("Baseline/"):
             continue
-        size = int(b["Bytes"])
         rate = b["bytes_per_second"]
-        mc = baseline.get(("memcpy", size))
-        ms = baseline.get(("memset", size))
-        ratio = rate / mc if mc else float("nan")
-        ratio_set = rate / ms if ms else float("nan")
         time_key = "real_time" if "manual_time" in name else "cpu_time"
         t = seconds(b, time_key)
+        least = floor.get(key(b))
+        ratio = least / t if least else float("nan")
         target = b.get("Target", 0.0)
         peak = peak_ratio = "-"
         if "PeakRatio" in b:
@@ -75,9 +76,10 @@ def main():
             ok, goal = None, "-"
         mark = "" if ok is None else ("met" if ok else "MISSED")
         short = name.replace("/iterations:1/manual_time", "")
-        table.append((short, f"{t * 1e3:.2f} ms", f"{rate / 1e6:.0f}", f"{mc / 1e6:.0f}" if mc else "-",
-                      f"{ratio:.3f}", f"{ms / 1e6:.0f}" if ms else "-", f"{ratio_set:.3f}", peak, peak_ratio,
-                      goal, mark))
+        cold = " cold" if int(b["Cold"]) else ""
+        table.append((short, f"{t * 1e3:.2f} ms", f"{rate / 1e6:.0f}", f"{b['Input'] / 1e6:.2f}",
+                      f"{b['Output'] / 1e6:.2f}", f"{least * 1e3:.2f} ms{cold}" if least else "-",
+                      f"{ratio:.3f}", peak, peak_ratio, goal, mark))
     widths = [max(len(r[i]) for r in table) for i in range(len(header))]
     for i, r in enumerate(table):
         print("| " + " | ".join(c.ljust(widths[j]) if j == 0 or j >= 9 else c.rjust(widths[j])

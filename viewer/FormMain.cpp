@@ -12,6 +12,7 @@
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FormColourSwitcher.h"
+#include "FormOpen.h"
 #include "FormSaveOptions.h"
 #include "FrameImage.h"
 #include "Icons.h"
@@ -37,6 +38,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -57,11 +59,16 @@ TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(p
     setWindowTitle(Title);
     setWindowIcon(Icons::Application());
     setAcceptDrops(true);
-    m_openFolder = m_folders.SHPs;
 
     m_actions = new TMainActions(this);
     BuildLayout();
     m_palettePanel = new TPalettePanel(*m_document, *m_leftPanel, this);
+    // The open dialog is made once and keeps its folder from one Open to the
+    // next. A start folder it could not enter is reported once the window
+    // runs; the dialog then starts in the working folder.
+    m_openDialog = new TFrmOpen(m_folders, this);
+    if (!m_openDialog->StartError().isEmpty())
+        QTimer::singleShot(0, this, [this] { ShowErrorMessage(m_openDialog->StartError()); });
     // Made once; keeps its choices from one save to the next.
     m_saveOptions = new TFrmSaveOptions(this);
     m_importSpriteMap = new TFrmImport_SpriteMap(this);

@@ -23,6 +23,7 @@ class QMimeData;
 namespace korvane::viewer {
 
 class TFrmColourSwitcher;
+class TFrmOpen;
 class TFrmSaveOptions;
 class TFrmImport_SpriteMap;
 class TLeftPanel;
@@ -99,7 +100,10 @@ public:
     // Loads a file into a new sprite and puts it on screen. A file that can't
     // be read, or that no reader accepts, leaves the sprite on screen as it
     // was and is reported in a message box naming the file; returns false then.
-    bool OpenFile(const QString &path);
+    // Game and type from the open dialog when given (see PrepareLoadedSprite).
+    bool OpenFile(const QString &path, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
+    // The open dialog, made once with the window, starting in the SHPs folder.
+    TFrmOpen &OpenDialog() const { return *m_openDialog; }
 
     // --- Debug menu ------------------------------------------------------------
     // Writes the header report of the SHPs folder beside the program
@@ -235,8 +239,9 @@ protected:
     virtual void ShowMessage(const QString &text);
     // Asks a yes/no question; No is the default answer.
     virtual bool AskYesNo(const QString &text);
-    // Asks for a sprite file to open; empty when cancelled.
-    virtual QString AskSpriteFileName();
+    // Shows the open dialog modally (its FormShow runs as it shows); returns
+    // whether it was accepted ("Ok" or a double-click on a sprite file).
+    virtual bool ExecOpenDialog();
     // The save dialog ("TS/RA2 SHP (*.shp)"), preset with the name given;
     // empty when cancelled.
     virtual QString AskSaveFileName(const QString &preset);
@@ -291,13 +296,13 @@ private:
     TFrmSaveOptions *m_saveOptions = nullptr;
     TFrmImport_SpriteMap *m_importSpriteMap = nullptr;
     TFrmColourSwitcher *m_colourSwitcher = nullptr;
+    TFrmOpen *m_openDialog = nullptr;
     QTimer m_animateTimer;
 
     bool m_updating = false;
     bool m_paletteChosenByUser = false;
     int m_playStartFrame = 0;
     QImage m_levelBackground;
-    QString m_openFolder;
     QString m_saveDialogName; // the name the save dialog showed last
 };
 

@@ -3,16 +3,17 @@
 // dropped on the window and the file name given to OpenFile.
 #include "FormMain.h"
 
+#include "FormOpen.h"
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 
 namespace korvane::viewer {
 
-bool TFrmMain::OpenFile(const QString &path)
+bool TFrmMain::OpenFile(const QString &path, std::optional<TSpriteKind> fromOpenDialog)
 {
     auto sprite = std::make_unique<TSHP>();
     const QString shown = QDir::toNativeSeparators(path);
@@ -26,26 +27,14 @@ bool TFrmMain::OpenFile(const QString &path)
         ShowErrorMessage(QStringLiteral("%1 is not an SHP file that Korvane can read.").arg(shown));
         return false;
     }
-    SetCurrentSprite(std::move(sprite));
+    SetCurrentSprite(std::move(sprite), fromOpenDialog);
     return true;
 }
 
-QString TFrmMain::AskSpriteFileName()
+bool TFrmMain::ExecOpenDialog()
 {
-    QFileDialog dialog(this, QStringLiteral("Open"));
-    // Qt's own dialog matches the name filters in any letter case.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters({QStringLiteral("SHP Files (%1)").arg(SpriteNameFilters().join(QLatin1Char(' '))),
-                           QStringLiteral("All Files (*)")});
-    dialog.setDirectory(QDir(m_openFolder).exists() ? m_openFolder : m_folders.ProgramDir);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    const QString path = dialog.selectedFiles().constFirst();
-    m_openFolder = QFileInfo(path).absolutePath();
-    return path;
+    m_openDialog->exec();
+    return m_openDialog->Accepted();
 }
 
 QStringList TFrmMain::SpriteNameFilters()
@@ -56,13 +45,17 @@ QStringList TFrmMain::SpriteNameFilters()
     return filters;
 }
 
-// The one step the thumbnail open dialog will replace: it will also hand over
-// the game and sprite type chosen in its preview.
+// Open: the open dialog, then the chosen file with the game and sprite type
+// chosen in the dialog's preview.
 void TFrmMain::AskAndOpenSprite()
 {
-    const QString path = AskSpriteFileName();
-    if (!path.isEmpty())
-        OpenFile(path);
+    if (!ExecOpenDialog())
+        return;
+    const TFrmOpen &dialog = *m_openDialog;
+    if (dialog.SelectedPath().isEmpty())
+        return;
+    OpenFile(dialog.SelectedPath(),
+             TSpriteKind{static_cast<uint8_t>(dialog.PressedGame()), static_cast<uint8_t>(dialog.SelectedType())});
 }
 
 // --- drops ---------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main window's start-up, title, loading and error boundary.
+#include "FormOpen.h"
 #include "Icons.h"
 #include "LeftPanel.h"
 #include "MainActions.h"
@@ -319,10 +320,10 @@ void MainWindowTests::OpenAsksForFileAndLoadsIt()
     QVERIFY(window.Errors.isEmpty());
 }
 
-// The real question of Open, answered by a timer that finds the dialog.
+// The real open dialog of Open, answered by a timer that finds it.
 class TDialogWindow : public TFrmMain {
 public:
-    using TFrmMain::AskSpriteFileName;
+    using TFrmMain::ExecOpenDialog;
     using TFrmMain::TFrmMain;
 };
 
@@ -332,35 +333,31 @@ void MainWindowTests::OpenDialogStartsInSHPsFolder()
     const QString file = data.AddFile(QStringLiteral("SHPs/Deep/UNIT.SHP"), MakeSpriteFile(4, 4, 1));
     TDialogWindow window(data.Folders());
     QString folder;
-    QStringList filters;
-    bool caseSensitive = true;
     const auto answer = [&](bool accept) {
         QTimer::singleShot(0, &window, [&, accept] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            auto *dialog = qobject_cast<TFrmOpen *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            folder = dialog->directory().absolutePath();
-            filters = dialog->nameFilters();
-            caseSensitive = dialog->filter().testFlag(QDir::CaseSensitive);
+            folder = dialog->CurrentFolder();
             if (accept) {
-                dialog->selectFile(file);
-                static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept is protected
+                dialog->OpenFolder(QFileInfo(file).absolutePath());
+                dialog->SelectRow(dialog->RowOf(QStringLiteral("UNIT.SHP")));
+                dialog->OkButtonClick();
             } else {
-                dialog->reject();
+                dialog->CloseButtonClick();
             }
         });
     };
 
     answer(false);
-    QVERIFY(window.AskSpriteFileName().isEmpty());
-    QCOMPARE(folder, QDir(data.Folders().SHPs).absolutePath());
-    QVERIFY(!caseSensitive);
-    QVERIFY(filters.value(0).contains(QStringLiteral("*.shp *.tem *.sno *.urb *.lun *.des *.ubn *.int *.win")));
+    QVERIFY(!window.ExecOpenDialog());
+    QCOMPARE(folder, QDir::cleanPath(data.Folders().SHPs));
 
     answer(true);
-    QCOMPARE(window.AskSpriteFileName(), file);
-    // The next question starts where the last file was found.
+    QVERIFY(window.ExecOpenDialog());
+    QCOMPARE(window.OpenDialog().SelectedPath(), file);
+    // The next Open starts where the last file was found.
     answer(false);
-    window.AskSpriteFileName();
+    window.ExecOpenDialog();
     QCOMPARE(folder, QFileInfo(file).absolutePath());
 }
 

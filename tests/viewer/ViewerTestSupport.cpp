@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ViewerTestSupport.h"
 
+#include "FormOpen.h"
 #include "Palette.h"
 
 #include <QDir>
@@ -46,6 +47,21 @@ QString TDataFixture::AddFile(const QString &relative, const std::vector<uint8_t
     QDir().mkpath(QFileInfo(path).absolutePath());
     WriteBytes(ToLibraryPath(path), bytes);
     return path;
+}
+
+bool TTestWindow::ExecOpenDialog()
+{
+    TFrmOpen &dialog = OpenDialog();
+    dialog.FormShow();
+    if (PathToOpen.isEmpty()) {
+        dialog.CloseButtonClick();
+        return dialog.Accepted();
+    }
+    const QFileInfo file(PathToOpen);
+    dialog.OpenFolder(file.absolutePath());
+    dialog.SelectRow(dialog.RowOf(file.fileName()));
+    dialog.OkButtonClick();
+    return dialog.Accepted();
 }
 
 bool TTestWindow::ExecSaveOptions()

@@ -54,9 +54,9 @@ public:
 
     QStringList Errors;
     QStringList Messages;
-    QStringList Questions; // yes/no questions asked
-    bool Answer = false;   // the answer to every yes/no question
-    QString PathToOpen;
+    QStringList Questions;                  // yes/no questions asked
+    bool Answer = false;                    // the answer to every yes/no question
+    QString PathToOpen;                     // the open dialog's answer; empty cancels
     QString PathToSave;                     // the save dialog's answer; empty cancels
     QStringList SavePresets;                // the names the save dialog was preset with
     std::optional<uint32_t> ColourToChoose; // the colour dialog's answer; none cancels
@@ -76,7 +76,9 @@ protected:
         Questions << text;
         return Answer;
     }
-    QString AskSpriteFileName() override { return PathToOpen; }
+    // The real open dialog, answered without showing it: the file of
+    // PathToOpen selected and "Ok", or "Cancel" when it is empty.
+    bool ExecOpenDialog() override;
     QString AskSaveFileName(const QString &preset) override
     {
         SavePresets << preset;

@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: MIT
+#include "FormOpen.h"
+
+#include "Errors.h"
+#include "Icons.h"
+#include "NaturalOrder.h"
+#include "SHP.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QShortcut>
+
+namespace korvane::viewer {
+
+namespace {
+
+const QString Parent = QStringLiteral("..");
+const QString Root = QStringLiteral("/");
+
+QImage FolderPicture(const char *name)
+{
+    return Icons::Named(QString::fromLatin1(name)).pixmap(64, 64).toImage();
+}
+
+} // namespace
+
+TFrmOpen::TFrmOpen(const TDataFolders &folders, QWidget *parent) : QDialog(parent), m_folders(folders)
+{
+    setObjectName(QStringLiteral("FrmOpen"));
+    setWindowTitle(QStringLiteral("Open Dialog"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    resize(InitialSize);
+
+    m_checkerBackground = MakeCheckerBackground();
+    m_folderPictures = {FolderPicture("folder"), FolderPicture("folder-up")};
+    BuildLayout();
+    Preview->SetPaletteDir(ToLibraryPath(m_folders.PaletteDir));
+    ConnectHandlers();
+
+    try {
+        OpenFolder(m_folders.SHPs);
+    } catch (const std::exception &e) {
+        // Reported by the caller; the first showing lists the working folder.
+        m_startError = QString::fromLocal8Bit(e.what());
+        m_currentFolder = QDir::currentPath();
+    }
+}
+
+TFrmOpen::~TFrmOpen() = default;
+
+void TFrmOpen::BuildLayout()
+{
+    auto *grid = new QGridLayout(this);
+    auto *top = new QHBoxLayout;
+    UpFolderButton = new QToolButton(this);
+    UpFolderButton->setObjectName(QStringLiteral("UpFolderButton"));
+    UpFolderButton->setToolTip(QStringLiteral("Up Directory"));
+    UpFolderButton->setIcon(Icons::Named(QStringLiteral("folder-up")));
+    UpFolderButton->setAutoRaise(true);
+    UpFolderButton->setEnabled(false);
+    top->addWidget(UpFolderButton);
+    ShellComboBox = new TFolderBox(this);
+    ShellComboBox->setObjectName(QStringLiteral("ShellComboBox"));
+    top->addWidget(ShellComboBox, 1);
+    grid->addLayout(top, 0, 0, 1, 3);
+
+    Preview = new TOpenPreviewPanel(m_checkerBackground, this);
+    grid->addWidget(Preview, 1, 0, 3, 1, Qt::AlignTop);
+
+    SHPList = new QListView(this);
+    SHPList->setObjectName(QStringLiteral("SHPList"));
+    SHPList->setModel(&m_items);
+    SHPList->setItemDelegate(new TThumbnailDelegate(
+        [this](QPainter &painter, int row, const QRect &rect) { SHPListItemImageDraw(painter, row, rect); }, SHPList));
+    SHPList->setViewMode(QListView::IconMode);
+    SHPList->setFlow(QListView::LeftToRight);
+    SHPList->setWrapping(true);
+    SHPList->setResizeMode(QListView::Adjust);
+    SHPList->setMovement(QListView::Static);
+    SHPList->setUniformItemSizes(true);
+    SHPList->setGridSize(TThumbnailDelegate::CellSize);
+    SHPList->setSelectionMode(QAbstractItemView::SingleSelection);
+    SHPList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    SHPList->verticalScrollBar()->setSingleStep(20);
+    SHPList->setFrameShape(QFrame::NoFrame);
+    SHPList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QPalette colours = SHPList->palette();
+    colours.setColor(QPalette::Base, QColor(0xE9, 0xE9, 0xE9));
+    colours.setColor(QPalette::Text, Qt::black);
+    SHPList->setPalette(colours);
+    SHPList->viewport()->setMouseTracking(true);
+    grid->addWidget(SHPList, 1, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(1, 1);
+
+    FileNameEdit = new QLineEdit(this);
+    FileNameEdit->setObjectName(QStringLiteral("FileNameEdit"));
+    FileNameEdit->setReadOnly(true);
+    FileNameEdit->setFrame(false);
+    grid->addWidget(FileNameEdit, 2, 1);
+    OkButton = new QPushButton(QStringLiteral("Ok"), this);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    OkButton->setEnabled(false);
+    grid->addWidget(OkButton, 2, 2);
+    CloseButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    grid->addWidget(CloseButton, 3, 2);
+    // Enter belongs to the list and the folder box, never to a default button.
+    for (QPushButton *button : {OkButton, CloseButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+}
+
+void TFrmOpen::ConnectHandlers()
+{
+    connect(ShellComboBox, &QComboBox::activated, this,
+            [this](int index) { Guarded([&] { ShellComboBoxChange(index); }); });
+    connect(ShellComboBox, &TFolderBox::EnterPressed, this, [this] { Guarded([&] { ShellComboBoxKeyPress(); }); });
+    connect(UpFolderButton, &QToolButton::clicked, this, [this] { Guarded([&] { UpFolderButtonClick(); }); });
+    connect(SHPList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { Guarded([&] { SHPListItemSelectionsChanged(); }); });
+    connect(SHPList, &QListView::doubleClicked, this, [this] { Guarded([&] { SHPListDblClick(); }); });
+    connect(FileNameEdit, &QLineEdit::textChanged, this, [this] { FileNameEditChange(); });
+    connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
+    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+    // A file found not to be a sprite leaves the view once its paint is over.
+    connect(
+        &m_items, &TOpenListModel::ItemHidden, this,
+        [this](int row) {
+            if (row < m_items.Count() && !m_items.Item(row).Visible)
+                SHPList->setRowHidden(row, true);
+        },
+        Qt::QueuedConnection);
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (UpFolderButton->isEnabled())
+                Guarded([&] { UpFolderButtonClick(); });
+        });
+    }
+    SHPList->installEventFilter(this);
+    SHPList->viewport()->installEventFilter(this);
+}
+
+bool TFrmOpen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == SHPList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Guarded([&] { SHPListDblClick(); });
+            return true;
+        }
+    }
+    // The list takes the focus under the mouse, so the wheel and keys act on it.
+    if (watched == SHPList->viewport() && event->type() == QEvent::MouseMove && !SHPList->hasFocus())
+        SHPList->setFocus(Qt::MouseFocusReason);
+    return QDialog::eventFilter(watched, event);
+}
+
+template <class F> void TFrmOpen::Guarded(F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TFrmOpen::ShowErrorMessage(const QString &text)
+{
+    QMessageBox::critical(this, QStringLiteral("Korvane"), text);
+}
+
+// --- showing and closing ---------------------------------------------------------
+
+void TFrmOpen::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    FormShow();
+    SHPList->setFocus(Qt::OtherFocusReason); // the keys move through the list at once
+}
+
+void TFrmOpen::FormShow()
+{
+    m_accepted = false;
+    m_listedFolder.clear();
+    Guarded([&] { FillFileList(); });
+    m_selectedPath.clear();
+    FileNameEdit->clear();
+    OkButton->setEnabled(false);
+}
+
+void TFrmOpen::done(int result)
+{
+    Preview->PreviewTimer().stop();
+    QDialog::done(result);
+}
+
+void TFrmOpen::OkButtonClick()
+{
+    m_accepted = true;
+    accept();
+}
+
+void TFrmOpen::CloseButtonClick()
+{
+    reject();
+}
+
+// --- browsing ------------------------------------------------------------------------
+
+QString TFrmOpen::PathInFolder(const QString &name) const
+{
+    return m_currentFolder.endsWith(QLatin1Char('/')) ? m_currentFolder + name
+                                                      : m_currentFolder + QLatin1Char('/') + name;
+}
+
+int TFrmOpen::RowOf(const QString &caption) const
+{
+    for (int row = 0; row < m_items.Count(); ++row)
+        if (m_items.Item(row).Caption == caption)
+            return row;
+    return -1;
+}
+
+void TFrmOpen::OpenFolder(const QString &path)
+{
+    if (!QDir::isAbsolutePath(path)) {
+        // A virtual location has no folder to list.
+        m_items.Clear();
+        UpFolderButton->setEnabled(false);
+        m_listedFolder.clear();
+        SHPListItemSelectionsChanged();
+        return;
+    }
+    // ".." and "." are resolved by name, so a folder reached through a
+    // symbolic link keeps the path it was reached by.
+    QString normal = QDir::cleanPath(path);
+    while (normal.startsWith(QLatin1String("/.."))) // the root is its own parent
+        normal = QDir::cleanPath(normal.mid(3).isEmpty() ? Root : normal.mid(3));
+    if (!QFileInfo(normal).isDir())
+        throw EFileError("Cannot open folder " + ToLibraryPath(QDir::toNativeSeparators(normal)) + ": No such folder");
+    const QString previous = m_currentFolder;
+    m_currentFolder = normal;
+    // File names are case-sensitive here, so is the comparison.
+    if (m_currentFolder == m_listedFolder)
+        return;
+    try {
+        FillFileList();
+    } catch (...) {
+        m_currentFolder = previous; // the folder can't be entered
+        throw;
+    }
+}
+
+void TFrmOpen::FillFileList()
+{
+    if (m_currentFolder == m_listedFolder)
+        return;
+    // Read first: a folder that can't be listed leaves the list as it was.
+    std::vector<TOpenListItem> entries = ReadFolderEntries();
+    m_listedFolder = m_currentFolder;
+    ShellComboBox->ShowFolder(m_currentFolder);
+    UpFolderButton->setEnabled(false);
+    SHPList->setUpdatesEnabled(false);
+    m_items.SetItems(std::move(entries)); // releases every thumbnail
+    for (int row = 0; row < m_items.Count(); ++row)
+        if (m_items.Item(row).Caption == Parent && m_items.Item(row).Kind == TOpenItemKind::Folder)
+            UpFolderButton->setEnabled(true);
+    SHPList->setUpdatesEnabled(true);
+    // The selection went with the old items.
+    SHPListItemSelectionsChanged();
+}
+
+std::vector<TOpenListItem> TFrmOpen::ReadFolderEntries() const
+{
+    const std::vector<TFolderEntry> entries = ListFolder(ToLibraryPath(m_currentFolder));
+    std::vector<TOpenListItem> items;
+    items.reserve(entries.size() + 1);
+    // The root has no parent, hence no "..".
+    if (m_currentFolder != Root)
+        items.push_back({TOpenItemKind::Folder, Parent, -1, true});
+    int imageIndex = 0;
+    for (const TFolderEntry &entry : entries) {
+        if (entry.IsFolder) {
+            items.push_back({TOpenItemKind::Folder, FromLibraryPath(entry.Name), -1, true});
+            continue;
+        }
+        const size_t dot = entry.Name.rfind('.');
+        if (dot != std::string::npos && IsSHPExtension(entry.Name.substr(dot)))
+            items.push_back({TOpenItemKind::SpriteFile, FromLibraryPath(entry.Name), imageIndex++, true});
+    }
+    return items;
+}
+
+void TFrmOpen::ShellComboBoxChange(int index)
+{
+    OpenFolder(ShellComboBox->EntryPath(index));
+}
+
+void TFrmOpen::ShellComboBoxKeyPress()
+{
+    const QString text = ShellComboBox->currentText();
+    if (QDir::isAbsolutePath(text) && QFileInfo(text).isDir())
+        OpenFolder(text);
+}
+
+void TFrmOpen::UpFolderButtonClick()
+{
+    const QString path = PathInFolder(Parent);
+    if (QFileInfo(path).isDir())
+        OpenFolder(path);
+}
+
+// --- selection ---------------------------------------------------------------------
+
+void TFrmOpen::SelectRow(int row)
+{
+    if (row < 0)
+        SHPList->selectionModel()->clearSelection();
+    else
+        SHPList->selectionModel()->setCurrentIndex(m_items.index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+void TFrmOpen::SHPListItemSelectionsChanged()
+{
+    const QModelIndexList selected = SHPList->selectionModel()->selectedIndexes();
+    const int row = selected.isEmpty() ? -1 : selected.constFirst().row();
+    if (row < 0 || m_items.Item(row).Kind != TOpenItemKind::SpriteFile) {
+        FileNameEdit->clear();
+        m_selectedPath.clear();
+        Preview->ClearPreview();
+        return;
+    }
+    const QString caption = m_items.Item(row).Caption;
+    m_selectedPath = PathInFolder(caption);
+    FileNameEdit->setText(caption);
+    if (!Preview->ShowSprite(ToLibraryPath(m_selectedPath))) {
+        // A file that can't be loaded can't be opened either: its error is in
+        // the preview label.
+        m_selectedPath.clear();
+        OkButton->setEnabled(false);
+        return;
+    }
+    FileNameEditChange();
+}
+
+void TFrmOpen::SHPListDblClick()
+{
+    const QModelIndexList selected = SHPList->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    const TOpenListItem &item = m_items.Item(selected.constFirst().row());
+    if (item.Kind == TOpenItemKind::SpriteFile) {
+        if (!m_selectedPath.isEmpty())
+            OkButtonClick();
+        return;
+    }
+    const QString path = PathInFolder(item.Caption);
+    if (QFileInfo(path).isDir())
+        OpenFolder(path);
+}
+
+void TFrmOpen::FileNameEditChange()
+{
+    OkButton->setEnabled(!FileNameEdit->text().isEmpty());
+}
+
+} // namespace korvane::viewer

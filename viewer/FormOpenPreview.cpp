@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: MIT
+#include "FormOpenPreview.h"
+
+#include "Errors.h"
+#include "FrameImage.h"
+#include "Icons.h"
+#include "ImageView.h"
+#include "PNGHelpers.h"
+#include "SHP.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace korvane::viewer {
+
+QImage MakeCheckerBackground()
+{
+    constexpr int Size = 192;
+    const TBitmap24 tile = MakeChecker16();
+    TBitmap24 background;
+    background.SetSize(Size, Size);
+    const size_t tileRow = static_cast<size_t>(tile.Width) * 3;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; x += tile.Width)
+            std::memcpy(background.Row(y) + static_cast<size_t>(x) * 3, tile.Row(y % tile.Height), tileRow);
+    return ToQImage(background);
+}
+
+// --- preview image -------------------------------------------------------------
+
+void TPreviewImage::SetImage(const QImage &image)
+{
+    m_image = image;
+    update();
+}
+
+QRect TPreviewImage::PictureRect() const
+{
+    if (m_image.isNull())
+        return {};
+    const QSize shown = m_image.size().scaled(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+}
+
+void TPreviewImage::paintEvent(QPaintEvent *)
+{
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(PictureRect(), m_image);
+}
+
+// --- panel -------------------------------------------------------------------------
+
+TOpenPreviewPanel::TOpenPreviewPanel(const QImage &checkerBackground, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PreviewSide"));
+    // As wide as the preview whether or not the details show, so the list
+    // beside it keeps its place.
+    setFixedWidth(PreviewSize);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    PreviewPanel = new QFrame(this);
+    PreviewPanel->setObjectName(QStringLiteral("PreviewPanel"));
+    PreviewPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PreviewPanel->setFixedSize(PreviewSize, PreviewSize);
+    const QRect inside(1, 1, PreviewSize - 2, PreviewSize - 2);
+    CheckBGImage = new TImageView(TImageView::TMode::Unscaled, PreviewPanel);
+    CheckBGImage->setObjectName(QStringLiteral("CheckBGImage"));
+    CheckBGImage->setGeometry(inside);
+    CheckBGImage->SetImage(checkerBackground);
+    PreviewImage = new TPreviewImage(PreviewPanel);
+    PreviewImage->setObjectName(QStringLiteral("PreviewImage"));
+    PreviewImage->setGeometry(inside);
+    column->addWidget(PreviewPanel);
+
+    PreviewDetailsPanel = new QWidget(this);
+    PreviewDetailsPanel->setObjectName(QStringLiteral("PreviewDetailsPanel"));
+    auto *details = new QVBoxLayout(PreviewDetailsPanel);
+    details->setContentsMargins(0, 2, 0, 0);
+    PreviewLabel = new QLabel(PreviewDetailsPanel);
+    PreviewLabel->setObjectName(QStringLiteral("PreviewLabel"));
+    PreviewLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    PreviewLabel->setWordWrap(true);
+    PreviewLabel->setMinimumHeight(3 * PreviewLabel->fontMetrics().lineSpacing());
+    PreviewLabel->setFixedWidth(PreviewSize);
+    details->addWidget(PreviewLabel);
+
+    auto *games = new QHBoxLayout;
+    PreviewGameGroup = new QButtonGroup(this);
+    PreviewGameGroup->setExclusive(true);
+    const std::array<const char *, 4> names = {"PrevGameTD", "PrevGameRA1", "PrevGameTS", "PrevGameRA2"};
+    for (int game = 0; game < GameCount; ++game) {
+        auto *button = new QToolButton(PreviewDetailsPanel);
+        button->setObjectName(QString::fromLatin1(names[static_cast<size_t>(game)]));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setIcon(Icons::Game(game));
+        button->setToolTip(QString::fromLatin1(GameName(game)));
+        button->setFixedSize(26, 26);
+        PreviewGameGroup->addButton(button, game);
+        games->addWidget(button);
+        m_gameButtons[static_cast<size_t>(game)] = button;
+    }
+    PrevGameTD = m_gameButtons[TD];
+    PrevGameRA1 = m_gameButtons[RA1];
+    PrevGameTS = m_gameButtons[TS];
+    PrevGameRA2 = m_gameButtons[RA2];
+    PrevGameTD->setChecked(true);
+    details->addLayout(games);
+
+    PreviewTypeBox = new QComboBox(PreviewDetailsPanel);
+    PreviewTypeBox->setObjectName(QStringLiteral("PreviewTypeBox"));
+    PreviewTypeBox->setMaxVisibleItems(8);
+    for (int type = 0; type < SpriteTypeCount; ++type)
+        PreviewTypeBox->addItem(Icons::SpriteType(type), QString::fromLatin1(SpriteTypeName(type)));
+    details->addWidget(PreviewTypeBox);
+    PreviewDetailsPanel->hide();
+    column->addWidget(PreviewDetailsPanel);
+    column->addStretch(1);
+
+    m_previewTimer.setInterval(TimerInterval);
+    connect(&m_previewTimer, &QTimer::timeout, this, [this] { PreviewTimerTimer(); });
+    for (QToolButton *button : m_gameButtons)
+        connect(button, &QToolButton::clicked, this, [this] { PrevGameTDClick(); });
+    connect(PreviewTypeBox, &QComboBox::currentIndexChanged, this, [this] { PreviewTypeBoxChange(); });
+}
+
+TOpenPreviewPanel::~TOpenPreviewPanel() = default;
+
+// --- selection ---------------------------------------------------------------------
+
+bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
+{
+    struct TUpdatingScope {
+        bool &Flag;
+        explicit TUpdatingScope(bool &flag) : Flag(flag) { Flag = true; }
+        ~TUpdatingScope() { Flag = false; }
+    } updating(m_previewUpdating);
+    m_previewTimer.stop();
+    m_previewSprite.reset();
+    QString failure;
+    try {
+        auto sprite = std::make_unique<TSHP>();
+        sprite->SetPaletteFolder(m_paletteDir); // the iso palettes come from there too
+        sprite->LoadFromFile(path);
+        if (sprite->FileFormat == ffNone)
+            throw ESpriteError("Not an SHP file that Korvane can read.");
+        sprite->SetTransparentShadows(true);
+        if (!sprite->EmbeddedPalette)
+            sprite->ChoosePalette(m_paletteDir);
+        m_previewSprite = std::move(sprite);
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    if (!m_previewSprite) {
+        // The file passed the sniffing but didn't load: no picture, the
+        // reason where the size and frame count would be.
+        PreviewImage->ClearImage();
+        PreviewLabel->setText(failure);
+        SetDetailsEnabled(false);
+        PreviewDetailsPanel->show();
+        if (error)
+            *error = failure;
+        return false;
+    }
+    PressGameButton(m_previewSprite->Game);
+    PreviewTypeBox->setCurrentIndex(m_previewSprite->SpriteType);
+    UpdatePreviewLabel();
+    SetDetailsEnabled(true);
+    m_previewUpdating = false;
+    PreviewDetailsPanel->show();
+    m_previewFrame = 0;
+    ShowPreviewFrame();
+    if (m_previewSprite->FrameCount() > 0)
+        m_previewTimer.start();
+    return true;
+}
+
+void TOpenPreviewPanel::ClearPreview()
+{
+    m_previewTimer.stop();
+    PreviewImage->ClearImage();
+    PreviewDetailsPanel->hide();
+}
+
+void TOpenPreviewPanel::SetDetailsEnabled(bool enabled)
+{
+    for (QToolButton *button : m_gameButtons)
+        button->setEnabled(enabled);
+    PreviewTypeBox->setEnabled(enabled);
+}
+
+// --- picture and label ---------------------------------------------------------------
+
+void TOpenPreviewPanel::ShowPreviewFrame()
+{
+    if (m_previewSprite && m_previewSprite->FrameCount() > 0)
+        PreviewImage->SetImage(MakeFrameImage(*m_previewSprite, m_previewFrame, true));
+    else
+        PreviewImage->ClearImage();
+    PreviewImage->repaint();
+}
+
+QString TOpenPreviewPanel::PreviewLabelText(const TSHP &sprite)
+{
+    // One entry a line; the label breaks lines at "\n".
+    return QStringLiteral("%1x%2\n%3 Frame(s)\n%4")
+        .arg(sprite.Width)
+        .arg(sprite.Height)
+        .arg(sprite.FrameCount())
+        .arg(QString::fromLocal8Bit(sprite.PaletteName.c_str()));
+}
+
+void TOpenPreviewPanel::UpdatePreviewLabel()
+{
+    if (m_previewSprite)
+        PreviewLabel->setText(PreviewLabelText(*m_previewSprite));
+}
+
+void TOpenPreviewPanel::PreviewTimerTimer()
+{
+    if (!m_previewSprite)
+        return;
+    const int count = m_previewSprite->FrameCount();
+    ++m_previewFrame;
+    if (m_previewFrame >= count)
+        m_previewFrame = 0;
+    else if (m_previewSprite->HasShadowFrames() && m_previewFrame >= count / 2)
+        m_previewFrame = 0; // the second half holds the shadows
+    ShowPreviewFrame();
+}
+
+// --- game and type -----------------------------------------------------------------------
+
+int TOpenPreviewPanel::PressedGame() const
+{
+    for (int game = 0; game < GameCount; ++game)
+        if (m_gameButtons[static_cast<size_t>(game)]->isChecked())
+            return game;
+    return 0;
+}
+
+void TOpenPreviewPanel::PressGameButton(int game)
+{
+    if (game >= 0 && game < GameCount)
+        m_gameButtons[static_cast<size_t>(game)]->setChecked(true);
+}
+
+void TOpenPreviewPanel::PrevGameTDClick()
+{
+    if (m_previewUpdating || !m_previewSprite)
+        return;
+    m_previewSprite->SetGame(static_cast<uint8_t>(PressedGame()));
+    ReloadPreviewPalette();
+}
+
+void TOpenPreviewPanel::PreviewTypeBoxChange()
+{
+    if (m_previewUpdating || !m_previewSprite || PreviewTypeBox->currentIndex() < 0)
+        return;
+    m_previewSprite->SetSpriteType(static_cast<uint8_t>(PreviewTypeBox->currentIndex()));
+    ReloadPreviewPalette();
+    if (PreviewTypeBox->hasFocus())
+        PreviewTypeBox->clearFocus();
+}
+
+void TOpenPreviewPanel::ReloadPreviewPalette()
+{
+    if (!m_previewSprite)
+        return;
+    m_previewSprite->ChoosePalette(m_paletteDir);
+    m_previewSprite->InvalidateFrames();
+    UpdatePreviewLabel();
+}
+
+} // namespace korvane::viewer

@@ -23,7 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char *const Usage = "usage: korvane-cli COMMAND ...\n"
+const char *const Usage = "usage: korvane-cli [--data DIR] COMMAND ...\n"
+                          "\n"
+                          "  --data DIR                       use DIR as the data folder (palette/ ...)\n"
+                          "                                   instead of KORVANE_DATA, the folder beside\n"
+                          "                                   the program or ~/.local/share/korvane\n"
                           "\n"
                           "commands:\n"
                           "  info [--json] FILE...            describe each sprite file\n"
@@ -431,8 +435,20 @@ std::string ProgramDir()
     return ProgramFolder();
 }
 
-int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+int RunCli(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
+           const std::function<std::string()> &dataFolder)
 {
+    std::vector<std::string> args = arguments;
+    if (!args.empty() && args[0] == "--data") {
+        if (args.size() < 2 || args[1].empty()) {
+            err << "korvane-cli: --data needs a folder\n" << Usage;
+            return 2;
+        }
+        SetPaletteDir(WithTrailingSeparator(args[1]) + "palette/");
+        args.erase(args.begin(), args.begin() + 2);
+    } else if (dataFolder) {
+        SetPaletteDir(dataFolder() + "palette/");
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         (args.empty() ? err : out) << Usage;
         return args.empty() ? 2 : 0;

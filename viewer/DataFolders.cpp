@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DataFolders.h"
 
-#include <QCoreApplication>
+#include "DataFolder.h"
+
 #include <QFile>
 
 namespace {
@@ -28,7 +29,7 @@ TDataFolders TDataFolders::Below(const QString &programDir)
 
 TDataFolders TDataFolders::OfApplication()
 {
-    return Below(QCoreApplication::applicationDirPath());
+    return Below(FromLibraryPath(korvane::DataFolderOfProcess().Path));
 }
 
 std::string ToLibraryPath(const QString &path)

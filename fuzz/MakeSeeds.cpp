@@ -328,6 +328,15 @@ void WriteXORSeeds(const fs::path &dir)
     Write(dir, "delta", WithLimit(16, XorDelta));
 }
 
+void WriteDefaultsListSeeds(const fs::path &dir)
+{
+    const std::string list = "Backgrounds/TS-Temperate.png\ncscheme/default.bcs\npalette/TS/unittem.pal\n"
+                             "palette/User/Deep Sea.pal\n";
+    Write(dir, "list", TBytesVec(list.begin(), list.end()));
+    const std::string ragged = "\n\npalette/TD/desert.pal\r\n\nSHPs/td-pine.win";
+    Write(dir, "ragged", TBytesVec(ragged.begin(), ragged.end()));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -347,6 +356,7 @@ int main(int argc, char **argv)
         WriteRenderSeeds(out / "MakeFramePNG");
         WriteTDEncodeSeeds(out / "TDEncode");
         WriteTDRoundTripSeeds(out / "WriteTDRoundTrip");
+        WriteDefaultsListSeeds(out / "DefaultsList");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

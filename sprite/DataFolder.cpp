@@ -39,27 +39,14 @@ bool Exists(const std::string &path)
 
 std::set<std::string> ReadDefaultsList(const std::string &file, std::vector<std::string> &problems)
 {
-    std::set<std::string> names;
     if (!Exists(file))
-        return names;
+        return {};
     try {
-        const std::vector<uint8_t> bytes = ReadFileBytes(file);
-        std::string line;
-        for (uint8_t b : bytes) {
-            if (b == '\n') {
-                if (!line.empty())
-                    names.insert(line);
-                line.clear();
-            } else {
-                line += static_cast<char>(b);
-            }
-        }
-        if (!line.empty())
-            names.insert(line);
+        return ParseDefaultsList(ReadFileBytes(file));
     } catch (const ESpriteError &e) {
         problems.emplace_back(e.what());
+        return {};
     }
-    return names;
 }
 
 // Every regular file below folder, as "/"-separated paths relative to it.
@@ -94,6 +81,28 @@ void CopyOneFile(const std::string &from, const std::string &to)
 }
 
 } // namespace
+
+std::set<std::string> ParseDefaultsList(std::span<const uint8_t> bytes)
+{
+    std::set<std::string> names;
+    size_t start = 0;
+    for (size_t i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes[i] != '\n')
+            continue;
+        if (i > start)
+            names.emplace(reinterpret_cast<const char *>(bytes.data() + start), i - start);
+        start = i + 1;
+    }
+    return names;
+}
+
+std::string FormatDefaultsList(const std::set<std::string> &names)
+{
+    std::string text;
+    for (const std::string &name : names)
+        text += name + "\n";
+    return text;
+}
 
 TDataFolderPlaces DataFolderPlacesOfProcess()
 {
@@ -186,9 +195,7 @@ TDefaultsCopy CopyMissingDefaults(const std::string &defaults, const std::string
         return copy;
 
     listed.insert(copy.Copied.begin(), copy.Copied.end());
-    std::string text;
-    for (const std::string &name : listed)
-        text += name + "\n";
+    const std::string text = FormatDefaultsList(listed);
     try {
         WriteFileReplacing(listFile, std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
     } catch (const ESpriteError &e) {

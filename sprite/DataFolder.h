@@ -4,6 +4,9 @@
 // reports into. Korvane, Bisectra and korvane-cli find it the same way.
 #pragma once
 
+#include <cstdint>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,8 +42,16 @@ struct TDataFolder {
     TDefaultsCopy Copy;   // what filling the user folder did on this start
 };
 
-// The file in the user folder that lists every default copied into it.
+// The file in the user folder that lists every default copied into it: one
+// "/"-separated relative path a line, lines ending in "\n".
 inline constexpr const char *DefaultsListName = ".korvane-defaults";
+
+// The names of a defaults list: every non-empty line (a final line without
+// "\n" included). Any bytes are accepted.
+std::set<std::string> ParseDefaultsList(std::span<const uint8_t> bytes);
+// The bytes of a defaults list of these names (names holding "\n" or empty
+// ones are the caller's error; they would not read back).
+std::string FormatDefaultsList(const std::set<std::string> &names);
 
 // The places of the running process: KORVANE_DATA, XDG_DATA_HOME and HOME from
 // the environment, the executable's folder from the system.

@@ -15,5 +15,5 @@ int main(int argc, char **argv)
             std::cerr << "korvane-cli: warning: " << problem << "\n";
         return data.Path;
     };
-    return RunCli(args, std::cout, std::cerr, dataFolder);
+    return korvane::cli::RunCli(args, std::cout, std::cerr, dataFolder);
 }

@@ -2,6 +2,7 @@
 // Bisectra: halves the frames of an SHP file.
 #include "DataFolder.h"
 #include "FormMain.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bisectra"));
+    QApplication::setApplicationVersion(QString::fromLatin1(korvane::Version));
     const korvane::TDataFolder &data = korvane::DataFolderOfProcess();
     for (const std::string &problem : data.Copy.Problems)
         qWarning("bisectra: %s", problem.c_str());

@@ -4,6 +4,8 @@
 # metainfo and manual page. dpkg-shlibdeps computes the library dependencies.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvane)
+# The one version of the programs, all four parts.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Korvane developers")
 set(CPACK_PACKAGE_CONTACT "The Korvane developers <korvane@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "SHP sprite viewer, converter and frame halving tool")

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libssl-dev
+  nlohmann-json3-dev libcli11-dev libssl-dev
   clang libclang-rt-dev
   xvfb xauth
   dpkg-dev  # dpkg-shlibdeps: the .deb's library dependencies

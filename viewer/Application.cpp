@@ -2,13 +2,14 @@
 #include "Application.h"
 
 #include "Icons.h"
+#include "Version.h"
 
 #include <QMessageBox>
 
 TKorvaneApplication::TKorvaneApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Korvane"));
-    setApplicationVersion(QStringLiteral("1.0.0.0"));
+    setApplicationVersion(QString::fromLatin1(korvane::Version));
     setDesktopFileName(QStringLiteral("korvane"));
     setWindowIcon(Icons::Application());
 }

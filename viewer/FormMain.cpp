@@ -15,6 +15,7 @@
 #include "MainActions.h"
 #include "PalettePanel.h"
 #include "SHP.h"
+#include "Version.h"
 #include "ViewArea.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@
 
 #include <algorithm>
 
-const QString TFrmMain::Title = QStringLiteral(" Korvane v1.0.0.0");
+const QString TFrmMain::Title = QStringLiteral(" Korvane v") + QString::fromLatin1(korvane::Version);
 
 namespace {
 

@@ -43,7 +43,7 @@ struct TSpriteKind {
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    static const QString Title; // " Korvane v1.0.0.0"
+    static const QString Title; // " Korvane v" and the version, e.g. " Korvane v1.0.0.0"
 
     // Start-up: builds the window over the data folders given (by default the
     // folders beside the executable), fills the palette list and the background

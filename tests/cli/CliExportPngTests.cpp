@@ -93,7 +93,7 @@ protected:
     {
         m_out.str("");
         m_err.str("");
-        return RunCli(args, m_out, m_err);
+        return korvane::cli::RunCli(args, m_out, m_err);
     }
     std::string Out(const std::string &name = "out") const { return m_dir.File(name); }
     TPNGImage Frame(int i, const std::string &name = "out") const
@@ -258,7 +258,7 @@ TEST_F(CliExportPng, DataOptionThenTheLookupNameThePaletteFolder)
     const auto run = [&](std::vector<std::string> args) {
         m_err.str("");
         args.insert(args.end(), {"export", m_dir.File("plain.shp"), "--out", Out(), "--format", "png"});
-        return RunCli(args, m_out, m_err, lookup);
+        return korvane::cli::RunCli(args, m_out, m_err, lookup);
     };
 
     ASSERT_EQ(run({"--data", m_dir.File("first")}), 0) << m_err.str();
@@ -268,8 +268,12 @@ TEST_F(CliExportPng, DataOptionThenTheLookupNameThePaletteFolder)
     EXPECT_EQ(At(Frame(0), 2, 1), PaletteColour(second, 20));
     EXPECT_EQ(lookups, 1);
 
-    EXPECT_EQ(RunCli({"--data"}, m_out, m_err, lookup), 2);
-    EXPECT_NE(m_err.str().find("--data needs a folder"), std::string::npos) << m_err.str();
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--data"}, {"--data", "", "info", "x.shp"}}) {
+        m_err.str("");
+        EXPECT_EQ(korvane::cli::RunCli(args, m_out, m_err, lookup), 2);
+        EXPECT_NE(m_err.str().find("--data"), std::string::npos) << m_err.str();
+    }
+    EXPECT_EQ(lookups, 1);
 }
 
 TEST_F(CliExportPng, UsageErrors)

@@ -16,6 +16,6 @@ struct TCliRun {
 inline TCliRun RunCommand(const std::vector<std::string> &args)
 {
     std::ostringstream out, err;
-    const int status = RunCli(args, out, err);
+    const int status = korvane::cli::RunCli(args, out, err);
     return {status, out.str(), err.str()};
 }

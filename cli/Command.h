@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// One korvane-cli command. Each command lives in a file of its own
+// (InfoCommand.cpp, ExportCommand.cpp, ...) and is listed once in
+// MakeCommands() (App.cpp); adding a command means adding such a file and
+// one line there.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace korvane::cli {
+
+// A combination of options that the parser cannot check alone (one option's
+// value forbidding another, say). RunCli prints the message and the usage and
+// returns status 2.
+struct TUsageError {
+    std::string Message;
+};
+
+class TCommand {
+public:
+    virtual ~TCommand() = default;
+
+    // The command's lines of the overall usage text ("  info [--json] FILE...
+    // ...\n"), in the column layout of the other commands.
+    virtual const char *Usage() const = 0;
+
+    // Adds the subcommand, its options and their validators to app, bound to
+    // members of this command, and returns it (owned by app); the command
+    // must outlive the parse.
+    virtual CLI::App *AddTo(CLI::App &app) = 0;
+
+    // Runs the command with the options just parsed. Returns 0 on success and
+    // 1 when a file could not be read, recognised or written (one line on err
+    // for each such failure). Throws TUsageError before touching any file.
+    virtual int Run(std::ostream &out, std::ostream &err) = 0;
+};
+
+using TCommandPtr = std::unique_ptr<TCommand>;
+
+TCommandPtr MakeInfoCommand();
+TCommandPtr MakeExportCommand();
+TCommandPtr MakeConvertCommand();
+TCommandPtr MakeHalveCommand();
+
+} // namespace korvane::cli

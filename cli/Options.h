@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+// What several korvane-cli commands share: the value names of the typed
+// options, the CLI11 validator that checks and converts them, and loading a
+// sprite with korvane-cli's messages.
+#pragma once
+
+#include "SHP.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvane::cli {
+
+// The names an option accepts, each with the number it stands for.
+using TChoices = std::vector<std::pair<std::string, int>>;
+
+// --game: "td", "ra1", "ts", "ra2": the library's short game names, lower case.
+const TChoices &GameChoices();
+// --type: "animation", "building", "building-isosnow", ...: the library's
+// sprite type names, lower case, " (" as "-" and without the ")".
+const TChoices &SpriteTypeChoices();
+// --compression: "0" to "3", the TS/RA2 writer's compression modes.
+const TChoices &CompressionChoices();
+// --layout: "ts" (ffTS), "td" (ffTD).
+const TChoices &LayoutChoices();
+
+// A CLI11 transformer that accepts exactly the names of choices (in any case
+// when ignoreCase) and replaces the value with its number, so that the option
+// can be bound to an integer.
+CLI::Validator Choice(const TChoices &choices, bool ignoreCase);
+
+// Adds option name, bound to number, that takes one of choices (Choice); the
+// help shows the names, "a|b|c".
+CLI::Option *AddChoice(CLI::App &app, const std::string &name, int &number, const std::string &help,
+                       const TChoices &choices, bool ignoreCase);
+
+// A CLI11 transformer that accepts a whole decimal number from low to high,
+// written without sign "+", spaces or a base prefix, and passes it on in its
+// plain decimal form.
+CLI::Validator WholeNumber(int low, int high);
+
+// A CLI11 check that the value is not empty; what names the value in the
+// message ("a file", "a folder").
+CLI::Validator NotEmpty(const std::string &what);
+
+// "ts", "td" or "none", as info prints the layout read.
+const char *FormatName(uint8_t format);
+
+// Loads a sprite; returns false, with "korvane-cli: FILE: reason" on err,
+// when the file can't be read or no reader accepts it.
+bool LoadSprite(TSHP &sprite, const std::string &file, std::ostream &err);
+
+} // namespace korvane::cli

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "BenchData.h"
 
-#include "ByteOrder.h"
+#include "LayoutTD.h"
+#include "LayoutTS.h"
+#include "TDEncode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <iterator>
 
 namespace fs = std::filesystem;
+using namespace korvane;
 
 uint32_t TRandom::Next()
 {
@@ -59,8 +62,8 @@ void MakeUnitSprite(TSHP &sprite, int frames, int width, int height, uint64_t se
 {
     TRandom random(seed);
     sprite.Clear();
-    sprite.Game = TS;
-    sprite.SpriteType = stUnit;
+    sprite.SetGame(TS);
+    sprite.SetSpriteType(stUnit);
     sprite.AddFrames(frames, width, height);
     const int half = frames / 2;
     for (int i = 0; i < frames; ++i) {
@@ -106,38 +109,6 @@ uint64_t BoxBytes(const TSHP &sprite)
     return total;
 }
 
-std::vector<uint8_t> EncodeTSRows(const uint8_t *box, int width, int height)
-{
-    std::vector<uint8_t> out;
-    out.reserve(static_cast<size_t>(height) * (2 + 2 * static_cast<size_t>(width)));
-    for (int r = 0; r < height; ++r) {
-        const size_t start = out.size();
-        out.resize(start + 2);
-        int run = 0;
-        for (int c = 0; c < width; ++c) {
-            const uint8_t v = box[static_cast<size_t>(r) * width + c];
-            if (v != 0) {
-                if (run > 0) {
-                    out.push_back(0);
-                    out.push_back(static_cast<uint8_t>(run));
-                    run = 0;
-                }
-                out.push_back(v);
-            } else if (++run == 255) {
-                out.push_back(0);
-                out.push_back(255);
-                run = 0;
-            }
-        }
-        if (run > 0) {
-            out.push_back(0);
-            out.push_back(static_cast<uint8_t>(run));
-        }
-        PutU16(out.data() + start, static_cast<uint16_t>(out.size() - start));
-    }
-    return out;
-}
-
 bool AutoCompress(int, size_t compressed, size_t raw)
 {
     return compressed < raw;
@@ -151,136 +122,47 @@ TCompressChoice HalfCompress(int frames)
 std::vector<uint8_t> EncodeTSFile(const TSHP &sprite, const TCompressChoice &compress)
 {
     const int n = sprite.FrameCount();
-    std::vector<uint8_t> file(8 + 24 * static_cast<size_t>(n), 0);
-    PutU16(file.data() + 2, static_cast<uint16_t>(sprite.Width));
-    PutU16(file.data() + 4, static_cast<uint16_t>(sprite.Height));
-    PutU16(file.data() + 6, static_cast<uint16_t>(n));
+    std::vector<uint8_t> file(TSHeaderSize + TSFrameHeaderSize * static_cast<size_t>(n), 0);
+    StoreTSHeader(TTSHeader{0, static_cast<uint16_t>(sprite.Width), static_cast<uint16_t>(sprite.Height),
+                            static_cast<uint16_t>(n)},
+                  file);
     std::vector<uint8_t> box;
     for (int i = 0; i < n; ++i) {
         const TSHPFrame &f = sprite.GetFrame(i);
-        uint8_t *h = file.data() + 8 + 24 * static_cast<size_t>(i);
-        PutU16(h, f.X);
-        PutU16(h + 2, f.Y);
-        PutU16(h + 4, f.Width);
-        PutU16(h + 6, f.Height);
-        if (f.Width == 0 || f.Height == 0)
+        TTSFrameHeader h;
+        h.X = f.X;
+        h.Y = f.Y;
+        h.Width = f.Width;
+        h.Height = f.Height;
+        // The file may move as data is added: the header is stored at the end.
+        auto store = [&] {
+            StoreTSFrameHeader(h, TSFrameHeaderSlot(std::span<uint8_t>(file).subspan(TSHeaderSize), size_t(i)));
+        };
+        if (f.Width == 0 || f.Height == 0) {
+            store();
             continue;
+        }
         box.resize(size_t(f.Width) * f.Height);
         for (int r = 0; r < f.Height; ++r)
             std::memcpy(box.data() + size_t(r) * f.Width, f.Pixels.data() + size_t(sprite.Width) * (r + f.Y) + f.X,
                         f.Width);
-        uint16_t flags = std::find(box.begin(), box.end(), 0) != box.end() ? 1 : 0;
-        const std::vector<uint8_t> rows = EncodeTSRows(box.data(), f.Width, f.Height);
+        h.Flags = std::find(box.begin(), box.end(), 0) != box.end() ? TSFlagTransparent : 0;
+        const std::vector<uint8_t> rows = RLECompress(box.data(), f.Width, f.Height);
         const bool packed = compress(i, rows.size(), box.size());
-        PutU32(h + 20, static_cast<uint32_t>(file.size()));
-        h = nullptr;
+        h.Offset = static_cast<uint32_t>(file.size());
         if (packed) {
-            flags |= 2;
+            h.Flags |= TSFlagCompressed;
             file.insert(file.end(), rows.begin(), rows.end());
         } else {
             file.insert(file.end(), box.begin(), box.end());
         }
-        // The insert may have moved the file.
-        PutU16(file.data() + 8 + 24 * static_cast<size_t>(i) + 8, flags);
+        store();
     }
     return file;
 }
 
 // ---------------------------------------------------------------------------
 // TD/RA1
-
-std::vector<uint8_t> EncodeLCW(const uint8_t *data, size_t size, size_t rowWidth)
-{
-    std::vector<uint8_t> out;
-    size_t literalStart = 0, pos = 0;
-    auto flushLiterals = [&](size_t end) {
-        while (literalStart < end) {
-            const size_t n = std::min<size_t>(63, end - literalStart);
-            out.push_back(static_cast<uint8_t>(0x80 | n));
-            out.insert(out.end(), data + literalStart, data + literalStart + n);
-            literalStart += n;
-        }
-    };
-    while (pos < size) {
-        size_t run = 1;
-        while (pos + run < size && run < 0xFFFF && data[pos + run] == data[pos])
-            ++run;
-        size_t match = 0;
-        if (pos >= rowWidth && pos - rowWidth <= 0xFFFF)
-            while (pos + match < size && match < 0xFFFF && data[pos + match] == data[pos - rowWidth + match])
-                ++match;
-        if (run >= 5 && run >= match) {
-            flushLiterals(pos);
-            out.insert(out.end(), {0xFE, uint8_t(run), uint8_t(run >> 8), data[pos]});
-            pos += run;
-            literalStart = pos;
-        } else if (match >= 3 && match <= 10 && rowWidth <= 0xFFF) {
-            flushLiterals(pos);
-            out.push_back(static_cast<uint8_t>(((match - 3) << 4) | (rowWidth >> 8)));
-            out.push_back(static_cast<uint8_t>(rowWidth));
-            pos += match;
-            literalStart = pos;
-        } else if (match >= 4) {
-            flushLiterals(pos);
-            const size_t from = pos - rowWidth;
-            if (match <= 64)
-                out.insert(out.end(), {uint8_t(0xC0 | (match - 3)), uint8_t(from), uint8_t(from >> 8)});
-            else
-                out.insert(out.end(), {0xFF, uint8_t(match), uint8_t(match >> 8), uint8_t(from), uint8_t(from >> 8)});
-            pos += match;
-            literalStart = pos;
-        } else {
-            ++pos;
-        }
-    }
-    flushLiterals(size);
-    out.push_back(0x80);
-    return out;
-}
-
-std::vector<uint8_t> EncodeXORDelta(const uint8_t *data, const uint8_t *reference, size_t size)
-{
-    std::vector<uint8_t> out;
-    size_t pos = 0;
-    auto x = [&](size_t i) { return static_cast<uint8_t>(data[i] ^ reference[i]); };
-    while (pos < size) {
-        size_t same = 0;
-        while (pos + same < size && x(pos + same) == 0)
-            ++same;
-        if (same > 0) {
-            while (same > 0) {
-                const size_t n = std::min<size_t>(same, 0x7FFF);
-                if (n <= 0x7F)
-                    out.push_back(static_cast<uint8_t>(0x80 | n));
-                else
-                    out.insert(out.end(), {0x80, uint8_t(n), uint8_t(n >> 8)});
-                same -= n;
-                pos += n;
-            }
-            continue;
-        }
-        size_t run = 1;
-        while (pos + run < size && run < 255 && x(pos + run) == x(pos))
-            ++run;
-        if (run >= 3) {
-            out.insert(out.end(), {0x00, uint8_t(run), x(pos)});
-            pos += run;
-            continue;
-        }
-        // Literal XOR bytes up to the next zero or run of three.
-        size_t n = 0;
-        while (pos + n < size && n < 0x7F && x(pos + n) != 0 &&
-               !(pos + n + 2 < size && x(pos + n) == x(pos + n + 1) && x(pos + n) == x(pos + n + 2)))
-            ++n;
-        n = std::max<size_t>(n, 1);
-        out.push_back(static_cast<uint8_t>(n));
-        for (size_t k = 0; k < n; ++k)
-            out.push_back(x(pos + k));
-        pos += n;
-    }
-    out.insert(out.end(), {0x80, 0x00, 0x00});
-    return out;
-}
 
 namespace {
 
@@ -323,37 +205,42 @@ std::vector<uint8_t> MakeTDFile(int frames, int width, int height, int keyEvery,
     for (int i = 0; i < frames; ++i)
         canvases.push_back(TDFrame(i, width, height, body));
 
-    const size_t tableEnd = 14 + 8 * (static_cast<size_t>(frames) + 2);
+    const size_t tableEnd = TDHeaderSize + TDEntrySize * (static_cast<size_t>(frames) + 2);
     std::vector<uint8_t> file(tableEnd, 0);
-    PutU16(file.data(), static_cast<uint16_t>(frames));
-    PutU16(file.data() + 6, static_cast<uint16_t>(width));
-    PutU16(file.data() + 8, static_cast<uint16_t>(height));
+    TTDHeader header;
+    header.Count = static_cast<uint16_t>(frames);
+    header.Width = static_cast<uint16_t>(width);
+    header.Height = static_cast<uint16_t>(height);
+    StoreTDHeader(header, file);
+    auto storeEntry = [&](const TTDEntry &entry, size_t index) {
+        StoreTDEntry(entry, TDEntrySlot(std::span<uint8_t>(file).subspan(TDHeaderSize), index));
+    };
     uint32_t keyOffset = 0;
     int key = 0;
     for (int i = 0; i < frames; ++i) {
-        uint8_t *entry = file.data() + 14 + 8 * static_cast<size_t>(i);
-        const uint32_t offset = static_cast<uint32_t>(file.size());
+        TTDEntry entry;
+        entry.Offset = static_cast<uint32_t>(file.size());
         std::vector<uint8_t> data;
-        uint8_t format;
+        const std::span<const uint8_t> frame = canvases[i];
         if (i % keyEvery == 0) {
-            format = 0x80;
-            data = EncodeLCW(canvases[i].data(), canvas, static_cast<size_t>(width));
-            keyOffset = offset;
+            entry.Format = tdKey;
+            data = LCWEncode(frame);
+            keyOffset = entry.Offset;
             key = i;
         } else if (i == key + 1) {
-            format = 0x40;
-            data = EncodeXORDelta(canvases[i].data(), canvases[key].data(), canvas);
-            PutU16(entry + 4, static_cast<uint16_t>(keyOffset));
-            entry[6] = static_cast<uint8_t>(keyOffset >> 16);
+            entry.Format = tdDeltaKey;
+            data = XORDeltaEncode(canvases[key], frame);
+            entry.ReferenceOffset = keyOffset;
         } else {
-            format = 0x20;
-            data = EncodeXORDelta(canvases[i].data(), canvases[i - 1].data(), canvas);
+            entry.Format = tdDeltaPrevious;
+            data = XORDeltaEncode(canvases[i - 1], frame);
         }
-        PutU32(entry, offset);
-        entry[3] = format;
+        storeEntry(entry, static_cast<size_t>(i));
         file.insert(file.end(), data.begin(), data.end());
     }
-    PutU32(file.data() + 14 + 8 * static_cast<size_t>(frames), static_cast<uint32_t>(file.size()));
+    TTDEntry sizeEntry;
+    sizeEntry.Offset = static_cast<uint32_t>(file.size());
+    storeEntry(sizeEntry, static_cast<size_t>(frames));
     if (expected)
         *expected = std::move(canvases);
     return file;

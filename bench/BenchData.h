@@ -39,10 +39,7 @@ uint64_t CanvasBytes(const TSHP &sprite);
 // Bytes of the frames' boxes.
 uint64_t BoxBytes(const TSHP &sprite);
 
-// TS/RA2 row run-length code of one box (the layout the reader decodes).
-std::vector<uint8_t> EncodeTSRows(const uint8_t *box, int width, int height);
-
-// The TS/RA2 file of a sprite. compress(index, compressedSize, rawSize)
+// The TS/RA2 file of a sprite (rows coded with the library's RLECompress). compress(index, compressedSize, rawSize)
 // chooses the frame's form; frames with an empty box get offset 0.
 using TCompressChoice = std::function<bool(int, size_t, size_t)>;
 std::vector<uint8_t> EncodeTSFile(const TSHP &sprite, const TCompressChoice &compress);
@@ -51,17 +48,12 @@ bool AutoCompress(int, size_t compressed, size_t raw);
 TCompressChoice HalfCompress(int frames);
 
 // A TD/RA1 file of an animated building-like sprite of full-canvas frames: a
-// key frame (LCW) every keyEvery frames, the frame after a key stored as an
-// XOR delta against that key (format 0x40), the others as XOR deltas against
-// the previous frame (format 0x20). expected receives the decoded canvases.
+// key frame (LCWEncode) every keyEvery frames, the frame after a key stored as
+// an XOR delta against that key (tdDeltaKey), the others as XOR deltas against
+// the previous frame (tdDeltaPrevious; XORDeltaEncode). expected receives the
+// decoded canvases.
 std::vector<uint8_t> MakeTDFile(int frames, int width, int height, int keyEvery, uint64_t seed,
                                 std::vector<std::vector<uint8_t>> *expected);
-
-// LCW with runs (0xFE), copies from the row above (0xC0 / 0xFF absolute, short
-// relative copies) and literal runs; ends with 0x80.
-std::vector<uint8_t> EncodeLCW(const uint8_t *data, size_t size, size_t rowWidth);
-// XOR delta of data against reference: skips, XOR fills and XOR literals.
-std::vector<uint8_t> EncodeXORDelta(const uint8_t *data, const uint8_t *reference, size_t size);
 
 // Every file of a folder tree (sorted by path), read into memory.
 struct TFileBytes {

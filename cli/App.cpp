@@ -53,8 +53,10 @@ std::string ProgramDir()
     return ProgramFolder();
 }
 
-int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
-           const std::function<std::string()> &dataFolder)
+namespace {
+
+int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
+        const std::function<std::string()> &paletteFolderOf)
 {
     const std::vector<TCommandPtr> commands = MakeCommands();
     CLI::App app("Reads, converts, exports and halves SHP sprite files.", "korvane-cli");
@@ -88,16 +90,13 @@ int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
     }
 
     // The palette folder of the automatic choice is the data folder's.
-    if (!dataDir.empty())
-        SetPaletteDir(WithTrailingSeparator(dataDir) + "palette/");
-    else if (dataFolder)
-        SetPaletteDir(dataFolder() + "palette/");
+    const std::string paletteFolder = dataDir.empty() ? paletteFolderOf() : WithTrailingSeparator(dataDir) + "palette/";
 
     const CLI::App *chosen = app.get_subcommands().front();
     const auto command = std::find_if(subcommands.begin(), subcommands.end(),
                                       [&](const auto &subcommand) { return subcommand.first == chosen; });
     try {
-        return command->second->Run(out, err);
+        return command->second->Run(TContext{paletteFolder}, out, err);
     } catch (const TUsageError &e) {
         err << "korvane-cli: " << e.Message << "\n" << Usage(commands);
         return 2;
@@ -105,6 +104,19 @@ int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
         err << "korvane-cli: " << e.what() << "\n";
         return 1;
     }
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, const std::string &paletteFolder)
+{
+    return Run(args, out, err, [&] { return paletteFolder; });
+}
+
+int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
+           const std::function<std::string()> &dataFolder)
+{
+    return Run(args, out, err, [&] { return WithTrailingSeparator(dataFolder()) + "palette/"; });
 }
 
 } // namespace korvane::cli

@@ -21,6 +21,14 @@ struct TUsageError {
     std::string Message;
 };
 
+// What every command may need besides its options.
+struct TContext {
+    // The palettes of the automatic choice and the iso palettes (TD/, RA1/,
+    // TS/, RA2/); empty for DefaultPaletteFolder(), the one beside the
+    // executable.
+    std::string PaletteFolder;
+};
+
 class TCommand {
 public:
     virtual ~TCommand() = default;
@@ -37,7 +45,7 @@ public:
     // Runs the command with the options just parsed. Returns 0 on success and
     // 1 when a file could not be read, recognised or written (one line on err
     // for each such failure). Throws TUsageError before touching any file.
-    virtual int Run(std::ostream &out, std::ostream &err) = 0;
+    virtual int Run(const TContext &context, std::ostream &out, std::ostream &err) = 0;
 };
 
 using TCommandPtr = std::unique_ptr<TCommand>;

@@ -34,7 +34,7 @@ public:
         return c;
     }
 
-    int Run(std::ostream &, std::ostream &err) override
+    int Run(const TContext &, std::ostream &, std::ostream &err) override
     {
         if (m_layout == ffTD && m_compressionOption->count() > 0)
             throw TUsageError{"--compression only goes with --layout ts"};

@@ -76,7 +76,7 @@ public:
         return e;
     }
 
-    int Run(std::ostream &, std::ostream &err) override
+    int Run(const TContext &context, std::ostream &, std::ostream &err) override
     {
         if (!m_png)
             for (const CLI::Option *option : m_displayOptions)
@@ -86,7 +86,7 @@ public:
         if (!LoadSprite(sprite, m_file, err))
             return 1;
         try {
-            return m_png ? ExportPNG(sprite, err) : ExportRaw(sprite, err);
+            return m_png ? ExportPNG(sprite, context, err) : ExportRaw(sprite, err);
         } catch (const ESpriteError &e) {
             err << "korvane-cli: " << e.what() << "\n";
             return 1;
@@ -104,9 +104,10 @@ private:
             "RRGGBB");
     }
 
-    TDisplaySettings Settings() const
+    TDisplaySettings Settings(const TContext &context) const
     {
         TDisplaySettings settings;
+        settings.PaletteFolder = context.PaletteFolder;
         if (m_game >= 0)
             settings.Game = static_cast<uint8_t>(m_game);
         if (m_type >= 0)
@@ -162,12 +163,12 @@ private:
         return 0;
     }
 
-    int ExportPNG(TSHP &sprite, std::ostream &err) const
+    int ExportPNG(TSHP &sprite, const TContext &context, std::ostream &err) const
     {
         // Everything that reads a file comes before the first frame is
         // written: the palette, and the iso palette that frame 3 of an iso
         // building is drawn with.
-        ApplyDisplaySettings(sprite, Settings());
+        ApplyDisplaySettings(sprite, Settings(context));
         const bool drawable = sprite.Width > 0 && sprite.Height > 0;
         if (drawable && IsIsoBuilding(sprite.SpriteType) && sprite.FrameCount() > 3) {
             TPalette iso;

@@ -29,7 +29,7 @@ public:
     }
 
     // Prints the path written.
-    int Run(std::ostream &out, std::ostream &err) override
+    int Run(const TContext &, std::ostream &out, std::ostream &err) override
     {
         try {
             out << HalveFile(m_file, m_shadows, static_cast<uint8_t>(m_compression)) << "\n";

@@ -75,7 +75,7 @@ public:
     // Every file is described that could be read, also one that no reader
     // accepts (as layout "none"); such a file and an unreadable one give
     // status 1.
-    int Run(std::ostream &out, std::ostream &err) override
+    int Run(const TContext &, std::ostream &out, std::ostream &err) override
     {
         int status = 0;
         for (const std::string &file : m_files) {

@@ -73,8 +73,8 @@ void WriteBackgrounds(TWriter &out)
 // leave out. It is a PNG image of the first sample's first frame.
 void WriteNotASprite(TWriter &out, TSHP &picture)
 {
-    picture.Game = TS;
-    picture.SpriteType = stUnit;
+    picture.SetGame(TS);
+    picture.SetSpriteType(stUnit);
     picture.LoadPaletteFile(out.Path("palette/TS/unittem.pal"));
     const std::optional<TPNGImage> image = MakeFramePNG(picture, 0, true);
     if (image)

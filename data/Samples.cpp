@@ -451,8 +451,8 @@ TSampleSprite RA2Beacon()
     TPalette palette = AsLoaded(colours);
     palette[0] = RGBTriple(104, 56, 140);
     std::copy(palette.begin(), palette.end(), sprite->Palette.begin());
-    sprite->Game = RA2;
-    sprite->SpriteType = stAnimation;
+    sprite->SetGame(RA2);
+    sprite->SetSpriteType(stAnimation);
     TSampleSprite s = TSLayout("ra2-beacon.shp", std::move(sprite));
     s.Extra = true;
     return s;

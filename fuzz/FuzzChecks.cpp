@@ -4,6 +4,8 @@
 #include "ByteOrder.h"
 #include "DataFolder.h"
 #include "Errors.h"
+#include "LayoutTD.h"
+#include "LayoutTS.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "SHP.h"
@@ -11,15 +13,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
+using namespace korvane;
 
 namespace {
 
@@ -43,12 +42,12 @@ uint16_t HeaderWord(std::span<const uint8_t> file, size_t offset)
     return file.size() >= offset + 2 ? GetU16(file.data() + offset) : 0;
 }
 
-// Whether the header's count word (at byte 0 for TD/RA1, at byte 6 for
-// TS/RA2; a TD/RA1 width at byte 6 counts too) claims more than ManyFrames
-// frames.
+// Whether the header's count word (TD/RA1 or TS/RA2; a TD/RA1 width where the
+// TS/RA2 count lies counts too) claims more than ManyFrames frames.
 bool ClaimsManyFrames(std::span<const uint8_t> file)
 {
-    return HeaderWord(file, 0) > ManyFrames || HeaderWord(file, 6) > ManyFrames;
+    static_assert(TDHeaderAt::Width == TSHeaderAt::Count);
+    return HeaderWord(file, TDHeaderAt::Count) > ManyFrames || HeaderWord(file, TSHeaderAt::Count) > ManyFrames;
 }
 
 // count bytes of the file from offset on; zeros past its end.
@@ -91,7 +90,8 @@ void CheckFrames(const TSHP &sprite, bool headersOnly)
 
 void CheckAcceptedTS(const TSHP &sprite, std::span<const uint8_t> file)
 {
-    const uint16_t width = HeaderWord(file, 2), height = HeaderWord(file, 4), count = HeaderWord(file, 6);
+    const TTSHeader fileHeader = ParseTSHeader(FileBytes(file, 0, TSHeaderSize));
+    const uint16_t width = fileHeader.Width, height = fileHeader.Height, count = fileHeader.Count;
     if (width == 0 || height == 0) {
         // The empty sprite: one frame without anything, no headers kept.
         Require(count == 1 && sprite.Width == 0 && sprite.Height == 0 && sprite.FrameCount() == 1,
@@ -108,27 +108,32 @@ void CheckAcceptedTS(const TSHP &sprite, std::span<const uint8_t> file)
         Require(sprite.FrameCount() == count, "TS frame count differs from the header");
     if (sprite.KeepHeaders) {
         const size_t headersRead = sprite.FrameCount() == 1 && sprite.OneFrameLoad ? 1 : count;
-        std::vector<uint8_t> header = FileBytes(file, 0, 8);
-        PutU16(header.data() + 6, static_cast<uint16_t>(sprite.OneFrameLoad ? sprite.FrameCount() : count));
+        TTSHeader kept = fileHeader;
+        kept.Count = static_cast<uint16_t>(sprite.OneFrameLoad ? sprite.FrameCount() : count);
+        std::vector<uint8_t> header(TSHeaderSize);
+        StoreTSHeader(kept, header);
         Require(sprite.RawHeader == header, "TS raw header is not the file's header");
-        Require(sprite.RawFrameHeaders == FileBytes(file, 8, headersRead * 24),
+        Require(sprite.RawFrameHeaders == FileBytes(file, TSHeaderSize, headersRead * TSFrameHeaderSize),
                 "TS raw frame headers are not the file's headers");
     }
 }
 
 void CheckAcceptedTD(const TSHP &sprite, std::span<const uint8_t> file)
 {
-    const uint16_t count = HeaderWord(file, 0), width = HeaderWord(file, 6), height = HeaderWord(file, 8);
+    const TTDHeader fileHeader = ParseTDHeader(FileBytes(file, 0, TDHeaderSize));
+    const uint16_t count = fileHeader.Count, width = fileHeader.Width, height = fileHeader.Height;
     Require(sprite.Width == width && sprite.Height == height, "TD canvas differs from the header");
     Require(sprite.Game == TD || sprite.EmbeddedPalette, "a TD load without EXTRA block is not of game TD");
     Require(sprite.FrameCount() == (sprite.OneFrameLoad ? 1 : count), "TD frame count is wrong");
     for (int i = 0; i < sprite.FrameCount(); ++i)
         RequireFrame(sprite.GetFrame(i).HasPixels(), i, "TD frame without pixels");
     if (sprite.KeepHeaders) {
-        std::vector<uint8_t> header = FileBytes(file, 0, 14);
-        PutU16(header.data(), static_cast<uint16_t>(sprite.OneFrameLoad ? 1 : count));
+        TTDHeader kept = fileHeader;
+        kept.Count = static_cast<uint16_t>(sprite.OneFrameLoad ? 1 : count);
+        std::vector<uint8_t> header(TDHeaderSize);
+        StoreTDHeader(kept, header);
         Require(sprite.RawHeader == header, "TD raw header is not the file's header");
-        Require(sprite.RawFrameHeaders == FileBytes(file, 14, size_t(sprite.FrameCount()) * 8),
+        Require(sprite.RawFrameHeaders == FileBytes(file, TDHeaderSize, size_t(sprite.FrameCount()) * TDEntrySize),
                 "TD raw offset entries are not the file's entries");
     }
 }
@@ -152,45 +157,21 @@ void CheckOneFrameAgainstFull(const TSHP &one, std::span<const uint8_t> file)
     if (one.Width == 0 || one.Height == 0)
         return;
     const bool ts = one.FileFormat == ffTS;
-    const size_t count = HeaderWord(file, ts ? 6 : 0);
-    const size_t fullDataStart = ts ? 8 + 24 * count : 14 + 8 * count;
+    const size_t count = HeaderWord(file, ts ? TSHeaderAt::Count : TDHeaderAt::Count);
+    const size_t fullDataStart = ts ? TSHeaderSize + TSFrameHeaderSize * count : TDHeaderSize + TDEntrySize * count;
     for (int i = 0; i < one.FrameCount(); ++i) {
         const int j = i == 0 ? 0 : full.FrameCount() / 2;
         const TSHPFrame &a = one.GetFrame(i), &b = full.GetFrame(j);
         RequireFrame(a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height, i,
                      "OneFrameLoad box differs from the full load's");
-        const std::vector<uint8_t> entry = ts ? FileBytes(file, 8 + 24 * size_t(j), 24) : FileBytes(file, 14, 8);
-        const uint32_t offset = ts ? GetU32(entry.data() + 20) : GetU24(entry.data());
+        const uint32_t offset =
+            ts ? ParseTSFrameHeader(FileBytes(file, TSHeaderSize + TSFrameHeaderSize * size_t(j), TSFrameHeaderSize))
+                     .Offset
+               : ParseTDEntry(FileBytes(file, TDHeaderSize, TDEntrySize)).Offset;
         if (offset >= fullDataStart)
             RequireFrame(a.Pixels == b.Pixels, i, "OneFrameLoad pixels differ from the full load's");
     }
 }
-
-// The input as a file that the library can open by name: an anonymous
-// memory file, named through /proc, so that no input touches the disk.
-class TInputFile {
-public:
-    explicit TInputFile(std::span<const uint8_t> bytes) : m_fd(memfd_create("fuzz-input", 0))
-    {
-        if (m_fd < 0)
-            throw std::runtime_error("memfd_create failed");
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = write(m_fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                throw std::runtime_error("cannot write the input file");
-            done += static_cast<size_t>(n);
-        }
-        m_path = "/proc/self/fd/" + std::to_string(m_fd);
-    }
-    ~TInputFile() { close(m_fd); }
-    TInputFile(const TInputFile &) = delete;
-    TInputFile &operator=(const TInputFile &) = delete;
-    const std::string &Path() const { return m_path; }
-
-private:
-    int m_fd;
-    std::string m_path;
-};
 
 uint8_t &Component(TPalette &palette, size_t k)
 {
@@ -198,46 +179,17 @@ uint8_t &Component(TPalette &palette, size_t k)
     return k % 3 == 0 ? entry.R : k % 3 == 1 ? entry.G : entry.B;
 }
 
-// A palette folder with an iso palette for every game, made below the
-// temporary folder and removed when the process ends.
-class TIsoPaletteFolder {
-public:
-    TIsoPaletteFolder()
-    {
-        std::string name = (std::filesystem::temp_directory_path() / "korvane-fuzz-palettes-XXXXXX").string();
-        if (!mkdtemp(name.data()))
-            throw std::runtime_error("cannot make a palette folder");
-        m_path = name;
-        for (const char *game : GameShortNames) {
-            std::filesystem::create_directories(m_path / game);
-            int seed = 0;
-            for (const char *iso : {"isosno", "isotem", "isourb"}) {
-                std::ofstream out(m_path / game / (std::string(iso) + ".pal"), std::ios::binary);
-                for (int k = 0; k < 768; ++k)
-                    out.put(static_cast<char>((k * 7 + seed) % 64));
-                seed += 13;
-            }
-        }
-    }
-    ~TIsoPaletteFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TIsoPaletteFolder(const TIsoPaletteFolder &) = delete;
-    TIsoPaletteFolder &operator=(const TIsoPaletteFolder &) = delete;
-    std::string Path() const { return WithTrailingSeparator(m_path.string()); }
-
-private:
-    std::filesystem::path m_path;
-};
-
-// Points PaletteDir to the generated iso palettes.
-void UseGeneratedIsoPalettes()
+// A generated iso palette for the sprite's type, given to the sprite so that
+// frame 3 of an iso building draws without a palette folder.
+void GiveGeneratedIsoPalette(TSHP &sprite)
 {
-    static const TIsoPaletteFolder folder;
-    if (PaletteDir() != folder.Path())
-        SetPaletteDir(folder.Path());
+    const int seed = sprite.SpriteType == stBuildingIsoSnow ? 0 : sprite.SpriteType == stBuildingIsoTemperate ? 13 : 26;
+    std::vector<uint8_t> bytes(768);
+    for (size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = static_cast<uint8_t>((int(k) * 7 + seed) % 64);
+    TPalette iso{};
+    ReadPaletteBytes(bytes, iso);
+    sprite.SetIsoPalette(iso);
 }
 
 // Loads file fully into sprite. False when no reader accepts it or the load is
@@ -267,34 +219,37 @@ bool WriterCompresses(uint8_t mode, int index, int count)
 void CheckWrittenHeaders(const TSHP &sprite, const std::vector<uint8_t> &file)
 {
     const size_t n = size_t(sprite.FrameCount());
-    Require(file.size() >= 8 + 24 * n, "written file is shorter than its headers");
-    Require(GetU16(file.data()) == 0 && GetU16(file.data() + 2) == sprite.Width &&
-                GetU16(file.data() + 4) == sprite.Height && GetU16(file.data() + 6) == n,
+    Require(file.size() >= TSHeaderSize + TSFrameHeaderSize * n, "written file is shorter than its headers");
+    const TTSHeader header = ParseTSHeader(file);
+    Require(header.Zero == 0 && header.Width == sprite.Width && header.Height == sprite.Height && header.Count == n,
             "written file header is wrong");
-    size_t next = 8 + 24 * n; // where the next frame's data must start
+    const std::span<const uint8_t> table = std::span<const uint8_t>(file).subspan(TSHeaderSize);
+    size_t next = TSHeaderSize + TSFrameHeaderSize * n; // where the next frame's data must start
     for (size_t i = 0; i < n; ++i) {
         const int fi = static_cast<int>(i);
         const TSHPFrame &f = sprite.GetFrame(fi);
-        const uint8_t *h = file.data() + 8 + 24 * i;
-        RequireFrame(GetU16(h) == f.X && GetU16(h + 2) == f.Y && GetU16(h + 4) == f.Width && GetU16(h + 6) == f.Height,
-                     fi, "written box differs from the frame's");
-        const uint16_t flags = GetU16(h + 8);
-        RequireFrame((flags & ~3) == (sprite.ForceFlags & ~3), fi, "written flags lose or add force flags");
-        RequireFrame(((flags & 1) != 0) == ((sprite.ForceFlags & 1) != 0 || sprite.FrameUsesColour(0, fi)), fi,
-                     "written transparency flag is wrong");
-        const TRGB radar = sprite.AverageFrameColour(fi);
-        RequireFrame(h[12] == radar.B && h[13] == radar.G && h[14] == radar.R, fi, "written radar colour is wrong");
-        RequireFrame(GetU16(h + 10) == 0 && h[15] == 0 && GetU32(h + 16) == 0, fi, "reserved header bytes not 0");
-        const uint32_t offset = GetU32(h + 20);
+        const TTSFrameHeader h = ParseTSFrameHeader(TSFrameHeaderBytes(table, i));
+        RequireFrame(h.X == f.X && h.Y == f.Y && h.Width == f.Width && h.Height == f.Height, fi,
+                     "written box differs from the frame's");
+        const uint16_t flags = h.Flags;
+        constexpr uint16_t writerFlags = TSFlagTransparent | TSFlagCompressed;
+        RequireFrame((flags & ~writerFlags) == (sprite.ForceFlags & ~writerFlags), fi,
+                     "written flags lose or add force flags");
+        RequireFrame(((flags & TSFlagTransparent) != 0) ==
+                         ((sprite.ForceFlags & TSFlagTransparent) != 0 || sprite.FrameUsesColour(0, fi)),
+                     fi, "written transparency flag is wrong");
+        RequireFrame(h.Radar == sprite.AverageFrameColour(fi), fi, "written radar colour is wrong");
+        RequireFrame(h.Reserved10 == 0 && h.Reserved15 == 0 && h.Reserved16 == 0, fi, "reserved header bytes not 0");
+        const uint32_t offset = h.Offset;
         if (BoxEmpty(f)) {
-            RequireFrame(offset == 0 && (flags & 2) == 0, fi, "an empty frame has data");
+            RequireFrame(offset == 0 && (flags & TSFlagCompressed) == 0, fi, "an empty frame has data");
             continue;
         }
         RequireFrame(offset == next, fi, "frame data does not follow the previous frame's");
         std::vector<uint8_t> box(size_t(f.Width) * f.Height);
         sprite.CopyFrameBox(fi, box.data());
         const std::vector<uint8_t> code = RLECompress(box.data(), f.Width, f.Height);
-        const bool compressed = (flags & 2) != 0;
+        const bool compressed = (flags & TSFlagCompressed) != 0;
         const bool expected = WriterCompresses(sprite.Compression, fi, sprite.FrameCount()) &&
                               (sprite.Compression != 0 || code.size() < box.size());
         RequireFrame(compressed == expected, fi, "compression decision does not follow the mode");
@@ -441,12 +396,11 @@ void CheckDefaultsList(std::span<const uint8_t> input)
 
 void CheckReadPaletteFile(std::span<const uint8_t> input)
 {
-    const TInputFile file(input);
     TPalette palette;
     for (size_t k = 0; k < 768; ++k)
         Component(palette, k) = static_cast<uint8_t>(k * 5 + 1);
     TPalette before = palette;
-    ReadPaletteFile(file.Path(), palette);
+    ReadPaletteBytes(input, palette);
     for (size_t k = 0; k < 768; ++k) {
         const uint8_t expected = k < input.size() ? static_cast<uint8_t>(input[k] * 4) : Component(before, k);
         Require(Component(palette, k) == expected, "palette component is not the file's byte times 4");
@@ -458,21 +412,20 @@ void CheckReadPaletteFile(std::span<const uint8_t> input)
         f.Dirty = false;
     sprite.PaletteName = "kept.pal";
     TPalette expectedPalette = sprite.Palette;
-    ReadPaletteFile(file.Path(), expectedPalette);
-    sprite.LoadPaletteFile(file.Path());
-    Require(sprite.Palette == expectedPalette, "LoadPaletteFile differs from ReadPaletteFile");
-    Require(sprite.PaletteName == "kept.pal" && !sprite.EmbeddedPalette, "LoadPaletteFile changed the palette name");
+    ReadPaletteBytes(input, expectedPalette);
+    sprite.LoadPaletteBytes(input);
+    Require(sprite.Palette == expectedPalette, "LoadPaletteBytes differs from ReadPaletteBytes");
+    Require(sprite.PaletteName == "kept.pal" && !sprite.EmbeddedPalette, "LoadPaletteBytes changed the palette name");
     Require(std::all_of(sprite.Frames.begin(), sprite.Frames.end(), [](const TSHPFrame &f) { return f.Dirty; }),
-            "LoadPaletteFile left frames clean");
+            "LoadPaletteBytes left frames clean");
 }
 
 void CheckLoadPNGFile(std::span<const uint8_t> input)
 {
     const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
-    const TInputFile file(input);
     TPNGImage image;
     try {
-        image = LoadPNGFile(file.Path());
+        image = LoadPNGBytes(input, "fuzz input");
     } catch (const EFileError &) {
         return; // not a readable PNG file
     } catch (const EMemoryLimit &) {
@@ -542,11 +495,10 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
     // See CheckWriteTSRoundTrip: the frames past the first ones are not drawn.
     if (ClaimsManyFrames(file))
         return;
-    UseGeneratedIsoPalettes();
-
     TSHP sprite;
     if (!LoadFully(sprite, file))
         return;
+    GiveGeneratedIsoPalette(sprite);
     sprite.SetTransparentShadows(true);
     sprite.SetRemapEnabled(true);
     sprite.SetRemapColour(uint32_t(side) * 0x010307u & 0xFFFFFFu);

@@ -53,9 +53,10 @@ void CheckLCWDecode(std::span<const uint8_t> input);
 // exactly the reference.
 void CheckXORDeltaDecode(std::span<const uint8_t> input);
 
-// The whole input is a palette file. Reads it over a patterned palette: the
-// components it reaches are its bytes times 4, the others stay. Then loads it
-// into a sprite, which must mark its frames dirty.
+// The whole input is a palette file. Reads it (ReadPaletteBytes, the decoding
+// ReadPaletteFile shares) over a patterned palette: the components it reaches
+// are its bytes times 4, the others stay. Then loads it into a sprite
+// (LoadPaletteBytes), which must mark its frames dirty.
 void CheckReadPaletteFile(std::span<const uint8_t> input);
 
 // The whole input is the user data folder's list of copied defaults. Every
@@ -63,8 +64,8 @@ void CheckReadPaletteFile(std::span<const uint8_t> input);
 // back as the same names.
 void CheckDefaultsList(std::span<const uint8_t> input);
 
-// The whole input is a PNG file. LoadPNGFile returns an image of matching size
-// or fails with EFileError or EMemoryLimit.
+// The whole input is a PNG file. LoadPNGBytes (the reader behind LoadPNGFile)
+// returns an image of matching size or fails with EFileError or EMemoryLimit.
 void CheckLoadPNGFile(std::span<const uint8_t> input);
 
 // The last byte chooses the writer's options (bits 0-2: Compression, bits 3-7:
@@ -80,7 +81,8 @@ void CheckWriteTSRoundTrip(std::span<const uint8_t> input);
 // side colour and the luminosity on, and draws frames with MakeFramePNG with
 // their shadows: every picture has the canvas size, and a pixel is
 // transparent exactly where neither the frame nor its shadow frame has a
-// non-zero index. Iso building frames draw with generated iso palettes.
+// non-zero index. Iso building frames draw with a generated iso palette given
+// to the sprite (SetIsoPalette), so no palette folder is read.
 void CheckMakeFramePNG(std::span<const uint8_t> input);
 
 // Byte 0 even: the rest is a frame that LCWEncode compresses and LCWDecode

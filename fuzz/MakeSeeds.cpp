@@ -6,6 +6,8 @@
 //
 //   fuzz_make_seeds OUTDIR
 #include "FuzzChecks.h"
+#include "LayoutTD.h"
+#include "LayoutTS.h"
 #include "PNGHelpers.h"
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace korvane;
 
 namespace {
 
@@ -33,10 +36,11 @@ void AppendU16(TBytesVec &out, uint16_t v)
     Append(out, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
 }
 
-void AppendU32(TBytesVec &out, uint32_t v)
+// Appends a layout record of size bytes that store writes.
+template <typename Store> void AppendRecord(TBytesVec &out, size_t size, Store store)
 {
-    AppendU16(out, static_cast<uint16_t>(v));
-    AppendU16(out, static_cast<uint16_t>(v >> 16));
+    out.resize(out.size() + size, 0);
+    store(std::span<uint8_t>(out).last(size));
 }
 
 void AppendExtra(TBytesVec &out, uint8_t game, uint8_t type)
@@ -50,8 +54,8 @@ void AppendExtra(TBytesVec &out, uint8_t game, uint8_t type)
 
 struct TTSFrame {
     uint16_t X, Y, Width, Height;
-    uint16_t Flags;       // 2: rows compressed
-    TBytesVec Data;       // empty: data offset 0
+    uint16_t Flags; // TSFlagCompressed: rows compressed
+    TBytesVec Data; // empty: data offset 0
     bool ZeroOffset = false;
 };
 
@@ -93,28 +97,31 @@ TBytesVec CompressedBox(const TBytesVec &raw, int width, int height)
 TTSFrame BoxFrame(uint16_t x, uint16_t y, uint16_t w, uint16_t h, bool compressed, uint8_t first)
 {
     const TBytesVec raw = RawBox(w, h, first);
-    return TTSFrame{x, y, w, h, static_cast<uint16_t>(compressed ? 3 : 1),
+    return TTSFrame{x,
+                    y,
+                    w,
+                    h,
+                    static_cast<uint16_t>(compressed ? TSFlagTransparent | TSFlagCompressed : TSFlagTransparent),
                     compressed ? CompressedBox(raw, w, h) : raw};
 }
 
 TBytesVec TSFile(uint16_t width, uint16_t height, const std::vector<TTSFrame> &frames)
 {
     TBytesVec out;
-    AppendU16(out, 0);
-    AppendU16(out, width);
-    AppendU16(out, height);
-    AppendU16(out, static_cast<uint16_t>(frames.size()));
-    uint32_t offset = static_cast<uint32_t>(8 + 24 * frames.size());
+    AppendRecord(out, TSHeaderSize, [&](std::span<uint8_t> bytes) {
+        StoreTSHeader(TTSHeader{0, width, height, static_cast<uint16_t>(frames.size())}, bytes);
+    });
+    uint32_t offset = static_cast<uint32_t>(TSHeaderSize + TSFrameHeaderSize * frames.size());
     for (const TTSFrame &f : frames) {
-        AppendU16(out, f.X);
-        AppendU16(out, f.Y);
-        AppendU16(out, f.Width);
-        AppendU16(out, f.Height);
-        AppendU16(out, f.Flags);
-        AppendU16(out, 0);
-        Append(out, {10, 20, 30, 0});
-        AppendU32(out, 0);
-        AppendU32(out, f.ZeroOffset || f.Data.empty() ? 0 : offset);
+        TTSFrameHeader h;
+        h.X = f.X;
+        h.Y = f.Y;
+        h.Width = f.Width;
+        h.Height = f.Height;
+        h.Flags = f.Flags;
+        h.Radar = TRGB{10, 20, 30};
+        h.Offset = f.ZeroOffset || f.Data.empty() ? 0 : offset;
+        AppendRecord(out, TSFrameHeaderSize, [&](std::span<uint8_t> bytes) { StoreTSFrameHeader(h, bytes); });
         offset += static_cast<uint32_t>(f.Data.size());
     }
     for (const TTSFrame &f : frames)
@@ -126,53 +133,55 @@ std::vector<TTSFrame> SmallBoxes(int count, uint16_t width, uint16_t height)
 {
     std::vector<TTSFrame> frames;
     for (int i = 0; i < count; ++i)
-        frames.push_back(BoxFrame(static_cast<uint16_t>(i % (width - 3)), static_cast<uint16_t>(i % (height - 3)), 3,
-                                  3, i % 2 == 0, static_cast<uint8_t>(i + 1)));
+        frames.push_back(BoxFrame(static_cast<uint16_t>(i % (width - 3)), static_cast<uint16_t>(i % (height - 3)), 3, 3,
+                                  i % 2 == 0, static_cast<uint8_t>(i + 1)));
     return frames;
 }
 
 // --- TD/RA1 -----------------------------------------------------------------
 
 struct TTDFrame {
-    uint8_t Format; // 0x80 LCW, 0x40 XOR against a key frame, 0x20 XOR against the previous frame
-    int KeyFrame;   // for 0x40: the index of the frame whose offset is referred to
+    uint8_t Format; // a TTDFrameFormat, or any other byte
+    int KeyFrame;   // for tdDeltaKey: the index of the frame whose offset is referred to
     TBytesVec Data;
 };
 
 TBytesVec TDFile(uint16_t width, uint16_t height, const std::vector<TTDFrame> &frames)
 {
     TBytesVec out;
-    AppendU16(out, static_cast<uint16_t>(frames.size()));
-    AppendU16(out, 0);
-    AppendU16(out, 0);
-    AppendU16(out, width);
-    AppendU16(out, height);
-    AppendU16(out, 0);
-    AppendU16(out, 0);
+    TTDHeader header;
+    header.Count = static_cast<uint16_t>(frames.size());
+    header.Width = width;
+    header.Height = height;
+    AppendRecord(out, TDHeaderSize, [&](std::span<uint8_t> bytes) { StoreTDHeader(header, bytes); });
     std::vector<uint32_t> offsets;
-    uint32_t offset = static_cast<uint32_t>(14 + 8 * (frames.size() + 2));
+    uint32_t offset = static_cast<uint32_t>(TDHeaderSize + TDEntrySize * (frames.size() + 2));
     for (const TTDFrame &f : frames) {
         offsets.push_back(offset);
         offset += static_cast<uint32_t>(f.Data.size());
     }
     for (size_t i = 0; i < frames.size(); ++i) {
-        AppendU32(out, offsets[i] | (uint32_t(frames[i].Format) << 24));
-        AppendU32(out, frames[i].Format == 0x40 ? offsets[static_cast<size_t>(frames[i].KeyFrame)] : 0);
+        TTDEntry entry;
+        entry.Offset = offsets[i];
+        entry.Format = frames[i].Format;
+        if (frames[i].Format == tdDeltaKey)
+            entry.ReferenceOffset = offsets[static_cast<size_t>(frames[i].KeyFrame)];
+        AppendRecord(out, TDEntrySize, [&](std::span<uint8_t> bytes) { StoreTDEntry(entry, bytes); });
     }
-    AppendU32(out, offset); // the file size, as IsTDSHP expects
-    AppendU32(out, 0);
-    AppendU32(out, 0);
-    AppendU32(out, 0);
+    TTDEntry sizeEntry; // the file size, as IsTDSHP expects
+    sizeEntry.Offset = offset;
+    AppendRecord(out, TDEntrySize, [&](std::span<uint8_t> bytes) { StoreTDEntry(sizeEntry, bytes); });
+    AppendRecord(out, TDEntrySize, [&](std::span<uint8_t> bytes) { StoreTDEntry(TTDEntry{}, bytes); });
     for (const TTDFrame &f : frames)
         out.insert(out.end(), f.Data.begin(), f.Data.end());
     return out;
 }
 
 // 16 pixels of a 4 x 4 canvas, through every LCW command.
-const TBytesVec LcwKeyFrame = {0x83, 1, 2, 3,          // three literal bytes
-                               0x00, 0x03,             // copy 3 from 3 back
-                               0xFE, 0x03, 0x00, 9,    // three times 9
-                               0xC0, 0x00, 0x00,       // copy 3 from the start
+const TBytesVec LcwKeyFrame = {0x83, 1,    2,    3,          // three literal bytes
+                               0x00, 0x03,                   // copy 3 from 3 back
+                               0xFE, 0x03, 0x00, 9,          // three times 9
+                               0xC0, 0x00, 0x00,             // copy 3 from the start
                                0xFF, 0x01, 0x00, 0x02, 0x00, // copy 1 from position 2
                                0x80};
 const TBytesVec XorDelta = {0x02, 5, 6, 0x83, 0x00, 0x02, 7, 0x80, 0x03, 0x80, 0x80, 0x02, 0xC0, 4, 0x80, 0x00, 0x00};
@@ -244,8 +253,9 @@ TBytesVec WithLimit(uint16_t limit, const TBytesVec &data)
 void WriteLoadSeeds(const fs::path &dir)
 {
     // The load mode byte.
-    WriteSprites(dir, {{0}, {lmOneFrameLoad}, {lmKeepHeaders}, {lmHeadersOnly},
-                       {lmOneFrameLoad | lmKeepHeaders | lmHeadersOnly}});
+    WriteSprites(
+        dir,
+        {{0}, {lmOneFrameLoad}, {lmKeepHeaders}, {lmHeadersOnly}, {lmOneFrameLoad | lmKeepHeaders | lmHeadersOnly}});
 }
 
 void WriteRoundTripSeeds(const fs::path &dir)
@@ -323,8 +333,8 @@ void WriteXORSeeds(const fs::path &dir)
 {
     Write(dir, "example", WithLimit(5, {0x02, 'a', 'b', 0x83, 0x80, 0x00, 0x00}));
     Write(dir, "fill", WithLimit(8, {0x00, 0x05, 'v', 0x80, 0x00, 0x00}));
-    Write(dir, "long-forms", WithLimit(32, {0x80, 0x05, 0x00, 0x80, 0x03, 0x80, 1, 2, 3, 0x80, 0x04, 0xC0, 9, 0x80, 0x00,
-                                            0x00}));
+    Write(dir, "long-forms",
+          WithLimit(32, {0x80, 0x05, 0x00, 0x80, 0x03, 0x80, 1, 2, 3, 0x80, 0x04, 0xC0, 9, 0x80, 0x00, 0x00}));
     Write(dir, "delta", WithLimit(16, XorDelta));
 }
 

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,16 +22,23 @@
 #include <algorithm>
 #include <exception>
 
+namespace korvane::halving {
+
 const QString TFrmMain::Caption = QStringLiteral("Bisectra (TM)");
 const QString TFrmMain::TDRefusedText = QStringLiteral("TD SHP's not supported currently. Lacking Save ability.");
 const QString TFrmMain::DoneText = QStringLiteral("Done!");
 
 namespace {
 
-// The designed client size; the stretching controls keep their distances to
-// its right and bottom edges when the window is resized.
+// The designed client size and the margins of the layout around the
+// controls: 8 pixels left and top, the distances of "Browse" to the right edge
+// and of "Go!" to the bottom edge.
 constexpr int DesignWidth = 624;
 constexpr int DesignHeight = 237;
+constexpr int LeftMargin = 8;
+constexpr int TopMargin = 8;
+constexpr int RightMargin = 21;  // 624 - (528 + 75)
+constexpr int BottomMargin = 44; // 237 - (168 + 25)
 
 const char *const CompressionCaptions[] = {
     "Auto Compress (Best Size)",
@@ -68,7 +76,9 @@ TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent)
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
     CreateControls();
+    BuildLayout();
     resize(DesignWidth, DesignHeight);
+    layout()->activate(); // the controls are in place before the first showing
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -77,17 +87,17 @@ void TFrmMain::CreateControls()
 {
     FilenameEdit = new QLineEdit(this);
     FilenameEdit->setObjectName(QStringLiteral("FilenameEdit"));
-    FilenameEdit->setGeometry(8, 8, 513, 21);
+    FilenameEdit->setFixedHeight(21);
     connect(FilenameEdit, &QLineEdit::textChanged, this, &TFrmMain::FilenameEditChange);
 
     BrowseButton = new QPushButton(QStringLiteral("Browse"), this);
     BrowseButton->setObjectName(QStringLiteral("BrowseButton"));
-    BrowseButton->setGeometry(528, 8, 75, 21);
+    BrowseButton->setFixedSize(75, 21);
     connect(BrowseButton, &QPushButton::clicked, this, &TFrmMain::BrowseButtonClick);
 
     CompressionMode = new QGroupBox(QStringLiteral(" Compression "), this);
     CompressionMode->setObjectName(QStringLiteral("CompressionMode"));
-    CompressionMode->setGeometry(8, 32, 185, 129);
+    CompressionMode->setFixedSize(185, 129);
     m_compressionItems = new QButtonGroup(this);
     auto *items = new QVBoxLayout(CompressionMode);
     items->setContentsMargins(6, 2, 2, 2); // room for the longest caption in 185 pixels
@@ -100,11 +110,11 @@ void TFrmMain::CreateControls()
 
     HasShadowsCheck = new QCheckBox(QStringLiteral("Has Shadows"), this);
     HasShadowsCheck->setObjectName(QStringLiteral("HasShadowsCheck"));
-    HasShadowsCheck->setGeometry(200, 40, 97, 17);
+    HasShadowsCheck->setFixedSize(97, 17);
 
     GoButton = new QPushButton(QStringLiteral("Go!"), this);
     GoButton->setObjectName(QStringLiteral("GoButton"));
-    GoButton->setGeometry(8, 168, 593, 25);
+    GoButton->setFixedHeight(25);
     GoButton->setEnabled(false);
     connect(GoButton, &QPushButton::clicked, this, &TFrmMain::GoButtonClick);
 
@@ -117,18 +127,39 @@ void TFrmMain::CreateControls()
     OpenDialog->setNameFilter(QStringLiteral("SHP (*.SHP)"));
 }
 
-void TFrmMain::resizeEvent(QResizeEvent *event)
+// At the designed size: the file field at (8, 8) 513 wide with "Browse" 7
+// pixels to its right, the compression group at (8, 32), "Has Shadows" at
+// (200, 40) and "Go!" at (8, 168) 593 wide, ending 2 pixels left of "Browse". The free height goes between the
+// compression group and "Go!".
+void TFrmMain::BuildLayout()
 {
-    QWidget::resizeEvent(event);
-    PlaceStretchingControls();
-}
+    auto *fileRow = new QHBoxLayout;
+    fileRow->setSpacing(7);
+    fileRow->addWidget(FilenameEdit, 1);
+    fileRow->addWidget(BrowseButton);
 
-void TFrmMain::PlaceStretchingControls()
-{
-    const int w = width(), h = height();
-    FilenameEdit->setGeometry(8, 8, std::max(0, w - (DesignWidth - 513)), 21);
-    BrowseButton->move(w - (DesignWidth - 528), 8);
-    GoButton->setGeometry(8, h - (DesignHeight - 168), std::max(0, w - (DesignWidth - 593)), 25);
+    auto *shadowColumn = new QVBoxLayout;
+    shadowColumn->setContentsMargins(0, 8, 0, 0);
+    shadowColumn->addWidget(HasShadowsCheck, 0, Qt::AlignLeft | Qt::AlignTop);
+    shadowColumn->addStretch(1);
+    auto *optionsRow = new QHBoxLayout;
+    optionsRow->setSpacing(7);
+    optionsRow->addWidget(CompressionMode, 0, Qt::AlignLeft | Qt::AlignTop);
+    optionsRow->addLayout(shadowColumn);
+    optionsRow->addStretch(1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(LeftMargin, TopMargin, RightMargin, BottomMargin);
+    layout->setSpacing(0);
+    layout->addLayout(fileRow);
+    layout->addSpacing(3);
+    layout->addLayout(optionsRow);
+    layout->addStretch(1);
+    // "Go!" ends 2 pixels left of "Browse".
+    auto *goRow = new QHBoxLayout;
+    goRow->setContentsMargins(0, 0, 2, 0);
+    goRow->addWidget(GoButton);
+    layout->addLayout(goRow);
 }
 
 int TFrmMain::CompressionIndex() const
@@ -219,3 +250,5 @@ void TFrmMain::GoButtonClick()
 {
     Halve();
 }
+
+} // namespace korvane::halving

@@ -13,10 +13,17 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
+namespace korvane::halving {
+
 // Bisectra's one window: a file field with "Browse", the compression mode,
 // "Has Shadows" and "Go!", which halves the frames of the file and writes the
 // result beside it. Every handler calls a plain method below; tests call those
 // and replace the message boxes and the file dialog through the virtual seams.
+//
+// The client area is 624 x 237. Layouts place the controls: the file field
+// and "Go!" stretch with the window's width, "Browse" keeps its distance to
+// the right edge and "Go!" its distance to the bottom edge; the compression
+// group and "Has Shadows" stay where they are.
 class TFrmMain : public QWidget {
     Q_OBJECT
 
@@ -24,9 +31,9 @@ public:
     explicit TFrmMain(QWidget *parent = nullptr);
 
     // Captions and messages of the window.
-    static const QString Caption;         // "Bisectra (TM)"
-    static const QString TDRefusedText;   // Browse chose a TD/RA1 file
-    static const QString DoneText;        // "Done!"
+    static const QString Caption;       // "Bisectra (TM)"
+    static const QString TDRefusedText; // Browse chose a TD/RA1 file
+    static const QString DoneText;      // "Done!"
 
     // The controls; the window owns them.
     QLineEdit *FilenameEdit = nullptr;
@@ -34,7 +41,7 @@ public:
     QGroupBox *CompressionMode = nullptr; // items 0 to 3 are the writer's modes
     QCheckBox *HasShadowsCheck = nullptr;
     QPushButton *GoButton = nullptr;
-    QFileDialog *OpenDialog = nullptr;    // not part of the window's face
+    QFileDialog *OpenDialog = nullptr; // not part of the window's face
 
     // The selected compression item, 0 to 3.
     int CompressionIndex() const;
@@ -70,13 +77,13 @@ protected:
     // An error box; the program goes on.
     virtual void ShowError(const QString &text);
 
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void BrowseButtonClick();
     void GoButtonClick();
     void CreateControls();
-    void PlaceStretchingControls();
+    void BuildLayout();
 
     QButtonGroup *m_compressionItems = nullptr;
 };
+
+} // namespace korvane::halving

@@ -17,7 +17,7 @@ int main(int argc, char **argv)
     const korvane::TDataFolder &data = korvane::DataFolderOfProcess();
     for (const std::string &problem : data.Copy.Problems)
         qWarning("bisectra: %s", problem.c_str());
-    TFrmMain form;
+    korvane::halving::TFrmMain form;
     // "Browse" starts in the sample sprites of the data folder.
     const QString samples = QFile::decodeName(QByteArray::fromStdString(data.Path + "SHPs"));
     if (QDir(samples).exists())

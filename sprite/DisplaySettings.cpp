@@ -11,16 +11,14 @@ void ApplyDisplaySettings(TSHP &sprite, const TDisplaySettings &settings)
     if (settings.SpriteType && *settings.SpriteType >= SpriteTypeCount)
         throw EAssertionFailed("ApplyDisplaySettings - SpriteType out of range", "DisplaySettings");
 
+    if (!settings.PaletteFolder.empty())
+        sprite.SetPaletteFolder(settings.PaletteFolder);
     sprite.SetRemapEnabled(false);
     sprite.SetTransparentShadows(settings.TransparentShadows);
     if (settings.SpriteType)
         sprite.SetSpriteType(*settings.SpriteType);
-    if (settings.Game) {
-        // Game is a plain field: the shadow decision and the remap range read
-        // it at render time, so the frames are drawn again.
-        sprite.Game = *settings.Game;
-        sprite.InvalidateFrames();
-    }
+    if (settings.Game)
+        sprite.SetGame(*settings.Game);
     sprite.SetAmbient(settings.Luminosity);
     if (settings.SideColour) {
         sprite.SetRemapEnabled(true);
@@ -29,5 +27,5 @@ void ApplyDisplaySettings(TSHP &sprite, const TDisplaySettings &settings)
     if (!settings.PaletteFile.empty())
         sprite.LoadPaletteFile(settings.PaletteFile);
     else if (!sprite.EmbeddedPalette)
-        sprite.ChoosePalette(settings.PaletteFolder.empty() ? PaletteDir() : settings.PaletteFolder);
+        sprite.ChoosePalette(sprite.PaletteFolder());
 }

@@ -14,21 +14,22 @@ struct TDisplaySettings {
     std::optional<uint8_t> Game;        // a game chosen by hand (0 to 3); none keeps the sprite's own
     std::optional<uint8_t> SpriteType;  // a sprite type chosen by hand (0 to 6); none keeps the sprite's own
     std::string PaletteFile;            // a palette file picked by hand; empty for the automatic choice
-    std::string PaletteFolder;          // folder of the automatic choice; empty for PaletteDir()
+    std::string PaletteFolder;          // palette folder of the sprite; empty keeps the sprite's own
     std::optional<uint32_t> SideColour; // packed 0x00RRGGBB; none switches the side colour off
     int16_t Luminosity = 0;             // the luminosity offset, -50 to 50 in the windows
     bool TransparentShadows = false;
 };
 
 // Prepares a loaded sprite for drawing, in this order:
-//  1. the side colour is switched off and the transparent-shadow option set;
-//  2. a hand-chosen game (Game, then InvalidateFrames) and sprite type
-//     (SetSpriteType) are applied;
+//  1. the palette folder (SetPaletteFolder) when given, the folder of the
+//     automatic choice and of the iso palettes; the side colour is switched
+//     off and the transparent-shadow option set;
+//  2. a hand-chosen sprite type (SetSpriteType) and game (SetGame) are applied;
 //  3. the luminosity (SetAmbient), also for a sprite with an embedded palette;
 //  4. the side colour, when given (SetRemapEnabled, SetRemapColour);
 //  5. the palette: PaletteFile when given (LoadPaletteFile); otherwise the
 //     sprite's embedded palette when it has one; otherwise ChoosePalette with
-//     PaletteFolder (PaletteDir() when empty).
+//     the sprite's PaletteFolder().
 // The palette, the one step that reads a file, comes last: when it fails,
 // every other setting is already in place.
 // Throws EAssertionFailed (unit "DisplaySettings") for a game or sprite type

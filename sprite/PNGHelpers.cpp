@@ -147,7 +147,11 @@ void SavePNGFile(const TPNGImage &image, const std::string &path)
 
 TPNGImage LoadPNGFile(const std::string &path)
 {
-    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    return LoadPNGBytes(ReadFileBytes(path), path);
+}
+
+TPNGImage LoadPNGBytes(std::span<const uint8_t> bytes, const std::string &path)
+{
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,3 +81,5 @@ void SavePNGFile(const TPNGImage &image, const std::string &path);
 // file and the reason when it cannot be opened or is not a readable PNG, and
 // EMemoryLimit when its pixels would exceed PixelMemoryLimit().
 TPNGImage LoadPNGFile(const std::string &path);
+// The same for the bytes of a PNG file; name stands for the file in messages.
+TPNGImage LoadPNGBytes(std::span<const uint8_t> bytes, const std::string &name);

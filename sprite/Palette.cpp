@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,12 +34,6 @@ namespace {
 
 constexpr size_t PaletteFileSize = sizeof(TPalette);
 
-std::string &PaletteDirStorage()
-{
-    static std::string folder = ProgramFolder() + "palette/";
-    return folder;
-}
-
 // FileExists: a regular file (or a link to one), with the file system's own
 // rules for letter case.
 bool IsFile(const std::string &path)
@@ -58,14 +53,27 @@ std::string ProgramFolder()
     return WithTrailingSeparator(exe.parent_path().string());
 }
 
-std::string PaletteDir()
+const std::string &DefaultPaletteFolder()
 {
-    return PaletteDirStorage();
+    // The executable does not move while it runs: computed once.
+    static const std::string folder = ProgramFolder() + "palette/";
+    return folder;
 }
 
-void SetPaletteDir(const std::string &folder)
+const std::string &TSHP::PaletteFolder() const
 {
-    PaletteDirStorage() = WithTrailingSeparator(folder);
+    return m_paletteFolder.empty() ? DefaultPaletteFolder() : m_paletteFolder;
+}
+
+void TSHP::SetPaletteFolder(const std::string &folder)
+{
+    const std::string chosen = WithTrailingSeparator(folder);
+    const bool same = (chosen.empty() ? DefaultPaletteFolder() : chosen) == PaletteFolder();
+    m_paletteFolder = chosen;
+    if (same)
+        return;
+    IsoPalette.reset();
+    InvalidateFrames();
 }
 
 void ReadPaletteFile(const std::string &path, TPalette &destination)
@@ -81,7 +89,13 @@ void ReadPaletteFile(const std::string &path, TPalette &destination)
         const int error = errno;
         throw EFileError("Cannot read file \"" + path + "\". " + SystemErrorText(error));
     }
+    ReadPaletteBytes(std::span<const uint8_t>(bytes, count), destination);
+}
+
+void ReadPaletteBytes(std::span<const uint8_t> bytes, TPalette &destination)
+{
     // The file holds red, green, blue; TRGB holds blue, green, red.
+    const size_t count = std::min(bytes.size(), PaletteFileSize);
     for (size_t k = 0; k < count; ++k) {
         TRGB &entry = destination[k / 3];
         const auto value = static_cast<uint8_t>(bytes[k] * 4);
@@ -104,6 +118,18 @@ void TSHP::LoadPaletteFile(const std::string &path)
     TPalette palette = Palette;
     ReadPaletteFile(path, palette);
     Palette = palette;
+    InvalidateFrames();
+}
+
+void TSHP::LoadPaletteBytes(std::span<const uint8_t> bytes)
+{
+    ReadPaletteBytes(bytes, Palette);
+    InvalidateFrames();
+}
+
+void TSHP::SetIsoPalette(const TPalette &palette)
+{
+    IsoPalette = std::make_unique<TPalette>(palette);
     InvalidateFrames();
 }
 
@@ -150,7 +176,7 @@ void TSHP::GetIsoPalette(TPalette &destination)
         // only after a successful read, so a failed read is tried again the
         // next time the iso palette is asked for.
         TPalette palette{};
-        ReadPaletteFile(PaletteDir() + game + "/" + name + ".pal", palette);
+        ReadPaletteFile(PaletteFolder() + game + "/" + name + ".pal", palette);
         IsoPalette = std::make_unique<TPalette>(palette);
     }
     destination = *IsoPalette;

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Palette files, the palette folder and the tables of the automatic palette
+// Palette files, the default palette folder and the tables of the automatic palette
 // choice. The palette operations of the sprite itself are members of TSHP.
 #pragma once
 
 #include "SHP.h"
 
+#include <span>
 #include <string>
 
 // Reads a ".pal" file: up to 768 bytes of 6-bit red, green, blue triples in
@@ -15,6 +16,8 @@
 // Throws EFileError naming the file and the system's reason when the file
 // cannot be opened or read; destination is then unchanged.
 void ReadPaletteFile(const std::string &path, TPalette &destination);
+// The same for the bytes of a palette file; never fails.
+void ReadPaletteBytes(std::span<const uint8_t> bytes, TPalette &destination);
 
 // Base names (no folder, no ".pal") of the automatic palette choice. An empty
 // string is a cell without a name.
@@ -24,10 +27,7 @@ extern const char *const TypePalettes[GameCount][SpriteTypeCount];
 // The folder of the running executable, ending in "/".
 std::string ProgramFolder();
 
-// The palette folder, ending in "/": "palette/" beside the running executable,
-// computed on first use, unless SetPaletteDir has set another one.
-std::string PaletteDir();
-// Replaces the palette folder (tests, programs with their own data layout).
-// The folder gets a trailing "/" when it has none; an empty folder means the
-// current working folder.
-void SetPaletteDir(const std::string &folder);
+// The default palette folder, ending in "/": "palette/" beside the running
+// executable. A sprite reads its iso palettes from here until its
+// SetPaletteFolder names another folder.
+const std::string &DefaultPaletteFolder();

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The TD/RA1 layout: LCW key frames and XOR-delta frames.
+// The TD/RA1 layout: its file test, LCW key frames and XOR-delta frames.
 #include "ByteOrder.h"
 #include "Errors.h"
+#include "LayoutTD.h"
 #include "SHP.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
-namespace {
+using namespace korvane;
 
-constexpr size_t TDHeaderSize = 14;
-constexpr size_t TDEntrySize = 8;
+namespace {
 
 // Bounded little reader over a span: running out sets a sticky failure.
 class TByteReader {
@@ -121,6 +121,27 @@ void ForwardCopy(uint8_t *destination, size_t from, size_t out, size_t count)
 }
 
 } // namespace
+
+bool IsTDSHP(TStream &stream)
+{
+    stream.Seek(0);
+    uint8_t bytes[TDHeaderSize];
+    if (stream.Read(bytes, sizeof bytes) != sizeof bytes)
+        return false;
+    const TTDHeader header = ParseTDHeader(bytes);
+    if (header.Count == 0 || header.Width == 0 || header.Height == 0)
+        return false;
+    // The entry after the last frame's, or the one after that, holds the file size.
+    const uint64_t size = stream.Size();
+    if (size - TDHeaderSize < (uint64_t(header.Count) + 2) * TDEntrySize)
+        return false;
+    stream.Seek(TDHeaderSize + uint64_t(header.Count) * TDEntrySize);
+    uint8_t entries[2 * TDEntrySize];
+    if (stream.Read(entries, sizeof entries) != sizeof entries)
+        return false;
+    return ParseTDEntry(TDEntryBytes(entries, 0)).Offset == size ||
+           ParseTDEntry(TDEntryBytes(entries, 1)).Offset == size;
+}
 
 size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t limit)
 {
@@ -306,7 +327,8 @@ bool TSHP::ReadTD(TStream &stream)
     uint8_t header[TDHeaderSize];
     if (stream.Read(header, sizeof header) != sizeof header)
         return false;
-    const uint16_t count = GetU16(header), width = GetU16(header + 6), height = GetU16(header + 8);
+    const TTDHeader fileHeader = ParseTDHeader(header);
+    const uint16_t count = fileHeader.Count, width = fileHeader.Width, height = fileHeader.Height;
     if (count == 0 || width == 0 || height == 0)
         return false;
 
@@ -338,12 +360,12 @@ bool TSHP::ReadTD(TStream &stream)
 
     Frames.assign(frames, TSHPFrame{});
     const size_t canvas = static_cast<size_t>(Width) * Height;
-    // The latest earlier frame with each data offset, for 0x40 deltas: one
+    // The latest earlier frame with each data offset, for deltas against a key frame: one
     // lookup instead of a backward search, which is quadratic in the count.
     std::unordered_map<uint32_t, int> latestWithOffset;
     for (size_t i = 0; i < frames; ++i) {
         if (i > 0)
-            latestWithOffset[GetU24(entries.data() + (i - 1) * TDEntrySize)] = static_cast<int>(i) - 1;
+            latestWithOffset[ParseTDEntry(TDEntryBytes(entries, i - 1)).Offset] = static_cast<int>(i) - 1;
         TSHPFrame &frame = Frames[i];
         frame.Width = width;
         frame.Height = height;
@@ -351,20 +373,20 @@ bool TSHP::ReadTD(TStream &stream)
             frame.Pixels.assign(canvas, 0);
             continue;
         }
-        const uint8_t *entry = entries.data() + i * TDEntrySize;
-        const uint32_t offset = GetU24(entry);
+        const TTDEntry entry = ParseTDEntry(TDEntryBytes(entries, i));
+        const uint32_t offset = entry.Offset;
         int reference = -1;
-        switch (entry[3]) {
-        case 0x20:
+        switch (entry.Format) {
+        case tdDeltaPrevious:
             reference = static_cast<int>(i) - 1;
             break;
-        case 0x40: {
-            const auto key = latestWithOffset.find(GetU24(entry + 4));
+        case tdDeltaKey: {
+            const auto key = latestWithOffset.find(entry.ReferenceOffset);
             if (key != latestWithOffset.end())
                 reference = key->second;
             break;
         }
-        case 0x80:
+        case tdKey:
             break;
         default:
             frame.Pixels.assign(canvas, 0);
@@ -389,7 +411,7 @@ bool TSHP::ReadTD(TStream &stream)
     if (KeepHeaders) {
         RawHeader.assign(header, header + TDHeaderSize);
         if (OneFrameLoad)
-            PutU16(RawHeader.data(), 1);
+            PutU16(RawHeader.data() + TDHeaderAt::Count, 1);
         RawFrameHeaders = std::move(entries);
     }
     return true;

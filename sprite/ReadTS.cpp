@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The TS/RA2 layout: file tests, reader and the EXTRA block.
+// The TS/RA2 layout: its file test, reader and the EXTRA block.
 #include "ByteOrder.h"
 #include "Errors.h"
+#include "LayoutTS.h"
 #include "SHP.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
+using namespace korvane;
 
-constexpr size_t TSHeaderSize = 8;
-constexpr size_t TSFrameHeaderSize = 24;
-constexpr size_t TDHeaderSize = 14;
-constexpr size_t TDEntrySize = 8;
-constexpr size_t ExtraBlockSize = 778;
+namespace {
 
 // Reads count bytes; bytes past the end of the stream read as zero.
 std::vector<uint8_t> ReadPadded(TStream &stream, size_t count)
@@ -129,36 +126,16 @@ private:
 
 } // namespace
 
-bool IsTDSHP(TStream &stream)
-{
-    stream.Seek(0);
-    uint8_t header[TDHeaderSize];
-    if (stream.Read(header, sizeof header) != sizeof header)
-        return false;
-    const uint32_t count = GetU16(header), width = GetU16(header + 6), height = GetU16(header + 8);
-    if (count == 0 || width == 0 || height == 0)
-        return false;
-    const uint64_t size = stream.Size();
-    if (size - TDHeaderSize < (uint64_t(count) + 2) * TDEntrySize)
-        return false;
-    stream.Seek(TDHeaderSize + uint64_t(count) * TDEntrySize);
-    uint8_t entries[2 * TDEntrySize];
-    if (stream.Read(entries, sizeof entries) != sizeof entries)
-        return false;
-    return Offset24(GetU32(entries)) == size || Offset24(GetU32(entries + TDEntrySize)) == size;
-}
-
 bool IsTSSHP(TStream &stream)
 {
     stream.Seek(0);
-    uint8_t header[TSHeaderSize];
-    if (stream.Read(header, sizeof header) != sizeof header)
+    uint8_t bytes[TSHeaderSize];
+    if (stream.Read(bytes, sizeof bytes) != sizeof bytes)
         return false;
-    const uint32_t zero = GetU16(header), width = GetU16(header + 2), height = GetU16(header + 4),
-                   count = GetU16(header + 6);
-    if (zero != 0 || width == 0 || height == 0 || count == 0)
+    const TTSHeader header = ParseTSHeader(bytes);
+    if (header.Zero != 0 || header.Width == 0 || header.Height == 0 || header.Count == 0)
         return false;
-    return stream.Size() - TSHeaderSize >= uint64_t(count) * TSFrameHeaderSize;
+    return stream.Size() - TSHeaderSize >= uint64_t(header.Count) * TSFrameHeaderSize;
 }
 
 bool IsSHP(const std::string &fileName)
@@ -173,8 +150,9 @@ bool TSHP::ReadTS(TStream &stream)
     uint8_t header[TSHeaderSize];
     if (stream.Read(header, sizeof header) != sizeof header)
         return false;
-    const uint16_t zero = GetU16(header), width = GetU16(header + 2), height = GetU16(header + 4),
-                   count = GetU16(header + 6);
+    const TTSHeader fileHeader = ParseTSHeader(header);
+    const uint16_t zero = fileHeader.Zero, width = fileHeader.Width, height = fileHeader.Height,
+                   count = fileHeader.Count;
     if (zero != 0 || width == 0 || height == 0 || count == 0) {
         if (zero == 0 && count == 1) {
             Width = 0;
@@ -202,13 +180,13 @@ bool TSHP::ReadTS(TStream &stream)
     std::vector<uint8_t> headers = ReadPadded(stream, headersToRead * TSFrameHeaderSize);
     auto headerOf = [&](size_t i) {
         const size_t h = (OneFrameLoad && framesToLoad == 2 && i == 1) ? count / 2 : i;
-        return headers.data() + h * TSFrameHeaderSize;
+        return ParseTSFrameHeader(TSFrameHeaderBytes(headers, h));
     };
 
     // Only frames with data get a canvas; refuse before allocating anything.
     uint64_t withPixels = 0;
     for (size_t i = 0; i < framesToLoad; ++i)
-        withPixels += GetU32(headerOf(i) + 20) != 0;
+        withPixels += headerOf(i).Offset != 0;
     CheckPixelMemory(withPixels, "TS SHP");
 
     const uint64_t dataStart = base + TSHeaderSize + headersToRead * TSFrameHeaderSize;
@@ -219,12 +197,12 @@ bool TSHP::ReadTS(TStream &stream)
     Frames.assign(framesToLoad, TSHPFrame{});
     const size_t canvas = static_cast<size_t>(Width) * Height;
     for (size_t i = 0; i < framesToLoad; ++i) {
-        const uint8_t *h = headerOf(i);
+        const TTSFrameHeader h = headerOf(i);
         TSHPFrame &frame = Frames[i];
-        const uint32_t offset = GetU32(h + 20);
+        const uint32_t offset = h.Offset;
         if (offset == 0)
             continue;
-        const int x = GetU16(h), y = GetU16(h + 2), boxWidth = GetU16(h + 4), boxHeight = GetU16(h + 6);
+        const int x = h.X, y = h.Y, boxWidth = h.Width, boxHeight = h.Height;
         // A box reaching outside the canvas is clipped to it.
         frame.X = static_cast<uint16_t>(std::min(x, Width));
         frame.Y = static_cast<uint16_t>(std::min(y, Height));
@@ -234,7 +212,7 @@ bool TSHP::ReadTS(TStream &stream)
         if (HeadersOnly || offset < relative || offset - relative >= data.Size())
             continue;
         const uint64_t pos = offset - relative;
-        const bool compressed = GetU16(h + 8) & 2;
+        const bool compressed = (h.Flags & TSFlagCompressed) != 0;
         // Compressed rows are rarely longer than two bytes a pixel plus the
         // length field; should they be, the window grows and the frame is
         // decoded again, which writes the same pixels over again.
@@ -242,11 +220,10 @@ bool TSHP::ReadTS(TStream &stream)
                                    : RawRowsExtent(boxWidth, frame.Width, frame.Height);
         for (;;) {
             const std::span<const uint8_t> rows = data.At(pos, want);
-            const bool complete =
-                compressed ? DecodeCompressedRows(rows, frame.Pixels.data(), Width, frame.X, frame.Y, frame.Width,
-                                                  frame.Height)
-                           : DecodeRawRows(rows, frame.Pixels.data(), Width, frame.X, frame.Y, boxWidth, frame.Width,
-                                           frame.Height);
+            const bool complete = compressed ? DecodeCompressedRows(rows, frame.Pixels.data(), Width, frame.X, frame.Y,
+                                                                    frame.Width, frame.Height)
+                                             : DecodeRawRows(rows, frame.Pixels.data(), Width, frame.X, frame.Y,
+                                                             boxWidth, frame.Width, frame.Height);
             if (complete || data.ReachesEnd(pos, rows))
                 break;
             want = std::max<uint64_t>(2 * rows.size(), 1);
@@ -255,7 +232,7 @@ bool TSHP::ReadTS(TStream &stream)
 
     if (KeepHeaders) {
         RawHeader.assign(header, header + TSHeaderSize);
-        PutU16(RawHeader.data() + 6, static_cast<uint16_t>(OneFrameLoad ? framesToLoad : count));
+        PutU16(RawHeader.data() + TSHeaderAt::Count, static_cast<uint16_t>(OneFrameLoad ? framesToLoad : count));
         RawFrameHeaders = std::move(headers);
     }
     ReadExtra(stream);
@@ -267,20 +244,22 @@ void TSHP::ReadExtra(TStream &stream)
     const uint64_t size = stream.Size();
     if (size < ExtraBlockSize)
         return;
+    constexpr size_t TailAt = ExtraBlockSize - 8; // the last 8 bytes: two, a zero byte, "EXTRA"
     uint8_t tail[8];
     stream.Seek(size - 8);
-    if (stream.Read(tail, 8) != 8 || tail[2] != 0 || std::memcmp(tail + 3, "EXTRA", 5) != 0)
+    if (stream.Read(tail, 8) != 8 || tail[ExtraZeroAt - TailAt] != 0 ||
+        std::memcmp(tail + (ExtraTextAt - TailAt), "EXTRA", 5) != 0)
         return;
-    uint8_t block[770];
+    uint8_t block[ExtraTypeAt + 1];
     stream.Seek(size - ExtraBlockSize);
     if (stream.Read(block, sizeof block) != sizeof block)
         return;
     // Game and type index tables everywhere; a block with values outside them
     // is not trusted at all.
-    if (block[768] >= GameCount || block[769] >= SpriteTypeCount)
+    if (block[ExtraGameAt] >= GameCount || block[ExtraTypeAt] >= SpriteTypeCount)
         return;
-    Game = block[768];
-    SpriteType = block[769];
+    Game = block[ExtraGameAt];
+    SpriteType = block[ExtraTypeAt];
     SetPalette(block);
     EmbeddedPalette = true;
 }

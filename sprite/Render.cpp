@@ -287,7 +287,10 @@ uint8_t TSHP::GetPixelIndex(int f, int x, int y) const
 
 void TSHP::SetRemapColour(uint32_t colour)
 {
-    RemapColour = ColourToRGB(colour);
+    const TRGB rgb = ColourToRGB(colour);
+    if (rgb == RemapColour)
+        return;
+    RemapColour = rgb;
     if (RemapEnabled)
         InvalidateFrames();
 }
@@ -324,5 +327,25 @@ void TSHP::SetSpriteType(uint8_t type)
     if (IsIsoType(SpriteType))
         IsoPalette.reset();
     SpriteType = type;
+    InvalidateFrames();
+}
+
+void TSHP::SetGame(uint8_t game)
+{
+    if (game == Game)
+        return;
+    // The iso palette is read from the game's own folder; the shadow
+    // decision and the remap range read the game at render time.
+    IsoPalette.reset();
+    Game = game;
+    InvalidateFrames();
+}
+
+void TSHP::SetPaletteEntry(int index, TRGB colour)
+{
+    TRGB &entry = Palette[static_cast<size_t>(index)];
+    if (entry == colour)
+        return;
+    entry = colour;
     InvalidateFrames();
 }

@@ -127,6 +127,15 @@ struct TSHPFrame {
 
 // A sprite: a canvas, its frames, a palette and the options that the readers,
 // the writer and the renderer use. Owns every buffer it holds.
+//
+// The frames' render caches and the cached iso palette depend on Game,
+// SpriteType, Palette, RemapColour, RemapEnabled, Ambient, TransparentShadows
+// and the palette folder. These fields stay readable, but outside the readers
+// they change only through their setters (SetGame, SetSpriteType,
+// SetPalette..., SetRemap..., SetAmbient, SetTransparentShadows,
+// SetPaletteFolder), which drop exactly the caches that depend on them, and
+// only when the value changes. Writing such a field directly leaves stale
+// pictures behind.
 class TSHP {
 public:
     TSHP();
@@ -139,7 +148,7 @@ public:
     int32_t Height = 0;
     std::vector<TSHPFrame> Frames;
     TPalette Palette;
-    std::unique_ptr<TPalette> IsoPalette; // null until first used
+    std::unique_ptr<TPalette> IsoPalette; // null until first used; see PaletteFolder
     TRGB TransparentColour = RGBTriple(1, 2, 255);
     uint8_t FileFormat = ffNone;
     uint8_t Game = TD;
@@ -232,11 +241,31 @@ public:
     TRGB AverageFrameColour(int index) const;
 
     // --- palettes -----------------------------------------------------------
+    // Each of these marks every frame dirty.
     void LoadPaletteFile(const std::string &path);
-    void SetPalette(const uint8_t *entries);             // 768 bytes of TRGB
-    void SetPaletteFromColours(const uint32_t *colours); // 256 x 0x00RRGGBB
+    void LoadPaletteBytes(std::span<const uint8_t> bytes); // a palette file's bytes (ReadPaletteBytes)
+    void SetPalette(const uint8_t *entries);               // 768 bytes of TRGB
+    void SetPaletteFromColours(const uint32_t *colours);   // 256 x 0x00RRGGBB
+    // One entry; marks the frames dirty only when the entry changes.
+    void SetPaletteEntry(int index, TRGB colour);
+    // Loads the palette of the automatic choice from folder (a folder with
+    // TD/, RA1/, TS/ and RA2/ below it).
     void ChoosePalette(const std::string &folder);
+    // The iso theater palette that frame 3 of an iso building is drawn with:
+    // GAME/isosno.pal, isotem.pal or isourb.pal (by SpriteType) below
+    // PaletteFolder(), read on first use and kept until the game, the sprite
+    // type or the folder changes. EFileError when it cannot be read.
     void GetIsoPalette(TPalette &destination);
+    // Gives the iso palette instead of reading it (a caller that has no
+    // palette folder, such as the fuzz checks); dropped as a read one is.
+    void SetIsoPalette(const TPalette &palette);
+    // The palette folder the iso palettes are read from, ending in "/"; the
+    // one beside the running executable (DefaultPaletteFolder) until set.
+    const std::string &PaletteFolder() const;
+    // Sets the palette folder (a trailing "/" is added when missing; empty:
+    // the default again). On a change the iso palette is dropped and the
+    // frames are marked dirty.
+    void SetPaletteFolder(const std::string &folder);
 
     // --- renderer -----------------------------------------------------------
     void InvalidateFrames();
@@ -252,13 +281,21 @@ public:
     bool HasShadowFrames() const;
     bool IsShadowFrame(int f) const;
 
+    // The display setters. Each does nothing when the value does not change;
+    // otherwise it marks the frames dirty (the remap colour only while the
+    // remap is enabled). SetGame and SetSpriteType also drop the cached iso
+    // palette (SetSpriteType only when the old type was an iso type): it is
+    // read again, for the new game or type, when frame 3 is next drawn.
     void SetRemapColour(uint32_t colour);
     void SetRemapEnabled(bool enabled);
     void SetTransparentShadows(bool enabled);
     void SetAmbient(int16_t value);
     void SetSpriteType(uint8_t type);
+    void SetGame(uint8_t game);
 
 private:
+    std::string m_paletteFolder; // empty: DefaultPaletteFolder()
+
     void CheckPixelMemory(uint64_t frames, const char *what) const;
 };
 

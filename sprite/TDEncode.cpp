@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 
+using namespace korvane;
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -311,10 +313,6 @@ size_t CountEqual(const std::vector<uint8_t> &v, size_t pos)
 // ---------------------------------------------------------------------------
 // Layout
 
-constexpr size_t TDHeaderSize = 14;
-constexpr size_t TDEntrySize = 8;
-constexpr uint64_t MaxTDFileSize = uint64_t(1) << 24; // offsets are 24 bits
-
 std::vector<uint8_t> FramePixels(const TSHP &sprite, int index)
 {
     const TSHPFrame &frame = sprite.GetFrame(index);
@@ -470,16 +468,19 @@ void WriteTDLayout(const TSHP &sprite, TStream &stream, std::span<const TTDFrame
         fileSize += data.size();
         largest = std::max(largest, data.size());
     }
-    if (fileSize >= MaxTDFileSize)
+    if (fileSize >= TDMaxFileSize)
         throw ESpriteError("The sprite is too large for the TD/RA1 layout.");
 
     // Header: count, two unused words, the canvas, the largest frame's data
     // size (a decoder's scratch size), flags 0.
     std::vector<uint8_t> head(TDHeaderSize + tableSize, 0);
-    PutU16(head.data(), static_cast<uint16_t>(count));
-    PutU16(head.data() + 6, static_cast<uint16_t>(sprite.Width));
-    PutU16(head.data() + 8, static_cast<uint16_t>(sprite.Height));
-    PutU16(head.data() + 10, static_cast<uint16_t>(std::min<size_t>(largest, 0xFFFF)));
+    TTDHeader header;
+    header.Count = static_cast<uint16_t>(count);
+    header.Width = static_cast<uint16_t>(sprite.Width);
+    header.Height = static_cast<uint16_t>(sprite.Height);
+    header.Largest = static_cast<uint16_t>(std::min<size_t>(largest, 0xFFFF));
+    StoreTDHeader(header, head);
+    const std::span<uint8_t> table = std::span<uint8_t>(head).subspan(TDHeaderSize);
 
     // Offset entries: data offset and format; a delta also names the data
     // offset and format of the frame it applies to.
@@ -489,19 +490,25 @@ void WriteTDLayout(const TSHP &sprite, TStream &stream, std::span<const TTDFrame
     for (size_t i = 0; i < offsets.size(); ++i) {
         offsets[i] = offset;
         offset += static_cast<uint32_t>(frames.Data[i].size());
-        uint8_t *entry = head.data() + TDHeaderSize + i * TDEntrySize;
-        const TTDFrameFormat format = frames.Formats[i];
-        PutU32(entry, offsets[i] | (uint32_t(format) << 24));
-        if (format == tdDeltaKey)
-            PutU32(entry + 4, offsets[lastKey] | (uint32_t(tdKey) << 24));
-        else if (format == tdDeltaPrevious)
-            PutU32(entry + 4, offsets[i - 1] | (uint32_t(frames.Formats[i - 1]) << 24));
-        if (format == tdKey)
+        TTDEntry entry;
+        entry.Offset = offsets[i];
+        entry.Format = frames.Formats[i];
+        if (entry.Format == tdDeltaKey) {
+            entry.ReferenceOffset = offsets[lastKey];
+            entry.ReferenceFormat = tdKey;
+        } else if (entry.Format == tdDeltaPrevious) {
+            entry.ReferenceOffset = offsets[i - 1];
+            entry.ReferenceFormat = frames.Formats[i - 1];
+        }
+        StoreTDEntry(entry, TDEntrySlot(table, i));
+        if (entry.Format == tdKey)
             lastKey = i;
     }
     // The entry after the last frame holds the file size; the one after it
     // stays zero.
-    PutU32(head.data() + TDHeaderSize + static_cast<size_t>(count) * TDEntrySize, static_cast<uint32_t>(fileSize));
+    TTDEntry sizeEntry;
+    sizeEntry.Offset = static_cast<uint32_t>(fileSize);
+    StoreTDEntry(sizeEntry, TDEntrySlot(table, static_cast<size_t>(count)));
 
     stream.Write(head.data(), head.size());
     for (const std::vector<uint8_t> &data : frames.Data)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "LayoutTD.h"
 #include "SHP.h"
 
 #include <cstdint>
@@ -24,13 +25,9 @@ std::vector<uint8_t> LCWEncode(std::span<const uint8_t> source);
 // after the end command untouched, so nothing may be left to it).
 std::vector<uint8_t> XORDeltaEncode(std::span<const uint8_t> reference, std::span<const uint8_t> target);
 
-// How a frame is stored in the TD/RA1 layout; the values are the format bytes
-// of the offset table.
-enum TTDFrameFormat : uint8_t {
-    tdDeltaPrevious = 0x20, // XOR delta against the previous frame
-    tdDeltaKey = 0x40,      // XOR delta against the latest key frame
-    tdKey = 0x80,           // LCW-compressed whole frame
-};
+// How a frame is stored in the TD/RA1 layout (LayoutTD.h).
+using korvane::TTDFrameFormat;
+using enum korvane::TTDFrameFormat;
 
 // Picks a format for every frame of the sprite: frame 0 is a key frame; every
 // later frame takes whichever of a key frame, a delta against the latest key

@@ -7,8 +7,8 @@ void MakePaletteTestSprite(TSHP &sprite, int frameCount)
 {
     constexpr int size = PaletteTestSpriteSize;
     sprite.Clear();
-    sprite.SpriteType = stUnit;
-    sprite.Game = TS;
+    sprite.SetSpriteType(stUnit);
+    sprite.SetGame(TS);
     sprite.AddFrames(frameCount, size, size);
 
     uint8_t pattern[size * size];

@@ -2,6 +2,7 @@
 // The TS/RA2 writer: compression modes, frame headers and radar colours.
 #include "ByteOrder.h"
 #include "Errors.h"
+#include "LayoutTS.h"
 #include "SHP.h"
 
 #include <algorithm>
@@ -9,12 +10,9 @@
 #include <cstring>
 #include <new>
 
-namespace {
+using namespace korvane;
 
-constexpr size_t TSHeaderSize = 8;
-constexpr size_t TSFrameHeaderSize = 24;
-constexpr uint16_t FlagTransparent = 1;
-constexpr uint16_t FlagCompressed = 2;
+namespace {
 
 // Radar colour sums are folded into an average after this many pixels, so
 // they stay small however large the box is.
@@ -36,8 +34,8 @@ bool ModeCompresses(uint8_t mode, int index, int count)
 
 std::string BoxText(const TSHPFrame &frame)
 {
-    return "(" + std::to_string(frame.X) + ", " + std::to_string(frame.Y) + ", " + std::to_string(frame.Width) +
-           ", " + std::to_string(frame.Height) + ")";
+    return "(" + std::to_string(frame.X) + ", " + std::to_string(frame.Y) + ", " + std::to_string(frame.Width) + ", " +
+           std::to_string(frame.Height) + ")";
 }
 
 } // namespace
@@ -162,8 +160,8 @@ std::vector<uint8_t> RLECompress(const uint8_t *data, int width, int height)
     std::vector<uint8_t> out;
     if (width <= 0 || height <= 0)
         return out;
-    out.resize(CompressRows(data, static_cast<size_t>(width), static_cast<size_t>(width), static_cast<size_t>(height),
-                            out));
+    out.resize(
+        CompressRows(data, static_cast<size_t>(width), static_cast<size_t>(width), static_cast<size_t>(height), out));
     return out;
 }
 
@@ -278,10 +276,9 @@ void TSHP::WriteTS(TStream &stream) const
     const uint64_t base = stream.Position();
 
     uint8_t header[TSHeaderSize];
-    PutU16(header, 0);
-    PutU16(header + 2, static_cast<uint16_t>(Width));
-    PutU16(header + 4, static_cast<uint16_t>(Height));
-    PutU16(header + 6, static_cast<uint16_t>(count));
+    StoreTSHeader(
+        TTSHeader{0, static_cast<uint16_t>(Width), static_cast<uint16_t>(Height), static_cast<uint16_t>(count)},
+        header);
     stream.Write(header, sizeof header);
 
     // Room for the frame headers, filled in as the frames are written and
@@ -290,31 +287,29 @@ void TSHP::WriteTS(TStream &stream) const
     stream.Write(table.data(), table.size());
 
     // Only the writer decides the compression bit, so the data always matches it.
-    const uint16_t forced = ForceFlags & static_cast<uint16_t>(~FlagCompressed);
+    const uint16_t forced = ForceFlags & static_cast<uint16_t>(~TSFlagCompressed);
     std::vector<uint8_t> packed; // the row code of the frame at hand
     for (int i = 0; i < count; ++i) {
         const TSHPFrame &frame = GetFrame(i);
-        uint8_t *slot = table.data() + static_cast<size_t>(i) * TSFrameHeaderSize;
-        PutU16(slot, frame.X);
-        PutU16(slot + 2, frame.Y);
-        PutU16(slot + 4, frame.Width);
-        PutU16(slot + 6, frame.Height);
-        const TRGB radar = AverageFrameColour(i);
-        slot[12] = radar.B;
-        slot[13] = radar.G;
-        slot[14] = radar.R;
-        uint16_t flags = forced;
+        TTSFrameHeader h;
+        h.X = frame.X;
+        h.Y = frame.Y;
+        h.Width = frame.Width;
+        h.Height = frame.Height;
+        h.Radar = AverageFrameColour(i);
+        h.Flags = forced;
+        const std::span<uint8_t> slot = TSFrameHeaderSlot(table, static_cast<size_t>(i));
         if (frame.Width == 0 || frame.Height == 0) {
-            PutU16(slot + 8, flags); // no data: offset stays 0
+            StoreTSFrameHeader(h, slot); // no data: offset stays 0
             continue;
         }
         if (FrameUsesColour(0, i))
-            flags |= FlagTransparent;
+            h.Flags |= TSFlagTransparent;
 
         const uint64_t offset = stream.Position() - base;
         if (offset > 0xFFFFFFFFu)
             throw ESpriteError("Can not save a SHP of more than 4 GiB of frame data");
-        PutU32(slot + 20, static_cast<uint32_t>(offset));
+        h.Offset = static_cast<uint32_t>(offset);
 
         // The box is read straight from the canvas, row by row.
         const uint8_t *boxStart = frame.Pixels.data() + static_cast<size_t>(Width) * frame.Y + frame.X;
@@ -333,7 +328,7 @@ void TSHP::WriteTS(TStream &stream) const
             }
         }
         if (compressed) {
-            flags |= FlagCompressed;
+            h.Flags |= TSFlagCompressed;
             stream.Write(packed.data(), packedSize);
         } else if (frame.Width == Width) {
             stream.Write(boxStart, rawSize); // whole rows lie one after the other
@@ -341,7 +336,7 @@ void TSHP::WriteTS(TStream &stream) const
             for (size_t r = 0; r < frame.Height; ++r)
                 stream.Write(boxStart + r * static_cast<size_t>(Width), frame.Width);
         }
-        PutU16(slot + 8, flags);
+        StoreTSFrameHeader(h, slot);
     }
 
     const uint64_t end = stream.Position();

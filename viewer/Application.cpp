@@ -6,6 +6,8 @@
 
 #include <QMessageBox>
 
+namespace korvane::viewer {
+
 TKorvaneApplication::TKorvaneApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Korvane"));
@@ -25,3 +27,5 @@ bool TKorvaneApplication::notify(QObject *receiver, QEvent *event)
     }
     return false;
 }
+
+} // namespace korvane::viewer

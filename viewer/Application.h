@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+namespace korvane::viewer {
+
 // Korvane's application object. It names the program and is the last error
 // boundary: an exception that escapes an event handler is shown in a message
 // box and the event loop goes on.
@@ -13,3 +15,5 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+} // namespace korvane::viewer

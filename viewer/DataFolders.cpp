@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+namespace korvane::viewer {
+
 namespace {
 
 QString WithSlash(QString path)
@@ -41,3 +43,5 @@ QString FromLibraryPath(const std::string &path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
+
+} // namespace korvane::viewer

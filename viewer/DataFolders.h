@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace korvane::viewer {
+
 // The data folders below the data folder (the library's DataFolderOfProcess:
 // KORVANE_DATA, the program folder of a build tree or portable copy, or the
 // user's data folder). Every path ends in "/". None of them is created here; a
@@ -26,3 +28,5 @@ struct TDataFolders {
 // local 8-bit encoding of the file system.
 std::string ToLibraryPath(const QString &path);
 QString FromLibraryPath(const std::string &path);
+
+} // namespace korvane::viewer

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The main window: start-up, layout, title, loading a sprite, the error
-// boundary and the focus rule. Frame display and animation live in
+// boundary and the focus rule. Opening files (the Open command and drops)
+// lives in FormMainOpen.cpp, frame display and animation live in
 // FormMainDisplay.cpp, the game/type/palette controls in FormMainSelection.cpp,
 // the side colour, luminosity and shadow options in FormMainOptions.cpp and
-// saving in FormMainSave.cpp; the palette panel is TPalettePanel.
+// saving in FormMainSave.cpp; the palette panel is TPalettePanel, which
+// observes the window's TDocument.
 #include "FormMain.h"
 
 #include "DisplaySettings.h"
@@ -35,6 +37,8 @@
 
 #include <algorithm>
 
+namespace korvane::viewer {
+
 const QString TFrmMain::Title = QStringLiteral(" Korvane v") + QString::fromLatin1(korvane::Version);
 
 namespace {
@@ -54,7 +58,7 @@ TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(p
 
     m_actions = new TMainActions(this);
     BuildLayout();
-    m_palettePanel = new TPalettePanel(*this, *m_leftPanel, *m_actions);
+    m_palettePanel = new TPalettePanel(*m_document, *m_leftPanel, this);
     // Made once; keeps its choices from one save to the next.
     m_saveOptions = new TFrmSaveOptions(this);
     m_saveOptions->OpenFolder = m_folders.ProgramDir;
@@ -74,6 +78,7 @@ TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(p
     }
 
     m_animateTimer.setInterval(TMainActions::DefaultInterval);
+    SyncDisplayOptions();
     ConnectHandlers();
 
     DrawPaletteImage();
@@ -121,13 +126,18 @@ void TFrmMain::ConnectHandlers()
     const auto on = [this](QAction *action, auto handler) {
         connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
     };
-    on(a.Open, [this] { Open1Click(); });
+    on(a.Open, [this] { AskAndOpenSprite(); });
     connect(a.Exit, &QAction::triggered, this, &QWidget::close);
 
     on(a.OriginalSize, [this] { SetZoom(0); });
-    on(a.ZoomOut, [this] { SetZoom(m_zoomLevel - 1); });
-    on(a.ZoomIn, [this] { SetZoom(m_zoomLevel + 1); });
-    on(a.DrawBackground, [this] { ShowFrame(m_currentFrame); });
+    on(a.ZoomOut, [this] { SetZoom(ZoomLevel() - 1); });
+    on(a.ZoomIn, [this] { SetZoom(ZoomLevel() + 1); });
+    // The document follows the View menu's toggles before their handlers run
+    // (a checkable action toggles before it triggers); the palette panel
+    // redraws its overlay from the document.
+    for (QAction *toggle : {a.DrawBackground, a.DrawShadows, a.TransparentShadows, a.PaletteOverlay})
+        connect(toggle, &QAction::toggled, this, [this] { Guarded([this] { SyncDisplayOptions(); }); });
+    on(a.DrawBackground, [this] { ShowFrame(CurrentFrame()); });
     on(a.DrawShadows, [this] { DrawShadowsClick(); });
 
     on(a.Play, [this] { PlayAnimation(); });
@@ -164,10 +174,9 @@ void TFrmMain::ConnectPanelHandlers()
     const auto on = [this](QAction *action, auto handler) {
         connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
     };
-    on(a.Save, [this] { SaveButtonClick(); });
-    on(a.SaveAs, [this] { SaveAs1Click(); });
+    on(a.Save, [this] { SaveSprite(); });
+    on(a.SaveAs, [this] { SaveSpriteAs(); });
     on(a.TransparentShadows, [this] { TransparentShadowsClick(); });
-    on(a.PaletteOverlay, [this] { DrawPaletteOverlay(); });
     connect(a.OverlayGroup, &QActionGroup::triggered, this,
             [this](QAction *item) { Guarded([&] { OverlayMenuItemClick(item->data().toInt()); }); });
     connect(a.SideColourGroup, &QActionGroup::triggered, this,
@@ -260,9 +269,9 @@ void TFrmMain::PrepareLoadedSprite(std::optional<TSpriteKind> fromOpenDialog)
         SelectPaletteComboItem(FromLibraryPath(sprite.PaletteName));
     }
 
-    m_currentFrame = 0;
+    m_document->SetFrame(0);
     DrawPaletteImage();
-    m_zoomLevel = 0;
+    m_document->SetZoomLevel(0);
     SetZoom(2);
     m_leftPanel->FrameTrackBar->setMaximum(std::max(sprite.FrameCount() - 1, 0));
     ShowFrame(0);
@@ -293,64 +302,22 @@ void TFrmMain::EnableSpriteCommands()
 
 void TFrmMain::SetCurrentSprite(std::unique_ptr<TSHP> sprite, std::optional<TSpriteKind> fromOpenDialog)
 {
-    m_currentSprite = std::move(sprite);
+    m_document->ReplaceSprite(std::move(sprite));
     PrepareLoadedSprite(fromOpenDialog);
 }
 
-bool TFrmMain::OpenFile(const QString &path)
-{
-    auto sprite = std::make_unique<TSHP>();
-    const QString shown = QDir::toNativeSeparators(path);
-    try {
-        sprite->LoadFromFile(ToLibraryPath(path));
-    } catch (const std::exception &e) {
-        ShowErrorMessage(QStringLiteral("Could not open %1.\n\n%2").arg(shown, QString::fromLocal8Bit(e.what())));
-        return false;
-    }
-    if (sprite->FileFormat == ffNone || sprite->FrameCount() == 0) {
-        ShowErrorMessage(QStringLiteral("%1 is not an SHP file that Korvane can read.").arg(shown));
-        return false;
-    }
-    SetCurrentSprite(std::move(sprite));
-    return true;
-}
-
-QString TFrmMain::AskSpriteFileName()
-{
-    QFileDialog dialog(this, QStringLiteral("Open"));
-    // Qt's own dialog matches the name filters in any letter case.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters({QStringLiteral("SHP Files (%1)").arg(SpriteNameFilters().join(QLatin1Char(' '))),
-                           QStringLiteral("All Files (*)")});
-    dialog.setDirectory(QDir(m_openFolder).exists() ? m_openFolder : m_folders.ProgramDir);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    const QString path = dialog.selectedFiles().constFirst();
-    m_openFolder = QFileInfo(path).absolutePath();
-    return path;
-}
-
-QStringList TFrmMain::SpriteNameFilters()
-{
-    QStringList filters;
-    for (const TPalExt &row : TheaterExtensions)
-        filters << QStringLiteral("*") + QString::fromLatin1(row.Ext);
-    return filters;
-}
-
-// The one step the thumbnail open dialog will replace: it will also hand over
-// the game and sprite type chosen in its preview.
-void TFrmMain::Open1Click()
-{
-    const QString path = AskSpriteFileName();
-    if (!path.isEmpty())
-        OpenFile(path);
-}
-
 // --- controls ----------------------------------------------------------------
+
+void TFrmMain::SyncDisplayOptions()
+{
+    const TMainActions &a = *m_actions;
+    TDisplayOptions display;
+    display.DrawBackground = a.DrawBackground->isChecked();
+    display.DrawShadows = a.DrawShadows->isChecked();
+    display.TransparentShadows = a.TransparentShadows->isChecked();
+    display.PaletteOverlay = a.PaletteOverlay->isChecked();
+    m_document->SetDisplay(display);
+}
 
 void TFrmMain::SetEnabledDeep(QWidget *control, bool enabled)
 {
@@ -365,7 +332,7 @@ void TFrmMain::ApplyFocusRule(QWidget *now)
         now->clearFocus();
 }
 
-// --- errors and drops --------------------------------------------------------
+// --- errors and questions ---------------------------------------------------
 
 void TFrmMain::ReportException(const std::exception &e)
 {
@@ -388,27 +355,4 @@ bool TFrmMain::AskYesNo(const QString &text)
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
-QString TFrmMain::LocalPathOfDrop(const QMimeData *mime)
-{
-    if (!mime || !mime->hasUrls())
-        return {};
-    for (const QUrl &url : mime->urls())
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
-            return url.toLocalFile();
-    return {};
-}
-
-void TFrmMain::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!LocalPathOfDrop(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
-
-void TFrmMain::dropEvent(QDropEvent *event)
-{
-    const QString path = LocalPathOfDrop(event->mimeData());
-    if (path.isEmpty())
-        return;
-    event->acceptProposedAction();
-    Guarded([&] { OpenFile(path); });
-}
+} // namespace korvane::viewer

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DataFolders.h"
+#include "Document.h"
 #include "SHP.h"
 
 #include <QImage>
@@ -15,6 +16,10 @@
 
 class QComboBox;
 class QFileDialog;
+class QMimeData;
+
+namespace korvane::viewer {
+
 class TFrmSaveOptions;
 class TLeftPanel;
 class TMainActions;
@@ -27,8 +32,10 @@ struct TSpriteKind {
     uint8_t SpriteType = 0;
 };
 
-// Korvane's main window: owns the sprite on screen and shows it. The window is
-// split into its parts: TMainActions (menus, toolbar, commands), TLeftPanel
+// Korvane's main window: shows the sprite of its TDocument, which holds the
+// sprite on screen, the frame, the zoom level and the display toggles, and
+// which the panels and dialogs observe (Document()). The window is split into
+// its parts: TMainActions (menus, toolbar, commands), TLeftPanel
 // (frame, preview, palette, game and type controls), TPalettePanel (the
 // palette grid, its overlay and the selected colours), TViewArea (the zoomed
 // sprite over its checker) and the Save Options dialog TFrmSaveOptions, made
@@ -39,7 +46,7 @@ struct TSpriteKind {
 // exception ends the handler and is shown in a message box; the program and the
 // sprite on screen carry on. Every modal question (message boxes, the file,
 // colour and Save Options dialogs) goes through a virtual method, so tests
-// answer them without a dialog.
+// can answer them.
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -52,10 +59,12 @@ public:
     ~TFrmMain() override;
 
     // --- state ------------------------------------------------------------
-    TSHP *CurrentSprite() const { return m_currentSprite.get(); }
-    int CurrentFrame() const { return m_currentFrame; }
-    int ZoomLevel() const { return m_zoomLevel; }
-    static int ZoomFactor(int level) { return level == 0 ? 1 : 2 * level; }
+    // The document: the sprite on screen, frame, zoom and display toggles.
+    TDocument &Document() const { return *m_document; }
+    TSHP *CurrentSprite() const { return m_document->Sprite(); }
+    int CurrentFrame() const { return m_document->Frame(); }
+    int ZoomLevel() const { return m_document->ZoomLevel(); }
+    static int ZoomFactor(int level) { return TDocument::ZoomFactor(level); }
     bool Updating() const { return m_updating; }
     bool PaletteChosenByUser() const { return m_paletteChosenByUser; }
     int PlayStartFrame() const { return m_playStartFrame; }
@@ -157,10 +166,10 @@ public:
 
     // --- saving ---------------------------------------------------------------
     // Save: the save routine with the sprite's own file name.
-    void SaveButtonClick();
+    void SaveSprite();
     // Save As: asks for a file name (preset with the sprite's file when it
     // exists, else the name last given), then the save routine.
-    void SaveAs1Click();
+    void SaveSpriteAs();
     // The save routine: shows the Save Options dialog with path proposed; on
     // "Save" copies its compression mode and force flags into the sprite and
     // saves under the dialog's file name, then UpdateTitle. Returns whether
@@ -190,8 +199,8 @@ protected:
     // The colour dialog, starting from initial (packed 0x00RRGGBB); none when
     // cancelled.
     virtual std::optional<uint32_t> AskColour(uint32_t initial);
-    // Shows the Save Options dialog modally (its FormShow has run); returns
-    // whether it was closed with "Save".
+    // Runs the Save Options dialog (QDialog::exec); returns whether it was
+    // closed with "Save". The dialog raises its own errors before it shows.
     virtual bool ExecSaveOptions();
 
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -201,20 +210,26 @@ private:
     void BuildLayout();
     void ConnectHandlers();
     void ApplyFocusRule(QWidget *now);
-    void Open1Click();
+    // Open: asks for a sprite file and opens it.
+    void AskAndOpenSprite();
+    // Copies the View menu's toggles into the document.
+    void SyncDisplayOptions();
     void EnableSpriteCommands();
     void ShowPicture(const QImage &picture);
     void FreeCachesOfFrame(int frame, int next);
     void BackgroundMenuItemClick(const QString &path);
-    bool IsoFrameSwitch(int from, int to) const;
     void UpdatePaletteComboEnabling();
-    static QString LocalPathOfDrop(const class QMimeData *mime);
+    void UpdatePaletteComboEnabling(int frame);
+    static QString LocalPathOfDrop(const QMimeData *mime);
     void ReportException(const std::exception &e);
     void ConnectPanelHandlers();
     bool ConfirmLayoutConversion(const TSHP &sprite, const QString &target);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     TDataFolders m_folders;
+    TDocument *m_document = new TDocument(this);
+    // The document's sprite, for the code that reads and changes it in place.
+    TSpriteView m_currentSprite{*m_document};
     TMainActions *m_actions = nullptr;
     TLeftPanel *m_leftPanel = nullptr;
     TViewArea *m_viewArea = nullptr;
@@ -222,9 +237,6 @@ private:
     TFrmSaveOptions *m_saveOptions = nullptr;
     QTimer m_animateTimer;
 
-    std::unique_ptr<TSHP> m_currentSprite;
-    int m_currentFrame = 0;
-    int m_zoomLevel = 0;
     bool m_updating = false;
     bool m_paletteChosenByUser = false;
     int m_playStartFrame = 0;
@@ -241,3 +253,5 @@ template <class F> void TFrmMain::Guarded(F &&f)
         ReportException(e);
     }
 }
+
+} // namespace korvane::viewer

@@ -16,14 +16,11 @@
 #include <QFileInfo>
 #include <QPainter>
 
+namespace korvane::viewer {
+
 namespace {
 
 constexpr int MaxZoomLevel = 10;
-
-bool IsIsoType(uint8_t type)
-{
-    return type == stBuildingIsoSnow || type == stBuildingIsoTemperate || type == stBuildingIsoUrban;
-}
 
 } // namespace
 
@@ -44,23 +41,21 @@ void TFrmMain::ShowFrame(int n)
     else if (n >= count)
         n = 0;
 
-    bool redrawPalette = false;
-    if (n != m_currentFrame) {
-        FreeCachesOfFrame(m_currentFrame, n);
-        redrawPalette = IsoFrameSwitch(m_currentFrame, n);
-    }
-    m_currentFrame = n;
+    const int previous = CurrentFrame();
+    if (n != previous)
+        FreeCachesOfFrame(previous, n);
 
     const QString last = QString::number(count - 1);
-    panel.FrameLabel->setText(QStringLiteral("%1/%2").arg(m_currentFrame, last.size(), 10, QLatin1Char('0')).arg(last));
+    panel.FrameLabel->setText(QStringLiteral("%1/%2").arg(n, last.size(), 10, QLatin1Char('0')).arg(last));
     {
         // Moving the slider here is not a user's change.
         const QSignalBlocker block(panel.FrameTrackBar);
-        panel.FrameTrackBar->setValue(m_currentFrame);
+        panel.FrameTrackBar->setValue(n);
     }
 
-    const QImage frame = MakeFrameImage(sprite, m_currentFrame, m_actions->DrawShadows->isChecked());
-    if (m_actions->DrawBackground->isChecked()) {
+    const TDisplayOptions &display = m_document->Display();
+    const QImage frame = MakeFrameImage(sprite, n, display.DrawShadows);
+    if (display.DrawBackground) {
         QImage bitmap(std::max(sprite.Width, 0), std::max(sprite.Height, 0), QImage::Format_RGB32);
         bitmap.fill(Qt::black);
         TileBackground(bitmap, m_levelBackground);
@@ -73,15 +68,13 @@ void TFrmMain::ShowFrame(int n)
         ShowPicture(frame);
     }
 
-    if (redrawPalette) {
-        // The list's state first: the grid's render palette may fail (a
-        // missing iso palette).
-        UpdatePaletteComboEnabling();
-        DrawPaletteImage();
-        UpdateColourPanels();
-    } else if (m_actions->PaletteOverlay->isChecked()) {
-        DrawPaletteOverlay();
-    }
+    // The list's state first: the palette panel, which follows the frame,
+    // may fail to draw the render palette (a missing iso palette).
+    UpdatePaletteComboEnabling(n);
+    if (n != previous)
+        m_document->SetFrame(n);
+    else if (display.PaletteOverlay)
+        DrawPaletteOverlay(); // the same frame again, after a change of how it is drawn
 }
 
 // Releases the caches of the frame being left, and of the shadow frame drawn
@@ -98,16 +91,15 @@ void TFrmMain::FreeCachesOfFrame(int frame, int next)
         sprite.FreeFrameCaches(shadow);
 }
 
-// Frame 3 of the iso building types is drawn with its own palette; moving onto
-// or off it changes the palette shown.
-bool TFrmMain::IsoFrameSwitch(int from, int to) const
-{
-    return IsIsoType(m_currentSprite->SpriteType) && (from == 3 || to == 3);
-}
-
 void TFrmMain::UpdatePaletteComboEnabling()
 {
-    const bool isoFrame = m_currentSprite && IsIsoType(m_currentSprite->SpriteType) && m_currentFrame == 3;
+    UpdatePaletteComboEnabling(CurrentFrame());
+}
+
+// The list is off while the frame shown is drawn with its own palette.
+void TFrmMain::UpdatePaletteComboEnabling(int frame)
+{
+    const bool isoFrame = m_currentSprite && DrawnWithIsoPalette(*m_currentSprite, frame);
     m_leftPanel->PaletteCombo->setEnabled(!isoFrame);
 }
 
@@ -136,9 +128,9 @@ void TFrmMain::TileBackground(QImage &bitmap, const QImage &picture)
 
 void TFrmMain::SetZoom(int level)
 {
-    if (!m_currentSprite || level == m_zoomLevel || level < 0 || level > MaxZoomLevel)
+    if (!m_currentSprite || level == ZoomLevel() || level < 0 || level > MaxZoomLevel)
         return;
-    m_zoomLevel = level;
+    m_document->SetZoomLevel(level);
     m_actions->ZoomOut->setEnabled(level >= 1);
     m_actions->ZoomIn->setEnabled(level < MaxZoomLevel);
     const int factor = ZoomFactor(level);
@@ -205,7 +197,7 @@ void TFrmMain::BackgroundMenuItemClick(const QString &path)
     if (!QFileInfo(path).isFile())
         return; // gone since the menu was built
     LoadLevelBackground(path);
-    ShowFrame(m_currentFrame);
+    ShowFrame(CurrentFrame());
 }
 
 // --- animation ---------------------------------------------------------------------
@@ -215,11 +207,10 @@ void TFrmMain::AnimateTimerTimer()
     if (!m_currentSprite)
         return;
     const TSHP &sprite = *m_currentSprite;
-    if (m_actions->DrawShadows->isChecked() && sprite.HasShadowFrames() &&
-        m_currentFrame + 1 >= sprite.FrameCount() / 2)
+    if (m_document->Display().DrawShadows && sprite.HasShadowFrames() && CurrentFrame() + 1 >= sprite.FrameCount() / 2)
         ShowFrame(0);
     else
-        ShowFrame(m_currentFrame + 1);
+        ShowFrame(CurrentFrame() + 1);
 }
 
 void TFrmMain::PlayAnimation()
@@ -227,7 +218,7 @@ void TFrmMain::PlayAnimation()
     m_actions->Play->setChecked(true);
     if (Playing())
         return; // already playing: keep the frame it started from
-    m_playStartFrame = m_currentFrame;
+    m_playStartFrame = CurrentFrame();
     m_animateTimer.start();
 }
 
@@ -242,19 +233,19 @@ void TFrmMain::StopAnimation()
 
 void TFrmMain::GoBackFrame()
 {
-    ShowFrame(m_currentFrame - 1);
+    ShowFrame(CurrentFrame() - 1);
 }
 
 void TFrmMain::GoForwardFrame()
 {
-    ShowFrame(m_currentFrame + 1);
+    ShowFrame(CurrentFrame() + 1);
 }
 
 void TFrmMain::TrackBarChange(int position)
 {
     if (m_updating)
         return;
-    if (position != m_currentFrame)
+    if (position != CurrentFrame())
         ShowFrame(position);
 }
 
@@ -264,3 +255,5 @@ void TFrmMain::SetAnimationInterval(int milliseconds)
     if (QAction *item = m_actions->SpeedItem(milliseconds))
         item->setChecked(true);
 }
+
+} // namespace korvane::viewer

@@ -9,6 +9,8 @@
 
 #include <QColorDialog>
 
+namespace korvane::viewer {
+
 const std::array<TRGB, 9> TFrmMain::SideColourPresets = {
     TRGB{},                   // 0: "None" has no colour
     RGBTriple(245, 214, 120), // Gold
@@ -83,9 +85,8 @@ void TFrmMain::ApplySideColour(bool on, uint32_t colour)
     if (m_updating)
         return;
     // Also while the animation runs: the change shows at once.
-    ShowFrame(m_currentFrame);
-    DrawPaletteImage();
-    UpdateColourPanels();
+    ShowFrame(CurrentFrame());
+    m_document->NotifyColoursChanged();
 }
 
 void TFrmMain::SideColourMenuItemClick(int value)
@@ -129,9 +130,8 @@ void TFrmMain::AmbientBarChange()
     if (m_updating || !m_currentSprite)
         return;
     m_currentSprite->SetAmbient(static_cast<int16_t>(m_leftPanel->AmbientBar->value()));
-    DrawPaletteImage();
-    UpdateColourPanels();
-    ShowFrame(m_currentFrame);
+    m_document->NotifyColoursChanged();
+    ShowFrame(CurrentFrame());
 }
 
 void TFrmMain::AmbientResetButtonClick()
@@ -146,14 +146,16 @@ void TFrmMain::TransparentShadowsClick()
 {
     if (!m_currentSprite)
         return;
-    m_currentSprite->SetTransparentShadows(m_actions->TransparentShadows->isChecked());
+    m_currentSprite->SetTransparentShadows(m_document->Display().TransparentShadows);
     if (!Playing())
-        ShowFrame(m_currentFrame);
+        ShowFrame(CurrentFrame());
 }
 
 void TFrmMain::DrawShadowsClick()
 {
     // ShowFrame and the animation read the toggle.
     if (!Playing())
-        ShowFrame(m_currentFrame);
+        ShowFrame(CurrentFrame());
 }
+
+} // namespace korvane::viewer

@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+namespace korvane::viewer {
+
 namespace {
 
 // Puts the sprite's writer options back when a save does not complete, so
@@ -48,13 +50,13 @@ bool SameFile(const QString &a, const QString &b)
 
 } // namespace
 
-void TFrmMain::SaveButtonClick()
+void TFrmMain::SaveSprite()
 {
     if (m_currentSprite)
         SaveSpriteWithOptions(FromLibraryPath(m_currentSprite->FileName));
 }
 
-void TFrmMain::SaveAs1Click()
+void TFrmMain::SaveSpriteAs()
 {
     if (!m_currentSprite)
         return;
@@ -95,8 +97,7 @@ QString TFrmMain::AskSaveFileName(const QString &preset)
 
 bool TFrmMain::ExecSaveOptions()
 {
-    m_saveOptions->exec();
-    return m_saveOptions->Accepted();
+    return m_saveOptions->exec() == QDialog::Accepted;
 }
 
 bool TFrmMain::SaveSpriteWithOptions(const QString &path)
@@ -106,7 +107,6 @@ bool TFrmMain::SaveSpriteWithOptions(const QString &path)
     TSHP &sprite = *m_currentSprite;
     TFrmSaveOptions &options = *m_saveOptions;
     options.SetFileName(path);
-    options.FormShow();
     if (!ExecSaveOptions())
         return false; // nothing written, nothing changed
     const QString target = options.FileName();
@@ -149,3 +149,5 @@ bool TFrmMain::ConfirmLayoutConversion(const TSHP &sprite, const QString &target
                                    "Save it as the TS/RA2 SHP file %1?")
                         .arg(QDir::toNativeSeparators(target)));
 }
+
+} // namespace korvane::viewer

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+namespace korvane::viewer {
+
 namespace {
 
 bool HasPaletteExtension(const QString &fileName)
@@ -62,8 +64,7 @@ void TFrmMain::GameTDButtonClick()
 {
     if (m_updating || !m_currentSprite)
         return;
-    m_currentSprite->Game = static_cast<uint8_t>(SelectedGame());
-    m_currentSprite->InvalidateFrames();
+    m_currentSprite->SetGame(static_cast<uint8_t>(SelectedGame()));
     RefreshAfterGameOrType();
 }
 
@@ -87,7 +88,7 @@ void TFrmMain::RefreshAfterGameOrType()
         DrawPaletteImage();
     }
     if (!Playing())
-        ShowFrame(m_currentFrame);
+        ShowFrame(CurrentFrame());
     UpdatePaletteComboEnabling();
 }
 
@@ -149,5 +150,7 @@ void TFrmMain::PaletteComboChange()
     m_currentSprite->LoadPaletteFile(ToLibraryPath(m_folders.PaletteDir + box->currentText()));
     DrawPaletteImage();
     if (!Playing())
-        ShowFrame(m_currentFrame);
+        ShowFrame(CurrentFrame());
 }
+
+} // namespace korvane::viewer

@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace korvane::viewer {
+
 const std::array<uint16_t, TFrmSaveOptions::ForceFlagBoxCount> TFrmSaveOptions::ForceFlagBits = {
     1, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768,
 };
@@ -48,15 +50,15 @@ TFrmSaveOptions::TFrmSaveOptions(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Save Options"));
     setModal(true);
 
-    Label1 = new QLabel(QStringLiteral("Filename:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    FilenameLabel = new QLabel(QStringLiteral("Filename:"), this);
+    FilenameLabel->setObjectName(QStringLiteral("FilenameLabel"));
     FilenameEdit = new QLineEdit(this);
     FilenameEdit->setObjectName(QStringLiteral("FilenameEdit"));
     FilenameEdit->setReadOnly(true); // changed only through "Change"
     FilenameEdit->setFocusPolicy(Qt::NoFocus);
     FilenameEdit->setMinimumWidth(320);
-    Button1 = new QPushButton(QStringLiteral("Change"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    ChangeButton = new QPushButton(QStringLiteral("Change"), this);
+    ChangeButton->setObjectName(QStringLiteral("ChangeButton"));
 
     CompressionMode = new QGroupBox(QStringLiteral(" Compression "), this);
     CompressionMode->setObjectName(QStringLiteral("CompressionMode"));
@@ -91,40 +93,40 @@ TFrmSaveOptions::TFrmSaveOptions(QWidget *parent) : QDialog(parent)
     // Nothing in the program shows the group: the force flags stay 0.
     ForceFlagsGroup->hide();
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
+    ButtonsRule = new QFrame(this);
+    ButtonsRule->setObjectName(QStringLiteral("ButtonsRule"));
+    ButtonsRule->setFrameShape(QFrame::HLine);
+    ButtonsRule->setFrameShadow(QFrame::Sunken);
 
-    PngBitBtn1 = new QPushButton(Icons::Named(QStringLiteral("save")), QStringLiteral("Save"), this);
-    PngBitBtn1->setObjectName(QStringLiteral("PngBitBtn1"));
-    PngBitBtn1->setDefault(true);
-    PngBitBtn2 = new QPushButton(Icons::Named(QStringLiteral("cancel")), QStringLiteral("Cancel"), this);
-    PngBitBtn2->setObjectName(QStringLiteral("PngBitBtn2"));
+    SaveButton = new QPushButton(Icons::Named(QStringLiteral("save")), QStringLiteral("Save"), this);
+    SaveButton->setObjectName(QStringLiteral("SaveButton"));
+    SaveButton->setDefault(true);
+    CancelButton = new QPushButton(Icons::Named(QStringLiteral("cancel")), QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
 
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(FilenameEdit, 1);
-    fileRow->addWidget(Button1);
+    fileRow->addWidget(ChangeButton);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(PngBitBtn1);
-    buttons->addWidget(PngBitBtn2);
+    buttons->addWidget(SaveButton);
+    buttons->addWidget(CancelButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
+    layout->addWidget(FilenameLabel);
     layout->addLayout(fileRow);
     layout->addWidget(CompressionMode);
     layout->addWidget(ForceFlagsGroup);
-    layout->addWidget(Bevel1);
+    layout->addWidget(ButtonsRule);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed-size dialog frame
 
-    connect(Button1, &QPushButton::clicked, this, &TFrmSaveOptions::Button1Click);
+    connect(ChangeButton, &QPushButton::clicked, this, &TFrmSaveOptions::ChangeFileName);
     connect(CompressionButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             RefreshForceFlagLabel();
     });
-    connect(PngBitBtn1, &QPushButton::clicked, this, &TFrmSaveOptions::PngBitBtn1Click);
-    connect(PngBitBtn2, &QPushButton::clicked, this, &TFrmSaveOptions::PngBitBtn2Click);
+    connect(SaveButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     AskFileName = [this](const QString &current) { return DefaultAskFileName(current); };
     for (size_t i = 0; i < CheckBoxes.size(); ++i)
@@ -181,9 +183,14 @@ QString TFrmSaveOptions::ForceFlagLabelText(int mode, uint16_t flags)
 
 // --- events ------------------------------------------------------------------------
 
-void TFrmSaveOptions::FormShow()
+int TFrmSaveOptions::exec()
 {
-    m_accepted = false;
+    CollectForceFlagBoxes();
+    return QDialog::exec();
+}
+
+void TFrmSaveOptions::CollectForceFlagBoxes()
+{
     std::array<QCheckBox *, ForceFlagBoxCount> found{};
     size_t count = 0;
     for (QObject *child : ForceFlagsGroup->children()) {
@@ -200,7 +207,7 @@ void TFrmSaveOptions::FormShow()
         m_forceFlagBoxes[i] = found[i];
 }
 
-void TFrmSaveOptions::Button1Click()
+void TFrmSaveOptions::ChangeFileName()
 {
     const QString path = AskFileName ? AskFileName(FileName()) : QString();
     if (!path.isEmpty())
@@ -210,17 +217,6 @@ void TFrmSaveOptions::Button1Click()
 void TFrmSaveOptions::RefreshForceFlagLabel()
 {
     ForceFlagLabel->setText(ForceFlagLabelText(CompressionIndex(), ForceFlagsValue()));
-}
-
-void TFrmSaveOptions::PngBitBtn1Click()
-{
-    m_accepted = true;
-    accept();
-}
-
-void TFrmSaveOptions::PngBitBtn2Click()
-{
-    reject();
 }
 
 QString TFrmSaveOptions::DefaultAskFileName(const QString &)
@@ -236,3 +232,5 @@ QString TFrmSaveOptions::DefaultAskFileName(const QString &)
     OpenFolder = QFileInfo(path).absolutePath(); // the next question starts there
     return path;
 }
+
+} // namespace korvane::viewer

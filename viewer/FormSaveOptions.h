@@ -17,14 +17,16 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace korvane::viewer {
+
 // The Save Options dialog, shown before every save: the target file name
 // (changed only through "Change"), the compression mode of the TS/RA2 writer
 // and the hidden group of force-flag boxes whose sum the writer ORs into
 // every frame header. Made once with the main window; its controls keep their
 // state between showings, so one save's choices are preset for the next.
 //
-// The caller sets the file name, calls FormShow, shows the dialog modally and
-// then reads Accepted, FileName, CompressionIndex and ForceFlagsValue.
+// The caller sets the file name and runs exec(); on QDialog::Accepted ("Save")
+// it reads FileName, CompressionIndex and ForceFlagsValue.
 class TFrmSaveOptions : public QDialog {
     Q_OBJECT
 public:
@@ -36,9 +38,12 @@ public:
 
     explicit TFrmSaveOptions(QWidget *parent = nullptr);
 
+    // Collects the force-flag boxes (CollectForceFlagBoxes, which may raise
+    // before anything shows), then shows the dialog modally: QDialog::Accepted
+    // after "Save", QDialog::Rejected after "Cancel" or closing.
+    int exec() override;
+
     // --- results ------------------------------------------------------------
-    // Set by "Save" only; cleared by FormShow.
-    bool Accepted() const { return m_accepted; }
     QString FileName() const;
     void SetFileName(const QString &path);
     // The selected compression mode, 0 to 3.
@@ -55,20 +60,19 @@ public:
     static QString ForceFlagLabelText(int mode, uint16_t flags);
 
     // --- events ---------------------------------------------------------------
-    // Before each showing: clears Accepted and fills the force-flag table with
-    // the check boxes of the force-flag group in their order. Raises
+    // Before each showing (exec runs it): fills the force-flag table with the
+    // check boxes of the force-flag group in their order. Raises
     // EAssertionFailed "C <> 15" (unit "FormSaveOptions") when the group does
     // not hold exactly 15 boxes; no more than 15 are ever stored.
-    void FormShow();
+    void CollectForceFlagBoxes();
     // "Change": asks for a file (AskFileName); a confirmed path replaces the
     // file name, a cancel keeps it.
-    void Button1Click();
+    void ChangeFileName();
     // Compression mode or force-flag box changed: the label shows the flag
     // values the writer will store.
     void RefreshForceFlagLabel();
-    // "Save": Accepted := true, close. "Cancel": close.
-    void PngBitBtn1Click();
-    void PngBitBtn2Click();
+    // "Save" accepts the dialog, "Cancel" rejects it (QDialog::accept and
+    // QDialog::reject).
 
     // The file question of "Change", given the current file name; returns the
     // chosen path or an empty text when cancelled. By default a file dialog
@@ -76,22 +80,23 @@ public:
     std::function<QString(const QString &current)> AskFileName;
     QString OpenFolder;
 
-    QLabel *Label1;
+    QLabel *FilenameLabel;
     QLineEdit *FilenameEdit;
-    QPushButton *Button1;
+    QPushButton *ChangeButton;
     QGroupBox *CompressionMode;
     QButtonGroup *CompressionButtons;                      // ids 0 to 3
     QGroupBox *ForceFlagsGroup;                            // hidden
     std::array<QCheckBox *, ForceFlagBoxCount> CheckBoxes; // CheckBox1 to CheckBox8, CheckBox10 to CheckBox16
     QLabel *ForceFlagLabel;
-    QFrame *Bevel1;
-    QPushButton *PngBitBtn1;
-    QPushButton *PngBitBtn2;
+    QFrame *ButtonsRule; // the line above "Save" and "Cancel"
+    QPushButton *SaveButton;
+    QPushButton *CancelButton;
 
 private:
     QString DefaultAskFileName(const QString &current);
 
-    bool m_accepted = false;
     // Guarded pointers: a box removed from the form drops out of the table.
     std::array<QPointer<QCheckBox>, ForceFlagBoxCount> m_forceFlagBoxes{};
 };
+
+} // namespace korvane::viewer

@@ -5,6 +5,8 @@
 #include "PNGHelpers.h"
 #include "SHP.h"
 
+namespace korvane::viewer {
+
 QImage ToQImage(const TPNGImage &image)
 {
     if (image.Empty())
@@ -37,3 +39,5 @@ QImage LoadPNGImage(const std::string &path)
 {
     return ToQImage(LoadPNGFile(path));
 }
+
+} // namespace korvane::viewer

@@ -9,6 +9,8 @@ struct TBitmap24;
 struct TPNGImage;
 class TSHP;
 
+namespace korvane::viewer {
+
 // The one adapter between the sprite library's images and QImage. Every
 // result is a deep copy that owns its pixels.
 
@@ -29,3 +31,5 @@ const QImage &Checker16Image();
 // Reads a PNG file through the library's reader. ESpriteError (EFileError,
 // EMemoryLimit) naming the file when it can't be read.
 QImage LoadPNGImage(const std::string &path);
+
+} // namespace korvane::viewer

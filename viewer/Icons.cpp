@@ -10,6 +10,8 @@ static void InitIconResources()
     Q_INIT_RESOURCE(icons);
 }
 
+namespace korvane::viewer {
+
 namespace Icons {
 
 namespace {
@@ -79,3 +81,5 @@ const QIcon &Application()
 }
 
 } // namespace Icons
+
+} // namespace korvane::viewer

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QString>
 
+namespace korvane::viewer {
+
 // The pictures of the windows, compiled in as resources (icons/*.svg). Every
 // accessor returns the same shared QIcon each time, so a caller can compare
 // icons by QIcon::cacheKey().
@@ -26,3 +28,5 @@ QIcon Named(const QString &name);
 const QIcon &Application();
 
 } // namespace Icons
+
+} // namespace korvane::viewer

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace korvane::viewer {
+
 TImageView::TImageView(TMode mode, QWidget *parent) : QWidget(parent), m_mode(mode)
 {
     setAutoFillBackground(false);
@@ -57,3 +59,5 @@ void TImageView::mousePressEvent(QMouseEvent *event)
     emit MouseDown(event->button(), event->position().toPoint());
     event->accept();
 }
+
+} // namespace korvane::viewer

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QWidget>
 
+namespace korvane::viewer {
+
 // An image control: shows one QImage, drawn with its alpha over whatever lies
 // beneath (an opaque image covers it). How the picture meets the widget's
 // size is the view's mode.
@@ -47,3 +49,5 @@ private:
     TMode m_mode;
     QImage m_image;
 };
+
+} // namespace korvane::viewer

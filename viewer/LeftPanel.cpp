@@ -4,6 +4,8 @@
 #include "Icons.h"
 #include "SHP.h"
 
+namespace korvane::viewer {
+
 namespace {
 
 constexpr int PreviewSize = 98;
@@ -161,3 +163,5 @@ QColor TLeftPanel::SwatchColour(const QWidget *swatch)
 {
     return swatch->palette().color(QPalette::Window);
 }
+
+} // namespace korvane::viewer

@@ -12,6 +12,8 @@
 
 #include <array>
 
+namespace korvane::viewer {
+
 // The left panel of the main window, 196 pixels wide, with its controls at
 // fixed places top to bottom: frame label and side colour swatch, preview
 // with the play/stop buttons, the frame slider row, the palette list, the
@@ -67,3 +69,5 @@ private:
     QToolButton *MakeButton(const QString &name, const QRect &geometry);
     QFrame *MakeSwatch(const QString &name, const QRect &geometry);
 };
+
+} // namespace korvane::viewer

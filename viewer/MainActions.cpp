@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+namespace korvane::viewer {
+
 const std::array<TMainActions::TSpeed, 12> TMainActions::Speeds = {{
     {"1 FPS (1000ms)", 1000},
     {"1.1 FPS (900ms)", 900},
@@ -125,7 +127,7 @@ void TMainActions::BuildMenus(QMainWindow *window)
 {
     QMenuBar *bar = window->menuBar();
     FileMenu = bar->addMenu(QStringLiteral("&File"));
-    FileMenu->setObjectName(QStringLiteral("File1"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
     FileMenu->addAction(New);
     FileMenu->addAction(Open);
     FileMenu->addSeparator();
@@ -235,3 +237,5 @@ QAction *TMainActions::SpeedItem(int interval) const
             return item;
     return nullptr;
 }
+
+} // namespace korvane::viewer

@@ -12,6 +12,8 @@
 
 class QMainWindow;
 
+namespace korvane::viewer {
+
 // The commands of the main window as QActions, shared by the main menu, the
 // toolbar, the left panel's buttons and the keyboard, with the window's
 // captions, hints, icons, shortcuts and start states; plus the right-click
@@ -96,3 +98,5 @@ private:
     void BuildToolBar(QMainWindow *window);
     void BuildPopupMenus(QMainWindow *window);
 };
+
+} // namespace korvane::viewer

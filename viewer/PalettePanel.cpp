@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "PalettePanel.h"
 
-#include "FormMain.h"
 #include "FrameImage.h"
 #include "LeftPanel.h"
-#include "MainActions.h"
 #include "PNGHelpers.h"
 
 #include <QPainter>
+
+namespace korvane::viewer {
 
 namespace {
 
@@ -42,9 +42,13 @@ void DrawSquare(QPainter &painter, QPoint origin, const QColor &colour)
 
 } // namespace
 
-TPalettePanel::TPalettePanel(TFrmMain &window, TLeftPanel &panel, TMainActions &actions)
-    : QObject(&window), m_window(window), m_panel(panel), m_actions(actions)
+TPalettePanel::TPalettePanel(TDocument &document, TLeftPanel &panel, QObject *parent)
+    : QObject(parent), m_document(document), m_panel(panel), m_overlayToggle(document.Display().PaletteOverlay)
 {
+    connect(&document, &TDocument::spriteReplaced, this, &TPalettePanel::SpriteReplaced);
+    connect(&document, &TDocument::frameChanged, this, &TPalettePanel::FrameChanged);
+    connect(&document, &TDocument::displayChanged, this, &TPalettePanel::DisplayChanged);
+    connect(&document, &TDocument::coloursChanged, this, &TPalettePanel::ColoursChanged);
 }
 
 // --- geometry and drawing ------------------------------------------------------
@@ -125,11 +129,11 @@ QImage TPalettePanel::OverlayImage(const TPalette &palette, const std::array<uin
 
 TPalette TPalettePanel::CurrentRenderPalette() const
 {
-    TSHP *sprite = m_window.CurrentSprite();
+    TSHP *sprite = m_document.Sprite();
     if (!sprite || sprite->FrameCount() == 0)
         return GreyRamp();
     TPalette palette;
-    sprite->BuildRenderPalette(m_window.CurrentFrame(), palette);
+    sprite->BuildRenderPalette(m_document.Frame(), palette);
     return palette;
 }
 
@@ -142,15 +146,15 @@ void TPalettePanel::DrawPaletteImage()
 
 void TPalettePanel::DrawPaletteOverlay()
 {
-    TSHP *sprite = m_window.CurrentSprite();
+    TSHP *sprite = m_document.Sprite();
     if (!sprite)
         return; // nothing is selected before the first sprite
     const TPalette palette = CurrentRenderPalette();
     std::array<uint8_t, 256> used{};
-    const bool checker = m_actions.PaletteOverlay->isChecked() && sprite->FrameCount() > 0;
+    const bool checker = m_document.Display().PaletteOverlay && sprite->FrameCount() > 0;
     if (checker) {
         const bool allFrames = m_overlayMode == omUsedAllFrames || m_overlayMode == omUnusedAllFrames;
-        used = sprite->UsedColours(allFrames ? -1 : m_window.CurrentFrame());
+        used = sprite->UsedColours(allFrames ? -1 : m_document.Frame());
     }
     m_panel.PaletteOverlay->SetImage(
         OverlayImage(palette, checker ? &used : nullptr, m_overlayMode, m_primaryIndex, m_secondaryIndex));
@@ -158,7 +162,7 @@ void TPalettePanel::DrawPaletteOverlay()
 
 void TPalettePanel::UpdateColourPanels()
 {
-    if (!m_window.CurrentSprite())
+    if (!m_document.Sprite())
         return;
     const TPalette palette = CurrentRenderPalette();
     TLeftPanel::SetSwatchColour(m_panel.LeftColPanel, ToQColor(palette[static_cast<size_t>(m_primaryIndex)]));
@@ -167,6 +171,42 @@ void TPalettePanel::UpdateColourPanels()
     m_panel.RightColPanel->setToolTip(ColourInfoToolTip(m_secondaryIndex, palette));
     DrawPaletteOverlay();
 }
+
+// --- observing the document ---------------------------------------------------------
+
+void TPalettePanel::SpriteReplaced()
+{
+    ResetSelection();
+    DrawPaletteImage();
+    UpdateColourPanels();
+}
+
+void TPalettePanel::FrameChanged(int frame, int previous)
+{
+    const TSHP *sprite = m_document.Sprite();
+    if (sprite && DrawnWithIsoPalette(*sprite, frame) != DrawnWithIsoPalette(*sprite, previous)) {
+        DrawPaletteImage();
+        UpdateColourPanels();
+    } else if (m_document.Display().PaletteOverlay) {
+        DrawPaletteOverlay();
+    }
+}
+
+void TPalettePanel::DisplayChanged()
+{
+    if (m_document.Display().PaletteOverlay == m_overlayToggle)
+        return;
+    m_overlayToggle = m_document.Display().PaletteOverlay;
+    DrawPaletteOverlay();
+}
+
+void TPalettePanel::ColoursChanged()
+{
+    DrawPaletteImage();
+    UpdateColourPanels();
+}
+
+// --- selection ---------------------------------------------------------------------------
 
 void TPalettePanel::SetSelectedIndex(int button, int index)
 {
@@ -206,19 +246,29 @@ int TPalettePanel::ButtonNumber(Qt::MouseButton button)
     }
 }
 
+void TPalettePanel::Pick(int button, int index)
+{
+    if (index < 0 || index > 255 || button < 0)
+        return;
+    emit indexPicked(index, button);
+    SetSelectedIndex(button, index);
+}
+
 void TPalettePanel::OverlayMouseDown(Qt::MouseButton button, const QPoint &pos)
 {
-    SetSelectedIndex(ButtonNumber(button), CellAt(pos.x(), pos.y()));
+    Pick(ButtonNumber(button), CellAt(pos.x(), pos.y()));
 }
 
 void TPalettePanel::SpriteImageMouseDown(Qt::MouseButton button, const QPoint &pos)
 {
-    TSHP *sprite = m_window.CurrentSprite();
+    TSHP *sprite = m_document.Sprite();
     if (!sprite || sprite->FrameCount() == 0 || pos.x() < 0 || pos.y() < 0)
         return;
-    const int factor = TFrmMain::ZoomFactor(m_window.ZoomLevel());
+    const int factor = TDocument::ZoomFactor(m_document.ZoomLevel());
     const int x = pos.x() / factor, y = pos.y() / factor;
     if (x >= sprite->Width || y >= sprite->Height)
         return;
-    SetSelectedIndex(ButtonNumber(button), sprite->GetPixelIndex(m_window.CurrentFrame(), x, y));
+    Pick(ButtonNumber(button), sprite->GetPixelIndex(m_document.Frame(), x, y));
 }
+
+} // namespace korvane::viewer

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Document.h"
 #include "SHP.h"
 
 #include <QImage>
@@ -11,9 +12,9 @@
 #include <array>
 #include <cstdint>
 
-class TFrmMain;
+namespace korvane::viewer {
+
 class TLeftPanel;
-class TMainActions;
 
 // The palette panel of the main window: the 16 x 16 grid of the colours the
 // current frame is drawn with, the overlay over it (the checker over used or
@@ -24,10 +25,18 @@ class TMainActions;
 // down the columns. The grid and the overlay are 192 x 192.
 //
 // The panel draws into the left panel's PaletteImg, PaletteOverlay,
-// LeftColPanel and RightColPanel and reads the sprite, the frame and the
-// "Palette Overlay" toggle from the window. It redraws only when told to; the
-// window calls it at the moments its display changes. Drawing a frame's render
-// palette may raise the renderer's errors (a missing iso palette).
+// LeftColPanel and RightColPanel. It observes a TDocument for the sprite, the
+// frame, the zoom and the "Palette Overlay" toggle and never needs the main
+// window:
+//  - spriteReplaced: the selection goes back to 32 and 0, everything is drawn;
+//  - frameChanged: onto or off a frame with its own palette (frame 3 of the
+//    iso building types) the grid and the swatches are drawn, otherwise the
+//    overlay while its toggle is down;
+//  - displayChanged: the overlay, when the "Palette Overlay" toggle changed;
+//  - coloursChanged: the grid, the swatches and the overlay.
+// A click on a cell or on a sprite pixel emits indexPicked and selects the
+// index. Drawing a frame's render palette may raise the renderer's errors (a
+// missing iso palette); they reach the code that changed the document.
 class TPalettePanel : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +53,7 @@ public:
     static constexpr int LoadPrimaryIndex = 32;
     static constexpr int LoadSecondaryIndex = 0;
 
-    TPalettePanel(TFrmMain &window, TLeftPanel &panel, TMainActions &actions);
+    TPalettePanel(TDocument &document, TLeftPanel &panel, QObject *parent = nullptr);
 
     // --- geometry and drawing, without a window ---------------------------
     // Top-left corner of cell index (0 to 255).
@@ -79,7 +88,7 @@ public:
     int PrimaryIndex() const { return m_primaryIndex; }
     int SecondaryIndex() const { return m_secondaryIndex; }
     // The palette the current frame is drawn with, or the grey ramp when the
-    // window has no sprite (or a sprite without frames).
+    // document has no sprite (or a sprite without frames).
     TPalette CurrentRenderPalette() const;
 
     // --- operations -------------------------------------------------------------
@@ -99,21 +108,36 @@ public:
     void ResetSelection();
     // Overlay menu item: stores the mode (0 to 3) and draws the overlay.
     void SetOverlayMode(int mode);
-    // Mouse down on the overlay at pos (overlay pixels).
+    // Mouse down on the overlay at pos (overlay pixels): picks the cell under it.
     void OverlayMouseDown(Qt::MouseButton button, const QPoint &pos);
-    // Mouse down on the sprite image at pos (image pixels, zoomed): selects
-    // the palette index of the canvas pixel under it.
+    // Mouse down on the sprite image at pos (image pixels, zoomed): picks the
+    // palette index of the canvas pixel under it in the document's frame.
     void SpriteImageMouseDown(Qt::MouseButton button, const QPoint &pos);
+    // A pick of index (0 to 255; others are ignored) with the button number
+    // given: emits indexPicked, then SetSelectedIndex.
+    void Pick(int button, int index);
 
     // The SetSelectedIndex button of a mouse button: 0 left, 1 right,
     // 2 middle, -1 any other.
     static int ButtonNumber(Qt::MouseButton button);
 
+signals:
+    // A palette index was clicked, on the grid or as a sprite pixel, with
+    // button 0 (left), 1 (right) or 2 (middle).
+    void indexPicked(int index, int button);
+
 private:
-    TFrmMain &m_window;
+    void SpriteReplaced();
+    void FrameChanged(int frame, int previous);
+    void DisplayChanged();
+    void ColoursChanged();
+
+    TDocument &m_document;
     TLeftPanel &m_panel;
-    TMainActions &m_actions;
+    bool m_overlayToggle = false; // the "Palette Overlay" toggle last seen
     int m_overlayMode = omUsedSingleFrame;
     int m_primaryIndex = LoadPrimaryIndex;
     int m_secondaryIndex = LoadSecondaryIndex;
 };
+
+} // namespace korvane::viewer

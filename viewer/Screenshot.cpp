@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+using namespace korvane::viewer;
+
 namespace {
 
 // Errors go to the terminal instead of a message box that would wait for a
@@ -36,7 +38,6 @@ int main(int argc, char **argv)
         return 2;
     }
     const TDataFolders folders = TDataFolders::OfApplication();
-    SetPaletteDir(ToLibraryPath(folders.PaletteDir));
     TScreenshotWindow window(folders);
     window.show();
     if (!window.OpenFile(args[2]))

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TrackBar.h"
 
+namespace korvane::viewer {
+
 TSTrackBar::TSTrackBar(QWidget *parent) : QSlider(Qt::Horizontal, parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -12,3 +14,5 @@ void TSTrackBar::focusInEvent(QFocusEvent *event)
     QSlider::focusInEvent(event);
     clearFocus();
 }
+
+} // namespace korvane::viewer

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ViewArea.h"
 
+namespace korvane::viewer {
+
 TViewArea::TViewArea(QWidget *parent) : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("ScrollBox"));
@@ -37,3 +39,5 @@ void TViewArea::FitCanvas()
 {
     m_canvas->resize(m_backgroundImage->size().expandedTo(m_shpImage->size()));
 }
+
+} // namespace korvane::viewer

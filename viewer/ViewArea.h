@@ -5,6 +5,8 @@
 
 #include <QScrollArea>
 
+namespace korvane::viewer {
+
 // The view area: a borderless scroll box with two image controls at its
 // top-left corner, the checker BackgroundImage underneath and the sprite
 // image SHPImage on top. The scrolled canvas is as large as the larger of the
@@ -28,3 +30,5 @@ private:
     TImageView *m_backgroundImage;
     TImageView *m_shpImage;
 };
+
+} // namespace korvane::viewer

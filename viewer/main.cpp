@@ -4,18 +4,17 @@
 #include "DataFolder.h"
 #include "DataFolders.h"
 #include "FormMain.h"
-#include "Palette.h"
 
 #include <QtGlobal>
 
 int main(int argc, char **argv)
 {
+    using namespace korvane::viewer;
     TKorvaneApplication app(argc, argv);
     // A user data folder that could not be filled is used as far as it got.
     for (const std::string &problem : korvane::DataFolderOfProcess().Copy.Problems)
         qWarning("korvane: %s", problem.c_str());
     const TDataFolders folders = TDataFolders::OfApplication();
-    SetPaletteDir(ToLibraryPath(folders.PaletteDir));
     TFrmMain window(folders);
     window.show();
     return app.exec();

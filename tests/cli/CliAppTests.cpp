@@ -166,8 +166,6 @@ class CliExportNoPartialOutput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_savedDir = PaletteDir();
-        SetPaletteDir(m_dir.File("palette"));
         fs::create_directories(m_dir.File("palette/TD"));
         // Five 4 x 3 frames, so that frame 3 is drawn with the iso palette
         // when the sprite is an iso building.
@@ -177,20 +175,17 @@ protected:
             sprite.GetFrame(i).Pixels.assign(12, static_cast<uint8_t>(i + 1));
         sprite.SaveToFile(Input());
     }
-    void TearDown() override { SetPaletteDir(m_savedDir); }
 
     std::string Input() const { return m_dir.File("sprite.shp"); }
     std::string Out() const { return m_dir.File("out"); }
     TCliRun ExportIsoTD(const std::string &format = "png")
     {
         return RunCommand(
-            {"export", "--format", format, Input(), "--out", Out(), "--game", "td", "--type", "building-isotemperate"});
+            {"export", "--format", format, Input(), "--out", Out(), "--game", "td", "--type", "building-isotemperate"},
+            m_dir.File("palette"));
     }
 
     TTempDir m_dir;
-
-private:
-    std::string m_savedDir;
 };
 
 TEST_F(CliExportNoPartialOutput, AMissingIsoPaletteFailsBeforeAnyFrame)

@@ -81,19 +81,13 @@ TRGBA PaletteColour(const std::vector<uint8_t> &file, size_t k)
 
 class CliExportPng : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_savedDir = PaletteDir();
-        SetPaletteDir(m_dir.File("palette"));
-        fs::create_directories(m_dir.File("palette"));
-    }
-    void TearDown() override { SetPaletteDir(m_savedDir); }
+    void SetUp() override { fs::create_directories(m_dir.File("palette")); }
 
     int Run(std::vector<std::string> args)
     {
         m_out.str("");
         m_err.str("");
-        return korvane::cli::RunCli(args, m_out, m_err);
+        return korvane::cli::RunCli(args, m_out, m_err, m_dir.File("palette"));
     }
     std::string Out(const std::string &name = "out") const { return m_dir.File(name); }
     TPNGImage Frame(int i, const std::string &name = "out") const
@@ -114,9 +108,6 @@ protected:
 
     TTempDir m_dir;
     std::ostringstream m_out, m_err;
-
-private:
-    std::string m_savedDir;
 };
 
 } // namespace
@@ -387,7 +378,8 @@ TEST_F(CliExportPng, CorpusFilesMatchTheLibrary)
         TSHP sprite;
         sprite.LoadFromFile(input);
         sprite.SetTransparentShadows(true);
-        sprite.ChoosePalette(PaletteDir());
+        sprite.SetPaletteFolder(m_dir.File("palette"));
+        sprite.ChoosePalette(sprite.PaletteFolder());
         EXPECT_FALSE(sprite.PaletteName.empty());
         sprite.SetAmbient(-20);
         sprite.SetRemapEnabled(true);

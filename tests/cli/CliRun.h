@@ -13,9 +13,10 @@ struct TCliRun {
     std::string Out, Err;
 };
 
-inline TCliRun RunCommand(const std::vector<std::string> &args)
+// paletteFolder: see RunCli; empty for the one beside the executable.
+inline TCliRun RunCommand(const std::vector<std::string> &args, const std::string &paletteFolder = {})
 {
     std::ostringstream out, err;
-    const int status = korvane::cli::RunCli(args, out, err);
+    const int status = korvane::cli::RunCli(args, out, err, paletteFolder);
     return {status, out.str(), err.str()};
 }

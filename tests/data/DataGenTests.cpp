@@ -141,25 +141,23 @@ TEST_F(DefaultData, TheAutomaticChoiceFindsItsOwnFileForEveryGameTheaterAndType)
         for (uint8_t theater = 0; theater < TheaterCount; ++theater)
             for (uint8_t type = 0; type < SpriteTypeCount; ++type) {
                 TSHP sprite;
-                sprite.Game = game;
+                sprite.SetGame(game);
                 sprite.Theater = theater;
-                sprite.SpriteType = type;
+                sprite.SetSpriteType(type);
                 sprite.ChoosePalette(Path("palette"));
                 EXPECT_FALSE(sprite.PaletteName.empty())
                     << GameShortNames[game] << " " << TheaterNames[theater] << " " << SpriteTypeNames[type];
             }
     // Frame 3 of the iso building types.
-    const std::string saved = PaletteDir();
-    SetPaletteDir(Path("palette"));
     for (uint8_t game : {TS, RA2})
         for (uint8_t type : {stBuildingIsoSnow, stBuildingIsoTemperate, stBuildingIsoUrban}) {
             TSHP sprite;
-            sprite.Game = game;
-            sprite.SpriteType = type;
+            sprite.SetGame(game);
+            sprite.SetSpriteType(type);
+            sprite.SetPaletteFolder(Path("palette"));
             TPalette iso;
             EXPECT_NO_THROW(sprite.GetIsoPalette(iso)) << GameShortNames[game] << " " << SpriteTypeNames[type];
         }
-    SetPaletteDir(saved);
 }
 
 struct TGameLayoutCase {
@@ -350,7 +348,7 @@ TEST_F(DefaultData, SideColourLuminosityAndShadowsVisiblyChangeTheSamples)
         TSHP sprite;
         sprite.LoadFromFile(Path(std::string("SHPs/") + file));
         if (std::string(file).starts_with("ra1"))
-            sprite.Game = RA1; // the user's choice: the reader takes every old file for TD
+            sprite.SetGame(RA1); // the user's choice: the reader takes every old file for TD
         sprite.ChoosePalette(Path("palette"));
         ASSERT_FALSE(sprite.PaletteName.empty());
         const std::vector<uint8_t> plain = Drawn(sprite, 0);

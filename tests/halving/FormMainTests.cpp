@@ -21,6 +21,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+using namespace korvane::halving;
 
 namespace {
 
@@ -314,10 +315,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("one frame") << "one.shp" << "Error: Less than 2 frames!";
-        QTest::newRow("no reader accepts it") << "junk.shp" << "Error: Less than 2 frames!";
-        QTest::newRow("removed since chosen") << "gone.shp" << "gone.shp";
-        QTest::newRow("output blocked by a folder") << "blocked.shp" << "blocked_HALFED.shp";
+        QTest::newRow("one frame") << "one.shp"
+                                   << "Error: Less than 2 frames!";
+        QTest::newRow("no reader accepts it") << "junk.shp"
+                                              << "Error: Less than 2 frames!";
+        QTest::newRow("removed since chosen") << "gone.shp"
+                                              << "gone.shp";
+        QTest::newRow("output blocked by a folder") << "blocked.shp"
+                                                    << "blocked_HALFED.shp";
     }
     void GoFailuresShowAnErrorAndWriteNothing()
     {

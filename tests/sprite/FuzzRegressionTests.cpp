@@ -95,7 +95,7 @@ TEST_P(RefusedLoad, KeepsCanvasAndGameOfBefore)
     TSHP sprite;
     sprite.Width = 7;
     sprite.Height = 9;
-    sprite.Game = RA1;
+    sprite.SetGame(RA1);
     sprite.OneFrameLoad = c.OneFrameLoad;
     TMemoryStream stream(HugeCanvasFile(c.TS, 2000, 2000, c.Frames));
     EXPECT_THROW(sprite.LoadFromStream(stream), EMemoryLimit);

@@ -214,8 +214,8 @@ TEST_P(Guess, FollowsTheRulesInOrder)
     TSHP sprite;
     sprite.Width = c.Width;
     sprite.Height = c.Height;
-    sprite.Game = c.Game;
-    sprite.SpriteType = stUnit; // as after a load
+    sprite.SetGame(c.Game);
+    sprite.SetSpriteType(stUnit); // as after a load
     sprite.GuessSpriteType(c.N);
     EXPECT_EQ(int(sprite.SpriteType), int(c.ExpectedType));
     EXPECT_EQ(int(sprite.Game), int(c.ExpectedGame));
@@ -260,8 +260,8 @@ TEST(Refine, RA2UnitsByColourTwelveAndBuildingsByColourOne)
     for (const TCase &c : cases) {
         TSHP sprite;
         sprite.AddFrames(c.Frames, 10, 10);
-        sprite.Game = TS;
-        sprite.SpriteType = c.Type;
+        sprite.SetGame(TS);
+        sprite.SetSpriteType(c.Type);
         sprite.GetFrame(c.FrameWithPixel).Pixels[55] = c.Index;
         sprite.RefineSpriteType();
         EXPECT_EQ(int(sprite.SpriteType), int(c.ExpectedType));

@@ -26,8 +26,8 @@ std::unique_ptr<TSHP> MakeUnit()
 {
     auto sprite = std::make_unique<TSHP>();
     sprite->AddFrames(8, 6, 5);
-    sprite->Game = TS;
-    sprite->SpriteType = stUnit;
+    sprite->SetGame(TS);
+    sprite->SetSpriteType(stUnit);
     auto set = [&](int f, int x, int y, uint8_t index) {
         sprite->GetFrame(f).Pixels[static_cast<size_t>(y) * 6 + x] = index;
     };
@@ -81,7 +81,7 @@ TEST(FramePNG, FrameOverItsShadowFrame)
 TEST(FramePNG, OlderGamesHaveNoShadowFrames)
 {
     auto sprite = MakeUnit();
-    sprite->Game = TD;
+    sprite->SetGame(TD);
     const std::optional<TPNGImage> image = MakeFramePNG(*sprite, 0, true);
     ASSERT_TRUE(image);
     EXPECT_EQ(At(*image, 2, 2), Clear);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "DisplaySettings.h"
 #include "Errors.h"
 #include "Palette.h"
 #include "TestSupport.h"
@@ -13,12 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every test starts and ends with the palette folder it found.
+// A temporary palette folder for each test.
 class PaletteTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_savedDir = PaletteDir(); }
-    void TearDown() override { SetPaletteDir(m_savedDir); }
-
     // A palette file whose entry 1 has red = marker (6-bit), so that a test
     // can tell which file was loaded: Palette[1].R == 4 * marker.
     void WritePalette(const std::string &relative, uint8_t marker)
@@ -32,9 +30,6 @@ protected:
     std::string Folder() const { return m_dir.Path(); }
 
     TTempDir m_dir;
-
-private:
-    std::string m_savedDir;
 };
 
 TPalette Filled(uint8_t value)
@@ -243,10 +238,10 @@ TEST_F(PaletteTest, ChoosePalettePicksByTheaterThenTypeThenUnit)
         }
         TSHP sprite;
         sprite.AddFrames(1, 2, 2);
-        sprite.RenderFrame(0);
-        sprite.Game = c.Game;
+        sprite.SetGame(c.Game);
         sprite.Theater = TheaterFromExtension(c.Extension);
-        sprite.SpriteType = c.Type;
+        sprite.SetSpriteType(c.Type);
+        sprite.RenderFrame(0);
         sprite.PaletteName = "stale";
         const TPalette before = sprite.Palette;
         sprite.ChoosePalette(folder.Path());
@@ -267,8 +262,8 @@ TEST_F(PaletteTest, ChoosePaletteAcceptsTheFolderWithOrWithoutFinalSeparator)
     for (const std::string &folder : {Folder(), Folder() + "/", Folder() + "\\"}) {
         SCOPED_TRACE(folder);
         TSHP sprite;
-        sprite.Game = TS;
-        sprite.SpriteType = stUnit;
+        sprite.SetGame(TS);
+        sprite.SetSpriteType(stUnit);
         sprite.ChoosePalette(folder);
         EXPECT_EQ(sprite.Palette[1].R, 20);
         EXPECT_EQ(sprite.PaletteName, "TS/unittem.pal");
@@ -277,18 +272,47 @@ TEST_F(PaletteTest, ChoosePaletteAcceptsTheFolderWithOrWithoutFinalSeparator)
 
 // --- palette folder ---------------------------------------------------------
 
-TEST_F(PaletteTest, PaletteDirIsBesideTheExecutableUnlessSet)
+TEST_F(PaletteTest, PaletteFolderIsBesideTheExecutableUnlessSet)
 {
     const std::string program = ProgramFolder();
     ASSERT_FALSE(program.empty());
     EXPECT_EQ(program.back(), '/');
     EXPECT_TRUE(fs::is_directory(program));
-    EXPECT_EQ(PaletteDir(), program + "palette/");
+    EXPECT_EQ(DefaultPaletteFolder(), program + "palette/");
 
-    SetPaletteDir(Folder());
-    EXPECT_EQ(PaletteDir(), Folder() + "/");
-    SetPaletteDir(Folder() + "/");
-    EXPECT_EQ(PaletteDir(), Folder() + "/");
+    TSHP sprite;
+    EXPECT_EQ(sprite.PaletteFolder(), program + "palette/");
+    sprite.SetPaletteFolder(Folder());
+    EXPECT_EQ(sprite.PaletteFolder(), Folder() + "/");
+    sprite.SetPaletteFolder(Folder() + "/");
+    EXPECT_EQ(sprite.PaletteFolder(), Folder() + "/");
+    // Each sprite has its own folder.
+    EXPECT_EQ(TSHP().PaletteFolder(), program + "palette/");
+    sprite.SetPaletteFolder("");
+    EXPECT_EQ(sprite.PaletteFolder(), program + "palette/");
+}
+
+TEST_F(PaletteTest, DisplaySettingsGiveTheSpriteItsPaletteFolder)
+{
+    WritePalette("TS/unittem.pal", 6);
+    WritePalette("TS/isosno.pal", 11);
+    TSHP sprite;
+    sprite.AddFrames(8, 2, 2);
+    TDisplaySettings settings;
+    settings.PaletteFolder = Folder();
+    settings.Game = TS;
+    settings.SpriteType = stBuildingIsoSnow;
+    ApplyDisplaySettings(sprite, settings);
+    EXPECT_EQ(sprite.PaletteFolder(), Folder() + "/");
+    EXPECT_EQ(sprite.Palette[1].R, 24);
+    TPalette iso;
+    sprite.GetIsoPalette(iso);
+    EXPECT_EQ(iso[1].R, 44);
+
+    // No folder in the settings: the sprite keeps its own.
+    ApplyDisplaySettings(sprite, TDisplaySettings{});
+    EXPECT_EQ(sprite.PaletteFolder(), Folder() + "/");
+    EXPECT_TRUE(sprite.IsoPalette);
 }
 
 // --- iso theater palettes ---------------------------------------------------
@@ -299,37 +323,53 @@ TEST_F(PaletteTest, IsoPaletteIsChosenByTypeInTheGameFolder)
     WritePalette("RA2/isotem.pal", 2);
     WritePalette("RA2/isourb.pal", 3);
     WritePalette("TS/isotem.pal", 4);
-    SetPaletteDir(Folder());
     const std::pair<uint8_t, uint8_t> cases[] = {
         {stBuildingIsoSnow, 1}, {stBuildingIsoTemperate, 2}, {stBuildingIsoUrban, 3}};
     for (const auto &[type, marker] : cases) {
         TSHP sprite;
-        sprite.Game = RA2;
-        sprite.SpriteType = type;
+        sprite.SetPaletteFolder(Folder());
+        sprite.SetGame(RA2);
+        sprite.SetSpriteType(type);
         TPalette iso;
         sprite.GetIsoPalette(iso);
         EXPECT_EQ(iso[1].R, 4 * marker) << int(type);
     }
 }
 
-TEST_F(PaletteTest, IsoPaletteIsCachedUntilTheTypeLeavesTheIsoTypes)
+TEST_F(PaletteTest, IsoPaletteIsCachedUntilTheGameTheTypeOrTheFolderChanges)
 {
     WritePalette("TS/isotem.pal", 7);
-    SetPaletteDir(Folder());
     TSHP sprite;
-    sprite.Game = TS;
-    sprite.SpriteType = stBuildingIsoTemperate;
+    sprite.SetPaletteFolder(Folder());
+    sprite.SetGame(TS);
+    sprite.SetSpriteType(stBuildingIsoTemperate);
     TPalette iso;
     sprite.GetIsoPalette(iso);
     ASSERT_TRUE(sprite.IsoPalette);
 
-    // Read once: the file is not needed again, and a change of game alone
-    // keeps the cache.
+    // Read once: the file is not needed again while game, type and folder stay.
     fs::remove(m_dir.File("TS/isotem.pal"));
-    sprite.Game = RA2;
+    sprite.SetGame(TS);
+    sprite.SetSpriteType(stBuildingIsoTemperate);
+    sprite.SetPaletteFolder(Folder() + "/");
     TPalette again;
     sprite.GetIsoPalette(again);
     EXPECT_EQ(again[1].R, 28);
+
+    // Another game has palettes of its own: the cache goes with the game.
+    sprite.SetGame(RA2);
+    EXPECT_FALSE(sprite.IsoPalette);
+    WritePalette("RA2/isotem.pal", 9);
+    sprite.GetIsoPalette(again);
+    EXPECT_EQ(again[1].R, 36);
+
+    // And with the folder.
+    TTempDir other;
+    sprite.SetPaletteFolder(other.Path());
+    EXPECT_FALSE(sprite.IsoPalette);
+    sprite.SetPaletteFolder(Folder());
+    sprite.GetIsoPalette(iso);
+    ASSERT_TRUE(sprite.IsoPalette);
 
     sprite.SetSpriteType(stUnit);
     EXPECT_FALSE(sprite.IsoPalette);
@@ -347,10 +387,10 @@ TEST_F(PaletteTest, IsoPaletteIsCachedUntilTheTypeLeavesTheIsoTypes)
 
 TEST_F(PaletteTest, FailedIsoPaletteReadLeavesNoCacheAndIsTriedAgain)
 {
-    SetPaletteDir(Folder());
     TSHP sprite;
-    sprite.Game = TS;
-    sprite.SpriteType = stBuildingIsoSnow;
+    sprite.SetPaletteFolder(Folder());
+    sprite.SetGame(TS);
+    sprite.SetSpriteType(stBuildingIsoSnow);
     TPalette iso = Filled(0x33);
     try {
         sprite.GetIsoPalette(iso);

@@ -21,7 +21,7 @@ TEST(ReadTS, EightByteEmptySpriteLoadsOneEmptyFrame)
 {
     const std::vector<uint8_t> file = TBytes().U16(0).U16(0).U16(0).U16(1).Data();
     TSHP sprite;
-    sprite.Game = RA1;
+    sprite.SetGame(RA1);
     LoadBytes(sprite, file);
     EXPECT_EQ(sprite.FileFormat, ffTS);
     EXPECT_EQ(sprite.Width, 0);

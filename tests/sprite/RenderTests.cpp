@@ -24,10 +24,11 @@ std::unique_ptr<TSHP> MakeSprite(uint8_t game, uint8_t type, int frames, int wid
 {
     auto sprite = std::make_unique<TSHP>();
     sprite->AddFrames(frames, width, height);
-    sprite->Game = game;
-    sprite->SpriteType = type;
+    sprite->SetGame(game);
+    sprite->SetSpriteType(type);
     for (size_t i = 0; i < 256; ++i)
-        sprite->Palette[i] = RGBTriple(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 77);
+        sprite->SetPaletteEntry(static_cast<int>(i),
+                                RGBTriple(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 77));
     return sprite;
 }
 
@@ -121,7 +122,7 @@ TEST(RenderPalette, LuminosityShiftsLightnessAndClamps)
     for (const size_t entry : {size_t(1), size_t(100), size_t(239), size_t(255)}) {
         for (const Case &c : cases) {
             auto sprite = MakeSprite(TS, stUnit, 1);
-            sprite->Palette[entry] = c.Colour;
+            sprite->SetPaletteEntry(static_cast<int>(entry), c.Colour);
             sprite->SetAmbient(c.Ambient);
             EXPECT_EQ(RenderPalette(*sprite)[entry], c.Expected) << "entry " << entry << " ambient " << c.Ambient;
         }
@@ -344,7 +345,7 @@ TEST(Render, SettersMarkFramesOnlyWhenSomethingChanges)
     const Case cases[] = {
         {"side colour while off", nullptr, [](TSHP &s) { s.SetRemapColour(0x00FF00); }, false},
         {"same side colour while on", [](TSHP &s) { s.SetRemapEnabled(true); },
-         [](TSHP &s) { s.SetRemapColour(0xFF0000); }, true},
+         [](TSHP &s) { s.SetRemapColour(0xFF0000); }, false},
         {"side colour while on", [](TSHP &s) { s.SetRemapEnabled(true); }, [](TSHP &s) { s.SetRemapColour(0x00FF00); },
          true},
         {"side colour off again", nullptr, [](TSHP &s) { s.SetRemapEnabled(false); }, false},
@@ -355,6 +356,12 @@ TEST(Render, SettersMarkFramesOnlyWhenSomethingChanges)
         {"ambient", nullptr, [](TSHP &s) { s.SetAmbient(-3); }, true},
         {"type unchanged", nullptr, [](TSHP &s) { s.SetSpriteType(stUnit); }, false},
         {"type", nullptr, [](TSHP &s) { s.SetSpriteType(stAnimation); }, true},
+        {"game unchanged", nullptr, [](TSHP &s) { s.SetGame(TS); }, false},
+        {"game", nullptr, [](TSHP &s) { s.SetGame(RA2); }, true},
+        {"palette entry unchanged", nullptr, [](TSHP &s) { s.SetPaletteEntry(7, s.Palette[7]); }, false},
+        {"palette entry", nullptr, [](TSHP &s) { s.SetPaletteEntry(7, RGBTriple(1, 2, 3)); }, true},
+        {"palette folder unchanged", nullptr, [](TSHP &s) { s.SetPaletteFolder(DefaultPaletteFolder()); }, false},
+        {"palette folder", nullptr, [](TSHP &s) { s.SetPaletteFolder("/nowhere"); }, true},
     };
     for (const Case &c : cases) {
         auto sprite = MakeSprite(TS, stUnit, 2);
@@ -383,10 +390,7 @@ TEST(Render, SideColourSetWhileOffShowsWhenSwitchedOn)
 
 class IsoRender : public ::testing::Test {
 protected:
-    void SetUp() override { m_savedDir = PaletteDir(); }
-    void TearDown() override { SetPaletteDir(m_savedDir); }
     TTempDir m_dir;
-    std::string m_savedDir;
 };
 
 TEST_F(IsoRender, FrameThreeOfAnIsoBuildingUsesTheIsoPaletteUnchanged)
@@ -396,11 +400,11 @@ TEST_F(IsoRender, FrameThreeOfAnIsoBuildingUsesTheIsoPaletteUnchanged)
         bytes[i] = static_cast<uint8_t>((i * 7) % 64);
     fs::create_directories(m_dir.File("TS"));
     WriteBytes(m_dir.File("TS/isotem.pal"), bytes);
-    SetPaletteDir(m_dir.Path());
     TPalette iso{};
     ReadPaletteFile(m_dir.File("TS/isotem.pal"), iso);
 
     auto sprite = MakeSprite(TS, stBuildingIsoTemperate, 8);
+    sprite->SetPaletteFolder(m_dir.Path());
     SetPixel(*sprite, 3, 1, 1, 16);
     SetPixel(*sprite, 2, 1, 1, 16);
     sprite->SetRemapEnabled(true);
@@ -415,8 +419,8 @@ TEST_F(IsoRender, FrameThreeOfAnIsoBuildingUsesTheIsoPaletteUnchanged)
 
 TEST_F(IsoRender, MissingIsoPaletteFailsTheRenderAndLeavesTheBackground)
 {
-    SetPaletteDir(m_dir.Path());
     auto sprite = MakeSprite(TS, stBuildingIsoSnow, 8);
+    sprite->SetPaletteFolder(m_dir.Path());
     SetPixel(*sprite, 3, 1, 1, 16);
     EXPECT_THROW(sprite->RenderFrame(3), EFileError);
     const TSHPFrame &frame = sprite->GetFrame(3);
@@ -434,6 +438,25 @@ TEST_F(IsoRender, MissingIsoPaletteFailsTheRenderAndLeavesTheBackground)
     sprite->InvalidateFrames();
     EXPECT_EQ(CachedColour(*sprite, 3, 1, 1), RGBTriple(40, 0, 0));
     EXPECT_EQ(CachedAlpha(*sprite, 3, 1, 1), 255);
+}
+
+TEST_F(IsoRender, AChangeOfGameDrawsFrameThreeWithTheNewGamesIsoPalette)
+{
+    // The same type's iso palette in both games, told apart by entry 16.
+    for (const auto &[game, red] : {std::pair<const char *, uint8_t>{"TS", 10}, {"RA2", 20}}) {
+        std::vector<uint8_t> bytes(768, 0);
+        bytes[16 * 3] = red;
+        fs::create_directories(m_dir.File(game));
+        WriteBytes(m_dir.File(std::string(game) + "/isosno.pal"), bytes);
+    }
+    auto sprite = MakeSprite(TS, stBuildingIsoSnow, 8);
+    sprite->SetPaletteFolder(m_dir.Path());
+    SetPixel(*sprite, 3, 1, 1, 16);
+    EXPECT_EQ(CachedColour(*sprite, 3, 1, 1), RGBTriple(40, 0, 0));
+
+    sprite->SetGame(RA2);
+    EXPECT_TRUE(sprite->GetFrame(3).Dirty);
+    EXPECT_EQ(CachedColour(*sprite, 3, 1, 1), RGBTriple(80, 0, 0));
 }
 
 // --- bitmaps and queries --------------------------------------------------------

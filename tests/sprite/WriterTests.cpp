@@ -359,8 +359,8 @@ TEST(AverageFrameColour, AveragesThePaletteColoursOfNonZeroPixels)
         BuildSprite(sprite, width, 1, 1, [&](int, int x, int) {
             return static_cast<uint8_t>(x < c.Zeros ? 0 : x < c.Zeros + c.Ones ? 1 : 2);
         });
-        sprite.Palette[1] = one;
-        sprite.Palette[2] = two;
+        sprite.SetPaletteEntry(static_cast<int>(1), one);
+        sprite.SetPaletteEntry(static_cast<int>(2), two);
         EXPECT_EQ(sprite.AverageFrameColour(0), c.Expected);
         const THeader h = HeaderOf(Written(sprite), 0);
         EXPECT_EQ(h.Radar, c.Expected);

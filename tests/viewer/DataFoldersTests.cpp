@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace korvane::viewer;
+
 class DataFoldersTests : public QObject {
     Q_OBJECT
 

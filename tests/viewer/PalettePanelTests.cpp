@@ -7,6 +7,7 @@
 #include "ViewArea.h"
 #include "ViewerTestSupport.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -54,6 +55,32 @@ std::unique_ptr<TSHP> EveryIndexSprite()
     return sprite;
 }
 
+// The render palette of frame f of sprite.
+TPalette RenderPalette(TSHP &sprite, int f)
+{
+    TPalette palette;
+    sprite.BuildRenderPalette(f, palette);
+    return palette;
+}
+
+// A document and a palette panel over a left panel of its own, without a
+// main window.
+struct TPanelAlone {
+    TDocument Document;
+    TLeftPanel Panel;
+    TPalettePanel Palette{Document, Panel};
+
+    QImage Grid() const { return Panel.PaletteImg->Image(); }
+    QImage Overlay() const { return Panel.PaletteOverlay->Image(); }
+    TSHP &Sprite() const { return *Document.Sprite(); }
+    void SetOverlayToggle(bool down)
+    {
+        TDisplayOptions display = Document.Display();
+        display.PaletteOverlay = down;
+        Document.SetDisplay(display);
+    }
+};
+
 QAction *OverlayItem(TFrmMain &window, int mode)
 {
     for (QAction *item : window.Actions().OverlayGroup->actions())
@@ -86,6 +113,14 @@ private slots:
     void RedrawMoments();
     void IsoFrameThreeRedrawsSwatches();
     void StartsWithGreyRampAndNoOverlay();
+    void AloneDrawsAndResetsOnSpriteReplaced();
+    void AloneFollowsFrameAndOverlayToggle();
+    void AloneRedrawsOnIsoFrameSwitch();
+    void AloneRedrawsOnColoursChanged();
+    void PicksAreEmitted_data();
+    void PicksAreEmitted();
+    void SpritePixelPickUsesDocumentZoomAndFrame();
+    void DocumentSignalsOnlyChanges();
 };
 
 void PalettePanelTests::CellGeometry_data()
@@ -412,6 +447,204 @@ void PalettePanelTests::StartsWithGreyRampAndNoOverlay()
     window.DrawPaletteOverlay();
     window.PalettePanel().UpdateColourPanels();
     QVERIFY(window.LeftPanel().PaletteOverlay->Image().isNull());
+}
+
+void PalettePanelTests::AloneDrawsAndResetsOnSpriteReplaced()
+{
+    TPanelAlone alone;
+    QVERIFY(alone.Grid().isNull()); // nothing drawn before a document change
+
+    auto sprite = EveryIndexSprite();
+    sprite->Palette = DistinctPalette();
+    alone.Document.ReplaceSprite(std::move(sprite));
+    const TPalette palette = RenderPalette(alone.Sprite(), 0);
+    for (int i : {0, 5, 32, 200, 255}) {
+        const QPoint o = TPalettePanel::CellOrigin(i) + QPoint(6, 6);
+        QCOMPARE(PixelAt(alone.Grid(), o.x(), o.y()), ToColor(palette[static_cast<size_t>(i)]));
+    }
+    QCOMPARE(TLeftPanel::SwatchColour(alone.Panel.LeftColPanel), ToColor(palette[32]));
+    QCOMPARE(TLeftPanel::SwatchColour(alone.Panel.RightColPanel), ToColor(palette[0]));
+    QCOMPARE(alone.Panel.LeftColPanel->toolTip(), TPalettePanel::ColourInfoToolTip(32, palette));
+    QVERIFY(!alone.Overlay().isNull()); // the marks, without the checker
+    QCOMPARE(CoveredCount(alone.Overlay()), 0);
+
+    // The next sprite puts the selection back to 32 and 0.
+    alone.Palette.SetSelectedIndex(0, 100);
+    alone.Palette.SetSelectedIndex(1, 101);
+    alone.Document.ReplaceSprite(MakeSprite(4, 4, 1));
+    QCOMPARE(alone.Palette.PrimaryIndex(), 32);
+    QCOMPARE(alone.Palette.SecondaryIndex(), 0);
+    QCOMPARE(alone.Document.Frame(), 0);
+}
+
+void PalettePanelTests::AloneFollowsFrameAndOverlayToggle()
+{
+    TPanelAlone alone;
+    alone.Document.ReplaceSprite(EveryIndexSprite());
+    const qint64 grid = alone.Grid().cacheKey();
+
+    // Toggle up: a frame change redraws nothing.
+    qint64 overlay = alone.Overlay().cacheKey();
+    alone.Document.SetFrame(1);
+    QCOMPARE(alone.Overlay().cacheKey(), overlay);
+
+    // Toggle down: the checker covers what frame 1 does not use (all but 0
+    // and 5), and follows the frame.
+    alone.SetOverlayToggle(true);
+    QCOMPARE(CoveredCount(alone.Overlay()), 254);
+    alone.Document.SetFrame(0);
+    QCOMPARE(CoveredCount(alone.Overlay()), 0);
+    QCOMPARE(alone.Grid().cacheKey(), grid);
+
+    // Another toggle leaves the overlay alone; the overlay toggle going up
+    // takes the checker away.
+    overlay = alone.Overlay().cacheKey();
+    TDisplayOptions display = alone.Document.Display();
+    display.DrawBackground = true;
+    alone.Document.SetDisplay(display);
+    QCOMPARE(alone.Overlay().cacheKey(), overlay);
+    alone.Document.SetFrame(1);
+    alone.SetOverlayToggle(false);
+    QCOMPARE(CoveredCount(alone.Overlay()), 0);
+    QCOMPARE(alone.Grid().cacheKey(), grid);
+}
+
+void PalettePanelTests::AloneRedrawsOnIsoFrameSwitch()
+{
+    TDataFixture data;
+    data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
+    data.AddPalette(QStringLiteral("TS/isosno.pal"), 40);
+    auto sprite = MakeSprite(4, 4, 8, TS, stBuildingIsoSnow);
+    sprite->ChoosePalette(ToLibraryPath(data.Folders().PaletteDir));
+    TPanelAlone alone;
+    alone.Document.ReplaceSprite(std::move(sprite));
+    alone.Palette.SetSelectedIndex(0, 1); // entry 1 holds the palette's marker
+    const auto swatchRed = [&] { return TLeftPanel::SwatchColour(alone.Panel.LeftColPanel).red(); };
+    QCOMPARE(swatchRed(), 12 * 4);
+    alone.Document.SetFrame(3);
+    QCOMPARE(swatchRed(), 40 * 4);
+    const QPoint o = TPalettePanel::CellOrigin(1) + QPoint(6, 6);
+    QCOMPARE(PixelAt(alone.Grid(), o.x(), o.y()).red(), 40 * 4);
+    alone.Document.SetFrame(4);
+    QCOMPARE(swatchRed(), 12 * 4);
+}
+
+void PalettePanelTests::AloneRedrawsOnColoursChanged()
+{
+    TPanelAlone alone;
+    auto sprite = EveryIndexSprite();
+    sprite->Palette = DistinctPalette();
+    alone.Document.ReplaceSprite(std::move(sprite));
+    const TPalette before = RenderPalette(alone.Sprite(), 0);
+
+    // A change in place shows only when the document says so.
+    alone.Sprite().SetAmbient(30);
+    const TPalette after = RenderPalette(alone.Sprite(), 0);
+    QVERIFY(after[32] != before[32]);
+    QCOMPARE(TLeftPanel::SwatchColour(alone.Panel.LeftColPanel), ToColor(before[32]));
+    alone.Document.NotifyColoursChanged();
+    QCOMPARE(TLeftPanel::SwatchColour(alone.Panel.LeftColPanel), ToColor(after[32]));
+    const QPoint o = TPalettePanel::CellOrigin(200) + QPoint(6, 6);
+    QCOMPARE(PixelAt(alone.Grid(), o.x(), o.y()), ToColor(after[200]));
+}
+
+void PalettePanelTests::PicksAreEmitted_data()
+{
+    QTest::addColumn<int>("mouseButton");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("index");  // -1: nothing picked
+    QTest::addColumn<int>("button"); // the button number emitted
+    QTest::addColumn<int>("primary");
+    QTest::addColumn<int>("secondary");
+    QTest::newRow("left selects the primary") << int(Qt::LeftButton) << QPoint(30, 40) << 35 << 0 << 35 << 0;
+    QTest::newRow("right selects the secondary") << int(Qt::RightButton) << QPoint(12, 12) << 17 << 1 << 32 << 17;
+    QTest::newRow("middle is emitted, selects nothing")
+        << int(Qt::MiddleButton) << QPoint(180, 180) << 255 << 2 << 32 << 0;
+    QTest::newRow("the index already held is emitted too")
+        << int(Qt::LeftButton) << TPalettePanel::CellOrigin(32) << 32 << 0 << 32 << 0;
+    QTest::newRow("outside the grid") << int(Qt::LeftButton) << QPoint(192, 5) << -1 << 0 << 32 << 0;
+    QTest::newRow("another button") << int(Qt::BackButton) << QPoint(30, 40) << -1 << 0 << 32 << 0;
+}
+
+void PalettePanelTests::PicksAreEmitted()
+{
+    QFETCH(int, mouseButton);
+    QFETCH(QPoint, at);
+    QFETCH(int, index);
+    QFETCH(int, button);
+    QFETCH(int, primary);
+    QFETCH(int, secondary);
+    TPanelAlone alone;
+    alone.Document.ReplaceSprite(MakeSprite(4, 4, 1));
+    QSignalSpy picked(&alone.Palette, &TPalettePanel::indexPicked);
+    // The window routes the overlay's mouse presses here, behind its error
+    // boundary.
+    alone.Palette.OverlayMouseDown(static_cast<Qt::MouseButton>(mouseButton), at);
+    if (index < 0) {
+        QCOMPARE(picked.count(), 0);
+    } else {
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(picked.at(0).at(0).toInt(), index);
+        QCOMPARE(picked.at(0).at(1).toInt(), button);
+    }
+    QCOMPARE(alone.Palette.PrimaryIndex(), primary);
+    QCOMPARE(alone.Palette.SecondaryIndex(), secondary);
+}
+
+void PalettePanelTests::SpritePixelPickUsesDocumentZoomAndFrame()
+{
+    TPanelAlone alone;
+    auto sprite = MakeSprite(8, 8, 2);
+    sprite->GetFrame(1).Pixels[4 * 8 + 2] = 77; // canvas pixel (2, 4) of frame 1
+    alone.Document.ReplaceSprite(std::move(sprite));
+    QSignalSpy picked(&alone.Palette, &TPalettePanel::indexPicked);
+
+    // Zoom level 2 is factor 4: image pixel (9, 17) is canvas pixel (2, 4).
+    alone.Document.SetZoomLevel(2);
+    alone.Palette.SpriteImageMouseDown(Qt::LeftButton, QPoint(9, 17));
+    QCOMPARE(picked.takeFirst(), QVariantList({1, 0})); // frame 0 is index 1 there
+    alone.Document.SetFrame(1);
+    alone.Palette.SpriteImageMouseDown(Qt::RightButton, QPoint(9, 17));
+    QCOMPARE(picked.takeFirst(), QVariantList({77, 1}));
+    QCOMPARE(alone.Palette.SecondaryIndex(), 77);
+    // At factor 1 the same pixel lies outside the 8 x 8 canvas: no pick.
+    alone.Document.SetZoomLevel(0);
+    alone.Palette.SpriteImageMouseDown(Qt::LeftButton, QPoint(9, 17));
+    QCOMPARE(picked.count(), 0);
+}
+
+void PalettePanelTests::DocumentSignalsOnlyChanges()
+{
+    TDocument document;
+    QSignalSpy replaced(&document, &TDocument::spriteReplaced);
+    QSignalSpy frame(&document, &TDocument::frameChanged);
+    QSignalSpy zoom(&document, &TDocument::zoomChanged);
+    QSignalSpy display(&document, &TDocument::displayChanged);
+
+    document.ReplaceSprite(MakeSprite(4, 4, 3));
+    QCOMPARE(replaced.count(), 1);
+    document.SetFrame(2);
+    document.SetFrame(2);
+    QCOMPARE(frame.count(), 1);
+    QCOMPARE(frame.at(0), QVariantList({2, 0})); // the frame and the one before
+    document.SetZoomLevel(3);
+    document.SetZoomLevel(3);
+    QCOMPARE(zoom.count(), 1);
+    TDisplayOptions options;
+    document.SetDisplay(options); // the same toggles
+    QCOMPARE(display.count(), 0);
+    options.DrawShadows = true;
+    document.SetDisplay(options);
+    QCOMPARE(display.count(), 1);
+    QVERIFY(document.Display().DrawShadows);
+
+    // A new sprite starts at frame 0 and zoom level 0 without their signals.
+    document.ReplaceSprite(MakeSprite(4, 4, 1));
+    QCOMPARE(replaced.count(), 2);
+    QCOMPARE(document.Frame(), 0);
+    QCOMPARE(document.ZoomLevel(), 0);
+    QCOMPARE(frame.count(), 1);
+    QCOMPARE(zoom.count(), 1);
 }
 
 QTEST_MAIN(PalettePanelTests)

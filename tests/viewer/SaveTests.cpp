@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <filesystem>
@@ -22,6 +23,24 @@
 #include <unistd.h>
 
 namespace {
+
+// Runs the dialog modally and, once it shows, clicks button; closes the
+// window instead when button is null. Returns what exec() returned.
+int ExecClicking(TFrmSaveOptions &dialog, QPushButton *button)
+{
+    bool shown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        shown = dialog.isVisible();
+        if (button)
+            button->click();
+        else
+            dialog.close();
+    });
+    const int result = dialog.exec();
+    if (!shown)
+        qWarning("the Save Options dialog was not shown");
+    return shown ? result : -1;
+}
 
 std::unique_ptr<TSHP> LoadBack(const QString &path)
 {
@@ -105,8 +124,8 @@ private slots:
     void ForceFlagLabelText();
     void DialogControls();
     void ForceFlagBoxesAndLabel();
-    void FormShowChecksBoxCount_data();
-    void FormShowChecksBoxCount();
+    void ExecChecksBoxCount_data();
+    void ExecChecksBoxCount();
     void ChangeButton();
     void SaveEnabledOnlyForChangedFileSprite();
     void SaveOverwritesOwnFile();
@@ -156,9 +175,9 @@ void SaveTests::DialogControls()
 {
     TFrmSaveOptions dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Save Options"));
-    QCOMPARE(dialog.Label1->text(), QStringLiteral("Filename:"));
+    QCOMPARE(dialog.FilenameLabel->text(), QStringLiteral("Filename:"));
     QVERIFY(dialog.FilenameEdit->isReadOnly());
-    QCOMPARE(dialog.Button1->text(), QStringLiteral("Change"));
+    QCOMPARE(dialog.ChangeButton->text(), QStringLiteral("Change"));
     QCOMPARE(dialog.CompressionMode->title(), QStringLiteral(" Compression "));
     QStringList modes;
     for (QAbstractButton *radio : dialog.CompressionButtons->buttons())
@@ -169,19 +188,16 @@ void SaveTests::DialogControls()
     QCOMPARE(dialog.ForceFlagsGroup->title(), QStringLiteral(" Force Flags "));
     QVERIFY(dialog.ForceFlagsGroup->isHidden());
     QCOMPARE(dialog.ForceFlagLabel->text(), QStringLiteral("HEX:"));
-    QCOMPARE(dialog.PngBitBtn1->text(), QStringLiteral("Save"));
-    QCOMPARE(dialog.PngBitBtn2->text(), QStringLiteral("Cancel"));
-    QVERIFY(!dialog.PngBitBtn1->icon().isNull());
-    QVERIFY(!dialog.PngBitBtn2->icon().isNull());
+    QCOMPARE(dialog.SaveButton->text(), QStringLiteral("Save"));
+    QCOMPARE(dialog.CancelButton->text(), QStringLiteral("Cancel"));
+    QVERIFY(!dialog.SaveButton->icon().isNull());
+    QVERIFY(!dialog.CancelButton->icon().isNull());
 
-    // "Save" sets the accepted flag; showing the dialog clears it; "Cancel"
-    // leaves it clear.
-    dialog.PngBitBtn1->click();
-    QVERIFY(dialog.Accepted());
-    dialog.FormShow();
-    QVERIFY(!dialog.Accepted());
-    dialog.PngBitBtn2->click();
-    QVERIFY(!dialog.Accepted());
+    // exec() returns Accepted for "Save" only; a showing after a "Save" that
+    // ends with "Cancel" returns Rejected.
+    QCOMPARE(ExecClicking(dialog, dialog.SaveButton), int(QDialog::Accepted));
+    QCOMPARE(ExecClicking(dialog, dialog.CancelButton), int(QDialog::Rejected));
+    QCOMPARE(ExecClicking(dialog, nullptr), int(QDialog::Rejected)); // closed
 }
 
 void SaveTests::ForceFlagBoxesAndLabel()
@@ -214,19 +230,19 @@ void SaveTests::ForceFlagBoxesAndLabel()
     dialog.CompressionButtons->button(2)->click();
     QCOMPARE(dialog.ForceFlagLabel->text(), QStringLiteral("HEX: FFFE"));
     // Showing the dialog leaves the label as it was.
-    dialog.FormShow();
+    ExecClicking(dialog, dialog.CancelButton);
     QCOMPARE(dialog.ForceFlagLabel->text(), QStringLiteral("HEX: FFFE"));
     QCOMPARE(dialog.ForceFlagsValue(), uint16_t(0xFFFC));
 }
 
-void SaveTests::FormShowChecksBoxCount_data()
+void SaveTests::ExecChecksBoxCount_data()
 {
     QTest::addColumn<int>("change");
     QTest::newRow("one box too many") << 1;
     QTest::newRow("one box missing") << -1;
 }
 
-void SaveTests::FormShowChecksBoxCount()
+void SaveTests::ExecChecksBoxCount()
 {
     QFETCH(int, change);
     TDataFixture data;
@@ -237,7 +253,7 @@ void SaveTests::FormShowChecksBoxCount()
     else
         delete dialog.CheckBoxes[14];
     try {
-        dialog.FormShow();
+        dialog.exec();
         QFAIL("no assertion failure");
     } catch (const EAssertionFailed &e) {
         QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("C <> 15"));
@@ -263,11 +279,11 @@ void SaveTests::ChangeButton()
         return answer;
     };
     dialog.SetFileName(QStringLiteral("/here/a.shp"));
-    dialog.Button1->click();
+    dialog.ChangeButton->click();
     QCOMPARE(dialog.FileName(), QStringLiteral("/elsewhere/b.shp"));
     QCOMPARE(asked, QStringList({"/here/a.shp"}));
     answer.clear(); // cancelled: the field keeps its path
-    dialog.Button1->click();
+    dialog.ChangeButton->click();
     QCOMPARE(dialog.FileName(), QStringLiteral("/elsewhere/b.shp"));
 }
 
@@ -351,7 +367,7 @@ void SaveTests::SaveAsPresetsAndExtension()
     // "Change" in the Save Options dialog wins over the Save As name.
     const QString changed = data.Path(QStringLiteral("SHPs/changed.shp"));
     window.SaveOptions().AskFileName = [&](const QString &) { return changed; };
-    window.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.Button1Click(); };
+    window.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.ChangeFileName(); };
     window.PathToSave = data.Path(QStringLiteral("SHPs/other.shp"));
     window.Actions().SaveAs->trigger();
     QVERIFY(QFileInfo::exists(changed));

@@ -6,19 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
 
 TDataFixture::TDataFixture()
 {
     QDir root(Root());
     for (const char *folder : {"palette", "Backgrounds", "SHPs", "cscheme"})
         root.mkpath(QString::fromLatin1(folder));
-    SetPaletteDir(ToLibraryPath(Folders().PaletteDir));
 }
 
-TDataFixture::~TDataFixture()
-{
-    SetPaletteDir(ProgramFolder() + "palette/");
-}
+TDataFixture::~TDataFixture() = default;
 
 QString TDataFixture::Root() const
 {
@@ -50,15 +48,19 @@ QString TDataFixture::AddFile(const QString &relative, const std::vector<uint8_t
 
 bool TTestWindow::ExecSaveOptions()
 {
-    ++SaveOptionsShown;
     TFrmSaveOptions &dialog = SaveOptions();
-    if (OnSaveOptions)
-        OnSaveOptions(dialog);
-    if (AcceptSaveOptions)
-        dialog.PngBitBtn1Click();
-    else
-        dialog.PngBitBtn2Click();
-    return dialog.Accepted();
+    // Answers the dialog from inside its modal loop. The timer goes with this
+    // frame, so a dialog that fails before it shows leaves nothing pending.
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, &dialog, [this, &dialog] {
+        ++SaveOptionsShown;
+        if (OnSaveOptions)
+            OnSaveOptions(dialog);
+        (AcceptSaveOptions ? dialog.SaveButton : dialog.CancelButton)->click();
+    });
+    answer.start(0);
+    return TFrmMain::ExecSaveOptions();
 }
 
 int PaletteMarker(const TSHP &sprite)
@@ -75,8 +77,8 @@ std::unique_ptr<TSHP> MakeSprite(int width, int height, int count, uint8_t game,
         std::fill(frame.Pixels.begin(), frame.Pixels.end(), static_cast<uint8_t>(1 + f % 255));
         frame.Pixels[0] = 0;
     }
-    sprite->Game = game;
-    sprite->SpriteType = type;
+    sprite->SetGame(game);
+    sprite->SetSpriteType(type);
     return sprite;
 }
 

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+using namespace korvane::viewer;
+
 // A data folder tree (palette/, Backgrounds/, SHPs/, cscheme/) in a fresh
 // temporary folder, made empty; the library's palette folder points into it
 // for as long as it lives.
@@ -58,8 +60,9 @@ public:
     QStringList SavePresets;                // the names the save dialog was preset with
     std::optional<uint32_t> ColourToChoose; // the colour dialog's answer; none cancels
     QList<uint32_t> ColourDialogStarts;     // the colours it started from
-    // The Save Options dialog: run before the answer (set controls there);
-    // then "Save" when AcceptSaveOptions, else "Cancel".
+    // The Save Options dialog, run for real (exec): once it shows,
+    // OnSaveOptions runs (set controls there), then "Save" is clicked when
+    // AcceptSaveOptions, else "Cancel".
     std::function<void(TFrmSaveOptions &)> OnSaveOptions;
     bool AcceptSaveOptions = true;
     int SaveOptionsShown = 0;

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#include "Document.h"
+
+namespace korvane::viewer {
+
+TDocument::TDocument(QObject *parent) : QObject(parent) {}
+
+TDocument::~TDocument() = default;
+
+void TDocument::ReplaceSprite(std::unique_ptr<TSHP> sprite)
+{
+    m_sprite = std::move(sprite);
+    m_frame = 0;
+    m_zoomLevel = 0;
+    emit spriteReplaced(m_sprite.get());
+}
+
+void TDocument::SetFrame(int frame)
+{
+    if (frame == m_frame)
+        return;
+    const int previous = m_frame;
+    m_frame = frame;
+    emit frameChanged(frame, previous);
+}
+
+void TDocument::SetZoomLevel(int level)
+{
+    if (level == m_zoomLevel)
+        return;
+    m_zoomLevel = level;
+    emit zoomChanged(level);
+}
+
+void TDocument::SetDisplay(const TDisplayOptions &display)
+{
+    if (display == m_display)
+        return;
+    m_display = display;
+    emit displayChanged();
+}
+
+bool DrawnWithIsoPalette(const TSHP &sprite, int frame)
+{
+    const uint8_t type = sprite.SpriteType;
+    return frame == 3 && (type == stBuildingIsoSnow || type == stBuildingIsoTemperate || type == stBuildingIsoUrban);
+}
+
+void TDocument::NotifyColoursChanged()
+{
+    emit coloursChanged();
+}
+
+} // namespace korvane::viewer

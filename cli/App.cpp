@@ -4,7 +4,9 @@
 #include "Cli.h"
 #include "Command.h"
 
+#include "Options.h"
 #include "Palette.h"
+#include "SHP.h"
 #include "Version.h"
 
 #include <CLI/CLI.hpp>
@@ -40,7 +42,11 @@ std::string Usage(const std::vector<TCommandPtr> &commands)
         text += command->Usage();
     text += "\n"
             "  korvane-cli --version            print the version\n"
-            "  korvane-cli COMMAND --help       describe a command and its options\n";
+            "  korvane-cli COMMAND --help       describe a command and its options\n"
+            "  korvane-cli --data DIR COMMAND ...\n"
+            "                                   use DIR as the data folder (its palette/ ...)\n"
+            "                                   instead of KORVANE_DATA, the folder beside\n"
+            "                                   the program or ~/.local/share/korvane\n";
     return text;
 }
 
@@ -51,12 +57,17 @@ std::string ProgramDir()
     return ProgramFolder();
 }
 
-int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, const std::string &paletteFolder)
+namespace {
+
+int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
+        const std::function<std::string()> &paletteFolderOf)
 {
     const std::vector<TCommandPtr> commands = MakeCommands();
     CLI::App app("Reads, converts, exports, halves and reports on SHP sprite files.", "korvane-cli");
     app.set_version_flag("--version", std::string("korvane-cli ") + korvane::Version, "Print the version");
     app.require_subcommand(1);
+    std::string dataDir;
+    app.add_option("--data", dataDir, "Use DIR as the data folder")->type_name("DIR")->check(NotEmpty("a folder"));
     // As before, an option given twice takes its last value.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     std::vector<std::pair<CLI::App *, TCommand *>> subcommands;
@@ -82,6 +93,9 @@ int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
         return 2;
     }
 
+    // The palette folder of the automatic choice is the data folder's.
+    const std::string paletteFolder = dataDir.empty() ? paletteFolderOf() : WithTrailingSeparator(dataDir) + "palette/";
+
     const CLI::App *chosen = app.get_subcommands().front();
     const auto command = std::find_if(subcommands.begin(), subcommands.end(),
                                       [&](const auto &subcommand) { return subcommand.first == chosen; });
@@ -94,6 +108,19 @@ int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
         err << "korvane-cli: " << e.what() << "\n";
         return 1;
     }
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, const std::string &paletteFolder)
+{
+    return Run(args, out, err, [&] { return paletteFolder; });
+}
+
+int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
+           const std::function<std::string()> &dataFolder)
+{
+    return Run(args, out, err, [&] { return WithTrailingSeparator(dataFolder()) + "palette/"; });
 }
 
 } // namespace korvane::cli

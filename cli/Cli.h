@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,9 +13,16 @@ namespace korvane::cli {
 // could not be read, recognised or written, 2 a usage error (the message and
 // the usage text go to err). paletteFolder holds the palettes of the automatic
 // choice and the iso palettes (TD/, RA1/, TS/, RA2/); empty for
-// DefaultPaletteFolder(), the one beside the executable.
+// DefaultPaletteFolder(), the one beside the executable. "--data DIR" before
+// the command makes DIR the data folder and DIR/palette/ the palette folder
+// instead.
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
            const std::string &paletteFolder = {});
+// The same, with the palette folder of the data folder that dataFolder names
+// (korvane-cli passes the library's lookup); dataFolder is called only when
+// "--data" is not given.
+int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
+           const std::function<std::string()> &dataFolder);
 
 // The folder of the running executable, with a trailing separator.
 std::string ProgramDir();

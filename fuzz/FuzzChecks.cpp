@@ -3,6 +3,7 @@
 
 #include "BMP.h"
 #include "ByteOrder.h"
+#include "DataFolder.h"
 #include "Errors.h"
 #include "IndexedPNG.h"
 #include "LayoutTD.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 using namespace korvane;
@@ -380,6 +383,19 @@ void CheckXORDeltaDecode(std::span<const uint8_t> input)
         Require(out[i] == (delta[i] ^ pattern[i]), "XORDeltaDecode output is not the reference XOR the delta");
     Require(std::all_of(out.get() + n, out.get() + limit, [](uint8_t v) { return v == untouched; }),
             "XORDeltaDecode wrote past the count it reports");
+}
+
+void CheckDefaultsList(std::span<const uint8_t> input)
+{
+    const std::set<std::string> names = korvane::ParseDefaultsList(input);
+    const std::string lines = "\n" + std::string(input.begin(), input.end()) + "\n";
+    for (const std::string &name : names) {
+        Require(!name.empty() && name.find('\n') == std::string::npos, "defaults list name is empty or spans lines");
+        Require(lines.find("\n" + name + "\n") != std::string::npos, "defaults list name is not a line of the input");
+    }
+    const std::string written = korvane::FormatDefaultsList(names);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(written.data());
+    Require(korvane::ParseDefaultsList(std::span(bytes, written.size())) == names, "defaults list does not read back");
 }
 
 void CheckReadPaletteFile(std::span<const uint8_t> input)

@@ -59,6 +59,11 @@ void CheckXORDeltaDecode(std::span<const uint8_t> input);
 // (LoadPaletteBytes), which must mark its frames dirty.
 void CheckReadPaletteFile(std::span<const uint8_t> input);
 
+// The whole input is the user data folder's list of copied defaults. Every
+// name read is a non-empty line of the input, and the names written out read
+// back as the same names.
+void CheckDefaultsList(std::span<const uint8_t> input);
+
 // The whole input is a PNG file. LoadPNGBytes (the reader behind LoadPNGFile)
 // returns an image of matching size or fails with EFileError or EMemoryLimit.
 void CheckLoadPNGFile(std::span<const uint8_t> input);

@@ -447,6 +447,15 @@ void WriteSchemeFileSeeds(const fs::path &dir)
     WriteText(dir, "crlf", "[Info]\r\nName=Win\r\n[Data]\r\n255=0\r\n");
 }
 
+void WriteDefaultsListSeeds(const fs::path &dir)
+{
+    const std::string list = "Backgrounds/TS-Temperate.png\ncscheme/default.bcs\npalette/TS/unittem.pal\n"
+                             "palette/User/Deep Sea.pal\n";
+    Write(dir, "list", TBytesVec(list.begin(), list.end()));
+    const std::string ragged = "\n\npalette/TD/desert.pal\r\n\nSHPs/td-pine.win";
+    Write(dir, "ragged", TBytesVec(ragged.begin(), ragged.end()));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -470,6 +479,7 @@ int main(int argc, char **argv)
         WriteSprites(out / "SpriteReport", {{}}); // the files as they are
         WriteSchemeBankSeeds(out / "ReadSchemeBank");
         WriteSchemeFileSeeds(out / "ReadSchemeFile");
+        WriteDefaultsListSeeds(out / "DefaultsList");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -42,6 +42,8 @@ fuzz_run() {
         options+=(-max_len=8192) ;;
     LoadPNGFile|ReadSpriteMap)
         options+=(-max_len=16384) ;;
+    DefaultsList)
+        options+=(-max_len=4096) ;;
     ReadPaletteFile)
         # The shared corpus holds palette files too.
         options+=(-max_len=2048)

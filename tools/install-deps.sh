@@ -12,6 +12,8 @@ packages=(
   nlohmann-json3-dev libcli11-dev libssl-dev
   clang libclang-rt-dev
   xvfb xauth
+  dpkg-dev  # dpkg-shlibdeps: the .deb's library dependencies
+  appstream # appstreamcli: checks the metainfo file
 )
 
 missing=()

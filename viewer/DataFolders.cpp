@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DataFolders.h"
 
-#include <QCoreApplication>
+#include "DataFolder.h"
+
 #include <QFile>
 
 namespace korvane::viewer {
@@ -30,7 +31,7 @@ TDataFolders TDataFolders::Below(const QString &programDir)
 
 TDataFolders TDataFolders::OfApplication()
 {
-    return Below(QCoreApplication::applicationDirPath());
+    return Below(FromLibraryPath(korvane::DataFolderOfProcess().Path));
 }
 
 std::string ToLibraryPath(const QString &path)

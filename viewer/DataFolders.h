@@ -7,10 +7,12 @@
 
 namespace korvane::viewer {
 
-// The data folders beside the program file. Every path ends in "/". None of
-// them is created; a missing folder makes its feature come up empty.
+// The data folders below the data folder (the library's DataFolderOfProcess:
+// KORVANE_DATA, the program folder of a build tree or portable copy, or the
+// user's data folder). Every path ends in "/". None of them is created here; a
+// missing folder makes its feature come up empty.
 struct TDataFolders {
-    QString ProgramDir;  // the program folder itself
+    QString ProgramDir;  // the data folder itself (the program folder of a build tree)
     QString PaletteDir;  // palette/ with TD/, RA1/, TS/, RA2/ and others
     QString Backgrounds; // Backgrounds/: level background pictures (PNG)
     QString SHPs;        // SHPs/: start folder for opening sprites
@@ -18,7 +20,7 @@ struct TDataFolders {
 
     // The folders below programDir (with or without a final separator).
     static TDataFolders Below(const QString &programDir);
-    // The folders beside the running executable.
+    // The folders below the data folder of the running program.
     static TDataFolders OfApplication();
 };
 

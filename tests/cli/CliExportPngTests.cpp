@@ -235,6 +235,40 @@ TEST_F(CliExportPng, PaletteComesFromOptionThenEmbeddedThenFolder)
     }
 }
 
+TEST_F(CliExportPng, DataOptionThenTheLookupNameThePaletteFolder)
+{
+    const std::vector<uint8_t> first = PaletteFileBytes(3), second = PaletteFileBytes(4);
+    for (const auto &[folder, palette] : {std::pair{"first", &first}, std::pair{"second", &second}}) {
+        fs::create_directories(m_dir.File(std::string(folder) + "/palette/TS"));
+        WriteBytes(m_dir.File(std::string(folder) + "/palette/TS/unittem.pal"), *palette);
+    }
+    WriteBytes(m_dir.File("plain.shp"), MakeUnitFile());
+    int lookups = 0;
+    const auto lookup = [&] {
+        ++lookups;
+        return m_dir.File("second/");
+    };
+    const auto run = [&](std::vector<std::string> args) {
+        m_err.str("");
+        args.insert(args.end(), {"export", m_dir.File("plain.shp"), "--out", Out(), "--format", "png"});
+        return korvane::cli::RunCli(args, m_out, m_err, lookup);
+    };
+
+    ASSERT_EQ(run({"--data", m_dir.File("first")}), 0) << m_err.str();
+    EXPECT_EQ(At(Frame(0), 2, 1), PaletteColour(first, 20));
+    EXPECT_EQ(lookups, 0);
+    ASSERT_EQ(run({}), 0) << m_err.str();
+    EXPECT_EQ(At(Frame(0), 2, 1), PaletteColour(second, 20));
+    EXPECT_EQ(lookups, 1);
+
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--data"}, {"--data", "", "info", "x.shp"}}) {
+        m_err.str("");
+        EXPECT_EQ(korvane::cli::RunCli(args, m_out, m_err, lookup), 2);
+        EXPECT_NE(m_err.str().find("--data"), std::string::npos) << m_err.str();
+    }
+    EXPECT_EQ(lookups, 1);
+}
+
 TEST_F(CliExportPng, UsageErrors)
 {
     const std::string input = m_dir.File("unit.shp");

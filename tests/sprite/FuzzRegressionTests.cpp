@@ -4,6 +4,7 @@
 #include "FuzzChecks.h"
 #include "TestSupport.h"
 
+#include "DataFolder.h"
 #include "Errors.h"
 #include "PNGHelpers.h"
 
@@ -37,6 +38,7 @@ const std::map<std::string, TCheck> &Checks()
         {"SpriteReport", CheckSpriteReport},
         {"ReadSchemeBank", CheckReadSchemeBank},
         {"ReadSchemeFile", CheckReadSchemeFile},
+        {"DefaultsList", CheckDefaultsList},
     };
     return checks;
 }
@@ -142,6 +144,17 @@ TEST(HugeCanvasWithoutPixels, LoadsButRefusesToDraw)
     const std::optional<TPNGImage> picture = MakeFramePNG(sprite, 0, true);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->Width, 500);
+}
+
+// A defaults list with blank lines, a carriage return and no final line end:
+// the blank lines are no names, the carriage return belongs to its name, and
+// the last line counts.
+TEST(DefaultsListRaggedLines, ReadsEveryNonEmptyLine)
+{
+    const std::vector<uint8_t> input =
+        ReadBytes(std::string(KORVANE_FUZZ_REGRESSIONS_DIR) + "/DefaultsList/ragged-lines.bin");
+    EXPECT_EQ(korvane::ParseDefaultsList(input),
+              (std::set<std::string>{"palette/TD/desert.pal\r", "SHPs/td-pine.win"}));
 }
 
 } // namespace

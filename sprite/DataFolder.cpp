@@ -108,7 +108,7 @@ TDataFolderPlaces DataFolderPlacesOfProcess()
 {
     TDataFolderPlaces places;
     places.Override = Environment("KORVANE_DATA");
-    places.ProgramFolder = ::ProgramFolder();
+    places.ProgramFolder = ProgramFolder();
     places.XdgDataHome = Environment("XDG_DATA_HOME");
     places.Home = Environment("HOME");
     return places;

@@ -4,6 +4,7 @@
 // file asks the questions and puts the result on screen.
 #include "FormImport_SpriteMap.h"
 #include "FormMain.h"
+#include "FormOpen.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -57,7 +58,7 @@ std::optional<TFrmMain::TSpriteMapTarget> TFrmMain::AskSpriteMapSaveName(const Q
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters({BitmapFilter, PNGFilter});
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
-    dialog.setDirectory(QDir(m_openFolder).exists() ? m_openFolder : m_folders.ProgramDir);
+    dialog.setDirectory(QDir(OpenDialog().CurrentFolder()).exists() ? OpenDialog().CurrentFolder() : m_folders.ProgramDir);
     dialog.selectFile(preset);
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
         dialog.setDefaultSuffix(filter == PNGFilter ? QStringLiteral("png") : QStringLiteral("bmp"));
@@ -79,7 +80,7 @@ QString TFrmMain::AskSpriteMapOpenName()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters({QStringLiteral("8-Bit Bitmaps (*.bmp)"), PNGFilter, QStringLiteral("All Files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
-    dialog.setDirectory(QDir(m_openFolder).exists() ? m_openFolder : m_folders.ProgramDir);
+    dialog.setDirectory(QDir(OpenDialog().CurrentFolder()).exists() ? OpenDialog().CurrentFolder() : m_folders.ProgramDir);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace korvane {
 class TSHP;
+} // namespace korvane
 
 namespace korvane::viewer {
 

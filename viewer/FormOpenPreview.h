@@ -16,7 +16,9 @@
 #include <memory>
 #include <string>
 
+namespace korvane {
 class TSHP;
+} // namespace korvane
 
 namespace korvane::viewer {
 

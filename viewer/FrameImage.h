@@ -5,10 +5,12 @@
 
 #include <string>
 
+namespace korvane {
 struct TBitmap24;
 struct TBitmap8;
 struct TPNGImage;
 class TSHP;
+} // namespace korvane
 
 namespace korvane::viewer {
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 using namespace korvane;
+using namespace korvane::datagen;
 namespace fs = std::filesystem;
 
 namespace {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace korvane {
+
 struct TBMPFixture {
     uint32_t HeaderSize = 40; // 12: the core header with 16-bit sizes and 3-byte table entries
     int32_t Width = 0;
@@ -75,3 +77,5 @@ inline std::vector<uint32_t> PatternTable(size_t n)
         table.push_back(uint32_t(((i * 7 + 3) & 0xFF) << 16 | ((255 - i) & 0xFF) << 8 | ((i * 13 + 1) & 0xFF)));
     return table;
 }
+
+} // namespace korvane

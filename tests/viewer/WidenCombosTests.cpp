@@ -16,6 +16,7 @@
 
 #include <memory>
 
+using namespace korvane;
 using namespace korvane::viewer;
 Q_DECLARE_METATYPE(std::optional<int>)
 

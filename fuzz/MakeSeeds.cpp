@@ -5,8 +5,8 @@
 // fuzzers start from every branch instead of discovering the layouts first.
 //
 //   fuzz_make_seeds OUTDIR
-#include "FuzzChecks.h"
 #include "BMP.h"
+#include "FuzzChecks.h"
 #include "LayoutTD.h"
 #include "LayoutTS.h"
 #include "PNGHelpers.h"

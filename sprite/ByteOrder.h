@@ -6,9 +6,18 @@
 namespace korvane {
 
 // Little-endian field access for the file layouts.
-inline uint16_t GetU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t GetU24(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16); }
-inline uint32_t GetU32(const uint8_t *p) { return GetU24(p) | (uint32_t(p[3]) << 24); }
+inline uint16_t GetU16(const uint8_t *p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t GetU24(const uint8_t *p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+}
+inline uint32_t GetU32(const uint8_t *p)
+{
+    return GetU24(p) | (uint32_t(p[3]) << 24);
+}
 inline void PutU16(uint8_t *p, uint16_t v)
 {
     p[0] = static_cast<uint8_t>(v);

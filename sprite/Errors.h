@@ -17,8 +17,7 @@ public:
 // raised it ("SHP", "FormMain", ...); what() is the message alone.
 class EAssertionFailed : public ESpriteError {
 public:
-    EAssertionFailed(const std::string &message, std::string unit)
-        : ESpriteError(message), m_unit(std::move(unit)) {}
+    EAssertionFailed(const std::string &message, std::string unit) : ESpriteError(message), m_unit(std::move(unit)) {}
     const std::string &Unit() const { return m_unit; }
 
 private:

@@ -44,7 +44,6 @@ inline constexpr int CompressionCount = 4;
 // "No Compression": the captions of the compression radio groups.
 extern const char *const CompressionNames[CompressionCount];
 
-
 // Display names by value; any value out of range gives "".
 const char *GameShortName(int game); // "TD", "RA1", "TS", "RA2"
 const char *GameName(int game);      // "Tiberian Dawn", ...

@@ -10,6 +10,8 @@ root=$(pwd)
 
 tools/install-deps.sh
 
+tools/lint.sh
+
 jobs=$(nproc 2>/dev/null || echo 2)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1"
@@ -31,6 +33,6 @@ run_suite asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON
 if [ -x tools/fuzz-short.sh ]; then
   # A short run keeps the whole command well inside half an hour on 2 cores;
   # tools/fuzz-long.sh runs a target for as long as wanted.
-  tools/fuzz-short.sh "${KORVANE_FUZZ_SECONDS:-25}"
+  tools/fuzz-short.sh "${KORVANE_FUZZ_SECONDS:-15}"
 fi
 echo "All test runs passed."

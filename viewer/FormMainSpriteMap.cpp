@@ -58,7 +58,8 @@ std::optional<TFrmMain::TSpriteMapTarget> TFrmMain::AskSpriteMapSaveName(const Q
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters({BitmapFilter, PNGFilter});
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
-    dialog.setDirectory(QDir(OpenDialog().CurrentFolder()).exists() ? OpenDialog().CurrentFolder() : m_folders.ProgramDir);
+    dialog.setDirectory(QDir(OpenDialog().CurrentFolder()).exists() ? OpenDialog().CurrentFolder()
+                                                                    : m_folders.ProgramDir);
     dialog.selectFile(preset);
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
         dialog.setDefaultSuffix(filter == PNGFilter ? QStringLiteral("png") : QStringLiteral("bmp"));
@@ -80,7 +81,8 @@ QString TFrmMain::AskSpriteMapOpenName()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters({QStringLiteral("8-Bit Bitmaps (*.bmp)"), PNGFilter, QStringLiteral("All Files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
-    dialog.setDirectory(QDir(OpenDialog().CurrentFolder()).exists() ? OpenDialog().CurrentFolder() : m_folders.ProgramDir);
+    dialog.setDirectory(QDir(OpenDialog().CurrentFolder()).exists() ? OpenDialog().CurrentFolder()
+                                                                    : m_folders.ProgramDir);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

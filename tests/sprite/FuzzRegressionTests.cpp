@@ -25,20 +25,13 @@ using TCheck = std::function<void(std::span<const uint8_t>)>;
 const std::map<std::string, TCheck> &Checks()
 {
     static const std::map<std::string, TCheck> checks = {
-        {"LoadFromStream", CheckLoadFromStream},
-        {"LCWDecode", CheckLCWDecode},
-        {"XORDeltaDecode", CheckXORDeltaDecode},
-        {"ReadPaletteFile", CheckReadPaletteFile},
-        {"LoadPNGFile", CheckLoadPNGFile},
-        {"WriteTSRoundTrip", CheckWriteTSRoundTrip},
-        {"MakeFramePNG", CheckMakeFramePNG},
-        {"TDEncode", CheckTDEncode},
-        {"WriteTDRoundTrip", CheckWriteTDRoundTrip},
-        {"ReadSpriteMap", CheckReadSpriteMap},
-        {"SpriteReport", CheckSpriteReport},
-        {"ReadSchemeBank", CheckReadSchemeBank},
-        {"ReadSchemeFile", CheckReadSchemeFile},
-        {"DefaultsList", CheckDefaultsList},
+        {"LoadFromStream", CheckLoadFromStream},     {"LCWDecode", CheckLCWDecode},
+        {"XORDeltaDecode", CheckXORDeltaDecode},     {"ReadPaletteFile", CheckReadPaletteFile},
+        {"LoadPNGFile", CheckLoadPNGFile},           {"WriteTSRoundTrip", CheckWriteTSRoundTrip},
+        {"MakeFramePNG", CheckMakeFramePNG},         {"TDEncode", CheckTDEncode},
+        {"WriteTDRoundTrip", CheckWriteTDRoundTrip}, {"ReadSpriteMap", CheckReadSpriteMap},
+        {"SpriteReport", CheckSpriteReport},         {"ReadSchemeBank", CheckReadSchemeBank},
+        {"ReadSchemeFile", CheckReadSchemeFile},     {"DefaultsList", CheckDefaultsList},
     };
     return checks;
 }

@@ -51,17 +51,19 @@ TEST_P(KeptFrames, ResultHoldsTheKeptSourceFramesInOrder)
     EXPECT_EQ(h.Result->FileFormat, ffTS);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KeptFrames,
-    testing::Values(TKeptCase{10, false, {0, 2, 4, 6, 8}}, TKeptCase{9, false, {0, 2, 4, 6}},
-                    TKeptCase{2, false, {0}}, TKeptCase{3, false, {0}}, TKeptCase{12, false, {0, 2, 4, 6, 8, 10}},
-                    TKeptCase{10, true, {0, 2, 4, 5, 7, 9}}, TKeptCase{12, true, {0, 2, 4, 6, 8, 10}},
-                    TKeptCase{9, true, {0, 2, 4, 6}}, TKeptCase{11, true, {0, 2, 4, 5, 7, 9}},
-                    TKeptCase{2, true, {0, 1}}, TKeptCase{3, true, {0, 1}}, TKeptCase{4, true, {0, 2}},
-                    TKeptCase{6, true, {0, 2, 3, 5}}),
-    [](const testing::TestParamInfo<TKeptCase> &param) {
-        return std::to_string(param.param.Frames) + (param.param.Shadows ? "FramesWithShadows" : "FramesWithoutShadows");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, KeptFrames,
+                         testing::Values(TKeptCase{10, false, {0, 2, 4, 6, 8}}, TKeptCase{9, false, {0, 2, 4, 6}},
+                                         TKeptCase{2, false, {0}}, TKeptCase{3, false, {0}},
+                                         TKeptCase{12, false, {0, 2, 4, 6, 8, 10}},
+                                         TKeptCase{10, true, {0, 2, 4, 5, 7, 9}},
+                                         TKeptCase{12, true, {0, 2, 4, 6, 8, 10}}, TKeptCase{9, true, {0, 2, 4, 6}},
+                                         TKeptCase{11, true, {0, 2, 4, 5, 7, 9}}, TKeptCase{2, true, {0, 1}},
+                                         TKeptCase{3, true, {0, 1}}, TKeptCase{4, true, {0, 2}},
+                                         TKeptCase{6, true, {0, 2, 3, 5}}),
+                         [](const testing::TestParamInfo<TKeptCase> &param) {
+                             return std::to_string(param.param.Frames) +
+                                    (param.param.Shadows ? "FramesWithShadows" : "FramesWithoutShadows");
+                         });
 
 TEST(Halve, FewerThanTwoFramesFailsWithTheFixedMessageOfTheWindowUnit)
 {

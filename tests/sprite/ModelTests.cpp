@@ -223,25 +223,24 @@ TEST_P(Guess, FollowsTheRulesInOrder)
     EXPECT_EQ(int(sprite.Game), int(c.ExpectedGame));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Guess,
-    ::testing::Values(TGuessCase{60, 48, TS, 1, stCameo, RA2},      // RA2 cameo
-                      TGuessCase{60, 48, RA2, 2, stCameo, RA2},     //
-                      TGuessCase{64, 48, TD, 1, stCameo, TD},       // TD cameo
-                      TGuessCase{64, 48, RA1, 1, stAnimation, RA1}, // no RA1 cameo: odd count
-                      TGuessCase{72, 48, TS, 5, stBuilding, TS},    // 2 <= N <= 6
-                      TGuessCase{72, 48, TS, 9, stAnimation, TS},   // odd: rule 4
-                      TGuessCase{72, 48, TS, 12, stBuilding, TS},   // even
-                      TGuessCase{72, 48, RA2, 8, stBuilding, RA2},  // RA2 goes on to rule 3
-                      TGuessCase{72, 48, TD, 200, stBuilding, TD},  //
-                      TGuessCase{50, 40, TS, 8, stBuilding, RA2},   // rule 3
-                      TGuessCase{50, 40, TS, 6, stBuilding, RA2},   //
-                      TGuessCase{50, 40, TD, 64, stUnit, TD},       // multiple of 8 above 60
-                      TGuessCase{50, 40, TD, 102, stUnit, TD},      // neither: keeps stUnit
-                      TGuessCase{50, 40, TS, 10, stAnimation, TS},  //
-                      TGuessCase{50, 40, TS, 2, stUnit, TS},        //
-                      TGuessCase{50, 40, TS, 101, stAnimation, TS}, // odd
-                      TGuessCase{50, 40, TS, 1, stAnimation, TS}));
+INSTANTIATE_TEST_SUITE_P(Cases, Guess,
+                         ::testing::Values(TGuessCase{60, 48, TS, 1, stCameo, RA2},      // RA2 cameo
+                                           TGuessCase{60, 48, RA2, 2, stCameo, RA2},     //
+                                           TGuessCase{64, 48, TD, 1, stCameo, TD},       // TD cameo
+                                           TGuessCase{64, 48, RA1, 1, stAnimation, RA1}, // no RA1 cameo: odd count
+                                           TGuessCase{72, 48, TS, 5, stBuilding, TS},    // 2 <= N <= 6
+                                           TGuessCase{72, 48, TS, 9, stAnimation, TS},   // odd: rule 4
+                                           TGuessCase{72, 48, TS, 12, stBuilding, TS},   // even
+                                           TGuessCase{72, 48, RA2, 8, stBuilding, RA2},  // RA2 goes on to rule 3
+                                           TGuessCase{72, 48, TD, 200, stBuilding, TD},  //
+                                           TGuessCase{50, 40, TS, 8, stBuilding, RA2},   // rule 3
+                                           TGuessCase{50, 40, TS, 6, stBuilding, RA2},   //
+                                           TGuessCase{50, 40, TD, 64, stUnit, TD},       // multiple of 8 above 60
+                                           TGuessCase{50, 40, TD, 102, stUnit, TD},      // neither: keeps stUnit
+                                           TGuessCase{50, 40, TS, 10, stAnimation, TS},  //
+                                           TGuessCase{50, 40, TS, 2, stUnit, TS},        //
+                                           TGuessCase{50, 40, TS, 101, stAnimation, TS}, // odd
+                                           TGuessCase{50, 40, TS, 1, stAnimation, TS}));
 
 TEST(Refine, RA2UnitsByColourTwelveAndBuildingsByColourOne)
 {

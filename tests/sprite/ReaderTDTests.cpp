@@ -29,20 +29,19 @@ TEST_P(LCW, DecodesCommands)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LCW,
-    ::testing::Values(
-        TCodecCase{"literal", {0x83, 'a', 'b', 'c', 0x80}, {'a', 'b', 'c'}},
-        TCodecCase{"relativeRepeat", {0x81, 'x', 0x00, 0x01, 0x80}, {'x', 'x', 'x', 'x'}},
-        TCodecCase{"fill", {0xFE, 0x05, 0x00, 'v', 0x80}, {'v', 'v', 'v', 'v', 'v'}},
-        TCodecCase{"absoluteShort", {0x82, 1, 2, 0xC0, 0x00, 0x00, 0x80}, {1, 2, 1, 2, 1}},
-        TCodecCase{"absoluteLong", {0x82, 7, 8, 0xFF, 0x04, 0x00, 0x00, 0x00, 0x80}, {7, 8, 7, 8, 7, 8}},
-        TCodecCase{"relativeLongCount", {0x81, 5, 0x70, 0x01}, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}},
-        TCodecCase{"stopsWithoutAnEndCommand", {0x82, 1, 2}, {1, 2}},
-        TCodecCase{"truncatedLiteralKeepsWhatIsThere", {0x85, 1, 2}, {1, 2}},
-        TCodecCase{"truncatedFill", {0xFE, 0x05}, {}},
-        // A relative copy reaching before the start ends the frame.
-        TCodecCase{"relativeBeforeStart", {0x81, 4, 0x00, 0x05, 0x81, 9}, {4}},
-        // An absolute copy reaching past the buffer ends the frame where it leaves it.
-        TCodecCase{"absoluteOutside", {0x81, 4, 0xFF, 0x03, 0x00, 0x0F, 0x00, 0x81, 9}, {4, 0}}),
+    ::testing::Values(TCodecCase{"literal", {0x83, 'a', 'b', 'c', 0x80}, {'a', 'b', 'c'}},
+                      TCodecCase{"relativeRepeat", {0x81, 'x', 0x00, 0x01, 0x80}, {'x', 'x', 'x', 'x'}},
+                      TCodecCase{"fill", {0xFE, 0x05, 0x00, 'v', 0x80}, {'v', 'v', 'v', 'v', 'v'}},
+                      TCodecCase{"absoluteShort", {0x82, 1, 2, 0xC0, 0x00, 0x00, 0x80}, {1, 2, 1, 2, 1}},
+                      TCodecCase{"absoluteLong", {0x82, 7, 8, 0xFF, 0x04, 0x00, 0x00, 0x00, 0x80}, {7, 8, 7, 8, 7, 8}},
+                      TCodecCase{"relativeLongCount", {0x81, 5, 0x70, 0x01}, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}},
+                      TCodecCase{"stopsWithoutAnEndCommand", {0x82, 1, 2}, {1, 2}},
+                      TCodecCase{"truncatedLiteralKeepsWhatIsThere", {0x85, 1, 2}, {1, 2}},
+                      TCodecCase{"truncatedFill", {0xFE, 0x05}, {}},
+                      // A relative copy reaching before the start ends the frame.
+                      TCodecCase{"relativeBeforeStart", {0x81, 4, 0x00, 0x05, 0x81, 9}, {4}},
+                      // An absolute copy reaching past the buffer ends the frame where it leaves it.
+                      TCodecCase{"absoluteOutside", {0x81, 4, 0xFF, 0x03, 0x00, 0x0F, 0x00, 0x81, 9}, {4, 0}}),
     [](const auto &c) { return std::string(c.param.Name); });
 
 TEST(LCWLimit, StopsExactlyAtTheLimit)
@@ -135,8 +134,9 @@ TEST(ReadTD, OneFrameLoadReadsFrameZeroOnly)
     TSHP sprite;
     sprite.OneFrameLoad = true;
     sprite.KeepHeaders = true;
-    LoadBytes(sprite, MakeTDFile(2, 2, {TTDFrameSpec{0x80, Solid(1), -1}, TTDFrameSpec{0x80, Solid(2), -1},
-                                        TTDFrameSpec{0x80, Solid(3), -1}, TTDFrameSpec{0x80, Solid(4), -1}}));
+    LoadBytes(sprite, MakeTDFile(2, 2,
+                                 {TTDFrameSpec{0x80, Solid(1), -1}, TTDFrameSpec{0x80, Solid(2), -1},
+                                  TTDFrameSpec{0x80, Solid(3), -1}, TTDFrameSpec{0x80, Solid(4), -1}}));
     ASSERT_EQ(sprite.FrameCount(), 1);
     EXPECT_EQ(sprite.GetFrame(0).Pixels, (std::vector<uint8_t>{1, 1, 1, 1}));
     EXPECT_EQ(sprite.RawHeader[0], 1);

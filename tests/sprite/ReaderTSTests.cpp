@@ -49,9 +49,8 @@ TEST(ReadTS, RefusesAHeaderWhoseFirstWordIsNotZero)
 TEST(ReadTS, OffsetZeroGivesAnEmptyFrameWhateverItsBox)
 {
     TSHP sprite;
-    LoadBytes(sprite, MakeTSFile(10, 10,
-                                 {TTSFrameSpec{2, 2, 5, 5, 0, {}, true},
-                                  TTSFrameSpec{0, 0, 2, 1, 0, {4, 5}, false}}));
+    LoadBytes(sprite,
+              MakeTSFile(10, 10, {TTSFrameSpec{2, 2, 5, 5, 0, {}, true}, TTSFrameSpec{0, 0, 2, 1, 0, {4, 5}, false}}));
     ASSERT_EQ(sprite.FrameCount(), 2);
     EXPECT_FALSE(sprite.GetFrame(0).HasPixels());
     EXPECT_EQ(Box(sprite.GetFrame(0)), (std::vector<int>{0, 0, 0, 0}));
@@ -79,26 +78,26 @@ TEST_P(DecodeRow, PlacesPixelsInsideTheBox)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecodeRow,
-    ::testing::Values(
-        TRowCase{"compressed", 2, 5, {0x06, 0x00, 0x05, 0x00, 0x03, 0x07}, {0, 5, 0, 0, 0, 7}},
-        TRowCase{"flags3compressed", 3, 5, {0x06, 0x00, 0x05, 0x00, 0x03, 0x07}, {0, 5, 0, 0, 0, 7}},
-        TRowCase{"flags1raw", 1, 5, {1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
-        TRowCase{"shortRowStaysTransparent", 2, 5, {0x04, 0x00, 0x09, 0x08}, {0, 9, 8, 0, 0, 0}},
-        // Malformed rows: nothing is written outside the box.
-        TRowCase{"codesPastTheRowEnd", 2, 3, {0x08, 0x00, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 0, 0}},
-        TRowCase{"zeroRunPastTheRowEnd", 2, 3, {0x07, 0x00, 0x00, 0xFF, 9, 9, 9}, {0, 0, 0, 0, 0, 0}},
-        TRowCase{"countBytePastTheLine", 2, 5, {0x04, 0x00, 0x07, 0x00, 0x05}, {0, 7, 0, 0, 0, 0}},
-        TRowCase{"lineLengthBelowTwo", 2, 5, {0x01, 0x00, 0x07, 0x07}, {0, 0, 0, 0, 0, 0}},
-        TRowCase{"lineLengthPastTheData", 2, 5, {0x40, 0x00, 0x07, 0x08}, {0, 7, 8, 0, 0, 0}},
-        TRowCase{"truncatedRawRow", 0, 5, {1, 2}, {0, 1, 2, 0, 0, 0}}),
+    ::testing::Values(TRowCase{"compressed", 2, 5, {0x06, 0x00, 0x05, 0x00, 0x03, 0x07}, {0, 5, 0, 0, 0, 7}},
+                      TRowCase{"flags3compressed", 3, 5, {0x06, 0x00, 0x05, 0x00, 0x03, 0x07}, {0, 5, 0, 0, 0, 7}},
+                      TRowCase{"flags1raw", 1, 5, {1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
+                      TRowCase{"shortRowStaysTransparent", 2, 5, {0x04, 0x00, 0x09, 0x08}, {0, 9, 8, 0, 0, 0}},
+                      // Malformed rows: nothing is written outside the box.
+                      TRowCase{"codesPastTheRowEnd", 2, 3, {0x08, 0x00, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 0, 0}},
+                      TRowCase{"zeroRunPastTheRowEnd", 2, 3, {0x07, 0x00, 0x00, 0xFF, 9, 9, 9}, {0, 0, 0, 0, 0, 0}},
+                      TRowCase{"countBytePastTheLine", 2, 5, {0x04, 0x00, 0x07, 0x00, 0x05}, {0, 7, 0, 0, 0, 0}},
+                      TRowCase{"lineLengthBelowTwo", 2, 5, {0x01, 0x00, 0x07, 0x07}, {0, 0, 0, 0, 0, 0}},
+                      TRowCase{"lineLengthPastTheData", 2, 5, {0x40, 0x00, 0x07, 0x08}, {0, 7, 8, 0, 0, 0}},
+                      TRowCase{"truncatedRawRow", 0, 5, {1, 2}, {0, 1, 2, 0, 0, 0}}),
     [](const auto &c) { return std::string(c.param.Name); });
 
 TEST(ReadTS, ABoxReachingOutsideTheCanvasIsClipped)
 {
     TSHP sprite;
     // A 4 x 2 box at (4, 1) on a 6 x 2 canvas: two columns and one row fit.
-    LoadBytes(sprite, MakeTSFile(6, 2, {TTSFrameSpec{4, 1, 4, 2, 0, {1, 2, 3, 4, 5, 6, 7, 8}, false},
-                                        TTSFrameSpec{9, 9, 3, 3, 0, {1, 2, 3}, false}}));
+    LoadBytes(sprite, MakeTSFile(6, 2,
+                                 {TTSFrameSpec{4, 1, 4, 2, 0, {1, 2, 3, 4, 5, 6, 7, 8}, false},
+                                  TTSFrameSpec{9, 9, 3, 3, 0, {1, 2, 3}, false}}));
     ASSERT_EQ(sprite.FrameCount(), 2);
     EXPECT_EQ(Box(sprite.GetFrame(0)), (std::vector<int>{4, 1, 2, 1}));
     EXPECT_EQ(Canvas(sprite, 0), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2}));
@@ -111,9 +110,9 @@ TEST(ReadTS, OffsetsOutsideTheDataLeaveTheFrameEmptyAndTheLoadGoesOn)
     TBytes b;
     b.U16(0).U16(2).U16(1).U16(3);
     auto header = [&](uint32_t offset) { b.U16(0).U16(0).U16(2).U16(1).U16(0).U16(0).U32(0).U32(0).U32(offset); };
-    header(4);       // inside the header table
-    header(100000);  // past the end
-    header(8 + 72);  // good
+    header(4);      // inside the header table
+    header(100000); // past the end
+    header(8 + 72); // good
     b.Raw({6, 7});
     TSHP sprite;
     LoadBytes(sprite, b.Data());

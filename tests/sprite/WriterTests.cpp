@@ -29,8 +29,7 @@ using TRow = std::vector<uint8_t>;
 
 // A sprite of count frames on a width x height canvas, every frame's box the
 // whole canvas, pixels from fill(frame, x, y).
-template <class F>
-void BuildSprite(TSHP &sprite, int width, int height, int count, F fill)
+template <class F> void BuildSprite(TSHP &sprite, int width, int height, int count, F fill)
 {
     sprite.AddFrames(count, width, height);
     for (int i = 0; i < count; ++i)
@@ -57,8 +56,16 @@ struct THeader {
 THeader HeaderOf(const std::vector<uint8_t> &file, int i)
 {
     const uint8_t *h = file.data() + 8 + static_cast<size_t>(i) * 24;
-    return THeader{GetU16(h),     GetU16(h + 2),  GetU16(h + 4),  GetU16(h + 6),  GetU16(h + 8),
-                   GetU16(h + 10), TRGB{h[12], h[13], h[14]}, h[15], GetU32(h + 16), GetU32(h + 20)};
+    return THeader{GetU16(h),
+                   GetU16(h + 2),
+                   GetU16(h + 4),
+                   GetU16(h + 6),
+                   GetU16(h + 8),
+                   GetU16(h + 10),
+                   TRGB{h[12], h[13], h[14]},
+                   h[15],
+                   GetU32(h + 16),
+                   GetU32(h + 20)};
 }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t> &bytes, size_t from, size_t count)
@@ -201,9 +208,9 @@ std::string CompressedFrames(const TSHP &sprite)
 TEST(WriteTS, ChoosesFramesToCompressByMode)
 {
     // Frames of one row, with code sizes against raw sizes:
-    const TRow dense(8, 9);                       // code 10 bytes, raw 8: larger
-    const TRow sparse{0, 0, 0, 0, 0, 0, 0, 1};    // code 5 bytes, raw 8: smaller
-    const TRow even{0, 0, 0, 0};                  // code 4 bytes, raw 4: not smaller
+    const TRow dense(8, 9);                    // code 10 bytes, raw 8: larger
+    const TRow sparse{0, 0, 0, 0, 0, 0, 0, 1}; // code 5 bytes, raw 8: smaller
+    const TRow even{0, 0, 0, 0};               // code 4 bytes, raw 4: not smaller
     struct TCase {
         const char *Name;
         std::vector<TRow> Frames;
@@ -280,13 +287,12 @@ TEST(WriteTS, EmptyFrameInTheMiddleKeepsItsSlotWithOffsetZero)
         SCOPED_TRACE("mode " + std::to_string(mode));
         TSHP sprite;
         BuildSprite(sprite, 4, 2, 4, [](int i, int x, int) { return static_cast<uint8_t>(i == 1 ? 0 : x + 1); });
-        sprite.CropFrame(1); // all zero: box (0, 0, 0, 0)
+        sprite.CropFrame(1);          // all zero: box (0, 0, 0, 0)
         sprite.GetFrame(2).Width = 0; // a box of zero width but height 2
         sprite.Compression = mode;
         sprite.ForceFlags = 0x100;
         const std::vector<uint8_t> file = Written(sprite);
-        const THeader h0 = HeaderOf(file, 0), h1 = HeaderOf(file, 1), h2 = HeaderOf(file, 2),
-                      h3 = HeaderOf(file, 3);
+        const THeader h0 = HeaderOf(file, 0), h1 = HeaderOf(file, 1), h2 = HeaderOf(file, 2), h3 = HeaderOf(file, 3);
         EXPECT_EQ(h1.Offset, 0u);
         EXPECT_EQ(h1.Flags, 0x100);
         EXPECT_EQ(h1.Radar, TRGB{});

@@ -104,6 +104,9 @@ TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(p
 TFrmMain::~TFrmMain()
 {
     m_animateTimer.stop();
+    // The child windows destroyed after this body move the focus; the
+    // application must not call back into a window that is no longer whole.
+    disconnect(m_focusConnection);
 }
 
 void TFrmMain::BuildLayout()
@@ -182,7 +185,8 @@ void TFrmMain::ConnectHandlers()
     connect(panel.TypeBox, &QComboBox::activated, this, [this] { Guarded([this] { TypeBoxChange(); }); });
     connect(panel.PaletteCombo, &QComboBox::activated, this, [this] { Guarded([this] { PaletteComboChange(); }); });
 
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { ApplyFocusRule(now); });
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { ApplyFocusRule(now); });
     ConnectPanelHandlers();
 }
 

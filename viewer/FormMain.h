@@ -298,6 +298,7 @@ private:
     TFrmColourSwitcher *m_colourSwitcher = nullptr;
     TFrmOpen *m_openDialog = nullptr;
     QTimer m_animateTimer;
+    QMetaObject::Connection m_focusConnection; // QApplication::focusChanged
 
     bool m_updating = false;
     bool m_paletteChosenByUser = false;

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-using namespace korvane;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     CheckMakeFramePNG(std::span<const uint8_t>(data, size));

@@ -38,6 +38,12 @@ void AppendU16(TBytesVec &out, uint16_t v)
     Append(out, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
 }
 
+void AppendU32(TBytesVec &out, uint32_t v)
+{
+    AppendU16(out, static_cast<uint16_t>(v));
+    AppendU16(out, static_cast<uint16_t>(v >> 16));
+}
+
 // Appends a layout record of size bytes that store writes.
 template <typename Store> void AppendRecord(TBytesVec &out, size_t size, Store store)
 {

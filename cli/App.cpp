@@ -11,7 +11,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <mutex>
 
 namespace korvane::cli {
 
@@ -30,6 +36,7 @@ std::vector<TCommandPtr> MakeCommands()
     commands.push_back(MakeReportCommand());
     commands.push_back(MakeSchemesCommand());
     commands.push_back(MakeRecolourCommand());
+    commands.push_back(MakePalettesCommand());
     return commands;
 }
 
@@ -43,11 +50,35 @@ std::string Usage(const std::vector<TCommandPtr> &commands)
     text += "\n"
             "  korvane-cli --version            print the version\n"
             "  korvane-cli COMMAND --help       describe a command and its options\n"
+            "  korvane-cli help COMMAND         the same\n"
             "  korvane-cli --data DIR COMMAND ...\n"
             "                                   use DIR as the data folder (its palette/ ...)\n"
             "                                   instead of KORVANE_DATA, the folder beside\n"
             "                                   the program or ~/.local/share/korvane\n";
     return text;
+}
+
+// The one line after a usage error's message.
+std::string Hint(const CLI::App *command)
+{
+    return command ? "see korvane-cli " + command->get_name() + " --help\n" : std::string("see korvane-cli --help\n");
+}
+
+// Standard input, read in full on the first call; "-" may be read from
+// several threads.
+std::function<const std::vector<uint8_t> &()> StandardInputOf(std::istream &in)
+{
+    struct TShared {
+        std::once_flag Once;
+        std::vector<uint8_t> Bytes;
+    };
+    auto shared = std::make_shared<TShared>();
+    return [shared, &in]() -> const std::vector<uint8_t> & {
+        std::call_once(shared->Once, [&] {
+            shared->Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        });
+        return shared->Bytes;
+    };
 }
 
 } // namespace
@@ -59,7 +90,7 @@ std::string ProgramDir()
 
 namespace {
 
-int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
+int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err,
         const std::function<std::string()> &paletteFolderOf)
 {
     const std::vector<TCommandPtr> commands = MakeCommands();
@@ -73,6 +104,9 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     std::vector<std::pair<CLI::App *, TCommand *>> subcommands;
     for (const TCommandPtr &command : commands)
         subcommands.emplace_back(command->AddTo(app), command.get());
+    std::string helpTopic;
+    CLI::App *help = app.add_subcommand("help", "Describe a command and its options");
+    help->add_option("COMMAND", helpTopic, "The command");
 
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -89,20 +123,36 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         out << e.what() << "\n";
         return 0;
     } catch (const CLI::ParseError &e) {
-        err << "korvane-cli: " << e.what() << "\n" << Usage(commands);
+        const std::vector<CLI::App *> chosen = app.get_subcommands();
+        err << "korvane-cli: " << e.what() << "\n" << Hint(chosen.empty() ? nullptr : chosen.front());
+        return 2;
+    }
+
+    const CLI::App *chosen = app.get_subcommands().front();
+    if (chosen == help) {
+        if (helpTopic.empty()) {
+            out << Usage(commands);
+            return 0;
+        }
+        for (const auto &subcommand : subcommands)
+            if (subcommand.first->get_name() == helpTopic) {
+                out << subcommand.first->help();
+                return 0;
+            }
+        err << "korvane-cli: help: no command " << helpTopic << "\n" << Hint(nullptr);
         return 2;
     }
 
     // The palette folder of the automatic choice is the data folder's.
     const std::string paletteFolder = dataDir.empty() ? paletteFolderOf() : WithTrailingSeparator(dataDir) + "palette/";
 
-    const CLI::App *chosen = app.get_subcommands().front();
     const auto command = std::find_if(subcommands.begin(), subcommands.end(),
                                       [&](const auto &subcommand) { return subcommand.first == chosen; });
     try {
-        return command->second->Run(TContext{paletteFolder}, out, err);
+        TContext context{paletteFolder, StandardInputOf(in), &err == &std::cerr && isatty(STDERR_FILENO) == 1};
+        return command->second->Run(context, out, err);
     } catch (const TUsageError &e) {
-        err << "korvane-cli: " << e.Message << "\n" << Usage(commands);
+        err << "korvane-cli: " << e.Message << "\n" << Hint(chosen);
         return 2;
     } catch (const std::exception &e) {
         err << "korvane-cli: " << e.what() << "\n";
@@ -114,13 +164,19 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
 
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, const std::string &paletteFolder)
 {
-    return Run(args, out, err, [&] { return paletteFolder; });
+    return Run(args, std::cin, out, err, [&] { return paletteFolder; });
+}
+
+int RunCli(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err,
+           const std::string &paletteFolder)
+{
+    return Run(args, in, out, err, [&] { return paletteFolder; });
 }
 
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
            const std::function<std::string()> &dataFolder)
 {
-    return Run(args, out, err, [&] { return WithTrailingSeparator(dataFolder()) + "palette/"; });
+    return Run(args, std::cin, out, err, [&] { return WithTrailingSeparator(dataFolder()) + "palette/"; });
 }
 
 } // namespace korvane::cli

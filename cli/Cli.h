@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,13 +12,17 @@ namespace korvane::cli {
 // Runs korvane-cli with the arguments after the program name. Returns the exit
 // status: 0 success (also for --help and --version, printed on out), 1 a file
 // could not be read, recognised or written, 2 a usage error (the message and
-// the usage text go to err). paletteFolder holds the palettes of the automatic
+// a line pointing to the command's help go to err). A sprite named "-" is
+// read from standard input (std::cin). paletteFolder holds the palettes of the automatic
 // choice and the iso palettes (TD/, RA1/, TS/, RA2/); empty for
 // DefaultPaletteFolder(), the one beside the executable. "--data DIR" before
 // the command makes DIR the data folder and DIR/palette/ the palette folder
 // instead.
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
            const std::string &paletteFolder = {});
+// The same with in as standard input.
+int RunCli(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err,
+           const std::string &paletteFolder);
 // The same, with the palette folder of the data folder that dataFolder names
 // (korvane-cli passes the library's lookup); dataFolder is called only when
 // "--data" is not given.

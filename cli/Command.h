@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -15,8 +17,8 @@
 namespace korvane::cli {
 
 // A combination of options that the parser cannot check alone (one option's
-// value forbidding another, say). RunCli prints the message and the usage and
-// returns status 2.
+// value forbidding another, say). RunCli prints the message and a hint to the
+// command's help and returns status 2.
 struct TUsageError {
     std::string Message;
 };
@@ -27,6 +29,11 @@ struct TContext {
     // TS/, RA2/); empty for DefaultPaletteFolder(), the one beside the
     // executable.
     std::string PaletteFolder;
+    // The bytes of standard input, read on the first call and kept; safe to
+    // call from several threads. A sprite named "-" is read from here.
+    std::function<const std::vector<uint8_t> &()> StandardInput;
+    // Whether err is a terminal, the one place a progress line may go.
+    bool ErrIsTerminal = false;
 };
 
 class TCommand {
@@ -58,5 +65,6 @@ TCommandPtr MakeImportCommand();
 TCommandPtr MakeReportCommand();
 TCommandPtr MakeSchemesCommand();
 TCommandPtr MakeRecolourCommand();
+TCommandPtr MakePalettesCommand();
 
 } // namespace korvane::cli

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // info [--json] FILE...: describes each sprite file.
+#include "Batch.h"
 #include "Command.h"
 #include "JsonLine.h"
 #include "Options.h"
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <iomanip>
+#include <sstream>
 
 namespace korvane::cli {
 
@@ -60,47 +62,80 @@ void PrintInfoText(const TSHP &sprite, const std::string &file, std::ostream &ou
     }
 }
 
+// The game of a TD/RA1 layout file is not in the file: the reader takes it
+// as Tiberian Dawn.
+const char *const LayoutGameNote =
+    "the TD/RA1 layout does not say whether a sprite is Tiberian Dawn's or Red Alert's; info takes it as Tiberian "
+    "Dawn, and export --game ra1 draws it as a Red Alert sprite with the RA1 palettes";
+
 class TInfoCommand : public TCommand {
 public:
-    const char *Usage() const override { return "  info [--json] FILE...            describe each sprite file\n"; }
+    const char *Usage() const override
+    {
+        return "  info [--json] FILE...            describe each sprite file\n"
+               "         [--recursive] [-q] [-v]    (- reads standard input)\n";
+    }
 
     CLI::App *AddTo(CLI::App &app) override
     {
         CLI::App *info = app.add_subcommand("info", "Describe each sprite file.");
         info->add_flag("--json", m_json, "One JSON object a line per file");
-        info->add_option("FILE", m_files, "Sprite files")->required();
+        info->add_option("FILE", m_files, "Sprite files (- for standard input; folders with --recursive)")->required();
+        AddBatchOptions(*info, m_verbosity, m_recursive);
         return info;
     }
 
     // Every file is described that could be read, also one that no reader
     // accepts (as layout "none"); such a file and an unreadable one give
     // status 1.
-    int Run(const TContext &, std::ostream &out, std::ostream &err) override
+    int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
-        int status = 0;
-        for (const std::string &file : m_files) {
-            TSHP sprite;
-            try {
-                sprite.LoadFromFile(file);
-            } catch (const ESpriteError &e) {
-                err << "korvane-cli: " << file << ": " << e.what() << "\n";
-                status = 1;
-                continue;
-            }
-            if (sprite.FileFormat == ffNone) {
-                err << "korvane-cli: " << file << ": not a sprite file\n";
-                status = 1;
-            }
-            if (m_json)
-                PrintInfoJson(sprite, file, out);
-            else
-                PrintInfoText(sprite, file, out);
-        }
-        return status;
+        const auto task = [&](const TInput &input) { return Describe(input, context); };
+        return RunBatch(ExpandInputs(m_files, m_recursive), task, context, m_verbosity, out, err);
     }
 
 private:
-    bool m_json = false;
+    TFileResult Describe(const TInput &input, const TContext &context) const
+    {
+        TFileResult result;
+        TSHP sprite;
+        std::ostringstream out;
+        if (input.Folder || input.Path == "-") {
+            std::ostringstream err;
+            if (!LoadInput(sprite, input, context, err)) {
+                result.Err = err.str();
+                result.Failed = true;
+                // Standard input that holds no sprite is described as a file would be.
+                if (input.Folder || sprite.FileFormat != ffNone || sprite.FrameCount() != 0)
+                    return result;
+            }
+        } else {
+            try {
+                sprite.LoadFromFile(input.Path);
+            } catch (const ESpriteError &e) {
+                result.Err = "korvane-cli: " + input.Path + ": " + e.what() + "\n";
+                result.Failed = true;
+                return result;
+            }
+            if (sprite.FileFormat == ffNone) {
+                result.Err = "korvane-cli: " + input.Path + ": not a sprite file\n";
+                result.Failed = true;
+            }
+        }
+        if (m_json)
+            PrintInfoJson(sprite, input.Path, out);
+        else
+            PrintInfoText(sprite, input.Path, out);
+        result.Out = out.str();
+        result.Frames = sprite.FrameCount();
+        result.Warnings = CountLoadWarnings(sprite);
+        if (sprite.FileFormat == ffTD && sprite.Game == TD)
+            result.SharedNotes.push_back(LayoutGameNote);
+        return result;
+    }
+
+    bool m_json = false, m_recursive = false;
+    TBatchVerbosity m_verbosity;
     std::vector<std::string> m_files;
 };
 

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+#include "Batch.h"
+
+#include "Options.h"
+
+#include "Errors.h"
+#include "Report.h"
+#include "Stream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace korvane::cli {
+
+namespace {
+
+std::string WithoutExtension(const std::string &relative)
+{
+    fs::path path(relative);
+    return path.replace_extension().generic_string();
+}
+
+bool IsFolder(const std::string &path)
+{
+    std::error_code ec;
+    return path != "-" && fs::is_directory(path, ec);
+}
+
+// Runs every task on the pool; results[i] belongs to inputs[i]. done counts
+// the finished tasks for the progress line.
+void RunAll(const std::vector<TInput> &inputs, const std::function<TFileResult(const TInput &)> &task,
+            std::vector<TFileResult> &results, std::atomic<size_t> &done)
+{
+    std::atomic<size_t> next{0};
+    const auto worker = [&] {
+        for (size_t i = next++; i < inputs.size(); i = next++) {
+            try {
+                results[i] = task(inputs[i]);
+            } catch (const std::exception &e) {
+                results[i].Err += "korvane-cli: " + inputs[i].Path + ": " + e.what() + "\n";
+                results[i].Failed = true;
+            }
+            ++done;
+        }
+    };
+    const size_t threads = std::min<size_t>(inputs.size(), std::max(2u, std::thread::hardware_concurrency()));
+    std::vector<std::future<void>> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.push_back(std::async(std::launch::async, worker));
+    worker();
+    for (std::future<void> &f : pool)
+        f.get();
+}
+
+std::string Plural(size_t n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+std::vector<TInput> ExpandInputs(const std::vector<std::string> &files, bool recursive)
+{
+    std::vector<TInput> inputs;
+    for (const std::string &file : files) {
+        if (file == "-") {
+            inputs.push_back({file, "stdin", false});
+        } else if (!IsFolder(file)) {
+            inputs.push_back({file, fs::path(file).stem().string(), false});
+        } else if (!recursive) {
+            inputs.push_back({file, fs::path(file).filename().string(), true});
+        } else {
+            const std::string base = WithTrailingSeparator(file);
+            for (const std::string &path : ScanSpriteFiles(file))
+                inputs.push_back({path, WithoutExtension(path.substr(base.size())), false});
+        }
+    }
+    if (std::count_if(inputs.begin(), inputs.end(), [](const TInput &input) { return input.Path == "-"; }) > 1)
+        throw TUsageError{"- (standard input) given more than once"};
+    return inputs;
+}
+
+int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(const TInput &)> &task,
+             const TContext &context, const TBatchVerbosity &verbosity, std::ostream &out, std::ostream &err)
+{
+    std::vector<TFileResult> results(inputs.size());
+    std::atomic<size_t> done{0};
+    const bool progress = context.ErrIsTerminal && !verbosity.Quiet && inputs.size() > 1;
+    std::promise<void> finished;
+    std::future<void> progressLine;
+    if (progress) {
+        // Redrawn on one line every tenth of a second once a second has passed;
+        // cleared before the results are printed.
+        progressLine = std::async(std::launch::async, [&, stop = finished.get_future()] {
+            const auto start = std::chrono::steady_clock::now();
+            bool shown = false;
+            while (stop.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+                if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+                    continue;
+                err << "\rkorvane-cli: " << done.load() << " of " << inputs.size() << " files" << std::flush;
+                shown = true;
+            }
+            if (shown)
+                err << "\r\033[K" << std::flush;
+        });
+    }
+    RunAll(inputs, task, results, done);
+    if (progress) {
+        finished.set_value();
+        progressLine.get();
+    }
+
+    size_t frames = 0, warnings = 0, failed = 0;
+    std::set<std::string> warned;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const TFileResult &result = results[i];
+        for (const std::string &warning : result.SharedWarnings) {
+            if (!warned.insert(warning).second)
+                continue;
+            ++warnings;
+            if (!verbosity.Quiet)
+                err << "korvane-cli: warning: " << warning << "\n";
+        }
+        for (const std::string &note : result.SharedNotes)
+            if (warned.insert(note).second && !verbosity.Quiet)
+                err << "korvane-cli: note: " << note << "\n";
+        out << result.Out;
+        if (!verbosity.Quiet || result.Failed)
+            err << result.Err;
+        if (verbosity.Verbose)
+            err << "korvane-cli: " << inputs[i].Path << ": " << (result.Failed ? "failed" : "done") << "\n";
+        frames += static_cast<size_t>(result.Frames);
+        warnings += static_cast<size_t>(result.Warnings);
+        failed += result.Failed ? 1 : 0;
+    }
+    out << std::flush;
+    if (!verbosity.Quiet && (inputs.size() > 1 || verbosity.Verbose))
+        err << "korvane-cli: " << Plural(inputs.size(), "file", "files") << ", " << Plural(frames, "frame", "frames")
+            << ", " << Plural(warnings, "warning", "warnings") << ", " << failed << " failed\n";
+    return failed > 0 ? 1 : 0;
+}
+
+bool LoadInput(TSHP &sprite, const TInput &input, const TContext &context, std::ostream &err)
+{
+    if (input.Folder) {
+        err << "korvane-cli: " << input.Path
+            << ": is a folder, not a sprite file (--recursive reads the sprite files below it)\n";
+        return false;
+    }
+    if (input.Path != "-")
+        return LoadSprite(sprite, input.Path, err);
+    try {
+        TMemoryStream stream(context.StandardInput());
+        sprite.Clear();
+        sprite.Theater = 0;
+        sprite.FileName = "-";
+        sprite.LoadFromStream(stream);
+    } catch (const ESpriteError &e) {
+        err << "korvane-cli: -: " << e.what() << "\n";
+        return false;
+    }
+    if (sprite.FileFormat == ffNone) {
+        err << "korvane-cli: -: standard input holds no sprite\n";
+        return false;
+    }
+    return true;
+}
+
+int CountLoadWarnings(const TSHP &)
+{
+    return 0;
+}
+
+void AddBatchOptions(CLI::App &app, TBatchVerbosity &verbosity, bool &recursive)
+{
+    app.add_flag("-q,--quiet", verbosity.Quiet, "Only failures on stderr: no summary, no progress line");
+    app.add_flag("-v,--verbose", verbosity.Verbose, "A line for each file done and the summary also for one file");
+    app.add_flag("-r,--recursive", recursive, "Read the sprite files below each folder given");
+}
+
+} // namespace korvane::cli

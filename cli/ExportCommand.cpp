@@ -114,7 +114,16 @@ public:
             perSprite = perSprite || (m_recursive && !input.Folder && input.Path != "-" && !IsGiven(input.Path));
         const std::string problem = FolderProblem(m_dir);
         if (!problem.empty()) {
-            err << "korvane-cli: Cannot create folder \"" << m_dir << "\". " << problem << "\n";
+            // As before, the first file that would have gone into it is named.
+            err << "korvane-cli: Cannot create folder \"" << m_dir << "\"";
+            if (m_format != SpriteMap && !inputs.empty())
+                err << " for \""
+                    << (fs::path(m_dir) / (perSprite ? inputs.front().Name : std::string()) /
+                        FrameName(m_nameTemplate, inputs.front().Name, 0, m_format == Png ? ".png" : ".raw"))
+                           .lexically_normal()
+                           .string()
+                    << "\"";
+            err << ". " << problem << "\n";
             return 1;
         }
         if (perSprite && !SameNamesRefused(inputs, err))

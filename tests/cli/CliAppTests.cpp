@@ -158,7 +158,7 @@ TEST(CliValidators, RefusedValuesAreUsageErrors)
         args.insert(args.end(), extra.begin(), extra.end());
         const TCliRun r = RunCommand(args);
         EXPECT_EQ(r.Status, 2) << extra[0] << " " << extra[1];
-        EXPECT_THAT(r.Err, HasSubstr("usage: korvane-cli"));
+        EXPECT_THAT(r.Err, HasSubstr("see korvane-cli export --help"));
     }
 }
 

@@ -82,7 +82,7 @@ TEST(CliConvertTD, UsageErrorsExitWithStatusTwo)
         SCOPED_TRACE(::testing::PrintToString(args));
         const TCliRun run = Convert(args);
         EXPECT_EQ(run.Status, 2);
-        EXPECT_THAT(run.Err, ::testing::HasSubstr("[--layout ts|td]"));
+        EXPECT_THAT(run.Err, ::testing::HasSubstr("see korvane-cli convert --help"));
         EXPECT_FALSE(fs::exists(out));
     }
 }

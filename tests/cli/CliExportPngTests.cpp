@@ -250,7 +250,7 @@ TEST_F(CliExportPng, DataOptionThenTheLookupNameThePaletteFolder)
     };
     const auto run = [&](std::vector<std::string> args) {
         m_err.str("");
-        args.insert(args.end(), {"export", m_dir.File("plain.shp"), "--out", Out(), "--format", "png"});
+        args.insert(args.end(), {"export", m_dir.File("plain.shp"), "--out", Out(), "--format", "png", "--overwrite"});
         return korvane::cli::RunCli(args, m_out, m_err, lookup);
     };
 
@@ -291,7 +291,8 @@ TEST_F(CliExportPng, UsageErrors)
         std::vector<std::string> args = {"export", input, "--out", Out(), "--format", "png"};
         args.insert(args.end(), extra.begin(), extra.end());
         EXPECT_EQ(Run(args), 2) << extra[0] << " " << (extra.size() > 1 ? extra[1] : "");
-        EXPECT_NE(m_err.str().find("usage:"), std::string::npos);
+        EXPECT_NE(m_err.str().find("see korvane-cli export --help"), std::string::npos);
+        EXPECT_EQ(m_err.str().find("usage:"), std::string::npos) << "one line and the hint, not the usage";
     }
     EXPECT_EQ(Run({"export", input, "--out", Out(), "--format", "bmp"}), 2);
     EXPECT_EQ(Run({"export", input, "--out", Out(), "--format", "raw", "--shadows"}), 2);
@@ -299,9 +300,10 @@ TEST_F(CliExportPng, UsageErrors)
     EXPECT_EQ(FileCount(), 0);
 
     for (const char *edge : {"-50", "50"})
-        EXPECT_EQ(Run({"export", input, "--out", Out(), "--format", "png", "--luminosity", edge}), 0) << edge;
+        EXPECT_EQ(Run({"export", input, "--out", Out(), "--format", "png", "--luminosity", edge, "--overwrite"}), 0)
+            << edge;
     EXPECT_EQ(Run({"export", input, "--out", Out(), "--format", "png", "--game", "RA2", "--type", "Building-IsoUrban",
-                   "--side-colour", "a0B0c0"}),
+                   "--side-colour", "a0B0c0", "--overwrite"}),
               0)
         << m_err.str();
 }

@@ -79,7 +79,7 @@ TEST(CliHalve, FailuresAreOneLineOnStderrWithStatusOne)
     }
 }
 
-TEST(CliHalve, UsageErrorsGiveStatusTwoAndTheUsage)
+TEST(CliHalve, UsageErrorsGiveStatusTwoAndAHintToTheHelp)
 {
     TTempDir dir;
     WriteBytes(dir.File("tank.shp"), MakeHalvingSource(4));
@@ -99,7 +99,7 @@ TEST(CliHalve, UsageErrorsGiveStatusTwoAndTheUsage)
         const TCliRun r = RunCommand(args);
         EXPECT_EQ(r.Status, 2);
         EXPECT_EQ(r.Out, "");
-        EXPECT_NE(r.Err.find("halve FILE [--shadows] [--compression 0|1|2|3]"), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("see korvane-cli halve --help"), std::string::npos) << r.Err;
     }
     EXPECT_FALSE(fs::exists(dir.File("tank_HALFED.shp")));
 }

@@ -63,9 +63,10 @@ TEST(CliInfo, StatusOneForUnreadableOrUnrecognisedFilesButEveryFileIsReported)
     EXPECT_EQ(nlohmann::json::parse(out[0])["format"], "none");
     EXPECT_EQ(nlohmann::json::parse(out[1])["format"], "ts");
     const auto err = Lines(r.Err);
-    ASSERT_EQ(err.size(), 2u);
+    ASSERT_EQ(err.size(), 3u);
     EXPECT_NE(err[0].find("junk.shp"), std::string::npos);
     EXPECT_NE(err[1].find("missing.shp"), std::string::npos);
+    EXPECT_EQ(err[2], "korvane-cli: 3 files, 1 frame, 0 warnings, 2 failed");
 }
 
 TEST(CliInfo, TextOutputNamesTheFieldsInWords)
@@ -79,7 +80,7 @@ TEST(CliInfo, TextOutputNamesTheFieldsInWords)
     EXPECT_NE(r.Out.find("box 0, 0, 2 x 2"), std::string::npos);
 }
 
-TEST(CliUsage, UsageErrorsReturnTwoWithTheUsageText)
+TEST(CliUsage, UsageErrorsReturnTwoWithOneLineAndAHint)
 {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -93,7 +94,9 @@ TEST(CliUsage, UsageErrorsReturnTwoWithTheUsageText)
     for (const auto &args : cases) {
         const TCliRun r = RunCommand(args);
         EXPECT_EQ(r.Status, 2) << (args.empty() ? "" : args[0]);
-        EXPECT_NE(r.Err.find("usage: korvane-cli"), std::string::npos);
+        EXPECT_EQ(Lines(r.Err).size(), 2u) << r.Err;
+        const std::string command = args.empty() || args[0] == "frobnicate" ? "" : args[0] + " ";
+        EXPECT_EQ(Lines(r.Err).back(), "see korvane-cli " + command + "--help") << r.Err;
     }
 }
 

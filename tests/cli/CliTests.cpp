@@ -148,8 +148,7 @@ TEST(CliConvert, UsageErrorsExitWithStatusTwo)
         SCOPED_TRACE(::testing::PrintToString(args));
         const TCliRun run = RunConvert(args);
         EXPECT_EQ(run.Status, 2);
-        EXPECT_THAT(run.Err, ::testing::HasSubstr("usage: korvane-cli"));
-        EXPECT_THAT(run.Err, ::testing::HasSubstr("convert IN OUT [--compression 0|1|2|3]"));
+        EXPECT_THAT(run.Err, ::testing::HasSubstr("see korvane-cli convert --help"));
         EXPECT_FALSE(fs::exists(out));
     }
 }

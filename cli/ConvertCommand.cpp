@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // convert IN OUT [--compression 0|1|2|3] [--layout ts|td]: writes any sprite
-// as a TS/RA2 SHP (the default) or a TD/RA1 SHP.
+// as a TS/RA2 SHP (the default) or a TD/RA1 SHP; "-" reads standard input or
+// writes standard output.
+#include "Batch.h"
 #include "Command.h"
 #include "Options.h"
 
 #include "Errors.h"
 #include "SHP.h"
+#include "Stream.h"
 #include "TDEncode.h"
 
 namespace korvane::cli {
@@ -25,8 +28,9 @@ public:
     CLI::App *AddTo(CLI::App &app) override
     {
         CLI::App *c = app.add_subcommand("convert", "Write any sprite as a TS/RA2 or TD/RA1 SHP.");
-        c->add_option("IN", m_in, "The sprite file read")->required();
-        c->add_option("OUT", m_out, "The SHP file written (replaced only when complete)")->required();
+        c->add_option("IN", m_in, "The sprite file read (- for standard input)")->required();
+        c->add_option("OUT", m_out, "The SHP file written, replaced only when complete (- for standard output)")
+            ->required();
         m_compressionOption =
             AddChoice(*c, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
                       CompressionChoices(), false);
@@ -34,15 +38,30 @@ public:
         return c;
     }
 
-    int Run(const TContext &, std::ostream &, std::ostream &err) override
+    int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
         if (m_layout == ffTD && m_compressionOption->count() > 0)
             throw TUsageError{"--compression only goes with --layout ts"};
+        const std::vector<TInput> inputs = ExpandInputs({m_in}, false);
         TSHP sprite;
-        if (!LoadSprite(sprite, m_in, err))
+        if (!LoadInput(sprite, inputs.front(), context, err))
             return 1;
         try {
-            if (m_layout == ffTD) {
+            if (m_out == "-") {
+                // Written in memory first: nothing reaches standard output
+                // when the writer refuses the sprite.
+                TMemoryStream stream;
+                if (m_layout == ffTD) {
+                    WriteTDLayout(sprite, stream);
+                } else {
+                    sprite.FileFormat = ffTS;
+                    sprite.Compression = static_cast<uint8_t>(m_compression);
+                    sprite.SaveToStream(stream);
+                }
+                out.write(reinterpret_cast<const char *>(stream.Data().data()),
+                          static_cast<std::streamsize>(stream.Data().size()));
+                out.flush();
+            } else if (m_layout == ffTD) {
                 // Every frame becomes a whole canvas; the writer picks key and
                 // delta frames.
                 SaveTDLayoutFile(sprite, m_out);

@@ -20,3 +20,13 @@ inline TCliRun RunCommand(const std::vector<std::string> &args, const std::strin
     const int status = korvane::cli::RunCli(args, out, err, paletteFolder);
     return {status, out.str(), err.str()};
 }
+
+// The same with input as standard input.
+inline TCliRun RunCommandWithInput(const std::vector<std::string> &args, const std::string &input,
+                                   const std::string &paletteFolder = {})
+{
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = korvane::cli::RunCli(args, in, out, err, paletteFolder);
+    return {status, out.str(), err.str()};
+}

@@ -106,7 +106,8 @@ public:
     int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
         CheckUsage();
-        const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive);
+        std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive);
+        KeepExtensionsOfSameNames(inputs);
         // Several sprites, or the sprites below a folder: each into a folder
         // of its own name (sprite maps carry the name in the file name).
         bool perSprite = inputs.size() > 1;
@@ -169,6 +170,18 @@ private:
     bool IsGiven(const std::string &path) const
     {
         return std::find(m_files.begin(), m_files.end(), path) != m_files.end();
+    }
+
+    // Sprites of one name but different extensions (the theaters of one
+    // building: tank.tem, tank.sno) keep their extension in the name.
+    static void KeepExtensionsOfSameNames(std::vector<TInput> &inputs)
+    {
+        std::map<std::string, int> count;
+        for (const TInput &input : inputs)
+            ++count[input.Name];
+        for (TInput &input : inputs)
+            if (count[input.Name] > 1 && input.Path != "-" && !input.Folder)
+                input.Name += fs::path(input.Path).extension().string();
     }
 
     // Two sprites of one name would write into one folder: refused before

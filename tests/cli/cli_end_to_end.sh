@@ -35,6 +35,26 @@ check "unrecognised message names the file" 1 "$(grep -c "junk.shp" "$work/err")
 "$cli" export --format raw "$work/tiny.shp" --out "$work/raw"; check "export status" 0 "$?"
 check "raw frame" "000000000708" "$(od -An -tx1 "$work/raw/frame_00000.raw" | tr -d ' \n')"
 
+# Pipes: "-" reads standard input and writes standard output (no seeking).
+cat "$work/tiny.shp" | "$cli" convert - - > "$work/piped.shp"; check "convert - - status" 0 "$?"
+"$cli" convert "$work/tiny.shp" "$work/converted.shp"
+check "convert - - bytes" "$(od -An -tx1 "$work/converted.shp")" "$(od -An -tx1 "$work/piped.shp")"
+out=$(cat "$work/tiny.shp" | "$cli" info --json - | head -c 30)
+check "info - json" '{"file": "-", "format": "ts", ' "$out"
+
+# Several files: one folder each, a summary, status 1 for the bad one; the
+# second export into the same folder is refused.
+"$cli" export --format raw "$work/tiny.shp" "$work/junk.shp" --out "$work/batch" 2>"$work/err"
+check "batch status" 1 "$?"
+check "batch frame" "000000000708" "$(od -An -tx1 "$work/batch/tiny/frame_00000.raw" | tr -d ' \n')"
+check "batch summary" "korvane-cli: 2 files, 1 frame, 0 warnings, 1 failed" "$(tail -n 1 "$work/err")"
+check "no progress line off a terminal" 0 "$(grep -c "of 2 files" "$work/err")"
+"$cli" export --format raw "$work/tiny.shp" --out "$work/raw" 2>/dev/null; check "export again refused" 1 "$?"
+"$cli" export --format raw "$work/tiny.shp" --out "$work/raw" --overwrite; check "export --overwrite" 0 "$?"
+"$cli" info --bogus "$work/tiny.shp" 2>"$work/err"; check "usage error status" 2 "$?"
+check "usage error lines" 2 "$(wc -l < "$work/err")"
+check "usage error hint" "see korvane-cli info --help" "$(tail -n 1 "$work/err")"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures end-to-end check(s) failed"
   exit 1

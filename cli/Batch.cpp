@@ -148,11 +148,16 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
     return failed > 0 ? 1 : 0;
 }
 
-bool LoadInput(TSHP &sprite, const TInput &input, const TContext &context, std::ostream &err)
+std::string FolderGivenMessage(const std::string &path, bool offersRecursive)
+{
+    return "korvane-cli: " + path + ": is a folder, not a sprite file" +
+           (offersRecursive ? " (--recursive reads the sprite files below it)\n" : "\n");
+}
+
+bool LoadInput(TSHP &sprite, const TInput &input, const TContext &context, std::ostream &err, bool offersRecursive)
 {
     if (input.Folder) {
-        err << "korvane-cli: " << input.Path
-            << ": is a folder, not a sprite file (--recursive reads the sprite files below it)\n";
+        err << FolderGivenMessage(input.Path, offersRecursive);
         return false;
     }
     if (input.Path != "-")

@@ -64,7 +64,13 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
 // Loads one input: "-" from the context's standard input, a folder refused
 // with a message, else LoadSprite. False, with the message on err, when it
 // fails.
-bool LoadInput(TSHP &sprite, const TInput &input, const TContext &context, std::ostream &err);
+// offersRecursive: the command takes --recursive, which the folder message
+// then points to.
+bool LoadInput(TSHP &sprite, const TInput &input, const TContext &context, std::ostream &err,
+               bool offersRecursive = true);
+
+// The message for a folder given where a sprite file goes, with the line end.
+std::string FolderGivenMessage(const std::string &path, bool offersRecursive);
 
 // The number of warnings the reader gave while loading sprite. Counts the
 // sprite's load warnings; none are recorded yet, so this is 0.

@@ -44,7 +44,7 @@ public:
             throw TUsageError{"--compression only goes with --layout ts"};
         const std::vector<TInput> inputs = ExpandInputs({m_in}, false);
         TSHP sprite;
-        if (!LoadInput(sprite, inputs.front(), context, err))
+        if (!LoadInput(sprite, inputs.front(), context, err, false))
             return 1;
         try {
             if (m_out == "-") {

@@ -37,7 +37,7 @@ TEST(CliHelp, TheTopLevelHelpIsTheUsageOnOut)
         EXPECT_EQ(r.Status, 0) << flag;
         EXPECT_EQ(r.Err, "");
         EXPECT_THAT(r.Out, HasSubstr("usage: korvane-cli COMMAND ..."));
-        EXPECT_THAT(r.Out, HasSubstr("halve FILE [--shadows] [--compression 0|1|2|3]"));
+        EXPECT_THAT(r.Out, HasSubstr("halve FILE... [--shadows] [--compression 0|1|2|3]"));
         EXPECT_THAT(r.Out, HasSubstr("korvane-cli --version"));
     }
 }

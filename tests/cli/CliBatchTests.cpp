@@ -277,3 +277,27 @@ TEST(CliRA1Note, TDLayoutFilesGetOneNoteOnHowToChooseRA1)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CliHalveBatch, HalvesEachFileBesideItselfAndRefusesAFolderWithoutRecursive)
+{
+    TTempDir dir;
+    fs::create_directories(dir.File("more"));
+    WriteBytes(dir.File("a.shp"), Sprite(4));
+    WriteBytes(dir.File("more/b.shp"), Sprite(2));
+    const TCliRun plain = RunCommand({"halve", dir.File("a.shp"), dir.File("more")});
+    EXPECT_EQ(plain.Status, 1);
+    EXPECT_EQ(plain.Out, dir.File("a_HALFED.shp") + "\n");
+    EXPECT_THAT(plain.Err, HasSubstr(dir.File("more") + ": is a folder, not a sprite file"));
+    EXPECT_THAT(plain.Err, ::testing::Not(HasSubstr("Less than 2 frames")));
+
+    const TCliRun r = RunCommand({"halve", "-r", dir.File("more"), dir.File("a.shp")});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, dir.File("more/b_HALFED.shp") + "\n" + dir.File("a_HALFED.shp") + "\n");
+    TSHP halved;
+    halved.LoadFromFile(dir.File("a_HALFED.shp"));
+    EXPECT_EQ(halved.FrameCount(), 2);
+}
+
+} // namespace

@@ -72,8 +72,8 @@ class TInfoCommand : public TCommand {
 public:
     const char *Usage() const override
     {
-        return "  info [--json] FILE...            describe each sprite file\n"
-               "         [--recursive] [-q] [-v]    (- reads standard input)\n";
+        return "  info [--json] FILE... [--recursive] [-q] [-v]\n"
+               "                                   describe each sprite file (- reads standard input)\n";
     }
 
     CLI::App *AddTo(CLI::App &app) override

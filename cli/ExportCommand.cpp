@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // export --format raw|png FILE --out DIR [display options]: writes every
 // frame into DIR as frame_00000.raw / .png, ...; export --format spritemap
-// writes all frames as one sprite map picture into DIR.
+// writes all frames as one sprite map picture into DIR; --format png8 writes
+// every frame as a palette PNG; --format gif|apng writes the animation the
+// window plays as DIR/<name>.gif or .png.
 #include "Command.h"
 #include "Options.h"
 
+#include "Animation.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FileWrite.h"
+#include "IndexedPNG.h"
 #include "PNGHelpers.h"
 #include "SHP.h"
 #include "SpriteMap.h"
@@ -33,7 +37,11 @@ const char *const ExportUsage =
     "                                   write every frame as an 8-bit RGBA PNG image\n"
     "  export --format spritemap FILE --out DIR [--sheet bmp|png] [--palette FILE.pal]\n"
     "         [--game td|ra1|ts|ra2] [--type ...]\n"
-    "                                   write all frames as one 8-bit sprite map <name><suffix>\n";
+    "                                   write all frames as one 8-bit sprite map <name><suffix>\n"
+    "  export --format png8 FILE --out DIR [--palette FILE.pal] [--game ...] [--type ...]\n"
+    "                                   write every frame as a palette PNG, indices as stored\n"
+    "  export --format gif|apng FILE --out DIR [--fps N] [--scale N] [display options of png]\n"
+    "                                   write the animation as <name>.gif or an animated <name>.png\n";
 
 std::string FrameFileName(const std::string &dir, int index, const char *ext)
 {
@@ -56,8 +64,10 @@ public:
         CLI::App *e = app.add_subcommand("export", "Write every frame as a raw canvas or an 8-bit RGBA PNG image.");
         e->add_option("FILE", m_file, "The sprite file")->required();
         AddChoice(*e, "--format", m_format,
-                  "raw: palette indices; png: the frames as drawn; spritemap: all frames in one 8-bit picture",
-                  {{"raw", Raw}, {"png", Png}, {"spritemap", SpriteMap}}, false)
+                  "raw: palette indices; png: the frames as drawn; spritemap: all frames in one 8-bit picture; png8: "
+                  "palette PNGs; gif, apng: the animation",
+                  {{"raw", Raw}, {"png", Png}, {"spritemap", SpriteMap}, {"png8", Png8}, {"gif", Gif}, {"apng", Apng}},
+                  false)
             ->required();
         m_sheetOption = AddChoice(*e, "--sheet", m_sheet, "The sprite map's picture format (default bmp)",
                                   {{"bmp", int(TSheetFormat::BMP)}, {"png", int(TSheetFormat::PNG)}}, false);
@@ -84,19 +94,32 @@ public:
             e->add_flag("--transparent-shadows", m_transparentShadows, "Shadows drawn translucent"),
             e->add_flag("--shadows", m_shadows, "Draw each frame over its shadow frame"),
         };
+        m_animationOptions = {
+            e->add_option("--fps", m_fps, "Frames a second of the animation (default 5)")
+                ->check(CLI::Range(MinFramesPerSecond, MaxFramesPerSecond))
+                ->type_name("N"),
+            e->add_option("--scale", m_scale, "Enlarge the animation N times, nearest neighbour")
+                ->transform(WholeNumber(1, MaxAnimationScale))
+                ->type_name("N"),
+        };
         return e;
     }
 
     int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
-        if (m_format != Png)
+        const bool animation = m_format == Gif || m_format == Apng;
+        if (m_format != Png && !animation)
             for (const CLI::Option *option : m_displayOptions)
                 if (option->count() > 0)
-                    throw TUsageError{option->get_name() + " only goes with --format png"};
+                    throw TUsageError{option->get_name() + " only goes with --format png, gif or apng"};
+        if (!animation)
+            for (const CLI::Option *option : m_animationOptions)
+                if (option->count() > 0)
+                    throw TUsageError{option->get_name() + " only goes with --format gif or apng"};
         if (m_format == Raw)
             for (const CLI::Option *option : m_paletteOptions)
                 if (option->count() > 0)
-                    throw TUsageError{option->get_name() + " only goes with --format png or spritemap"};
+                    throw TUsageError{option->get_name() + " only goes with a format that draws the frames"};
         if (m_format != SpriteMap && m_sheetOption->count() > 0)
             throw TUsageError{"--sheet only goes with --format spritemap"};
         if (m_format == SpriteMap)
@@ -105,6 +128,10 @@ public:
         if (!LoadSprite(sprite, m_file, err))
             return 1;
         try {
+            if (animation)
+                return ExportAnimation(sprite, context, out, err);
+            if (m_format == Png8)
+                return ExportPNG8(sprite, context, err);
             return m_format == Png ? ExportPNG(sprite, context, err) : ExportRaw(sprite, err);
         } catch (const ESpriteError &e) {
             err << "korvane-cli: " << e.what() << "\n";
@@ -236,8 +263,55 @@ private:
         return 0;
     }
 
+    // The animation as one file in the folder, named after the sprite file;
+    // prints the path written.
+    int ExportAnimation(TSHP &sprite, const TContext &context, std::ostream &out, std::ostream &err) const
+    {
+        ApplyDisplaySettings(sprite, Settings(context));
+        TAnimationOptions options;
+        options.FramesPerSecond = m_fps;
+        options.Scale = m_scale;
+        options.Shadows = m_shadows;
+        if (const std::string problem = AnimationProblem(sprite, options); !problem.empty()) {
+            err << "korvane-cli: " << m_file << ": " << problem << "\n";
+            return 1;
+        }
+        if (!MakeFolder(m_format == Gif ? ".gif" : ".png", err))
+            return 1;
+        const std::string path =
+            (fs::path(m_dir) / fs::path(m_file).stem()).string() + (m_format == Gif ? ".gif" : ".png");
+        if (m_format == Gif)
+            SaveAnimatedGIF(sprite, options, path);
+        else
+            SaveAnimatedPNG(sprite, options, path);
+        out << path << "\n";
+        return 0;
+    }
+
+    // Every frame as a palette PNG with the sprite's palette, indices as stored.
+    int ExportPNG8(TSHP &sprite, const TContext &context, std::ostream &err) const
+    {
+        ApplyDisplaySettings(sprite, Settings(context));
+        if (sprite.Width <= 0 || sprite.Height <= 0) {
+            err << "korvane-cli: " << m_file << ": the canvas has no area, so there are no pictures to write\n";
+            return 0;
+        }
+        if (!MakeFolder(".png", err))
+            return 1;
+        int written = 0;
+        try {
+            for (; written < sprite.FrameCount(); ++written)
+                SaveFrameIndexedPNG(sprite, written, FrameFileName(m_dir, written, ".png"));
+        } catch (const ESpriteError &e) {
+            err << "korvane-cli: " << e.what() << "\n";
+            ReportWritten(written, sprite.FrameCount(), err);
+            return 1;
+        }
+        return 0;
+    }
+
     std::string m_file, m_dir, m_palette, m_sideColour;
-    enum { Raw, Png, SpriteMap };
+    enum { Raw, Png, SpriteMap, Png8, Gif, Apng };
     int m_format = Raw;
     int m_sheet = int(TSheetFormat::BMP);
     CLI::Option *m_sheetOption = nullptr;
@@ -246,6 +320,9 @@ private:
     int m_luminosity = 0;
     bool m_transparentShadows = false, m_shadows = false;
     std::vector<CLI::Option *> m_displayOptions;
+    double m_fps = DefaultFramesPerSecond;
+    int m_scale = 1;
+    std::vector<CLI::Option *> m_animationOptions;
 };
 
 } // namespace

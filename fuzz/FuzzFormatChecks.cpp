@@ -20,13 +20,20 @@ using namespace korvane;
 
 namespace {
 
-void Require(bool condition, const std::string &what)
+void Require(bool condition, const char *what)
 {
     if (!condition)
         throw TFuzzFinding(what);
 }
 
 // --- GIF ---------------------------------------------------------------------
+
+// giflib's text for an error code; it has none for 0 and unknown codes.
+std::string GIFErrorText(int error)
+{
+    const char *text = GifErrorString(error);
+    return text ? text : "error " + std::to_string(error);
+}
 
 struct TGIFInput {
     std::span<const uint8_t> Bytes;
@@ -107,7 +114,8 @@ TDecodedAnimation DecodeGIF(std::span<const uint8_t> bytes)
     TGIFInput input{bytes, 0};
     int error = 0;
     GifFileType *gif = DGifOpen(&input, ReadGIFBytes, &error);
-    Require(gif != nullptr, std::string("giflib cannot open the GIF: ") + GifErrorString(error));
+    if (!gif)
+        throw TFuzzFinding("giflib cannot open the GIF: " + GIFErrorText(error));
     struct TClose {
         GifFileType *Gif;
         ~TClose()
@@ -116,7 +124,8 @@ TDecodedAnimation DecodeGIF(std::span<const uint8_t> bytes)
             DGifCloseFile(Gif, &e);
         }
     } close{gif};
-    Require(DGifSlurp(gif) == GIF_OK, std::string("giflib cannot read the GIF: ") + GifErrorString(gif->Error));
+    if (DGifSlurp(gif) != GIF_OK)
+        throw TFuzzFinding("giflib cannot read the GIF: " + GIFErrorText(gif->Error));
 
     TDecodedAnimation animation;
     animation.Width = gif->SWidth;
@@ -178,7 +187,8 @@ TDecodedAnimation DecodeAPNG(std::span<const uint8_t> bytes)
         const std::string type(reinterpret_cast<const char *>(bytes.data() + at + 4), 4);
         const uint8_t *data = bytes.data() + at + 8;
         const uint32_t crc = static_cast<uint32_t>(crc32(0, bytes.data() + at + 4, length + 4));
-        Require(crc == Read32(data + length), "a bad CRC in " + type);
+        if (crc != Read32(data + length))
+            throw TFuzzFinding("a bad CRC in " + type);
         at += size_t(length) + 12;
         if (type == "IHDR") {
             Require(length == 13, "IHDR of the wrong size");

@@ -212,6 +212,13 @@ struct TGIFOutput {
 
 namespace {
 
+// giflib's text for an error code; it has none for 0 and unknown codes.
+std::string GIFErrorText(int error)
+{
+    const char *text = GifErrorString(error);
+    return text ? text : "error " + std::to_string(error);
+}
+
 // giflib's output callback: the stream's error is kept for the writer to
 // throw once giflib has returned.
 int WriteGIFBytes(GifFileType *gif, const GifByteType *bytes, int count)
@@ -245,7 +252,7 @@ TGIFWriter::TGIFWriter(TStream &stream, int width, int height)
     int error = 0;
     m_gif = EGifOpen(m_output.get(), WriteGIFBytes, &error);
     if (!m_gif)
-        throw ESpriteError(std::string("The GIF file cannot be made: ") + GifErrorString(error));
+        throw ESpriteError(std::string("The GIF file cannot be made: ") + GIFErrorText(error));
     try {
         EGifSetGifVersion(Gif(m_gif), true);
         Check(EGifPutScreenDesc(Gif(m_gif), width, height, 8, 0, nullptr));
@@ -277,7 +284,7 @@ void TGIFWriter::Check(int result)
         return;
     if (m_output->Error)
         std::rethrow_exception(m_output->Error);
-    throw ESpriteError(std::string("The GIF file cannot be made: ") + GifErrorString(Gif(m_gif)->Error));
+    throw ESpriteError(std::string("The GIF file cannot be made: ") + GIFErrorText(Gif(m_gif)->Error));
 }
 
 void TGIFWriter::AddFrame(const TPNGImage &frame, int delay)
@@ -327,7 +334,7 @@ void TGIFWriter::Finish()
     if (EGifCloseFile(gif, &error) != GIF_OK) {
         if (m_output->Error)
             std::rethrow_exception(m_output->Error);
-        throw ESpriteError(std::string("The GIF file cannot be made: ") + GifErrorString(error));
+        throw ESpriteError(std::string("The GIF file cannot be made: ") + GIFErrorText(error));
     }
     if (m_output->Error)
         std::rethrow_exception(m_output->Error);

@@ -204,8 +204,9 @@ TPNGImportResult SpriteFromPictures(const std::vector<TImportPicture> &frames,
         const TImportPicture &picture = *all[i];
         if (picture.Indexed && !SameColours(picture.Indices, sprite->Palette))
             otherPalettes.push_back(picture.Name);
-        const uint64_t inexact = PlacePicture(picture, sprite->GetFrame(static_cast<int>(i)), width, mapper,
-                                              TranslucentIndex(options.Game, i >= frames.size()));
+        const uint64_t inexact =
+            PlacePicture(picture, sprite->GetFrame(static_cast<int>(i)), width, mapper,
+                         TranslucentIndex(options.Game, sprite->IsShadowFrame(static_cast<int>(i))));
         if (inexact > 0) {
             inexactPixels += inexact;
             ++inexactFrames;

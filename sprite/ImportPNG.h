@@ -73,7 +73,8 @@ struct TPNGImportResult {
 // indices as stored (a warning names those whose colour table differs from
 // the sprite's palette). In a true-colour picture a pixel of alpha 0 becomes
 // index 0; a translucent pixel (alpha 1 to 254) the shadow index (1 in a
-// shadow frame, the game's transparent-shadow index 4 in a TD/RA1 sprite);
+// shadow frame, IsShadowFrame: the second half of a TS/RA2 unit or building;
+// the transparent-shadow index 4 in a TD/RA1 sprite);
 // any other pixel the lowest index from 1 to 255 whose palette colour is
 // exactly its colour, or the nearest one (least squared RGB distance) and a
 // warning counting such pixels.

@@ -220,6 +220,27 @@ public:
     // path with ".shp" appended when its file name has no extension.
     static QString WithDefaultExtension(const QString &path);
 
+    // --- animations and frame files (FormMainExport.cpp) -------------------------
+    // Adds "Animated GIF…" and "PNG Frames…" to File > Export and connects
+    // them; called once at construction.
+    void AddExportFormatCommands();
+    QAction *ExportAnimatedGIFAction() const { return m_exportAnimatedGIF; }
+    QAction *ExportPNGFramesAction() const { return m_exportPNGFrames; }
+    // File > Export > Animated GIF…: asks for a ".gif" name (preset: the
+    // sprite's name) and writes the animation the window plays
+    // (SaveAnimatedGIF): the frames as drawn now, over their shadows while
+    // "Draw Shadows" is down, at the animation speed chosen, unscaled. A
+    // sprite without frames or area is refused before the question.
+    void ExportAnimatedGIF();
+    // File > Export > PNG Frames…: asks for a name and a kind and writes every
+    // frame as <name>_00000.png, ... (SaveFramePNGs): as drawn now (over its
+    // shadow while "Draw Shadows" is down) or as palette PNGs.
+    void ExportPNGFrames();
+    struct TFramesTarget {
+        QString Path;         // the chosen name; its extension is dropped
+        bool Indexed = false; // palette PNGs instead of the pictures as drawn
+    };
+
     // --- colour schemes ---------------------------------------------------------
     // "Colour Switcher": shows the Colour Switcher for the sprite on screen;
     // after "Ok" every frame is recoloured through the chosen scheme, the
@@ -261,6 +282,12 @@ protected:
     virtual bool ExecImportSpriteMap();
     // Runs the Colour Switcher (QDialog::exec), prepared for the sprite.
     virtual void ExecColourSwitcher();
+    // The save dialog of Animated GIF ("Animated GIF (*.gif)"), preset with
+    // the name given; empty when cancelled.
+    virtual QString AskAnimationSaveName(const QString &preset);
+    // The save dialog of PNG Frames, preset with the name given; none when
+    // cancelled.
+    virtual std::optional<TFramesTarget> AskFramesSaveName(const QString &preset);
 
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -298,6 +325,8 @@ private:
     TFrmColourSwitcher *m_colourSwitcher = nullptr;
     TFrmOpen *m_openDialog = nullptr;
     QTimer m_animateTimer;
+    QAction *m_exportAnimatedGIF = nullptr;
+    QAction *m_exportPNGFrames = nullptr;
     QMetaObject::Connection m_focusConnection; // QApplication::focusChanged
 
     bool m_updating = false;

@@ -102,6 +102,11 @@ public:
     // was and is reported in a message box naming the file; returns false then.
     // Game and type from the open dialog when given (see PrepareLoadedSprite).
     bool OpenFile(const QString &path, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
+    // The file named on the command line ("korvane FILE"): opened once the
+    // event loop runs, as OpenFile does behind the error boundary, so a
+    // failure shows its message box over the window, which stays empty. An
+    // empty name opens nothing.
+    void OpenStartFile(const QString &path);
     // The open dialog, made once with the window, starting in the SHPs folder.
     TFrmOpen &OpenDialog() const { return *m_openDialog; }
 

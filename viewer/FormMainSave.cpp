@@ -136,8 +136,8 @@ bool TFrmMain::SaveSpriteWithOptions(const QString &path, std::optional<uint8_t>
     // Failures of the writer leave the old file, the sprite's marks and the
     // title as they were; the error boundary reports them.
     if (!sprite.SaveToFile(ToLibraryPath(target))) {
-        ShowMessage(QStringLiteral("%1 was not saved: it has no SHP layout to write.")
-                        .arg(QDir::toNativeSeparators(target)));
+        ShowMessage(
+            QStringLiteral("%1 was not saved: it has no SHP layout to write.").arg(QDir::toNativeSeparators(target)));
         return false;
     }
     restore.Commit();

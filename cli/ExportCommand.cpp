@@ -2,17 +2,21 @@
 // export --format raw|png FILE... --out DIR: writes every frame of each
 // sprite into DIR (one sprite) or DIR/<sprite name>/ (several) as
 // frame_00000.raw / .png, ... or as --name says; export --format spritemap
-// writes all frames of each sprite as one sprite map picture into DIR. Each
-// format is one function over one loaded sprite, called from ExportSprite.
+// writes all frames of each sprite as one sprite map picture into DIR;
+// --format png8 writes every frame as a palette PNG; --format gif|apng writes
+// the animation the window plays as DIR/<name>.gif or .png. Each format is
+// one function over one loaded sprite, called from ExportSprite.
 #include "Batch.h"
 #include "Command.h"
 #include "FrameNames.h"
 #include "Options.h"
 #include "PaletteNames.h"
 
+#include "Animation.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FileWrite.h"
+#include "IndexedPNG.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "SHP.h"
@@ -42,7 +46,11 @@ const char *const ExportUsage =
     "                                   frame files; several sprites go to DIR/<name>/\n"
     "  export --format spritemap FILE... --out DIR [--sheet bmp|png] [--palette FILE.pal|NAME]\n"
     "         [--game td|ra1|ts|ra2] [--type ...]\n"
-    "                                   write all frames as one 8-bit sprite map <name><suffix>\n";
+    "                                   write all frames as one 8-bit sprite map <name><suffix>\n"
+    "  export --format png8 FILE... --out DIR [--palette FILE.pal|NAME] [--game ...] [--type ...]\n"
+    "                                   write every frame as a palette PNG, indices as stored\n"
+    "  export --format gif|apng FILE... --out DIR [--fps N] [--scale N] [display options of png]\n"
+    "                                   write the animation as <name>.gif or an animated <name>.png\n";
 
 bool IsIsoBuilding(uint8_t type)
 {
@@ -64,8 +72,10 @@ public:
         CLI::App *e = app.add_subcommand("export", "Write every frame as a raw canvas or an 8-bit RGBA PNG image.");
         e->add_option("FILE", m_files, "The sprite files (- for standard input; folders with --recursive)")->required();
         AddChoice(*e, "--format", m_format,
-                  "raw: palette indices; png: the frames as drawn; spritemap: all frames in one 8-bit picture",
-                  {{"raw", Raw}, {"png", Png}, {"spritemap", SpriteMap}}, false)
+                  "raw: palette indices; png: the frames as drawn; spritemap: all frames in one 8-bit picture; png8: "
+                  "palette PNGs; gif, apng: the animation",
+                  {{"raw", Raw}, {"png", Png}, {"spritemap", SpriteMap}, {"png8", Png8}, {"gif", Gif}, {"apng", Apng}},
+                  false)
             ->required();
         m_sheetOption = AddChoice(*e, "--sheet", m_sheet, "The sprite map's picture format (default bmp)",
                                   {{"bmp", int(TSheetFormat::BMP)}, {"png", int(TSheetFormat::PNG)}}, false);
@@ -100,6 +110,14 @@ public:
             e->add_flag("--transparent-shadows", m_transparentShadows, "Shadows drawn translucent"),
             e->add_flag("--shadows", m_shadows, "Draw each frame over its shadow frame"),
         };
+        m_animationOptions = {
+            e->add_option("--fps", m_fps, "Frames a second of the animation (default 5)")
+                ->check(CLI::Range(MinFramesPerSecond, MaxFramesPerSecond))
+                ->type_name("N"),
+            e->add_option("--scale", m_scale, "Enlarge the animation N times, nearest neighbour")
+                ->transform(WholeNumber(1, MaxAnimationScale))
+                ->type_name("N"),
+        };
         return e;
     }
 
@@ -117,7 +135,7 @@ public:
         if (!problem.empty()) {
             // As before, the first file that would have gone into it is named.
             err << "korvane-cli: Cannot create folder \"" << m_dir << "\"";
-            if (m_format != SpriteMap && !inputs.empty())
+            if (!IsOneFile() && !inputs.empty())
                 err << " for \""
                     << (fs::path(m_dir) / (perSprite ? inputs.front().Name : std::string()) /
                         FrameName(m_nameTemplate, inputs.front().Name, 0, m_format == Png ? ".png" : ".raw"))
@@ -130,7 +148,7 @@ public:
         if (perSprite && !SameNamesRefused(inputs, err))
             return 1;
         const auto task = [&](const TInput &input) {
-            const TTarget target{perSprite && m_format != SpriteMap ? (fs::path(m_dir) / input.Name).string() : m_dir,
+            const TTarget target{perSprite && !IsOneFile() ? (fs::path(m_dir) / input.Name).string() : m_dir,
                                  input.Name};
             return ExportSprite(input, target, context);
         };
@@ -148,20 +166,28 @@ private:
             "RRGGBB");
     }
 
+    bool IsAnimation() const { return m_format == Gif || m_format == Apng; }
+    // One file a sprite, named after it, rather than frame files.
+    bool IsOneFile() const { return m_format == SpriteMap || IsAnimation(); }
+
     void CheckUsage() const
     {
-        if (m_format != Png)
+        if (m_format != Png && !IsAnimation())
             for (const CLI::Option *option : m_displayOptions)
                 if (option->count() > 0)
-                    throw TUsageError{option->get_name() + " only goes with --format png"};
+                    throw TUsageError{option->get_name() + " only goes with --format png, gif or apng"};
+        if (!IsAnimation())
+            for (const CLI::Option *option : m_animationOptions)
+                if (option->count() > 0)
+                    throw TUsageError{option->get_name() + " only goes with --format gif or apng"};
         if (m_format == Raw)
             for (const CLI::Option *option : m_paletteOptions)
                 if (option->count() > 0)
-                    throw TUsageError{option->get_name() + " only goes with --format png or spritemap"};
+                    throw TUsageError{option->get_name() + " only goes with a format that draws the frames"};
         if (m_format != SpriteMap && m_sheetOption->count() > 0)
             throw TUsageError{"--sheet only goes with --format spritemap"};
-        if (m_format == SpriteMap && m_nameOption->count() > 0)
-            throw TUsageError{"--name does not go with --format spritemap: its name carries the frame size"};
+        if (IsOneFile() && m_nameOption->count() > 0)
+            throw TUsageError{"--name goes with the formats that write frame files: raw, png, png8"};
         const std::string problem = FrameNameTemplateProblem(m_nameTemplate);
         if (!problem.empty())
             throw TUsageError{problem};
@@ -267,6 +293,13 @@ private:
                 break;
             case SpriteMap:
                 ExportSpriteMapOf(sprite, input, target, context, result);
+                break;
+            case Png8:
+                ExportPNG8(sprite, input, target, context, result);
+                break;
+            case Gif:
+            case Apng:
+                ExportAnimation(sprite, input, target, context, result);
                 break;
             default:
                 break;
@@ -409,10 +442,67 @@ private:
         result.Frames += written;
     }
 
+    // The animation as one file in the folder, named after the sprite file;
+    // prints the path written.
+    void ExportAnimation(TSHP &sprite, const TInput &input, const TTarget &target, const TContext &context,
+                         TFileResult &result) const
+    {
+        PrepareDisplay(sprite, context, result);
+        TAnimationOptions options;
+        options.FramesPerSecond = m_fps;
+        options.Scale = m_scale;
+        options.Shadows = m_shadows;
+        if (const std::string problem = AnimationProblem(sprite, options); !problem.empty()) {
+            result.Err += "korvane-cli: " + input.Path + ": " + problem + "\n";
+            result.Failed = true;
+            return;
+        }
+        const char *ext = m_format == Gif ? ".gif" : ".png";
+        std::error_code ec;
+        fs::create_directories(target.Dir, ec);
+        if (ec || !fs::is_directory(target.Dir, ec)) {
+            result.Err += "korvane-cli: Cannot create folder \"" + target.Dir + "\". " +
+                          (ec ? ec.message() : std::string("Not a directory")) + "\n";
+            result.Failed = true;
+            return;
+        }
+        const std::string stem = input.Path == "-" ? std::string("stdin") : fs::path(input.Path).stem().string();
+        const std::string path = (fs::path(target.Dir) / stem).string() + ext;
+        if (m_format == Gif)
+            SaveAnimatedGIF(sprite, options, path);
+        else
+            SaveAnimatedPNG(sprite, options, path);
+        result.Out += path + "\n";
+        result.Frames += sprite.FrameCount();
+    }
+
+    // Every frame as a palette PNG with the sprite's palette, indices as stored.
+    void ExportPNG8(TSHP &sprite, const TInput &input, const TTarget &target, const TContext &context,
+                    TFileResult &result) const
+    {
+        PrepareDisplay(sprite, context, result);
+        if (sprite.Width <= 0 || sprite.Height <= 0) {
+            result.Err +=
+                "korvane-cli: " + input.Path + ": the canvas has no area, so there are no pictures to write\n";
+            return;
+        }
+        if (!PrepareFolder(target, ".png", result))
+            return;
+        int written = 0;
+        try {
+            for (; written < sprite.FrameCount(); ++written)
+                SaveFrameIndexedPNG(sprite, written, FramePath(target, written, ".png"));
+        } catch (const ESpriteError &e) {
+            result.Err += "korvane-cli: " + std::string(e.what()) + "\n";
+            ReportWritten(target, written, sprite.FrameCount(), result);
+        }
+        result.Frames += written;
+    }
+
     std::vector<std::string> m_files;
     std::string m_dir, m_palette, m_sideColour;
     std::string m_nameTemplate = DefaultFrameNameTemplate;
-    enum { Raw, Png, SpriteMap };
+    enum { Raw, Png, SpriteMap, Png8, Gif, Apng };
     int m_format = Raw;
     int m_sheet = int(TSheetFormat::BMP);
     CLI::Option *m_sheetOption = nullptr, *m_nameOption = nullptr;
@@ -422,6 +512,9 @@ private:
     bool m_transparentShadows = false, m_shadows = false, m_overwrite = false, m_recursive = false;
     TBatchVerbosity m_verbosity;
     std::vector<CLI::Option *> m_displayOptions;
+    double m_fps = DefaultFramesPerSecond;
+    int m_scale = 1;
+    std::vector<CLI::Option *> m_animationOptions;
 };
 
 } // namespace

@@ -2,12 +2,17 @@
 // import SHEET OUT.shp [--frame-size WxH] [--frames N] [--compression 0|1|2|3]:
 // cuts a sprite map (8-bit BMP or palette PNG) into a new TS/RA2 sprite, as
 // Korvane's File > Import > Sprite Map does.
+// import --out OUT.shp PNG|FOLDER... [--shadows PNG|FOLDER...] [...]: builds
+// a sprite from PNG frames, given in order or as folders of PNG files.
 #include "Command.h"
 #include "Options.h"
 
 #include "Errors.h"
+#include "ImportPNG.h"
+#include "Palette.h"
 #include "SpriteMap.h"
 
+#include <filesystem>
 #include <limits>
 
 namespace korvane::cli {
@@ -21,7 +26,11 @@ public:
     const char *Usage() const override
     {
         return "  import SHEET OUT.shp [--frame-size WxH] [--frames N] [--compression 0|1|2|3]\n"
-               "                                   cut a sprite map (8-bit BMP or palette PNG) into a TS/RA2 SHP\n";
+               "                                   cut a sprite map (8-bit BMP or palette PNG) into a TS/RA2 SHP\n"
+               "  import --out OUT.shp PNG|FOLDER... [--shadows PNG|FOLDER...] [--palette FILE.pal]\n"
+               "         [--game td|ra1|ts|ra2] [--type ...] [--layout ts|td] [--compression 0|1|2|3]\n"
+               "         [--canvas WxH] [--dither none]\n"
+               "                                   build a sprite from PNG frames (folders in natural order)\n";
     }
 
     CLI::App *AddTo(CLI::App &app) override
@@ -30,8 +39,13 @@ public:
             "import", "Cut a sprite map (8-bit BMP or palette PNG) into a TS/RA2 SHP file. The frame size and count "
                       "come from the name's ending (0032x0040-000010.bmp), else one frame of the whole picture; the "
                       "options override them.");
-        i->add_option("SHEET", m_sheet, "The sprite map picture")->required();
-        i->add_option("OUT", m_out, "The SHP file to write")->required()->check(NotEmpty("a file"));
+        i->add_option("INPUT", m_inputs,
+                      "The sprite map picture and the SHP file to write; with --out, the PNG frames (files in order, "
+                      "folders of PNG files in natural order)")
+            ->required();
+        i->add_option("--out", m_out, "The SHP file to build from PNG frames")
+            ->type_name("OUT.shp")
+            ->check(NotEmpty("a file"));
         i->add_option("--frame-size", m_frameSize, "Width and height of one frame")
             ->type_name("WxH")
             ->check(FrameSize());
@@ -40,11 +54,40 @@ public:
             ->type_name("N");
         AddChoice(*i, "--compression", m_compression, "0 auto (default), 1 first half, 2 all, 3 none",
                   CompressionChoices(), false);
+        m_frameOptions = {
+            i->add_option("--shadows", m_shadows, "PNG frames (or folders) of the shadow frames, the second half")
+                ->type_name("PNG|FOLDER..."),
+            i->add_option("--palette", m_palette, "The sprite's palette instead of the pictures' own")
+                ->type_name("FILE.pal")
+                ->check(NotEmpty("a file")),
+            AddChoice(*i, "--game", m_game, "The sprite's game (default ts)", GameChoices(), true),
+            AddChoice(*i, "--type", m_type, "The sprite type (default unit)", SpriteTypeChoices(), true),
+            AddChoice(*i, "--layout", m_layout, "The file layout: ts (default) or td", LayoutChoices(), true),
+            i->add_option("--canvas", m_canvas, "Place frames of any size at the top left of this canvas")
+                ->type_name("WxH")
+                ->check(FrameSize()),
+            AddChoice(*i, "--dither", m_dither, "How colours outside the palette are mapped: none (the nearest)",
+                      {{"none", 0}}, false),
+        };
         return i;
     }
 
-    int Run(const TContext &, std::ostream &out, std::ostream &err) override
+    int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
+        if (!m_out.empty()) {
+            if (!m_frameSize.empty() || m_frames > 0)
+                throw TUsageError{"--frame-size and --frames cut a sprite map, which takes no --out"};
+            return ImportFrames(context, out, err);
+        }
+        for (const CLI::Option *option : m_frameOptions)
+            if (option->count() > 0)
+                throw TUsageError{option->get_name() + " goes with PNG frames and --out only"};
+        if (m_inputs.size() != 2)
+            throw TUsageError{"a sprite map import takes SHEET OUT.shp; PNG frames take --out OUT.shp"};
+        m_sheet = m_inputs[0];
+        const std::string output = m_inputs[1];
+        if (output.empty())
+            throw TUsageError{"OUT.shp needs a file"};
         TSpriteMapImportOptions options;
         if (!m_frameSize.empty()) {
             const size_t x = m_frameSize.find_first_of("xX");
@@ -55,16 +98,66 @@ public:
             options.FrameCount = m_frames;
         options.Compression = static_cast<uint8_t>(m_compression);
         try {
-            ImportSpriteMapFile(m_sheet, m_out, options);
+            ImportSpriteMapFile(m_sheet, output, options);
         } catch (const ESpriteError &e) {
             err << "korvane-cli: " << m_sheet << ": " << e.what() << "\n";
+            return 1;
+        }
+        out << output << "\n";
+        return 0;
+    }
+
+private:
+    // The files of inputs: folders give their PNG files in natural order.
+    static std::vector<std::string> ExpandInputs(const std::vector<std::string> &inputs)
+    {
+        std::vector<std::string> files;
+        for (const std::string &input : inputs) {
+            std::error_code ec;
+            if (std::filesystem::is_directory(input, ec)) {
+                const std::vector<std::string> found = PNGFilesInFolder(input);
+                if (found.empty())
+                    throw ESpriteError("The folder \"" + input + "\" holds no PNG files.");
+                files.insert(files.end(), found.begin(), found.end());
+            } else {
+                files.push_back(input);
+            }
+        }
+        return files;
+    }
+
+    int ImportFrames(const TContext &context, std::ostream &out, std::ostream &err) const
+    {
+        TPNGImportOptions options;
+        if (m_game >= 0)
+            options.Game = static_cast<uint8_t>(m_game);
+        if (m_type >= 0)
+            options.SpriteType = static_cast<uint8_t>(m_type);
+        options.PaletteFolder = context.PaletteFolder;
+        options.Compression = static_cast<uint8_t>(m_compression);
+        if (!m_canvas.empty()) {
+            const size_t x = m_canvas.find_first_of("xX");
+            options.CanvasWidth = std::stoi(m_canvas.substr(0, x));
+            options.CanvasHeight = std::stoi(m_canvas.substr(x + 1));
+        }
+        try {
+            if (!m_palette.empty()) {
+                TPalette palette;
+                ReadPaletteFile(m_palette, palette);
+                options.Palette = palette;
+            }
+            const TPNGImportResult result = ImportPNGFiles(ExpandInputs(m_inputs), ExpandInputs(m_shadows), options);
+            for (const std::string &warning : result.Warnings)
+                err << "korvane-cli: warning: " << warning << "\n";
+            SaveImportedSprite(*result.Sprite, m_out, static_cast<uint8_t>(m_layout));
+        } catch (const ESpriteError &e) {
+            err << "korvane-cli: " << m_out << ": " << e.what() << "\n";
             return 1;
         }
         out << m_out << "\n";
         return 0;
     }
 
-private:
     // WxH, each a whole number from 1 to 65535 without sign.
     static CLI::Validator FrameSize()
     {
@@ -82,7 +175,12 @@ private:
             "WxH");
     }
 
-    std::string m_sheet, m_out, m_frameSize;
+    std::vector<std::string> m_inputs, m_shadows;
+    std::string m_sheet, m_out, m_frameSize, m_palette, m_canvas;
+    int m_game = -1, m_type = -1; // -1: TS, unit
+    int m_layout = ffTS;
+    int m_dither = 0;
+    std::vector<CLI::Option *> m_frameOptions;
     int m_frames = 0; // 0: from the name
     int m_compression = 0;
 };

@@ -7,6 +7,7 @@
 //   fuzz_make_seeds OUTDIR
 #include "BMP.h"
 #include "FuzzChecks.h"
+#include "IndexedPNG.h"
 #include "LayoutTD.h"
 #include "LayoutTS.h"
 #include "PNGHelpers.h"
@@ -413,6 +414,44 @@ void WriteSpriteMapSeeds(const fs::path &dir)
     Write(dir, "four-bit.bmp", fourBit);
 }
 
+// Frames of few colours with every kind of alpha, and one frame of more
+// colours than a GIF colour table holds.
+void WriteGIFSeeds(const fs::path &dir)
+{
+    fs::create_directories(dir);
+    TBytesVec few = {3, 2, 0x51}; // 4 x 3, two frames, delay 20
+    for (int i = 0; i < 12; ++i)
+        Append(few, {static_cast<uint8_t>(i * 20), 40, 200,
+                     static_cast<uint8_t>(i % 3 == 0   ? 0
+                                          : i % 3 == 1 ? 127
+                                                       : 255)});
+    Write(dir, "few-colours", few);
+    TBytesVec many = {19, 19, 0x14}; // 20 x 20, one frame, delay 5
+    for (int i = 0; i < 400; ++i)
+        Append(many, {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i * 3), 255});
+    Write(dir, "many-colours", many);
+}
+
+// A true-colour picture with translucent pixels and a palette picture.
+void WriteImportSeeds(const fs::path &dir)
+{
+    fs::create_directories(dir);
+    TPNGImage image;
+    image.SetSize(4, 3);
+    for (size_t i = 0; i < image.Pixels.size(); ++i)
+        image.Pixels[i] = static_cast<uint8_t>(i % 4 == 3 ? (i / 4) % 3 * 127 : i * 4);
+    SavePNGFile(image, (dir / "rgba-4x3.png").string());
+    TBitmap8 indexed;
+    indexed.SetSize(3, 3);
+    for (size_t i = 0; i < indexed.Data.size(); ++i)
+        indexed.Data[i] = static_cast<uint8_t>(i * 29);
+    for (size_t i = 0; i < indexed.Colours.size(); ++i)
+        indexed.Colours[i] = static_cast<uint32_t>(i * 0x030201u);
+    TMemoryStream stream;
+    WriteIndexedPNG(indexed, stream, true);
+    Write(dir, "indexed-3x3.png", stream.Data());
+}
+
 // A bank of entries with names of the given lengths.
 TBytesVec SchemeBank(std::initializer_list<uint16_t> nameLengths, uint16_t count)
 {
@@ -486,6 +525,8 @@ int main(int argc, char **argv)
         WriteSchemeBankSeeds(out / "ReadSchemeBank");
         WriteSchemeFileSeeds(out / "ReadSchemeFile");
         WriteDefaultsListSeeds(out / "DefaultsList");
+        WriteGIFSeeds(out / "GIFWriteRoundTrip");
+        WriteImportSeeds(out / "ImportPNG");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -76,6 +76,12 @@ TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent)
         move(s->availableGeometry().center() - rect().center());
 }
 
+void TFrmMain::SetStartFile(const QString &fileName)
+{
+    if (!fileName.isEmpty())
+        FilenameEdit->setText(QFileInfo(fileName).absoluteFilePath());
+}
+
 void TFrmMain::CreateControls()
 {
     FilenameEdit = new QLineEdit(this);

@@ -54,6 +54,11 @@ public:
     // Enables "Go!" exactly when CanHalve(FilenameEdit's text).
     void FilenameEditChange();
 
+    // The file named on the command line ("bisectra FILE"): goes into the
+    // field as a typed name would, made absolute; an empty name changes
+    // nothing.
+    void SetStartFile(const QString &fileName);
+
     // What "Browse" does with the file chosen in OpenDialog: a TD/RA1 file is
     // refused with TDRefusedText and the field keeps its text; any other
     // file goes into the field. A file that cannot be opened shows the error.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Bisectra: halves the frames of an SHP file.
+// Bisectra: halves the frames of an SHP file. "bisectra [FILE]" puts FILE
+// into the file field.
 #include "DataFolder.h"
 #include "FormMain.h"
 #include "Version.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -14,6 +16,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bisectra"));
     QApplication::setApplicationVersion(QString::fromLatin1(korvane::Version));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Bisectra keeps every second frame of an SHP sprite file."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The SHP file to put into the file field."),
+                                 QStringLiteral("[FILE]"));
+    parser.process(app); // --help, --version and unknown options end the program here
     const korvane::TDataFolder &data = korvane::DataFolderOfProcess();
     for (const std::string &problem : data.Copy.Problems)
         qWarning("bisectra: %s", problem.c_str());
@@ -22,6 +31,7 @@ int main(int argc, char **argv)
     const QString samples = QFile::decodeName(QByteArray::fromStdString(data.Path + "SHPs"));
     if (QDir(samples).exists())
         form.OpenDialog->setDirectory(samples);
+    form.SetStartFile(parser.positionalArguments().value(0));
     form.show();
     return QApplication::exec();
 }

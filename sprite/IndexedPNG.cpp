@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "IndexedPNG.h"
 
+#include "Errors.h"
+#include "FileWrite.h"
 #include "SHP.h"
 
 #include <png.h>
@@ -107,7 +109,7 @@ bool ReadRows(png_structp png, png_infop info, png_bytepp rows, int bitDepth)
     return true;
 }
 
-bool WriteImage(png_structp png, png_infop info, const TBitmap8 *bitmap, png_bytepp rows)
+bool WriteImage(png_structp png, png_infop info, const TBitmap8 *bitmap, png_bytepp rows, bool transparentZero)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -121,6 +123,10 @@ bool WriteImage(png_structp png, png_infop info, const TBitmap8 *bitmap, png_byt
         palette[i].blue = static_cast<png_byte>(colour);
     }
     png_set_PLTE(png, info, palette, 256);
+    if (transparentZero) {
+        png_byte alpha = 0;
+        png_set_tRNS(png, info, &alpha, 1, nullptr);
+    }
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);
@@ -220,6 +226,11 @@ bool ReadIndexedPNG(std::span<const uint8_t> bytes, TBitmap8 &bitmap)
 
 void WriteIndexedPNG(const TBitmap8 &bitmap, TStream &stream)
 {
+    WriteIndexedPNG(bitmap, stream, false);
+}
+
+void WriteIndexedPNG(const TBitmap8 &bitmap, TStream &stream, bool transparentZero)
+{
     if (bitmap.Width <= 0 || bitmap.Height <= 0 ||
         bitmap.Data.size() != static_cast<size_t>(bitmap.Width) * static_cast<size_t>(bitmap.Height))
         throw ESpriteError("A bitmap without pixels cannot be written as a PNG file.");
@@ -230,11 +241,31 @@ void WriteIndexedPNG(const TBitmap8 &bitmap, TStream &stream)
     std::vector<png_bytep> rows(static_cast<size_t>(bitmap.Height));
     for (int y = 0; y < bitmap.Height; ++y)
         rows[static_cast<size_t>(y)] = const_cast<png_bytep>(bitmap.Row(y));
-    if (!WriteImage(write.Png(), write.Info(), &bitmap, rows.data())) {
+    if (!WriteImage(write.Png(), write.Info(), &bitmap, rows.data(), transparentZero)) {
         if (state.WriteError)
             std::rethrow_exception(state.WriteError);
         throw ESpriteError(std::string("The PNG file cannot be made: ") + state.Message);
     }
+}
+
+TBitmap8 FrameIndexBitmap(const TSHP &sprite, int f)
+{
+    TBitmap8 bitmap;
+    bitmap.SetSize(sprite.Width, sprite.Height);
+    const TSHPFrame &frame = sprite.GetFrame(f);
+    if (frame.HasPixels())
+        bitmap.Data = frame.Pixels;
+    for (size_t i = 0; i < bitmap.Colours.size(); ++i)
+        bitmap.Colours[i] = RGBToColour(sprite.Palette[i]);
+    return bitmap;
+}
+
+void SaveFrameIndexedPNG(const TSHP &sprite, int f, const std::string &path)
+{
+    if (sprite.Width <= 0 || sprite.Height <= 0)
+        throw ESpriteError("The sprite has no pictures to write: its canvas has no area.");
+    const TBitmap8 bitmap = FrameIndexBitmap(sprite, f);
+    WriteFileReplacing(path, [&](TStream &file) { WriteIndexedPNG(bitmap, file, true); });
 }
 
 } // namespace korvane

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "BMP.h"
+#include "SHP.h"
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace korvane {
 
@@ -24,6 +26,18 @@ bool ReadIndexedPNG(std::span<const uint8_t> bytes, TBitmap8 &bitmap);
 // the table, without transparency. ESpriteError, before anything is written,
 // for a bitmap without pixels; the stream's EFileError passes through.
 void WriteIndexedPNG(const TBitmap8 &bitmap, TStream &stream);
+// The same; with transparentZero a tRNS chunk makes index 0 fully transparent
+// (every other index stays opaque).
+void WriteIndexedPNG(const TBitmap8 &bitmap, TStream &stream, bool transparentZero);
+
+// Frame f of sprite as a palette picture: the canvas of palette indices exactly
+// as stored (all 0 for a frame without pixels), sprite.Palette as the colour
+// table. f must be a frame number.
+TBitmap8 FrameIndexBitmap(const TSHP &sprite, int f);
+// Writes FrameIndexBitmap as a palette PNG with index 0 transparent, through
+// WriteFileReplacing. ESpriteError, before anything is written, for a canvas
+// without area; the file's errors pass through.
+void SaveFrameIndexedPNG(const TSHP &sprite, int f, const std::string &path);
 
 // The eight bytes every PNG file begins with.
 bool HasPNGSignature(std::span<const uint8_t> bytes);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace korvane {
 
@@ -326,8 +327,12 @@ void CheckWritable(const TSHP &sprite)
 {
     if (sprite.FrameCount() == 0 || sprite.Width <= 0 || sprite.Height <= 0)
         throw ESpriteError("The sprite has no frames or no canvas to write.");
-    if (sprite.FrameCount() > 0xFFFF || sprite.Width > 0xFFFF || sprite.Height > 0xFFFF)
-        throw ESpriteError("The sprite is too large for the TD/RA1 layout.");
+    if (sprite.FrameCount() > 0xFFFF)
+        throw ESpriteError("The sprite has " + std::to_string(sprite.FrameCount()) +
+                           " frames; the TD/RA1 layout holds at most 65535.");
+    if (sprite.Width > 0xFFFF || sprite.Height > 0xFFFF)
+        throw ESpriteError("The canvas of " + std::to_string(sprite.Width) + " x " + std::to_string(sprite.Height) +
+                           " is too large for the TD/RA1 layout, whose sides end at 65535.");
 }
 
 // Each frame's data in the given formats (chosen here when formats is empty).
@@ -469,7 +474,8 @@ void WriteTDLayout(const TSHP &sprite, TStream &stream, std::span<const TTDFrame
         largest = std::max(largest, data.size());
     }
     if (fileSize >= TDMaxFileSize)
-        throw ESpriteError("The sprite is too large for the TD/RA1 layout.");
+        throw ESpriteError("The frames take " + std::to_string(fileSize) +
+                           " bytes; a TD/RA1 file must stay below 16 MiB (16777216 bytes).");
 
     // Header: count, two unused words, the canvas, the largest frame's data
     // size (a decoder's scratch size), flags 0.

@@ -40,9 +40,9 @@ fuzz_run() {
     case $target in
     LCWDecode|XORDeltaDecode|TDEncode)
         options+=(-max_len=8192) ;;
-    LoadPNGFile|ReadSpriteMap)
+    LoadPNGFile|ReadSpriteMap|ImportPNG)
         options+=(-max_len=16384) ;;
-    DefaultsList)
+    DefaultsList|GIFWriteRoundTrip)
         options+=(-max_len=4096) ;;
     ReadPaletteFile)
         # The shared corpus holds palette files too.

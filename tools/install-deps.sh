@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
-  libpng-dev zlib1g-dev libinih-dev
+  libpng-dev zlib1g-dev libinih-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libssl-dev
   clang libclang-rt-dev clang-format

@@ -92,6 +92,7 @@ TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(p
     m_animateTimer.setInterval(TMainActions::DefaultInterval);
     SyncDisplayOptions();
     ConnectHandlers();
+    AddExportFormatCommands();
 
     DrawPaletteImage();
     ResizeCheckerBackground(256, 256);

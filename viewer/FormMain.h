@@ -102,6 +102,11 @@ public:
     // was and is reported in a message box naming the file; returns false then.
     // Game and type from the open dialog when given (see PrepareLoadedSprite).
     bool OpenFile(const QString &path, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
+    // The file named on the command line ("korvane FILE"): opened once the
+    // event loop runs, as OpenFile does behind the error boundary, so a
+    // failure shows its message box over the window, which stays empty. An
+    // empty name opens nothing.
+    void OpenStartFile(const QString &path);
     // The open dialog, made once with the window, starting in the SHPs folder.
     TFrmOpen &OpenDialog() const { return *m_openDialog; }
 
@@ -189,14 +194,25 @@ public:
     // Save As: asks for a file name (preset with the sprite's file when it
     // exists, else the name last given), then the save routine.
     void SaveSpriteAs();
-    // The save routine: shows the Save Options dialog with path proposed; on
-    // "Save" copies its compression mode and force flags into the sprite and
-    // saves under the dialog's file name, then UpdateTitle. Returns whether
-    // the sprite was written. A TD/RA1 sprite is written in the TS/RA2 layout
-    // only when the user agrees and never over its own file. Failures of the
-    // writer (EFileError, ...) are raised with the old file and the title left
-    // as they were; a sprite that the writer refuses is reported in a message.
-    bool SaveSpriteWithOptions(const QString &path);
+    // The save routine: shows the Save Options dialog with path proposed and
+    // layout preset (by default the sprite's own, OwnLayout); on "Save"
+    // writes the sprite under the dialog's file name in the layout chosen
+    // there, then UpdateTitle. TS/RA2: the dialog's compression mode and
+    // force flags go into the sprite, SaveToFile writes it. TD/RA1: SaveSpriteTD
+    // in the dialog's TD/RA1 mode; the sprite becomes a TD/RA1 sprite of that
+    // file. A TD/RA1 sprite is written in the TS/RA2 layout only when the user
+    // agrees, and any sprite is written over its own file in the other layout
+    // only when the user agrees. Returns whether the sprite was written.
+    // Failures of the writer (EFileError, a sprite the layout can't hold, ...)
+    // are raised with the old file and the title left as they were; a sprite
+    // that the TS/RA2 writer refuses is reported in a message.
+    bool SaveSpriteWithOptions(const QString &path, std::optional<uint8_t> layout = std::nullopt);
+    // The layout a sprite is saved in unless the user picks another: ffTD for
+    // a sprite of the TD/RA1 layout, ffTS for any other.
+    static uint8_t OwnLayout(const TSHP &sprite);
+    // The layout Save As proposes to the Save Options dialog: the sprite's
+    // own, unless the save dialog's filter chose another.
+    uint8_t SaveAsLayout() const { return m_saveAsLayout; }
 
     // --- sprite maps ----------------------------------------------------------
     // File > Export > Sprite Map: the sprite's frames as one 8-bit picture.
@@ -220,6 +236,27 @@ public:
     // path with ".shp" appended when its file name has no extension.
     static QString WithDefaultExtension(const QString &path);
 
+    // --- animations and frame files (FormMainExport.cpp) -------------------------
+    // Adds "Animated GIF…" and "PNG Frames…" to File > Export and connects
+    // them; called once at construction.
+    void AddExportFormatCommands();
+    QAction *ExportAnimatedGIFAction() const { return m_exportAnimatedGIF; }
+    QAction *ExportPNGFramesAction() const { return m_exportPNGFrames; }
+    // File > Export > Animated GIF…: asks for a ".gif" name (preset: the
+    // sprite's name) and writes the animation the window plays
+    // (SaveAnimatedGIF): the frames as drawn now, over their shadows while
+    // "Draw Shadows" is down, at the animation speed chosen, unscaled. A
+    // sprite without frames or area is refused before the question.
+    void ExportAnimatedGIF();
+    // File > Export > PNG Frames…: asks for a name and a kind and writes every
+    // frame as <name>_00000.png, ... (SaveFramePNGs): as drawn now (over its
+    // shadow while "Draw Shadows" is down) or as palette PNGs.
+    void ExportPNGFrames();
+    struct TFramesTarget {
+        QString Path;         // the chosen name; its extension is dropped
+        bool Indexed = false; // palette PNGs instead of the pictures as drawn
+    };
+
     // --- colour schemes ---------------------------------------------------------
     // "Colour Switcher": shows the Colour Switcher for the sprite on screen;
     // after "Ok" every frame is recoloured through the chosen scheme, the
@@ -242,9 +279,11 @@ protected:
     // Shows the open dialog modally (its FormShow runs as it shows); returns
     // whether it was accepted ("Ok" or a double-click on a sprite file).
     virtual bool ExecOpenDialog();
-    // The save dialog ("TS/RA2 SHP (*.shp)"), preset with the name given;
-    // empty when cancelled.
+    // The save dialog ("TS/RA2 SHP (*.shp)" and "TD/RA1 SHP (*.shp)", the
+    // filter of SaveAsLayout selected), preset with the name given; empty
+    // when cancelled. The filter chosen becomes SaveAsLayout.
     virtual QString AskSaveFileName(const QString &preset);
+    void SetSaveAsLayout(uint8_t layout) { m_saveAsLayout = layout; }
     // The colour dialog, starting from initial (packed 0x00RRGGBB); none when
     // cancelled.
     virtual std::optional<uint32_t> AskColour(uint32_t initial);
@@ -261,6 +300,12 @@ protected:
     virtual bool ExecImportSpriteMap();
     // Runs the Colour Switcher (QDialog::exec), prepared for the sprite.
     virtual void ExecColourSwitcher();
+    // The save dialog of Animated GIF ("Animated GIF (*.gif)"), preset with
+    // the name given; empty when cancelled.
+    virtual QString AskAnimationSaveName(const QString &preset);
+    // The save dialog of PNG Frames, preset with the name given; none when
+    // cancelled.
+    virtual std::optional<TFramesTarget> AskFramesSaveName(const QString &preset);
 
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -283,6 +328,8 @@ private:
     void ReportException(const std::exception &e);
     void ConnectPanelHandlers();
     bool ConfirmLayoutConversion(const TSHP &sprite, const QString &target);
+    bool ConfirmReplacingOwnLayout(const TSHP &sprite, const QString &target);
+    bool SaveInTDLayout(TSHP &sprite, const QString &target);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     TDataFolders m_folders;
@@ -298,6 +345,8 @@ private:
     TFrmColourSwitcher *m_colourSwitcher = nullptr;
     TFrmOpen *m_openDialog = nullptr;
     QTimer m_animateTimer;
+    QAction *m_exportAnimatedGIF = nullptr;
+    QAction *m_exportPNGFrames = nullptr;
     QMetaObject::Connection m_focusConnection; // QApplication::focusChanged
 
     bool m_updating = false;
@@ -305,6 +354,7 @@ private:
     int m_playStartFrame = 0;
     QImage m_levelBackground;
     QString m_saveDialogName; // the name the save dialog showed last
+    uint8_t m_saveAsLayout = ffTS;
 };
 
 template <class F> void TFrmMain::Guarded(F &&f)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window's ways to open a sprite file: the Open command, a file
-// dropped on the window and the file name given to OpenFile.
+// dropped on the window, the file named on the command line and the file
+// name given to OpenFile.
 #include "FormMain.h"
 
 #include "FormOpen.h"
@@ -10,6 +11,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QTimer>
 
 namespace korvane::viewer {
 
@@ -29,6 +31,14 @@ bool TFrmMain::OpenFile(const QString &path, std::optional<TSpriteKind> fromOpen
     }
     SetCurrentSprite(std::move(sprite), fromOpenDialog);
     return true;
+}
+
+void TFrmMain::OpenStartFile(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QTimer::singleShot(0, this, [this, absolute] { Guarded([&] { OpenFile(absolute); }); });
 }
 
 bool TFrmMain::ExecOpenDialog()

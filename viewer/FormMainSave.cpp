@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The main window's Save and Save As commands and their one save routine.
+// The main window's Save and Save As commands and their one save routine,
+// which writes the TS/RA2 or the TD/RA1 layout.
 #include "FormMain.h"
 
 #include "FormSaveOptions.h"
 #include "MainActions.h"
+#include "TDSave.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -56,6 +58,11 @@ void TFrmMain::SaveSprite()
         SaveSpriteWithOptions(FromLibraryPath(m_currentSprite->FileName));
 }
 
+uint8_t TFrmMain::OwnLayout(const TSHP &sprite)
+{
+    return sprite.FileFormat == ffTD ? uint8_t(ffTD) : uint8_t(ffTS);
+}
+
 void TFrmMain::SaveSpriteAs()
 {
     if (!m_currentSprite)
@@ -64,11 +71,12 @@ void TFrmMain::SaveSpriteAs()
     const QString own = FromLibraryPath(m_currentSprite->FileName);
     if (QFileInfo(own).isFile())
         m_saveDialogName = own;
+    m_saveAsLayout = OwnLayout(*m_currentSprite);
     const QString path = AskSaveFileName(m_saveDialogName);
     if (path.isEmpty())
         return;
     m_saveDialogName = WithDefaultExtension(path);
-    SaveSpriteWithOptions(m_saveDialogName);
+    SaveSpriteWithOptions(m_saveDialogName, m_saveAsLayout);
 }
 
 QString TFrmMain::WithDefaultExtension(const QString &path)
@@ -82,7 +90,9 @@ QString TFrmMain::AskSaveFileName(const QString &preset)
     QFileDialog dialog(this, QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QStringLiteral("TS/RA2 SHP (*.shp)")});
+    const QString tsFilter = QStringLiteral("TS/RA2 SHP (*.shp)"), tdFilter = QStringLiteral("TD/RA1 SHP (*.shp)");
+    dialog.setNameFilters({tsFilter, tdFilter});
+    dialog.selectNameFilter(m_saveAsLayout == ffTD ? tdFilter : tsFilter);
     dialog.setDefaultSuffix(QStringLiteral("shp"));
     if (!preset.isEmpty()) {
         dialog.setDirectory(QFileInfo(preset).absolutePath());
@@ -92,6 +102,7 @@ QString TFrmMain::AskSaveFileName(const QString &preset)
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    m_saveAsLayout = dialog.selectedNameFilter() == tdFilter ? uint8_t(ffTD) : uint8_t(ffTS);
     return dialog.selectedFiles().constFirst();
 }
 
@@ -100,16 +111,19 @@ bool TFrmMain::ExecSaveOptions()
     return m_saveOptions->exec() == QDialog::Accepted;
 }
 
-bool TFrmMain::SaveSpriteWithOptions(const QString &path)
+bool TFrmMain::SaveSpriteWithOptions(const QString &path, std::optional<uint8_t> layout)
 {
     if (!m_currentSprite)
         return false;
     TSHP &sprite = *m_currentSprite;
     TFrmSaveOptions &options = *m_saveOptions;
     options.SetFileName(path);
+    options.SetLayout(layout.value_or(OwnLayout(sprite)));
     if (!ExecSaveOptions())
         return false; // nothing written, nothing changed
     const QString target = options.FileName();
+    if (options.Layout() == ffTD)
+        return SaveInTDLayout(sprite, target);
 
     TWriterOptionsScope restore(sprite);
     if (sprite.FileFormat == ffTD) {
@@ -122,8 +136,8 @@ bool TFrmMain::SaveSpriteWithOptions(const QString &path)
     // Failures of the writer leave the old file, the sprite's marks and the
     // title as they were; the error boundary reports them.
     if (!sprite.SaveToFile(ToLibraryPath(target))) {
-        ShowMessage(QStringLiteral("%1 was not saved: Korvane saves only sprites in the TS/RA2 SHP layout.")
-                        .arg(QDir::toNativeSeparators(target)));
+        ShowMessage(
+            QStringLiteral("%1 was not saved: it has no SHP layout to write.").arg(QDir::toNativeSeparators(target)));
         return false;
     }
     restore.Commit();
@@ -131,23 +145,46 @@ bool TFrmMain::SaveSpriteWithOptions(const QString &path)
     return true;
 }
 
-// A TD/RA1 sprite is written in the TS/RA2 layout only when the user agrees,
-// and never over the file it was loaded from: that file would no longer be
-// readable by its game.
+// The TD/RA1 writer replaces the old file only once the new one is whole;
+// what the layout can't hold (too many frames, too large a canvas or file)
+// is raised, naming it, before any file is touched.
+bool TFrmMain::SaveInTDLayout(TSHP &sprite, const QString &target)
+{
+    if (!ConfirmReplacingOwnLayout(sprite, target))
+        return false;
+    SaveSpriteTD(sprite, ToLibraryPath(target), static_cast<TTDSaveMode>(m_saveOptions->TDCompressionIndex()));
+    UpdateTitle();
+    return true;
+}
+
+// A TD/RA1 sprite is written in the TS/RA2 layout only when the user agrees:
+// its games can't read that layout, and over the file it was loaded from
+// the original would be lost.
 bool TFrmMain::ConfirmLayoutConversion(const TSHP &sprite, const QString &target)
 {
     const QString own = FromLibraryPath(sprite.FileName);
-    if (sprite.FromFile && SameFile(target, own)) {
-        ShowMessage(QStringLiteral("%1 is a Tiberian Dawn / Red Alert SHP file, and Korvane saves only the TS/RA2 "
-                                   "layout, which those games can't read. The file was not changed.\n\n"
-                                   "Use Save As to save a TS/RA2 copy under another name.")
-                        .arg(QDir::toNativeSeparators(own)));
-        return false;
-    }
-    return AskYesNo(QStringLiteral("This sprite was read from a Tiberian Dawn / Red Alert SHP file. Korvane saves "
-                                   "only the TS/RA2 layout, which those games can't read.\n\n"
+    if (sprite.FromFile && SameFile(target, own))
+        return AskYesNo(QStringLiteral("%1 is a Tiberian Dawn / Red Alert SHP file. Saved in the TS/RA2 layout, "
+                                       "those games can no longer read it.\n\n"
+                                       "Replace it with a TS/RA2 SHP file?")
+                            .arg(QDir::toNativeSeparators(own)));
+    return AskYesNo(QStringLiteral("This sprite was read from a Tiberian Dawn / Red Alert SHP file. The TS/RA2 "
+                                   "layout can't be read by those games.\n\n"
                                    "Save it as the TS/RA2 SHP file %1?")
                         .arg(QDir::toNativeSeparators(target)));
+}
+
+// A TS/RA2 sprite written over its own file in the TD/RA1 layout: its games
+// could no longer read the file, so the user is asked first.
+bool TFrmMain::ConfirmReplacingOwnLayout(const TSHP &sprite, const QString &target)
+{
+    const QString own = FromLibraryPath(sprite.FileName);
+    if (sprite.FileFormat != ffTS || !sprite.FromFile || !SameFile(target, own))
+        return true;
+    return AskYesNo(QStringLiteral("%1 is a Tiberian Sun / Red Alert 2 SHP file. Saved in the TD/RA1 layout, "
+                                   "those games can no longer read it.\n\n"
+                                   "Replace it with a TD/RA1 SHP file?")
+                        .arg(QDir::toNativeSeparators(own)));
 }
 
 } // namespace korvane::viewer

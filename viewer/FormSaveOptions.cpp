@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Icons.h"
 #include "SHP.h"
+#include "TDSave.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,6 +33,8 @@ const std::array<const char *, 4> TFrmSaveOptions::CompressionCaptions = {
     CompressionNames[cmAll],
     CompressionNames[cmNone],
 };
+
+const std::array<const char *, 2> TFrmSaveOptions::LayoutCaptions = {"TS/RA2", "TD/RA1"};
 
 namespace {
 
@@ -62,6 +65,18 @@ TFrmSaveOptions::TFrmSaveOptions(QWidget *parent) : QDialog(parent)
     ChangeButton = new QPushButton(QStringLiteral("Change"), this);
     ChangeButton->setObjectName(QStringLiteral("ChangeButton"));
 
+    LayoutGroup = new QGroupBox(QStringLiteral(" Layout "), this);
+    LayoutGroup->setObjectName(QStringLiteral("LayoutGroup"));
+    LayoutButtons = new QButtonGroup(this);
+    auto *layouts = new QHBoxLayout(LayoutGroup);
+    for (const auto &[caption, format] :
+         {std::pair{LayoutCaptions[0], int(ffTS)}, std::pair{LayoutCaptions[1], int(ffTD)}}) {
+        auto *radio = new QRadioButton(QString::fromLatin1(caption), LayoutGroup);
+        layouts->addWidget(radio);
+        LayoutButtons->addButton(radio, format);
+    }
+    LayoutButtons->button(ffTS)->setChecked(true);
+
     CompressionMode = new QGroupBox(QStringLiteral(" Compression "), this);
     CompressionMode->setObjectName(QStringLiteral("CompressionMode"));
     CompressionButtons = new QButtonGroup(this);
@@ -73,6 +88,13 @@ TFrmSaveOptions::TFrmSaveOptions(QWidget *parent) : QDialog(parent)
         CompressionButtons->addButton(radio, mode);
     }
     CompressionButtons->button(0)->setChecked(true);
+    TDCompressionButtons = new QButtonGroup(this);
+    for (int mode = 0; mode < TDSaveModeCount; ++mode) {
+        auto *radio = new QRadioButton(QString::fromLatin1(TDSaveModeNames[mode]), CompressionMode);
+        modes->addWidget(radio);
+        TDCompressionButtons->addButton(radio, mode);
+    }
+    TDCompressionButtons->button(tdsDeltas)->setChecked(true);
 
     ForceFlagsGroup = new QGroupBox(QStringLiteral(" Force Flags "), this);
     ForceFlagsGroup->setObjectName(QStringLiteral("ForceFlagsGroup"));
@@ -116,6 +138,7 @@ TFrmSaveOptions::TFrmSaveOptions(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FilenameLabel);
     layout->addLayout(fileRow);
+    layout->addWidget(LayoutGroup);
     layout->addWidget(CompressionMode);
     layout->addWidget(ForceFlagsGroup);
     layout->addWidget(ButtonsRule);
@@ -127,12 +150,17 @@ TFrmSaveOptions::TFrmSaveOptions(QWidget *parent) : QDialog(parent)
         if (checked)
             RefreshForceFlagLabel();
     });
+    connect(LayoutButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            ShowLayoutModes();
+    });
     connect(SaveButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     AskFileName = [this](const QString &current) { return DefaultAskFileName(current); };
     for (size_t i = 0; i < CheckBoxes.size(); ++i)
         m_forceFlagBoxes[i] = CheckBoxes[i];
+    ShowLayoutModes();
 }
 
 // --- results -------------------------------------------------------------------
@@ -145,6 +173,29 @@ QString TFrmSaveOptions::FileName() const
 void TFrmSaveOptions::SetFileName(const QString &path)
 {
     FilenameEdit->setText(path);
+}
+
+uint8_t TFrmSaveOptions::Layout() const
+{
+    return LayoutButtons->checkedId() == ffTD ? uint8_t(ffTD) : uint8_t(ffTS);
+}
+
+void TFrmSaveOptions::SetLayout(uint8_t fileFormat)
+{
+    LayoutButtons->button(fileFormat == ffTD ? ffTD : ffTS)->setChecked(true);
+    ShowLayoutModes(); // also when the layout was already chosen
+}
+
+int TFrmSaveOptions::TDCompressionIndex() const
+{
+    const int mode = TDCompressionButtons->checkedId();
+    return mode < 0 ? int(tdsDeltas) : mode;
+}
+
+void TFrmSaveOptions::SetTDCompressionIndex(int mode)
+{
+    if (QAbstractButton *radio = TDCompressionButtons->button(mode))
+        radio->setChecked(true);
 }
 
 int TFrmSaveOptions::CompressionIndex() const
@@ -219,6 +270,15 @@ void TFrmSaveOptions::ChangeFileName()
 void TFrmSaveOptions::RefreshForceFlagLabel()
 {
     ForceFlagLabel->setText(ForceFlagLabelText(CompressionIndex(), ForceFlagsValue()));
+}
+
+void TFrmSaveOptions::ShowLayoutModes()
+{
+    const bool td = Layout() == ffTD;
+    for (QAbstractButton *radio : CompressionButtons->buttons())
+        radio->setVisible(!td);
+    for (QAbstractButton *radio : TDCompressionButtons->buttons())
+        radio->setVisible(td);
 }
 
 QString TFrmSaveOptions::DefaultAskFileName(const QString &)

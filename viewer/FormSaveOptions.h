@@ -20,13 +20,17 @@ class QRadioButton;
 namespace korvane::viewer {
 
 // The Save Options dialog, shown before every save: the target file name
-// (changed only through "Change"), the compression mode of the TS/RA2 writer
-// and the hidden group of force-flag boxes whose sum the writer ORs into
-// every frame header. Made once with the main window; its controls keep their
-// state between showings, so one save's choices are preset for the next.
+// (changed only through "Change"), the layout written ("TS/RA2" or "TD/RA1"),
+// the compression mode of that layout's writer and the hidden group of
+// force-flag boxes whose sum the TS/RA2 writer ORs into every frame header.
+// The compression group shows the four TS/RA2 modes or the two TD/RA1 modes
+// (TDSaveModeNames), after the layout chosen. Made once with the main window;
+// its controls keep their state between showings, so one save's choices are
+// preset for the next (each layout keeps its own mode).
 //
-// The caller sets the file name and runs exec(); on QDialog::Accepted ("Save")
-// it reads FileName, CompressionIndex and ForceFlagsValue.
+// The caller sets the file name and the layout and runs exec(); on
+// QDialog::Accepted ("Save") it reads FileName, Layout and CompressionIndex
+// with ForceFlagsValue (TS/RA2) or TDCompressionIndex (TD/RA1).
 class TFrmSaveOptions : public QDialog {
     Q_OBJECT
 public:
@@ -35,6 +39,7 @@ public:
     // top to bottom (1, 4, 8, 16, 32), then the middle and the right one.
     static const std::array<uint16_t, ForceFlagBoxCount> ForceFlagBits;
     static const std::array<const char *, 4> CompressionCaptions;
+    static const std::array<const char *, 2> LayoutCaptions; // "TS/RA2", "TD/RA1"
 
     explicit TFrmSaveOptions(QWidget *parent = nullptr);
 
@@ -46,9 +51,17 @@ public:
     // --- results ------------------------------------------------------------
     QString FileName() const;
     void SetFileName(const QString &path);
-    // The selected compression mode, 0 to 3.
+    // The layout chosen: ffTS or ffTD. SetLayout takes ffTD for TD/RA1 and
+    // ffTS for anything else, and shows that layout's compression modes.
+    uint8_t Layout() const;
+    void SetLayout(uint8_t fileFormat);
+    // The selected TS/RA2 compression mode, 0 to 3.
     int CompressionIndex() const;
     void SetCompressionIndex(int mode);
+    // The selected TD/RA1 mode (TTDSaveMode): 0 key frames only, 1 key
+    // frames with XOR deltas; 1 when the program starts.
+    int TDCompressionIndex() const;
+    void SetTDCompressionIndex(int mode);
     // The sum of the bit values of the ticked boxes of the force-flag table,
     // in 16 bits.
     uint16_t ForceFlagsValue() const;
@@ -71,6 +84,9 @@ public:
     // Compression mode or force-flag box changed: the label shows the flag
     // values the writer will store.
     void RefreshForceFlagLabel();
+    // Layout changed: the compression group shows the modes of the layout
+    // chosen and hides the others.
+    void ShowLayoutModes();
     // "Save" accepts the dialog, "Cancel" rejects it (QDialog::accept and
     // QDialog::reject).
 
@@ -83,8 +99,11 @@ public:
     QLabel *FilenameLabel;
     QLineEdit *FilenameEdit;
     QPushButton *ChangeButton;
+    QGroupBox *LayoutGroup;
+    QButtonGroup *LayoutButtons; // ids ffTS and ffTD
     QGroupBox *CompressionMode;
     QButtonGroup *CompressionButtons;                      // ids 0 to 3
+    QButtonGroup *TDCompressionButtons;                    // ids 0 and 1 (TTDSaveMode)
     QGroupBox *ForceFlagsGroup;                            // hidden
     std::array<QCheckBox *, ForceFlagBoxCount> CheckBoxes; // CheckBox1 to CheckBox8, CheckBox10 to CheckBox16
     QLabel *ForceFlagLabel;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "LeftPanel.h"
 
+#include "ComboRows.h"
 #include "Icons.h"
 #include "SHP.h"
 
@@ -74,7 +75,7 @@ TLeftPanel::TLeftPanel(QWidget *parent) : QFrame(parent)
     PaletteCombo = new QComboBox(this);
     PaletteCombo->setObjectName(QStringLiteral("PaletteCombo"));
     PaletteCombo->setEditable(false);
-    PaletteCombo->setMaxVisibleItems(8);
+    ShowScrollingRows(*PaletteCombo, 8);
     PaletteCombo->setGeometry(1, PaletteComboTop, PanelWidth - 2, 23);
 
     PalettePanel = SunkenFrame(this, QStringLiteral("PalettePanel"),
@@ -113,12 +114,17 @@ TLeftPanel::TLeftPanel(QWidget *parent) : QFrame(parent)
     TypeBox = new QComboBox(this);
     TypeBox->setObjectName(QStringLiteral("TypeBox"));
     TypeBox->setEditable(false);
-    TypeBox->setMaxVisibleItems(8);
+    ShowScrollingRows(*TypeBox, 8);
     TypeBox->setGeometry(typeLeft, GameTop + (2 * GameButtonSize - 23) / 2, PanelWidth - typeLeft - 1, 23);
 
     LuminosityLabel = new QLabel(QStringLiteral("Luminosity"), this);
     LuminosityLabel->setObjectName(QStringLiteral("LuminosityLabel"));
-    LuminosityLabel->setGeometry(4, LuminosityTop, PanelWidth - 8, 16);
+    LuminosityLabel->setGeometry(4, LuminosityTop, PanelWidth - 52, 16);
+    // The slider's value, at the right end of the label's row.
+    AmbientValueLabel = new QLabel(QStringLiteral("0"), this);
+    AmbientValueLabel->setObjectName(QStringLiteral("AmbientValueLabel"));
+    AmbientValueLabel->setGeometry(PanelWidth - 48, LuminosityTop, 44, 16);
+    AmbientValueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     AmbientBar = new TSTrackBar(this);
     AmbientBar->setObjectName(QStringLiteral("AmbientBar"));
     AmbientBar->setGeometry(1, LuminosityTop + 17, PanelWidth - 30, 25);
@@ -126,6 +132,7 @@ TLeftPanel::TLeftPanel(QWidget *parent) : QFrame(parent)
     AmbientBar->setSingleStep(1);
     AmbientBar->setPageStep(1);
     AmbientBar->setValue(0);
+    connect(AmbientBar, &QSlider::valueChanged, AmbientValueLabel, qOverload<int>(&QLabel::setNum));
     AmbientResetButton =
         MakeButton(QStringLiteral("AmbientResetButton"), QRect(PanelWidth - 27, LuminosityTop + 17, 25, 25));
     AmbientResetButton->setIcon(Icons::Named(QStringLiteral("reset")));

@@ -18,7 +18,7 @@ namespace korvane::viewer {
 // fixed places top to bottom: frame label and side colour swatch, preview
 // with the play/stop buttons, the frame slider row, the palette list, the
 // palette grid with its overlay and the two colour swatches, the game buttons
-// with the sprite type list, and the luminosity slider. The panel only lays
+// with the sprite type list, and the luminosity slider with its value. The panel only lays
 // the controls out; the main window wires them. The members are the controls,
 // named as the window's handlers know them.
 class TLeftPanel : public QFrame {
@@ -56,6 +56,7 @@ public:
     QButtonGroup *GameGroup; // exclusive; button ids are the Game values
     QComboBox *TypeBox;
     QLabel *LuminosityLabel;
+    QLabel *AmbientValueLabel; // the slider's value, following it
     TSTrackBar *AmbientBar;
     QToolButton *AmbientResetButton;
 

@@ -45,15 +45,11 @@ TMainActions::TMainActions(QMainWindow *window) : QObject(window)
     New->setShortcut(QKeySequence::New);
     New->setEnabled(false); // there is nothing to make a new sprite from
     Open = Make(QStringLiteral("Open"), QStringLiteral("open"), window);
-    Open->setShortcut(QKeySequence::Open);
     Save = Make(QStringLiteral("Save"), QStringLiteral("save"), window);
-    Save->setShortcut(QKeySequence::Save);
     Save->setEnabled(false);
     SaveAs = Make(QStringLiteral("Save As"), QStringLiteral("save-as"), window);
-    SaveAs->setShortcut(QKeySequence::SaveAs);
     SaveAs->setEnabled(false);
     Exit = Make(QStringLiteral("Exit"), QStringLiteral("exit"), window);
-    Exit->setShortcut(QKeySequence::Quit);
     Exit->setMenuRole(QAction::QuitRole);
 
     ExportSpriteMap = Make(QStringLiteral("Sprite Map"), QString(), window);
@@ -69,12 +65,8 @@ TMainActions::TMainActions(QMainWindow *window) : QObject(window)
         Make(QStringLiteral("Draw Background - Right Click for Settings"), QStringLiteral("background"), window);
     DrawBackground->setCheckable(true);
     OriginalSize = Make(QStringLiteral("Original Size"), QStringLiteral("zoom-original"), window);
-    OriginalSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     ZoomOut = Make(QStringLiteral("Zoom Out"), QStringLiteral("zoom-out"), window);
-    ZoomOut->setShortcut(QKeySequence::ZoomOut);
     ZoomIn = Make(QStringLiteral("Zoom In"), QStringLiteral("zoom-in"), window);
-    // "Ctrl++" needs Shift on most layouts; "Ctrl+=" is the same key without it.
-    ZoomIn->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     TransparentShadows = Make(QStringLiteral("Transparent Shadows"), QStringLiteral("transparent-shadows"), window);
     TransparentShadows->setCheckable(true);
     DrawShadows = Make(QStringLiteral("Draw Shadows"), QStringLiteral("draw-shadows"), window);
@@ -97,19 +89,49 @@ TMainActions::TMainActions(QMainWindow *window) : QObject(window)
     PlayStopGroup->addAction(Play);
     PlayStopGroup->addAction(Stop);
     PrevFrame = Make(QStringLiteral("Go Back a Frame"), QStringLiteral("prev-frame"), window);
-    PrevFrame->setShortcut(QKeySequence(Qt::Key_Left));
     NextFrame = Make(QStringLiteral("Go Forward a Frame"), QStringLiteral("next-frame"), window);
-    NextFrame->setShortcut(QKeySequence(Qt::Key_Right));
     PlayOrStop = Make(QStringLiteral("Play/Stop Animation"), QString(), window);
-    PlayOrStop->setShortcut(QKeySequence(Qt::Key_Space));
     for (QAction *action : {Play, Stop, PrevFrame, NextFrame, PlayOrStop})
         action->setEnabled(false);
     // Actions that are in no menu reach the keyboard through the window.
     window->addActions({PrevFrame, NextFrame, PlayOrStop});
 
+    for (const TKeyRow &row : KeyTable())
+        row.Action->setShortcuts(KeysWithFallback(row.Standard, row.Keys));
+
     BuildMenus(window);
     BuildToolBar(window);
     BuildPopupMenus(window);
+}
+
+QList<TMainActions::TKeyRow> TMainActions::KeyTable() const
+{
+    using K = QKeySequence;
+    return {
+        {Open, K::Open, {K(Qt::CTRL | Qt::Key_O)}},
+        {Save, K::Save, {K(Qt::CTRL | Qt::Key_S)}},
+        {SaveAs, K::SaveAs, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
+        // "Ctrl++" needs Shift on most layouts; "Ctrl+=" is the same key without it.
+        {ZoomIn, K::ZoomIn, {K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)}},
+        {ZoomOut, K::ZoomOut, {K(Qt::CTRL | Qt::Key_Minus)}},
+        {OriginalSize, K::UnknownKey, {K(Qt::CTRL | Qt::Key_0)}},
+        {PrevFrame, K::UnknownKey, {K(Qt::Key_Left)}},
+        {NextFrame, K::UnknownKey, {K(Qt::Key_Right)}},
+        {PlayOrStop, K::UnknownKey, {K(Qt::Key_Space)}},
+        {Exit, K::Quit, {K(Qt::CTRL | Qt::Key_Q)}},
+    };
+}
+
+QList<QKeySequence> TMainActions::KeysWithFallback(QKeySequence::StandardKey standard,
+                                                   const QList<QKeySequence> &fallback)
+{
+    QList<QKeySequence> keys;
+    if (standard != QKeySequence::UnknownKey)
+        keys = QKeySequence::keyBindings(standard);
+    for (const QKeySequence &key : fallback)
+        if (!keys.contains(key))
+            keys << key;
+    return keys;
 }
 
 QAction *TMainActions::Make(const QString &text, const QString &icon, QObject *parent)

@@ -38,6 +38,23 @@ public:
 
     explicit TMainActions(QMainWindow *window);
 
+    // One row of the key table: a command and the keys that reach it on every
+    // desktop. The platform's sequences of Standard come first (none for
+    // QKeySequence::UnknownKey); Keys are added where the platform lacks them,
+    // for example Save As without a desktop environment.
+    struct TKeyRow {
+        QAction *Action;
+        QKeySequence::StandardKey Standard;
+        QList<QKeySequence> Keys;
+    };
+    // Open, Save, Save As, Zoom In, Zoom Out, Original Size, Go Back a Frame,
+    // Go Forward a Frame, Play/Stop Animation and Exit with their keys.
+    QList<TKeyRow> KeyTable() const;
+    // The platform's sequences of standard, then every key of fallback that
+    // is not among them.
+    static QList<QKeySequence> KeysWithFallback(QKeySequence::StandardKey standard,
+                                                const QList<QKeySequence> &fallback);
+
     // File menu and toolbar.
     QAction *New;
     QAction *Open;

@@ -1,21 +1,31 @@
 // SPDX-License-Identifier: MIT
-// Korvane: the sprite viewer and converter. Takes no arguments.
+// Korvane: the sprite viewer and converter. "korvane [FILE]" opens FILE at
+// start.
 #include "Application.h"
 #include "DataFolder.h"
 #include "DataFolders.h"
 #include "FormMain.h"
 
+#include <QCommandLineParser>
 #include <QtGlobal>
 
 int main(int argc, char **argv)
 {
     using namespace korvane::viewer;
     TKorvaneApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Korvane shows, recolours and converts SHP sprite files."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The SHP file to open at start."),
+                                 QStringLiteral("[FILE]"));
+    parser.process(app); // --help, --version and unknown options end the program here
     // A user data folder that could not be filled is used as far as it got.
     for (const std::string &problem : korvane::DataFolderOfProcess().Copy.Problems)
         qWarning("korvane: %s", problem.c_str());
     const TDataFolders folders = TDataFolders::OfApplication();
     TFrmMain window(folders);
     window.show();
+    window.OpenStartFile(parser.positionalArguments().value(0));
     return app.exec();
 }

@@ -88,7 +88,7 @@ TEST(CliUsage, UsageErrorsReturnTwoWithOneLineAndAHint)
         {"info"},
         {"info", "--bogus", "x.shp"},
         {"export", "--format", "raw", "x.shp"},
-        {"export", "--format", "gif", "x.shp", "--out", "d"},
+        {"export", "--format", "jpeg", "x.shp", "--out", "d"},
         {"export", "--format", "raw", "--out"},
     };
     for (const auto &args : cases) {

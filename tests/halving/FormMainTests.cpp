@@ -8,7 +8,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -163,6 +165,37 @@ private slots:
         QVERIFY(!form.GoButton->isEnabled());
         QTest::keyClick(form.FilenameEdit, Qt::Key_Backspace);
         QVERIFY(form.GoButton->isEnabled());
+    }
+
+    // "bisectra FILE": the name goes into the field, made absolute, and "Go!"
+    // follows it as for a typed name; a TD/RA1 file is not refused there.
+    void StartFileGoesIntoTheField()
+    {
+        TTempDir dir;
+        WriteBytes(dir.File("a.shp"), MakeHalvingSource(2));
+        WriteBytes(dir.File("td.shp"), MakeTDFile(2, 2, {{0x80, {0x81, 1, 0x80}}, {0x80, {0x81, 2, 0x80}}}));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(Q(dir.Path()));
+        TTestForm form;
+        form.SetStartFile(QStringLiteral("a.shp"));
+        QDir::setCurrent(before);
+        QCOMPARE(form.FilenameEdit->text(), QFileInfo(Q(dir.File("a.shp"))).absoluteFilePath());
+        QVERIFY(form.GoButton->isEnabled());
+
+        TTestForm td;
+        td.SetStartFile(Q(dir.File("td.shp")));
+        QCOMPARE(td.FilenameEdit->text(), Q(dir.File("td.shp")));
+        QVERIFY(td.GoButton->isEnabled());
+        QVERIFY(td.Shown.isEmpty());
+
+        TTestForm missing;
+        missing.SetStartFile(Q(dir.File("gone.shp")));
+        QCOMPARE(missing.FilenameEdit->text(), Q(dir.File("gone.shp")));
+        QVERIFY(!missing.GoButton->isEnabled());
+
+        TTestForm none;
+        none.SetStartFile(QString());
+        QVERIFY(none.FilenameEdit->text().isEmpty());
     }
 
     void BrowseRefusesATDFileAndKeepsTheField()

@@ -21,7 +21,7 @@ deb=$scratch/pkg/korvane_${version}_amd64.deb
 
 # Dependencies computed from the programs' libraries.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libpng16; do
+for lib in libqt6widgets6 libpng16 libgif7; do
   [[ $depends == *"$lib"* ]] || { echo "Depends lacks $lib: $depends"; exit 1; }
 done
 

@@ -2,6 +2,7 @@
 // The inputs the fuzzers found, replayed through the fuzz targets' checks, and
 // the fixed behaviour behind each one.
 #include "FuzzChecks.h"
+#include "FuzzFormatChecks.h"
 #include "TestSupport.h"
 
 #include "DataFolder.h"
@@ -25,13 +26,22 @@ using TCheck = std::function<void(std::span<const uint8_t>)>;
 const std::map<std::string, TCheck> &Checks()
 {
     static const std::map<std::string, TCheck> checks = {
-        {"LoadFromStream", CheckLoadFromStream},     {"LCWDecode", CheckLCWDecode},
-        {"XORDeltaDecode", CheckXORDeltaDecode},     {"ReadPaletteFile", CheckReadPaletteFile},
-        {"LoadPNGFile", CheckLoadPNGFile},           {"WriteTSRoundTrip", CheckWriteTSRoundTrip},
-        {"MakeFramePNG", CheckMakeFramePNG},         {"TDEncode", CheckTDEncode},
-        {"WriteTDRoundTrip", CheckWriteTDRoundTrip}, {"ReadSpriteMap", CheckReadSpriteMap},
-        {"SpriteReport", CheckSpriteReport},         {"ReadSchemeBank", CheckReadSchemeBank},
-        {"ReadSchemeFile", CheckReadSchemeFile},     {"DefaultsList", CheckDefaultsList},
+        {"LoadFromStream", CheckLoadFromStream},
+        {"LCWDecode", CheckLCWDecode},
+        {"XORDeltaDecode", CheckXORDeltaDecode},
+        {"ReadPaletteFile", CheckReadPaletteFile},
+        {"LoadPNGFile", CheckLoadPNGFile},
+        {"WriteTSRoundTrip", CheckWriteTSRoundTrip},
+        {"MakeFramePNG", CheckMakeFramePNG},
+        {"TDEncode", CheckTDEncode},
+        {"WriteTDRoundTrip", CheckWriteTDRoundTrip},
+        {"ReadSpriteMap", CheckReadSpriteMap},
+        {"SpriteReport", CheckSpriteReport},
+        {"ReadSchemeBank", CheckReadSchemeBank},
+        {"ReadSchemeFile", CheckReadSchemeFile},
+        {"DefaultsList", CheckDefaultsList},
+        {"GIFWriteRoundTrip", CheckGIFWriteRoundTrip},
+        {"ImportPNG", CheckImportPNG},
     };
     return checks;
 }

@@ -5,6 +5,7 @@
 
 #include "ByteOrder.h"
 #include "Errors.h"
+#include "TDSave.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,64 @@ TEST(SaveTDLayoutFile, ReplacesTheTargetOnlyAfterAWholeWrite)
     EXPECT_EQ(loaded.FileFormat, ffTD);
     ExpectSamePixels(sprite, loaded);
     EXPECT_THROW(SaveTDLayoutFile(sprite, dir.File("missing/unit.shp")), EFileError);
+}
+
+// The two save modes: their formats, the file they write and the marks they
+// leave on the sprite.
+struct TSaveModeCase {
+    TTDSaveMode Mode;
+    std::vector<TTDFrameFormat> Formats;
+};
+
+class SaveSpriteTDModes : public testing::TestWithParam<TSaveModeCase> {};
+
+TEST_P(SaveSpriteTDModes, WritesTheModesFormatsAndMarksTheSpriteSaved)
+{
+    const std::vector<uint8_t> base = Picture(48, 48, 0);
+    std::vector<uint8_t> touched = base;
+    touched[100] ^= 1;
+    TSHP sprite;
+    MakeSprite(sprite, 48, 48, {base, touched, RandomBytes(48 * 48, 5, 4)});
+    sprite.FileFormat = ffTS;
+    EXPECT_EQ(TDFrameFormatsFor(sprite, GetParam().Mode), GetParam().Formats);
+
+    TTempDir dir;
+    const std::string path = dir.File("unit.shp");
+    SaveSpriteTD(sprite, path, GetParam().Mode);
+    EXPECT_EQ(sprite.FileName, path);
+    EXPECT_EQ(sprite.FileFormat, ffTD);
+    EXPECT_TRUE(sprite.Saved);
+    EXPECT_TRUE(sprite.FromFile);
+    TSHP loaded;
+    loaded.KeepHeaders = true;
+    loaded.LoadFromFile(path);
+    ASSERT_EQ(loaded.FileFormat, ffTD);
+    ExpectSamePixels(sprite, loaded);
+    for (size_t i = 0; i < GetParam().Formats.size(); ++i)
+        EXPECT_EQ(loaded.RawFrameHeaders[i * 8 + 3], GetParam().Formats[i]) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaveSpriteTDModes,
+                         testing::Values(TSaveModeCase{tdsKeyFrames, {tdKey, tdKey, tdKey}},
+                                         TSaveModeCase{tdsDeltas, {tdKey, tdDeltaKey, tdKey}}));
+
+TEST(SaveSpriteTD, RefusesWhatTheLayoutCannotHoldSayingWhat)
+{
+    TTempDir dir;
+    const std::string path = dir.File("unit.shp");
+    TSHP many;
+    many.AddFrames(65536, 1, 1);
+    many.FileFormat = ffTS;
+    try {
+        SaveSpriteTD(many, path, tdsKeyFrames);
+        ADD_FAILURE() << "65536 frames were written";
+    } catch (const ESpriteError &e) {
+        EXPECT_NE(std::string(e.what()).find("65536 frames"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(many.FileFormat, ffTS);
+    EXPECT_FALSE(many.Saved);
+    EXPECT_EQ(many.FileName, "unknown.shp");
 }
 
 // Every TD/RA1 file of the corpus: decode, encode again (frame formats chosen

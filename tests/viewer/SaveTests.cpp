@@ -524,22 +524,23 @@ void SaveTests::TDSpriteSave()
     window.UpdateTitle();
     const QString title = window.windowTitle();
 
-    // Save over its own file: refused with a message, no question.
-    window.Answer = true;
+    // The TS/RA2 layout over its own file: the user is asked; "No" writes
+    // nothing.
+    window.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.SetLayout(ffTS); };
+    window.Answer = false;
     window.Actions().Save->trigger();
-    QCOMPARE(window.Messages.size(), 1);
-    QVERIFY(window.Questions.isEmpty());
+    QCOMPARE(window.Questions.size(), 1);
+    QVERIFY(window.Messages.isEmpty());
     QCOMPARE(FileBytes(file), original);
     QVERIFY(!sprite.Saved);
     QCOMPARE(sprite.FileFormat, uint8_t(ffTD));
     QCOMPARE(window.windowTitle(), title);
 
-    // Under another name the user is asked; "No" writes nothing.
+    // Under another name the user is asked too; "No" writes nothing.
     const QString copy = data.Path(QStringLiteral("SHPs/copy.shp"));
     window.PathToSave = copy;
-    window.Answer = false;
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.Questions.size(), 1);
+    QCOMPARE(window.Questions.size(), 2);
     QVERIFY(!QFileInfo::exists(copy));
     QCOMPARE(sprite.FileFormat, uint8_t(ffTD));
     QCOMPARE(window.windowTitle(), title);
@@ -554,9 +555,12 @@ void SaveTests::TDSpriteSave()
 
     // "Yes": a TS/RA2 file with the same frames; the original stays.
     window.PathToSave = copy;
-    window.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.SetCompressionIndex(0); };
+    window.OnSaveOptions = [](TFrmSaveOptions &dialog) {
+        dialog.SetLayout(ffTS);
+        dialog.SetCompressionIndex(0);
+    };
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.Questions.size(), 3);
+    QCOMPARE(window.Questions.size(), 4);
     QCOMPARE(sprite.FileFormat, uint8_t(ffTS));
     QVERIFY(sprite.Saved);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[copy.shp] 12x10")));
@@ -652,7 +656,10 @@ void SaveTests::CorpusRoundTrip()
             const QString out = data.Path(QStringLiteral("out/%1-%2.shp").arg(saved).arg(mode));
             QDir().mkpath(QFileInfo(out).absolutePath());
             window.PathToSave = out;
-            window.OnSaveOptions = [mode](TFrmSaveOptions &dialog) { dialog.SetCompressionIndex(mode); };
+            window.OnSaveOptions = [mode](TFrmSaveOptions &dialog) {
+                dialog.SetLayout(ffTS);
+                dialog.SetCompressionIndex(mode);
+            };
             window.Actions().SaveAs->trigger();
             QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
             const auto back = LoadBack(out);

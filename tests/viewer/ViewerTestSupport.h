@@ -59,6 +59,8 @@ public:
     QString PathToOpen;                     // the open dialog's answer; empty cancels
     QString PathToSave;                     // the save dialog's answer; empty cancels
     QStringList SavePresets;                // the names the save dialog was preset with
+    QList<uint8_t> SaveLayoutPresets;       // the layouts whose filter it had selected
+    std::optional<uint8_t> LayoutToSave;    // the filter chosen in it; none keeps the preset
     std::optional<uint32_t> ColourToChoose; // the colour dialog's answer; none cancels
     QList<uint32_t> ColourDialogStarts;     // the colours it started from
     // The Save Options dialog, run for real (exec): once it shows,
@@ -82,6 +84,9 @@ protected:
     QString AskSaveFileName(const QString &preset) override
     {
         SavePresets << preset;
+        SaveLayoutPresets << SaveAsLayout();
+        if (LayoutToSave)
+            SetSaveAsLayout(*LayoutToSave);
         return PathToSave;
     }
     std::optional<uint32_t> AskColour(uint32_t initial) override

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// libFuzzer entry point; the check itself lives in FuzzFormatChecks.cpp.
+#include "FuzzFormatChecks.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    CheckGIFWriteRoundTrip(std::span<const uint8_t>(data, size));
+    return 0;
+}

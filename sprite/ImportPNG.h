@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// A new sprite built from PNG pictures, one a frame: palette PNGs keep their
+// indices, true-colour PNGs are mapped onto the sprite's palette. The
+// counterpart of the png and png8 frame exports; shared by korvane-cli and
+// the tests.
+#pragma once
+
+#include "Bitmap.h"
+#include "PNGHelpers.h"
+#include "SHP.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// One picture read for import: a palette picture (its indices and colour
+// table) or a true-colour one (8-bit RGBA).
+struct TImportPicture {
+    std::string Name; // the file, for messages
+    bool Indexed = false;
+    TBitmap8 Indices; // when Indexed
+    TPNGImage RGBA;   // otherwise
+    int Width() const { return Indexed ? Indices.Width : RGBA.Width; }
+    int Height() const { return Indexed ? Indices.Height : RGBA.Height; }
+};
+
+// Reads a PNG file held in bytes (any kind libpng reads): a palette image as
+// its indices (ReadIndexedPNG), any other as RGBA (LoadPNGBytes). EFileError
+// naming name and the reason for bytes that are no readable PNG;
+// EMemoryLimit for pictures over PixelMemoryLimit().
+TImportPicture ReadImportPicture(std::span<const uint8_t> bytes, const std::string &name);
+// The same for a file.
+TImportPicture LoadImportPicture(const std::string &path);
+
+// The PNG files of a folder (".png" in any letter case, not folders), in
+// natural order (NaturalLess), as paths below folder. EFileError when the
+// folder can't be listed.
+std::vector<std::string> PNGFilesInFolder(const std::string &folder);
+
+struct TPNGImportOptions {
+    uint8_t Game = TS;
+    uint8_t SpriteType = stUnit;
+    // A palette for the sprite instead of the pictures' own; true-colour
+    // pictures are mapped onto it.
+    std::optional<TPalette> Palette;
+    // Where the automatic palette choice looks (a folder with TD/, RA1/, TS/,
+    // RA2/ below it); empty: the default palette folder.
+    std::string PaletteFolder;
+    uint8_t Compression = 0; // the TS/RA2 writer's mode, 0 to 3
+    // A canvas the frames are placed in at the top left; none: every frame
+    // must have the same size, which becomes the canvas.
+    std::optional<int> CanvasWidth;
+    std::optional<int> CanvasHeight;
+};
+
+struct TPNGImportResult {
+    std::unique_ptr<TSHP> Sprite;
+    std::vector<std::string> Warnings; // one sentence each
+};
+
+// Builds a sprite of frames.size() + shadows.size() frames: the pictures of
+// frames, then those of shadows as the second half (shadows is empty or of the
+// same count as frames). Every frame is cropped to its non-zero pixels.
+//
+// The palette: options.Palette when given; otherwise the colour table of the
+// first palette picture (then the sprite's embedded palette); otherwise the
+// automatic choice for the game and sprite type. Palette pictures keep their
+// indices as stored (a warning names those whose colour table differs from
+// the sprite's palette). In a true-colour picture a pixel of alpha 0 becomes
+// index 0; a translucent pixel (alpha 1 to 254) the shadow index (1 in a
+// shadow frame, IsShadowFrame: the second half of a TS/RA2 unit or building;
+// the transparent-shadow index 4 in a TD/RA1 sprite);
+// any other pixel the lowest index from 1 to 255 whose palette colour is
+// exactly its colour, or the nearest one (least squared RGB distance) and a
+// warning counting such pixels.
+//
+// Game, SpriteType and Compression from options; FileFormat ffTS, not saved
+// and not from a file. ESpriteError for no pictures, a shadow count that
+// differs, pictures of different sizes without a canvas (naming the sizes),
+// a picture larger than the canvas, more frames or larger sides than a sprite
+// holds.
+TPNGImportResult SpriteFromPictures(const std::vector<TImportPicture> &frames,
+                                    const std::vector<TImportPicture> &shadows, const TPNGImportOptions &options);
+
+// Loads the files (LoadImportPicture) and builds the sprite from them.
+TPNGImportResult ImportPNGFiles(const std::vector<std::string> &frames, const std::vector<std::string> &shadows,
+                                const TPNGImportOptions &options);
+
+// Writes sprite to path in the TS/RA2 layout (SaveToFile) or, for ffTD, the
+// TD/RA1 layout (SaveTDLayoutFile). Nothing is written when it fails.
+void SaveImportedSprite(TSHP &sprite, const std::string &path, uint8_t layout);
+
+} // namespace korvane

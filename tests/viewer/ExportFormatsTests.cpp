@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// The main window's File > Export > Animated GIF… and PNG Frames….
+#include "MainActions.h"
+#include "ViewerTestSupport.h"
+
+#include "Animation.h"
+#include "FuzzFormatChecks.h"
+#include "IndexedPNG.h"
+#include "PNGHelpers.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QtTest>
+
+using namespace korvane;
+using namespace korvane::viewer;
+
+namespace {
+
+// Answers the export questions without a screen.
+class TExportWindow : public TTestWindow {
+public:
+    using TTestWindow::TTestWindow;
+
+    QString AnimationPath; // empty cancels
+    std::optional<TFramesTarget> FramesTarget;
+    QStringList Presets;
+
+protected:
+    QString AskAnimationSaveName(const QString &preset) override
+    {
+        Presets << preset;
+        return AnimationPath;
+    }
+    std::optional<TFramesTarget> AskFramesSaveName(const QString &preset) override
+    {
+        Presets << preset;
+        return FramesTarget;
+    }
+};
+
+} // namespace
+
+class ExportFormatsTests : public QObject {
+    Q_OBJECT
+private slots:
+    void TheExportMenuHoldsBothCommands();
+    void AnimatedGIFPlaysTheWindowsFramesAtItsSpeed();
+    void PNGFramesWriteTheFramesAsShownOrAsPalettePictures();
+    void ASpriteWithoutAreaIsRefusedBeforeTheQuestion();
+};
+
+void ExportFormatsTests::TheExportMenuHoldsBothCommands()
+{
+    TDataFixture data;
+    TExportWindow window(data.Folders());
+    QStringList captions;
+    for (const QAction *action : window.Actions().ExportMenu->actions())
+        captions << action->text();
+    QVERIFY(captions.contains(QStringLiteral("Sprite Map")));
+    QVERIFY(captions.contains(QStringLiteral("Animated GIF\u2026")));
+    QVERIFY(captions.contains(QStringLiteral("PNG Frames\u2026")));
+}
+
+void ExportFormatsTests::AnimatedGIFPlaysTheWindowsFramesAtItsSpeed()
+{
+    TDataFixture data;
+    TExportWindow window(data.Folders());
+    QVERIFY(window.OpenFile(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5))));
+    window.SetAnimationInterval(100);
+    window.AnimationPath = data.Path(QStringLiteral("tank.gif"));
+    window.ExportAnimatedGIFAction()->trigger();
+    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+    QCOMPARE(window.Presets, QStringList{QStringLiteral("tank")});
+
+    const TDecodedAnimation gif = DecodeGIF(ReadBytes(ToLibraryPath(window.AnimationPath)));
+    TSHP &sprite = *window.CurrentSprite();
+    QCOMPARE(int(gif.Frames.size()), sprite.FrameCount());
+    for (int f = 0; f < sprite.FrameCount(); ++f) {
+        QCOMPARE(gif.Frames[size_t(f)].DelayNumerator, 10);
+        const TPNGImage shown = *MakeFramePNG(sprite, f, false);
+        for (int y = 0; y < shown.Height; ++y)
+            for (int x = 0; x < shown.Width; ++x) {
+                const TRGBA want = At(shown, x, y), got = At(gif.Frames[size_t(f)].Image, x, y);
+                QCOMPARE(got.A, want.A == 0 ? 0 : 255);
+                if (want.A != 0)
+                    QVERIFY(got == (TRGBA{want.R, want.G, want.B, 255}));
+            }
+    }
+}
+
+void ExportFormatsTests::PNGFramesWriteTheFramesAsShownOrAsPalettePictures()
+{
+    TDataFixture data;
+    TExportWindow window(data.Folders());
+    QVERIFY(window.OpenFile(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 3))));
+    TSHP &sprite = *window.CurrentSprite();
+
+    window.FramesTarget = TFrmMain::TFramesTarget{data.Path(QStringLiteral("shown.png")), false};
+    window.ExportPNGFramesAction()->trigger();
+    window.FramesTarget = TFrmMain::TFramesTarget{data.Path(QStringLiteral("indexed.png")), true};
+    window.ExportPNGFramesAction()->trigger();
+    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+    QVERIFY(!QFileInfo::exists(data.Path(QStringLiteral("shown.png"))));
+    for (int f = 0; f < 3; ++f) {
+        const QString number = QStringLiteral("_%1.png").arg(f, 5, 10, QLatin1Char('0'));
+        const TPNGImage shown = LoadPNGFile(ToLibraryPath(data.Path(QStringLiteral("shown") + number)));
+        QVERIFY(shown.Pixels == MakeFramePNG(sprite, f, false)->Pixels);
+        TBitmap8 indexed;
+        QVERIFY(ReadIndexedPNG(ReadBytes(ToLibraryPath(data.Path(QStringLiteral("indexed") + number))), indexed));
+        QVERIFY(indexed.Data == sprite.GetFrame(f).Pixels);
+    }
+    QVERIFY(!QFileInfo::exists(data.Path(QStringLiteral("shown_00003.png"))));
+}
+
+void ExportFormatsTests::ASpriteWithoutAreaIsRefusedBeforeTheQuestion()
+{
+    TDataFixture data;
+    TExportWindow window(data.Folders());
+    auto flat = std::make_unique<TSHP>();
+    flat->AddFrames(2, 7, 0);
+    window.SetCurrentSprite(std::move(flat));
+    window.AnimationPath = data.Path(QStringLiteral("flat.gif"));
+    window.ExportAnimatedGIFAction()->trigger();
+    window.FramesTarget = TFrmMain::TFramesTarget{data.Path(QStringLiteral("flat.png")), false};
+    window.ExportPNGFramesAction()->trigger();
+    QCOMPARE(window.Errors.size(), 2);
+    QVERIFY(window.Presets.isEmpty());
+    QVERIFY(!QFileInfo::exists(window.AnimationPath));
+}
+
+QTEST_MAIN(ExportFormatsTests)
+#include "ExportFormatsTests.moc"

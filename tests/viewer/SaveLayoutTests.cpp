@@ -1,0 +1,353 @@
+// SPDX-License-Identifier: MIT
+// Saving in the TD/RA1 layout from the window: the layout choice of the Save
+// Options dialog, the save routine's questions and what it writes.
+#include "CScheme.h"
+#include "MainActions.h"
+#include "TDEncode.h"
+#include "TDSave.h"
+#include "ViewerTestSupport.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <filesystem>
+
+namespace {
+
+std::unique_ptr<TSHP> LoadBack(const QString &path)
+{
+    auto sprite = std::make_unique<TSHP>();
+    sprite->KeepHeaders = true;
+    sprite->LoadFromFile(ToLibraryPath(path));
+    return sprite;
+}
+
+// Same canvas, frame count and whole-canvas pixels (a frame without pixels
+// counts as zeros, as the TD/RA1 layout stores it).
+bool SamePixels(const TSHP &a, const TSHP &b)
+{
+    if (a.Width != b.Width || a.Height != b.Height || a.FrameCount() != b.FrameCount())
+        return false;
+    const std::vector<uint8_t> blank(static_cast<size_t>(a.Width) * static_cast<size_t>(a.Height), 0);
+    for (int f = 0; f < a.FrameCount(); ++f) {
+        const std::vector<uint8_t> &pa = a.Frames[size_t(f)].HasPixels() ? a.Frames[size_t(f)].Pixels : blank;
+        const std::vector<uint8_t> &pb = b.Frames[size_t(f)].HasPixels() ? b.Frames[size_t(f)].Pixels : blank;
+        if (pa != pb)
+            return false;
+    }
+    return true;
+}
+
+// The format byte of every frame of a file read with KeepHeaders.
+QList<int> FrameFormats(const TSHP &sprite)
+{
+    QList<int> formats;
+    for (int f = 0; f < sprite.FrameCount(); ++f)
+        formats << sprite.RawFrameHeaders[static_cast<size_t>(f) * TDEntrySize + TDEntryAt::Format];
+    return formats;
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Four similar frames of 24 x 20: deltas pay for the later ones.
+std::unique_ptr<TSHP> SimilarFrames(uint8_t game)
+{
+    auto sprite = MakeSprite(24, 20, 4, game, stUnit);
+    for (int f = 0; f < 4; ++f) {
+        std::vector<uint8_t> &pixels = sprite->GetFrame(f).Pixels;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<uint8_t>(i % 24 < 12 ? 20 + i % 7 : 0);
+        pixels[static_cast<size_t>(f) * 3 + 40] = 99;
+    }
+    return sprite;
+}
+
+QString WriteTDFile(TDataFixture &data, const QString &relative, const TSHP &sprite)
+{
+    const QString path = data.Path(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    SaveTDLayoutFile(sprite, ToLibraryPath(path));
+    return path;
+}
+
+QStringList Captions(const QButtonGroup &group)
+{
+    QStringList captions;
+    for (QAbstractButton *radio : group.buttons())
+        captions << radio->text();
+    return captions;
+}
+
+} // namespace
+
+class SaveLayoutTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void LayoutChoiceShowsItsModes();
+    void LayoutPresetToTheSpritesOwn_data();
+    void LayoutPresetToTheSpritesOwn();
+    void TDSpriteSavedOverItsOwnFile_data();
+    void TDSpriteSavedOverItsOwnFile();
+    void SaveAsProposesTheChosenLayout();
+    void TSSpriteSavedAsTD();
+    void RefusalSaysWhat();
+    void CorpusTDRoundTrip();
+};
+
+void SaveLayoutTests::LayoutChoiceShowsItsModes()
+{
+    TFrmSaveOptions dialog;
+    QCOMPARE(dialog.LayoutGroup->title(), QStringLiteral(" Layout "));
+    QCOMPARE(Captions(*dialog.LayoutButtons), QStringList({"TS/RA2", "TD/RA1"}));
+    QCOMPARE(Captions(*dialog.TDCompressionButtons),
+             QStringList({"Key Frames Only", "Key Frames with XOR Deltas (Smallest)"}));
+    QCOMPARE(dialog.Layout(), uint8_t(ffTS));
+    QCOMPARE(dialog.TDCompressionIndex(), int(tdsDeltas));
+
+    // The compression group shows the modes of the layout chosen only.
+    const auto shown = [&dialog](const QButtonGroup &group) {
+        for (QAbstractButton *radio : group.buttons())
+            if (!radio->isVisibleTo(&dialog))
+                return false;
+        return true;
+    };
+    const auto hidden = [&dialog](const QButtonGroup &group) {
+        for (QAbstractButton *radio : group.buttons())
+            if (radio->isVisibleTo(&dialog))
+                return false;
+        return true;
+    };
+    QVERIFY(shown(*dialog.CompressionButtons) && hidden(*dialog.TDCompressionButtons));
+    dialog.SetCompressionIndex(2);
+    dialog.LayoutButtons->button(ffTD)->click();
+    QCOMPARE(dialog.Layout(), uint8_t(ffTD));
+    QVERIFY(hidden(*dialog.CompressionButtons) && shown(*dialog.TDCompressionButtons));
+    dialog.SetTDCompressionIndex(tdsKeyFrames);
+    dialog.SetLayout(ffNone); // anything but TD/RA1 is TS/RA2
+    QCOMPARE(dialog.Layout(), uint8_t(ffTS));
+    QVERIFY(shown(*dialog.CompressionButtons) && hidden(*dialog.TDCompressionButtons));
+    // Each layout keeps its own mode.
+    QCOMPARE(dialog.CompressionIndex(), 2);
+    QCOMPARE(dialog.TDCompressionIndex(), int(tdsKeyFrames));
+}
+
+void SaveLayoutTests::LayoutPresetToTheSpritesOwn_data()
+{
+    QTest::addColumn<bool>("td");
+    QTest::newRow("TS/RA2 file") << false;
+    QTest::newRow("TD/RA1 file") << true;
+}
+
+void SaveLayoutTests::LayoutPresetToTheSpritesOwn()
+{
+    QFETCH(bool, td);
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    auto made = SimilarFrames(td ? TD : TS);
+    QString file = data.Path(QStringLiteral("SHPs/unit.shp"));
+    QDir().mkpath(data.Path(QStringLiteral("SHPs")));
+    if (td)
+        WriteTDFile(data, QStringLiteral("SHPs/unit.shp"), *made);
+    else
+        QVERIFY(made->SaveToFile(ToLibraryPath(file)));
+    QVERIFY(window.OpenFile(file));
+    // The dialog's last choice is the other layout: the sprite's own wins.
+    window.SaveOptions().SetLayout(td ? ffTS : ffTD);
+    QList<uint8_t> presets;
+    window.OnSaveOptions = [&](TFrmSaveOptions &dialog) { presets << dialog.Layout(); };
+    window.AcceptSaveOptions = false;
+    window.PathToSave = data.Path(QStringLiteral("SHPs/other.shp"));
+    window.Actions().SaveAs->trigger();
+    window.SaveSpriteWithOptions(file);
+    const uint8_t own = td ? ffTD : ffTS;
+    QCOMPARE(window.SaveLayoutPresets, QList<uint8_t>({own}));
+    QCOMPARE(presets, QList<uint8_t>({own, own}));
+}
+
+void SaveLayoutTests::TDSpriteSavedOverItsOwnFile_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("Key Frames Only") << int(tdsKeyFrames);
+    QTest::newRow("Key Frames with XOR Deltas (Smallest)") << int(tdsDeltas);
+}
+
+void SaveLayoutTests::TDSpriteSavedOverItsOwnFile()
+{
+    QFETCH(int, mode);
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    const QString file = WriteTDFile(data, QStringLiteral("SHPs/afld.shp"), *SimilarFrames(TD));
+    QVERIFY(window.OpenFile(file));
+    TSHP &sprite = *window.CurrentSprite();
+    QVERIFY(!window.Actions().Save->isEnabled());
+    sprite.GetFrame(2).Pixels[7] = 201; // a change of the sprite itself
+    sprite.Saved = false;
+    window.UpdateTitle();
+    QVERIFY(window.Actions().Save->isEnabled());
+
+    window.OnSaveOptions = [mode](TFrmSaveOptions &dialog) { dialog.SetTDCompressionIndex(mode); };
+    window.Actions().Save->trigger();
+    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+    QVERIFY(window.Questions.isEmpty());
+    QVERIFY(window.Messages.isEmpty());
+    QVERIFY(sprite.Saved);
+    QCOMPARE(sprite.FileFormat, uint8_t(ffTD));
+    QVERIFY(window.windowTitle().endsWith(QStringLiteral("[afld.shp] 24x20")));
+    QVERIFY(!window.Actions().Save->isEnabled());
+    // Replaced whole: no temporary file stays beside it.
+    QCOMPARE(QDir(data.Path(QStringLiteral("SHPs"))).entryList(QDir::Files), QStringList({"afld.shp"}));
+
+    const auto back = LoadBack(file);
+    QCOMPARE(back->FileFormat, uint8_t(ffTD));
+    QVERIFY(SamePixels(*back, sprite));
+    QCOMPARE(back->GetFrame(2).Pixels[7], uint8_t(201));
+    const QList<int> formats = FrameFormats(*back);
+    QCOMPARE(formats.first(), int(tdKey));
+    if (mode == tdsKeyFrames)
+        QCOMPARE(formats, QList<int>(formats.size(), tdKey));
+    else
+        QVERIFY(formats.count(tdKey) < formats.size()); // the similar frames became deltas
+}
+
+void SaveLayoutTests::SaveAsProposesTheChosenLayout()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    const QString file = WriteTDFile(data, QStringLiteral("SHPs/afld.shp"), *SimilarFrames(TD));
+    QVERIFY(window.OpenFile(file));
+    TSHP &sprite = *window.CurrentSprite();
+    sprite.GetFrame(1).Pixels[3] = 77;
+    sprite.Saved = false;
+
+    // Its own name in its own layout: no question, written in place.
+    window.PathToSave = file;
+    window.Actions().SaveAs->trigger();
+    QCOMPARE(window.SavePresets, QStringList({file}));
+    QVERIFY(window.Questions.isEmpty());
+    QVERIFY(sprite.Saved);
+    QCOMPARE(LoadBack(file)->GetFrame(1).Pixels[3], uint8_t(77));
+
+    // The TS/RA2 filter under its own name: asked first; "No" keeps the file.
+    const QByteArray before = FileBytes(file);
+    window.LayoutToSave = ffTS;
+    uint8_t offered = ffNone;
+    window.OnSaveOptions = [&offered](TFrmSaveOptions &dialog) { offered = dialog.Layout(); };
+    window.Actions().SaveAs->trigger();
+    QCOMPARE(offered, uint8_t(ffTS));
+    QCOMPARE(window.Questions.size(), 1);
+    QVERIFY(window.Questions[0].contains(QStringLiteral("afld.shp")));
+    QCOMPARE(FileBytes(file), before);
+    QCOMPARE(sprite.FileFormat, uint8_t(ffTD));
+}
+
+void SaveLayoutTests::TSSpriteSavedAsTD()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    auto made = SimilarFrames(TS);
+    const QString file = data.Path(QStringLiteral("SHPs/unit.shp"));
+    QDir().mkpath(data.Path(QStringLiteral("SHPs")));
+    QVERIFY(made->SaveToFile(ToLibraryPath(file)));
+    const QByteArray original = FileBytes(file);
+    QVERIFY(window.OpenFile(file));
+    TSHP &sprite = *window.CurrentSprite();
+    window.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.SetLayout(ffTD); };
+
+    // Over its own file: asked first; "No" keeps it.
+    window.SaveSpriteWithOptions(file);
+    QCOMPARE(window.Questions.size(), 1);
+    QCOMPARE(FileBytes(file), original);
+    QCOMPARE(sprite.FileFormat, uint8_t(ffTS));
+
+    // Under another name: written at once; the sprite is now a TD/RA1 sprite
+    // of that file.
+    const QString copy = data.Path(QStringLiteral("SHPs/unit-td.shp"));
+    QVERIFY(window.SaveSpriteWithOptions(copy));
+    QCOMPARE(window.Questions.size(), 1);
+    QCOMPARE(sprite.FileFormat, uint8_t(ffTD));
+    QCOMPARE(FromLibraryPath(sprite.FileName), copy);
+    QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unit-td.shp] 24x20")));
+    const auto back = LoadBack(copy);
+    QCOMPARE(back->FileFormat, uint8_t(ffTD));
+    QVERIFY(SamePixels(*back, *made));
+    QCOMPARE(FileBytes(file), original);
+}
+
+void SaveLayoutTests::RefusalSaysWhat()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    window.SetCurrentSprite(MakeSprite(1, 1, 65536));
+    const QString title = window.windowTitle();
+    window.PathToSave = data.Path(QStringLiteral("SHPs/many.shp"));
+    window.LayoutToSave = ffTD;
+    window.Actions().SaveAs->trigger();
+    QCOMPARE(window.Errors.size(), 1);
+    QVERIFY2(window.Errors[0].contains(QStringLiteral("65536 frames")), qPrintable(window.Errors[0]));
+    QVERIFY2(window.Errors[0].contains(QStringLiteral("65535")), qPrintable(window.Errors[0]));
+    QVERIFY(!QFileInfo::exists(window.PathToSave));
+    QCOMPARE(window.CurrentSprite()->FileFormat, uint8_t(ffTS));
+    QVERIFY(!window.CurrentSprite()->Saved);
+    QCOMPARE(window.windowTitle(), title);
+}
+
+// Every TD/RA1 file of the corpus, copied: opened, recoloured (side colour
+// off, every used index moved one up) and one pixel changed through the
+// library, saved over the copy in both TD/RA1 modes; it reads back with the
+// same pixels each time.
+void SaveLayoutTests::CorpusTDRoundTrip()
+{
+    const std::optional<std::string> corpus = CorpusDir();
+    if (!corpus)
+        QSKIP("no corpus");
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    TCScheme scheme;
+    for (int i = 1; i < 255; ++i)
+        scheme.Data[size_t(i)] = static_cast<uint8_t>(i + 1);
+    int saved = 0;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(*corpus)) {
+        if (!entry.is_regular_file() || !IsSHPExtension(entry.path().extension().string()))
+            continue;
+        TSHP original;
+        original.LoadFromFile(entry.path().string());
+        if (original.FileFormat != ffTD || original.FrameCount() == 0)
+            continue;
+        const QString copy = data.Path(
+            QStringLiteral("td/%1-%2").arg(saved).arg(QString::fromStdString(entry.path().filename().string())));
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        QVERIFY(QFile::copy(FromLibraryPath(entry.path().string()), copy));
+        QVERIFY(window.OpenFile(copy));
+        TSHP &sprite = *window.CurrentSprite();
+        window.SideColourMenuItemClick(0);
+        for (int mode : {int(tdsKeyFrames), int(tdsDeltas)}) {
+            RecolourSprite(sprite, scheme);
+            std::vector<uint8_t> &pixels = sprite.GetFrame(sprite.FrameCount() - 1).Pixels;
+            if (!pixels.empty())
+                pixels[pixels.size() / 2] ^= 0x55;
+            window.UpdateTitle();
+            QVERIFY(window.Actions().Save->isEnabled());
+            window.OnSaveOptions = [mode](TFrmSaveOptions &dialog) { dialog.SetTDCompressionIndex(mode); };
+            window.Actions().Save->trigger();
+            QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+            QVERIFY(window.Questions.isEmpty());
+            QVERIFY(sprite.Saved);
+            const auto back = LoadBack(copy);
+            QVERIFY2(back->FileFormat == ffTD && SamePixels(*back, sprite), entry.path().c_str());
+        }
+        ++saved;
+    }
+    QVERIFY(saved > 0);
+}
+
+QTEST_MAIN(SaveLayoutTests)
+#include "SaveLayoutTests.moc"

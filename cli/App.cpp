@@ -30,6 +30,7 @@ std::vector<TCommandPtr> MakeCommands()
     commands.push_back(MakeReportCommand());
     commands.push_back(MakeSchemesCommand());
     commands.push_back(MakeRecolourCommand());
+    commands.push_back(MakeCheckCommand());
     return commands;
 }
 

@@ -58,5 +58,6 @@ TCommandPtr MakeImportCommand();
 TCommandPtr MakeReportCommand();
 TCommandPtr MakeSchemesCommand();
 TCommandPtr MakeRecolourCommand();
+TCommandPtr MakeCheckCommand();
 
 } // namespace korvane::cli

@@ -120,6 +120,20 @@ void ForwardCopy(uint8_t *destination, size_t from, size_t out, size_t count)
     }
 }
 
+// Whether one of the offset entries has a known format and data inside the
+// file (past the table of entries that ends at tableEnd, before fileSize): a
+// file without such a frame is not a sprite.
+bool HasTDFrameData(std::span<const uint8_t> entries, uint64_t tableEnd, uint64_t fileSize)
+{
+    for (size_t at = 0; at + TDEntrySize <= entries.size(); at += TDEntrySize) {
+        const TTDEntry entry = ParseTDEntry(entries.subspan(at, TDEntrySize));
+        const bool known = entry.Format == tdKey || entry.Format == tdDeltaKey || entry.Format == tdDeltaPrevious;
+        if (known && entry.Offset >= tableEnd && entry.Offset < fileSize)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool IsTDSHP(TStream &stream)
@@ -139,8 +153,22 @@ bool IsTDSHP(TStream &stream)
     uint8_t entries[2 * TDEntrySize];
     if (stream.Read(entries, sizeof entries) != sizeof entries)
         return false;
-    return ParseTDEntry(TDEntryBytes(entries, 0)).Offset == size ||
-           ParseTDEntry(TDEntryBytes(entries, 1)).Offset == size;
+    if (ParseTDEntry(TDEntryBytes(entries, 0)).Offset != size && ParseTDEntry(TDEntryBytes(entries, 1)).Offset != size)
+        return false;
+    // The reader's rule: some frame has a known format and data inside the
+    // file. Real files have it in their first frame, so this reads little.
+    stream.Seek(TDHeaderSize);
+    const uint64_t tableEnd = TDHeaderSize + uint64_t(header.Count) * TDEntrySize;
+    uint8_t chunk[64 * TDEntrySize];
+    for (size_t done = 0; done < header.Count;) {
+        const size_t n = std::min<size_t>(header.Count - done, 64);
+        if (stream.Read(chunk, n * TDEntrySize) != n * TDEntrySize)
+            return false;
+        if (HasTDFrameData(std::span<const uint8_t>(chunk, n * TDEntrySize), tableEnd, size))
+            return true;
+        done += n;
+    }
+    return false;
 }
 
 size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t limit)
@@ -345,18 +373,8 @@ bool TSHP::ReadTD(TStream &stream)
         return false;
     // A file none of whose frames has a known format and data inside the file
     // is not a sprite: a real one has at least one such frame.
-    {
-        const uint64_t fileSize = streamSize - base;
-        const uint64_t tableEnd = TDHeaderSize + uint64_t(count) * TDEntrySize;
-        bool anyFrame = false;
-        for (size_t i = 0; i < count && !anyFrame; ++i) {
-            const TTDEntry entry = ParseTDEntry(TDEntryBytes(entries, i));
-            const bool known = entry.Format == tdKey || entry.Format == tdDeltaKey || entry.Format == tdDeltaPrevious;
-            anyFrame = known && entry.Offset >= tableEnd && entry.Offset < fileSize;
-        }
-        if (!anyFrame)
-            return false;
-    }
+    if (!HasTDFrameData(entries, TDHeaderSize + uint64_t(count) * TDEntrySize, streamSize - base))
+        return false;
 
     Game = TD;
     size_t frames = count;

@@ -133,6 +133,29 @@ private:
     std::vector<uint8_t> m_window;
 };
 
+// The rule on frame data offsets that the file test and the reader share: a
+// file whose frames all point outside it is not a sprite (a real one has
+// frame data, or frames without any, offset 0, only).
+struct TTSOffsetScan {
+    uint64_t TableEnd; // file offset of the frame data
+    uint64_t FileSize;
+    bool AnyData = false;
+    bool AnyValid = false;
+
+    TTSOffsetScan(uint64_t tableEnd, uint64_t fileSize) : TableEnd(tableEnd), FileSize(fileSize) {}
+    bool Valid(uint32_t offset) const { return offset >= TableEnd && offset < FileSize; }
+    // Takes whole frame headers.
+    void Add(std::span<const uint8_t> headers)
+    {
+        for (size_t at = 0; at + TSFrameHeaderSize <= headers.size(); at += TSFrameHeaderSize) {
+            const uint32_t offset = GetU32(headers.data() + at + TSFrameAt::Offset);
+            AnyData = AnyData || offset != 0;
+            AnyValid = AnyValid || Valid(offset);
+        }
+    }
+    bool Accepts() const { return AnyValid || !AnyData; }
+};
+
 } // namespace
 
 bool IsTSSHP(TStream &stream)
@@ -144,7 +167,22 @@ bool IsTSSHP(TStream &stream)
     const TTSHeader header = ParseTSHeader(bytes);
     if (header.Zero != 0 || header.Width == 0 || header.Height == 0 || header.Count == 0)
         return false;
-    return stream.Size() - TSHeaderSize >= uint64_t(header.Count) * TSFrameHeaderSize;
+    const uint64_t size = stream.Size();
+    const uint64_t tableEnd = TSHeaderSize + uint64_t(header.Count) * TSFrameHeaderSize;
+    if (size < tableEnd)
+        return false;
+    // The reader's rule: some frame has data inside the file, or none has
+    // any. Real files have data in their first frames, so this reads little.
+    TTSOffsetScan scan(tableEnd, size);
+    uint8_t chunk[64 * TSFrameHeaderSize];
+    for (size_t done = 0; done < header.Count && !scan.AnyValid;) {
+        const size_t n = std::min<size_t>(header.Count - done, 64);
+        if (stream.Read(chunk, n * TSFrameHeaderSize) != n * TSFrameHeaderSize)
+            return false;
+        scan.Add(std::span<const uint8_t>(chunk, n * TSFrameHeaderSize));
+        done += n;
+    }
+    return scan.Accepts();
 }
 
 bool IsSHP(const std::string &fileName)
@@ -185,20 +223,13 @@ bool TSHP::ReadTS(TStream &stream)
     if (stream.Read(headers.data(), headers.size()) != headers.size())
         return false;
     // A frame's data must start inside the file's data: past the header table
-    // and before the end of the file.
-    auto validOffset = [&](uint32_t offset) { return offset >= tableEnd && offset < fileSize; };
-    // A file whose frames all point outside it is not a sprite: a real one
-    // has frame data, or frames without any (offset 0) only.
-    {
-        bool anyData = false, anyValid = false;
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t offset = GetU32(headers.data() + i * TSFrameHeaderSize + TSFrameAt::Offset);
-            anyData = anyData || offset != 0;
-            anyValid = anyValid || validOffset(offset);
-        }
-        if (anyData && !anyValid)
-            return false;
-    }
+    // and before the end of the file; and some frame's must, unless no frame
+    // has any.
+    TTSOffsetScan scan(tableEnd, fileSize);
+    scan.Add(headers);
+    if (!scan.Accepts())
+        return false;
+    auto validOffset = [&](uint32_t offset) { return scan.Valid(offset); };
 
     Game = TS;
     Width = width;

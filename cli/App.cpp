@@ -37,6 +37,7 @@ std::vector<TCommandPtr> MakeCommands()
     commands.push_back(MakeSchemesCommand());
     commands.push_back(MakeRecolourCommand());
     commands.push_back(MakePalettesCommand());
+    commands.push_back(MakeCheckCommand());
     return commands;
 }
 

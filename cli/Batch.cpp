@@ -179,9 +179,9 @@ bool LoadInput(TSHP &sprite, const TInput &input, const TContext &context, std::
     return true;
 }
 
-int CountLoadWarnings(const TSHP &)
+int CountLoadWarnings(const TSHP &sprite)
 {
-    return 0;
+    return static_cast<int>(sprite.Warnings().size());
 }
 
 void AddBatchOptions(CLI::App &app, TBatchVerbosity &verbosity, bool &recursive)

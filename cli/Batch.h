@@ -72,8 +72,7 @@ bool LoadInput(TSHP &sprite, const TInput &input, const TContext &context, std::
 // The message for a folder given where a sprite file goes, with the line end.
 std::string FolderGivenMessage(const std::string &path, bool offersRecursive);
 
-// The number of warnings the reader gave while loading sprite. Counts the
-// sprite's load warnings; none are recorded yet, so this is 0.
+// The number of warnings the reader recorded while loading sprite.
 int CountLoadWarnings(const TSHP &sprite);
 
 // Adds -q/--quiet, -v/--verbose and --recursive to a command.

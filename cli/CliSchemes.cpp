@@ -4,6 +4,7 @@
 #include "CScheme.h"
 #include "Cli.h"
 #include "Errors.h"
+#include "Options.h"
 
 namespace korvane::cli {
 
@@ -41,7 +42,7 @@ int RunSchemes(const TSchemesOptions &options, std::ostream &out, std::ostream &
             TSHP sprite;
             sprite.LoadFromFile(*options.File);
             if (sprite.FileFormat == ffNone) {
-                err << "korvane-cli: " << *options.File << ": not a sprite file\n";
+                err << "korvane-cli: " << *options.File << ": " << NotSHPFileMessage << "\n";
                 return 1;
             }
             used = sprite.UsedColours(-1);
@@ -65,7 +66,7 @@ int RunRecolour(const TRecolourOptions &options, std::ostream &, std::ostream &e
         const TSchemeList list = LoadSchemeList(options.SchemeFolder, err);
         const TCScheme &scheme = FindScheme(list, options.Scheme);
         if (!RecolourFile(options.In, options.Out, scheme, options.TDLayout, options.Compression)) {
-            err << "korvane-cli: " << options.In << ": not a sprite file\n";
+            err << "korvane-cli: " << options.In << ": " << NotSHPFileMessage << "\n";
             return 1;
         }
     } catch (const ESpriteError &e) {

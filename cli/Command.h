@@ -66,5 +66,6 @@ TCommandPtr MakeReportCommand();
 TCommandPtr MakeSchemesCommand();
 TCommandPtr MakeRecolourCommand();
 TCommandPtr MakePalettesCommand();
+TCommandPtr MakeCheckCommand();
 
 } // namespace korvane::cli

@@ -11,6 +11,8 @@
 #include "Stream.h"
 #include "TDEncode.h"
 
+#include <filesystem>
+
 namespace korvane::cli {
 
 namespace {
@@ -34,7 +36,7 @@ public:
         m_compressionOption =
             AddChoice(*c, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
                       CompressionChoices(), false);
-        AddChoice(*c, "--layout", m_layout, "ts (default) or td", LayoutChoices(), false);
+        m_layoutOption = AddChoice(*c, "--layout", m_layout, "ts (default) or td", LayoutChoices(), false);
         return c;
     }
 
@@ -46,6 +48,12 @@ public:
         TSHP sprite;
         if (!LoadInput(sprite, inputs.front(), context, err, false))
             return 1;
+        if (m_layout == ffTS && m_layoutOption->count() == 0 && ReplacesTDFile(sprite)) {
+            err << "korvane-cli: " << m_out
+                << " is a TD/RA1 SHP file; give --layout ts to replace it with the TS/RA2 layout, or --layout td to "
+                   "keep its layout\n";
+            return 1;
+        }
         try {
             if (m_out == "-") {
                 // Written in memory first: nothing reaches standard output
@@ -79,10 +87,28 @@ public:
     }
 
 private:
+    // Whether OUT is a TD/RA1 file that the TS/RA2 layout would replace: IN
+    // itself when it was read as one, or an existing file that looks like one.
+    bool ReplacesTDFile(const TSHP &sprite) const
+    {
+        std::error_code ec;
+        if (sprite.FileFormat == ffTD && std::filesystem::equivalent(m_in, m_out, ec))
+            return true;
+        if (!std::filesystem::is_regular_file(m_out, ec))
+            return false;
+        try {
+            TFileStream stream(m_out, TFileStream::Mode::Read);
+            return IsTDSHP(stream);
+        } catch (const ESpriteError &) {
+            return false; // unreadable: the save says why
+        }
+    }
+
     std::string m_in, m_out;
     int m_compression = 0;
     int m_layout = ffTS;
     CLI::Option *m_compressionOption = nullptr;
+    CLI::Option *m_layoutOption = nullptr;
 };
 
 } // namespace

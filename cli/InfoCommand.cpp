@@ -30,7 +30,7 @@ void PrintInfoJson(const TSHP &sprite, const std::string &file, std::ostream &ou
         const TSHPFrame &f = sprite.GetFrame(i);
         boxes.push_back({f.X, f.Y, f.Width, f.Height});
     }
-    const nlohmann::ordered_json info = {
+    nlohmann::ordered_json info = {
         {"file", file},
         {"format", FormatName(sprite.FileFormat)},
         {"width", sprite.Width},
@@ -42,6 +42,13 @@ void PrintInfoJson(const TSHP &sprite, const std::string &file, std::ostream &ou
         {"embedded_palette", sprite.EmbeddedPalette},
         {"boxes", boxes},
     };
+    // Only a damaged file has the key: a sound one's line stays as it was.
+    if (!sprite.Warnings().empty()) {
+        nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+        for (const TLoadWarning &w : sprite.Warnings())
+            warnings.push_back({{"frame", w.Frame}, {"offset", w.Offset}, {"what", w.What}});
+        info["warnings"] = warnings;
+    }
     out << JsonLine(info) << "\n";
 }
 
@@ -60,6 +67,8 @@ void PrintInfoText(const TSHP &sprite, const std::string &file, std::ostream &ou
         out << "  frame " << std::setw(5) << i << ": box " << f.X << ", " << f.Y << ", " << f.Width << " x " << f.Height
             << "\n";
     }
+    for (const TLoadWarning &w : sprite.Warnings())
+        out << "  problem:  " << FormatWarning(w) << "\n";
 }
 
 // The game of a TD/RA1 layout file is not in the file: the reader takes it
@@ -118,7 +127,7 @@ private:
                 return result;
             }
             if (sprite.FileFormat == ffNone) {
-                result.Err = "korvane-cli: " + input.Path + ": not a sprite file\n";
+                result.Err = "korvane-cli: " + input.Path + ": " + NotSHPFileMessage + "\n";
                 result.Failed = true;
             }
         }

@@ -137,7 +137,7 @@ bool LoadSprite(TSHP &sprite, const std::string &file, std::ostream &err)
         return false;
     }
     if (sprite.FileFormat == ffNone) {
-        err << "korvane-cli: " << file << ": not a sprite file\n";
+        err << "korvane-cli: " << file << ": " << NotSHPFileMessage << "\n";
         return false;
     }
     return true;

@@ -54,4 +54,8 @@ const char *FormatName(uint8_t format);
 // when the file can't be read or no reader accepts it.
 bool LoadSprite(TSHP &sprite, const std::string &file, std::ostream &err);
 
+// What every command says of a file that no reader accepts, after
+// "korvane-cli: FILE: ".
+inline constexpr const char *NotSHPFileMessage = "not an SHP file that Korvane can read";
+
 } // namespace korvane::cli

@@ -18,8 +18,18 @@ namespace korvane {
 // (EFileError naming path and the system's reason for the file's own
 // failures). Keeps an existing file's owner and permission bits where the
 // system allows and writes through a symbolic link.
+// The temporary file has no name until it is complete where the file system
+// allows it, and a short one otherwise; a SIGINT or SIGTERM (when the
+// program leaves them at their default) removes a named one before the
+// process ends, and SIGXFSZ is ignored so that a file size limit fails the
+// write with its message. The first call installs these signal dispositions.
 void WriteFileReplacing(const std::string &path, const std::function<void(TStream &)> &write);
 // The same for bytes already in memory.
 void WriteFileReplacing(const std::string &path, std::span<const uint8_t> bytes);
+
+// Whether temporary files are created without a name where possible (the
+// default); false always names them, as on file systems without O_TMPFILE.
+// For tests of that path.
+void UseUnnamedTemporaryFiles(bool unnamed);
 
 } // namespace korvane

@@ -54,6 +54,13 @@ THalving HalveSprite(const TSHP &source, bool hasShadows, uint8_t compression)
     }
     result.Compression = compression;
     result.ForceFlags = 0;
+    // A palette the source file held goes into the halved file as well.
+    if (source.EmbeddedPalette) {
+        result.Palette = source.Palette; // no frame has been drawn yet
+        result.SetGame(source.Game);
+        result.SetSpriteType(source.SpriteType);
+        result.EmbeddedPalette = true;
+    }
     halving.OutputName = HalvedFileName(source.FileName);
     return halving;
 }

@@ -42,8 +42,10 @@ struct THalving {
 // Builds the halved sprite of source: a new TS/RA2 sprite of the source's
 // canvas size whose frames take the boxes of the kept source frames and, where
 // a source frame has pixels, its whole canvas (the others stay zero-filled).
-// The result has the default palette, ForceFlags 0 and Compression :=
-// compression (the writer's mode 0 to 3). The source is not changed.
+// The result has the default palette (the source's palette, game and sprite
+// type with EmbeddedPalette when the source has an embedded palette, so that
+// the written file keeps it), ForceFlags 0 and Compression := compression
+// (the writer's mode 0 to 3). The source is not changed.
 // EAssertionFailed(LessThanTwoFramesMessage, HalvingUnit) when the source has
 // fewer than 2 frames; EMemoryLimit when the result would be too large.
 THalving HalveSprite(const TSHP &source, bool hasShadows, uint8_t compression);

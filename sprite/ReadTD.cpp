@@ -120,6 +120,20 @@ void ForwardCopy(uint8_t *destination, size_t from, size_t out, size_t count)
     }
 }
 
+// Whether one of the offset entries has a known format and data inside the
+// file (past the table of entries that ends at tableEnd, before fileSize): a
+// file without such a frame is not a sprite.
+bool HasTDFrameData(std::span<const uint8_t> entries, uint64_t tableEnd, uint64_t fileSize)
+{
+    for (size_t at = 0; at + TDEntrySize <= entries.size(); at += TDEntrySize) {
+        const TTDEntry entry = ParseTDEntry(entries.subspan(at, TDEntrySize));
+        const bool known = entry.Format == tdKey || entry.Format == tdDeltaKey || entry.Format == tdDeltaPrevious;
+        if (known && entry.Offset >= tableEnd && entry.Offset < fileSize)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool IsTDSHP(TStream &stream)
@@ -139,8 +153,22 @@ bool IsTDSHP(TStream &stream)
     uint8_t entries[2 * TDEntrySize];
     if (stream.Read(entries, sizeof entries) != sizeof entries)
         return false;
-    return ParseTDEntry(TDEntryBytes(entries, 0)).Offset == size ||
-           ParseTDEntry(TDEntryBytes(entries, 1)).Offset == size;
+    if (ParseTDEntry(TDEntryBytes(entries, 0)).Offset != size && ParseTDEntry(TDEntryBytes(entries, 1)).Offset != size)
+        return false;
+    // The reader's rule: some frame has a known format and data inside the
+    // file. Real files have it in their first frame, so this reads little.
+    stream.Seek(TDHeaderSize);
+    const uint64_t tableEnd = TDHeaderSize + uint64_t(header.Count) * TDEntrySize;
+    uint8_t chunk[64 * TDEntrySize];
+    for (size_t done = 0; done < header.Count;) {
+        const size_t n = std::min<size_t>(header.Count - done, 64);
+        if (stream.Read(chunk, n * TDEntrySize) != n * TDEntrySize)
+            return false;
+        if (HasTDFrameData(std::span<const uint8_t>(chunk, n * TDEntrySize), tableEnd, size))
+            return true;
+        done += n;
+    }
+    return false;
 }
 
 size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t limit)
@@ -296,29 +324,30 @@ size_t XORDeltaDecode(std::span<const uint8_t> source, const uint8_t *reference,
     return XORDeltaCore<false>(source, reference, destination, limit);
 }
 
-void TSHP::DecodeTDFrame(std::span<const uint8_t> data, int reference, int index)
+size_t TSHP::DecodeTDFrame(std::span<const uint8_t> data, int reference, int index)
 {
     TSHPFrame &frame = GetFrame(index);
     const size_t limit = static_cast<size_t>(Width) * Height;
     if (reference < 0) {
         if (frame.Pixels.size() == limit)
-            LCWDecode(data, frame.Pixels.data(), limit);
-        return;
+            return LCWDecode(data, frame.Pixels.data(), limit);
+        return 0;
     }
     const TSHPFrame &source = GetFrame(reference);
     if (source.Pixels.size() != limit)
-        return; // nothing to apply the delta to: the frame stays empty
+        return 0; // nothing to apply the delta to: the frame stays empty
     // Start from the reference and change it in place; what the data does not
     // reach is 0, as with a zero-filled frame decoded out of place.
     if (frame.Pixels.empty())
         frame.Pixels = source.Pixels;
     else if (frame.Pixels.size() != limit)
-        return;
+        return 0;
     else if (&source != &frame)
         std::memcpy(frame.Pixels.data(), source.Pixels.data(), limit);
     uint8_t *pixels = frame.Pixels.data();
     const size_t written = XORDeltaCore<true>(data, pixels, pixels, limit);
     std::memset(pixels + written, 0, limit - written);
+    return written;
 }
 
 bool TSHP::ReadTD(TStream &stream)
@@ -330,6 +359,21 @@ bool TSHP::ReadTD(TStream &stream)
     const TTDHeader fileHeader = ParseTDHeader(header);
     const uint16_t count = fileHeader.Count, width = fileHeader.Width, height = fileHeader.Height;
     if (count == 0 || width == 0 || height == 0)
+        return false;
+    // The file must hold the offset entries of all its frames, which the
+    // reader reads; anything shorter is not a TD/RA1 file, whatever its
+    // header claims.
+    const uint64_t streamSize = stream.Size();
+    if (streamSize < base + TDHeaderSize || streamSize - base - TDHeaderSize < uint64_t(count) * TDEntrySize)
+        return false;
+    // Every entry is read, also for a one-frame load, so that both loads
+    // accept and refuse the same files.
+    std::vector<uint8_t> entries(static_cast<size_t>(count) * TDEntrySize);
+    if (stream.Read(entries.data(), entries.size()) != entries.size())
+        return false;
+    // A file none of whose frames has a known format and data inside the file
+    // is not a sprite: a real one has at least one such frame.
+    if (!HasTDFrameData(entries, TDHeaderSize + uint64_t(count) * TDEntrySize, streamSize - base))
         return false;
 
     Game = TD;
@@ -352,8 +396,7 @@ bool TSHP::ReadTD(TStream &stream)
         }
     }
 
-    std::vector<uint8_t> entries(frames * TDEntrySize, 0);
-    stream.Read(entries.data(), entries.size());
+    entries.resize(frames * TDEntrySize);
     const uint64_t dataStart = base + TDHeaderSize + frames * TDEntrySize;
     stream.Seek(dataStart);
     const std::vector<uint8_t> data = stream.ReadRemainder();
@@ -375,20 +418,32 @@ bool TSHP::ReadTD(TStream &stream)
         }
         const TTDEntry entry = ParseTDEntry(TDEntryBytes(entries, i));
         const uint32_t offset = entry.Offset;
+        const int f = static_cast<int>(i);
+        const uint64_t entryAt = TDHeaderSize + i * TDEntrySize;
         int reference = -1;
         switch (entry.Format) {
         case tdDeltaPrevious:
-            reference = static_cast<int>(i) - 1;
+            reference = f - 1;
+            if (reference < 0)
+                Warn(f, "delta against the previous frame in the first frame; decoded as a key frame",
+                     entryAt + TDEntryAt::Format);
             break;
         case tdDeltaKey: {
             const auto key = latestWithOffset.find(entry.ReferenceOffset);
             if (key != latestWithOffset.end())
                 reference = key->second;
+            else
+                Warn(f,
+                     "delta against a key frame at offset " + std::to_string(entry.ReferenceOffset) +
+                         " that no earlier frame has; decoded as a key frame",
+                     entryAt + TDEntryAt::ReferenceOffset);
             break;
         }
         case tdKey:
             break;
         default:
+            Warn(f, "unknown frame format " + std::to_string(entry.Format) + "; the frame is left empty",
+                 entryAt + TDEntryAt::Format);
             frame.Pixels.assign(canvas, 0);
             frame.Width = frame.Height = 0;
             continue;
@@ -402,9 +457,23 @@ bool TSHP::ReadTD(TStream &stream)
         // data give an empty frame.
         const uint64_t relative = dataStart - base;
         std::span<const uint8_t> frameData;
-        if (offset >= relative && offset - relative < data.size())
+        if (offset >= relative && offset - relative < data.size()) {
             frameData = std::span<const uint8_t>(data).subspan(offset - relative);
-        DecodeTDFrame(frameData, reference, static_cast<int>(i));
+        } else {
+            Warn(f,
+                 "frame data offset " + std::to_string(offset) +
+                     (offset < relative ? " lies inside the header table" : " lies past the end of the file") +
+                     "; the frame is left transparent",
+                 entryAt + TDEntryAt::Offset);
+            frame.Pixels.assign(canvas, 0);
+            continue;
+        }
+        const size_t made = DecodeTDFrame(frameData, reference, f);
+        if (made < canvas)
+            Warn(f,
+                 std::string(reference < 0 ? "LCW" : "XOR delta") + " data stops after " + std::to_string(made) +
+                     " of " + std::to_string(canvas) + " pixels; the rest of the frame is transparent",
+                 base + offset);
     }
 
     ReadExtra(stream);

@@ -12,27 +12,32 @@ namespace korvane {
 
 namespace {
 
-// Reads count bytes; bytes past the end of the stream read as zero.
-std::vector<uint8_t> ReadPadded(TStream &stream, size_t count)
-{
-    std::vector<uint8_t> bytes(count, 0);
-    stream.Read(bytes.data(), count);
-    return bytes;
-}
+// Malformed rows that compressed decoding met: the first row of each kind
+// (-1: none) and its position in the frame data.
+struct TRowDamage {
+    int ShortRow = -1; // a line length below 2: decoding stopped there
+    size_t ShortRowAt = 0;
+    int LongRow = -1; // codes for more pixels than the box is wide
+    size_t LongRowAt = 0;
+};
 
 // Decodes compressed rows into the clipped box. boxWidth is the width the rows
 // were written with; only columns below clipWidth and rows below clipHeight
 // land in the canvas. Returns false when data ended before the rows did.
 bool DecodeCompressedRows(std::span<const uint8_t> data, uint8_t *pixels, int32_t canvasWidth, int x, int y,
-                          int clipWidth, int clipHeight)
+                          int boxWidth, int clipWidth, int clipHeight, TRowDamage &damage)
 {
     size_t pos = 0;
     for (int r = 0; r < clipHeight; ++r) {
         if (pos + 2 > data.size())
             return false;
         const size_t lineLength = GetU16(data.data() + pos);
-        if (lineLength < 2)
-            return true; // a row can't be shorter than its own length field
+        if (lineLength < 2) {
+            // A row can't be shorter than its own length field.
+            damage.ShortRow = r;
+            damage.ShortRowAt = pos;
+            return true;
+        }
         const size_t end = std::min(pos + lineLength, data.size());
         size_t code = pos + 2;
         uint8_t *row = pixels + static_cast<size_t>(canvasWidth) * (r + y) + x;
@@ -42,6 +47,10 @@ bool DecodeCompressedRows(std::span<const uint8_t> data, uint8_t *pixels, int32_
             if (value != 0) {
                 if (column < static_cast<size_t>(clipWidth))
                     row[column] = value;
+                else if (column >= static_cast<size_t>(boxWidth) && damage.LongRow < 0) {
+                    damage.LongRow = r;
+                    damage.LongRowAt = pos;
+                }
                 ++column;
             } else {
                 if (code >= end)
@@ -124,6 +133,29 @@ private:
     std::vector<uint8_t> m_window;
 };
 
+// The rule on frame data offsets that the file test and the reader share: a
+// file whose frames all point outside it is not a sprite (a real one has
+// frame data, or frames without any, offset 0, only).
+struct TTSOffsetScan {
+    uint64_t TableEnd; // file offset of the frame data
+    uint64_t FileSize;
+    bool AnyData = false;
+    bool AnyValid = false;
+
+    TTSOffsetScan(uint64_t tableEnd, uint64_t fileSize) : TableEnd(tableEnd), FileSize(fileSize) {}
+    bool Valid(uint32_t offset) const { return offset >= TableEnd && offset < FileSize; }
+    // Takes whole frame headers.
+    void Add(std::span<const uint8_t> headers)
+    {
+        for (size_t at = 0; at + TSFrameHeaderSize <= headers.size(); at += TSFrameHeaderSize) {
+            const uint32_t offset = GetU32(headers.data() + at + TSFrameAt::Offset);
+            AnyData = AnyData || offset != 0;
+            AnyValid = AnyValid || Valid(offset);
+        }
+    }
+    bool Accepts() const { return AnyValid || !AnyData; }
+};
+
 } // namespace
 
 bool IsTSSHP(TStream &stream)
@@ -135,7 +167,22 @@ bool IsTSSHP(TStream &stream)
     const TTSHeader header = ParseTSHeader(bytes);
     if (header.Zero != 0 || header.Width == 0 || header.Height == 0 || header.Count == 0)
         return false;
-    return stream.Size() - TSHeaderSize >= uint64_t(header.Count) * TSFrameHeaderSize;
+    const uint64_t size = stream.Size();
+    const uint64_t tableEnd = TSHeaderSize + uint64_t(header.Count) * TSFrameHeaderSize;
+    if (size < tableEnd)
+        return false;
+    // The reader's rule: some frame has data inside the file, or none has
+    // any. Real files have data in their first frames, so this reads little.
+    TTSOffsetScan scan(tableEnd, size);
+    uint8_t chunk[64 * TSFrameHeaderSize];
+    for (size_t done = 0; done < header.Count && !scan.AnyValid;) {
+        const size_t n = std::min<size_t>(header.Count - done, 64);
+        if (stream.Read(chunk, n * TSFrameHeaderSize) != n * TSFrameHeaderSize)
+            return false;
+        scan.Add(std::span<const uint8_t>(chunk, n * TSFrameHeaderSize));
+        done += n;
+    }
+    return scan.Accepts();
 }
 
 bool IsSHP(const std::string &fileName)
@@ -163,6 +210,26 @@ bool TSHP::ReadTS(TStream &stream)
         }
         return false;
     }
+    // The file must hold its own header table (the rule of IsTSSHP); anything
+    // shorter is not a TS/RA2 file, whatever its header claims.
+    const uint64_t streamSize = stream.Size();
+    const uint64_t fileSize = streamSize > base ? streamSize - base : 0;
+    const uint64_t tableEnd = TSHeaderSize + uint64_t(count) * TSFrameHeaderSize; // file offset of the data
+    if (fileSize < tableEnd)
+        return false;
+    // Every header is read, also for a one-frame load, so that both loads
+    // accept and refuse the same files.
+    std::vector<uint8_t> headers(static_cast<size_t>(count) * TSFrameHeaderSize);
+    if (stream.Read(headers.data(), headers.size()) != headers.size())
+        return false;
+    // A frame's data must start inside the file's data: past the header table
+    // and before the end of the file; and some frame's must, unless no frame
+    // has any.
+    TTSOffsetScan scan(tableEnd, fileSize);
+    scan.Add(headers);
+    if (!scan.Accepts())
+        return false;
+    auto validOffset = [&](uint32_t offset) { return scan.Valid(offset); };
 
     Game = TS;
     Width = width;
@@ -177,39 +244,51 @@ bool TSHP::ReadTS(TStream &stream)
             headersToRead = 1;
         }
     }
-    std::vector<uint8_t> headers = ReadPadded(stream, headersToRead * TSFrameHeaderSize);
-    auto headerOf = [&](size_t i) {
-        const size_t h = (OneFrameLoad && framesToLoad == 2 && i == 1) ? count / 2 : i;
-        return ParseTSFrameHeader(TSFrameHeaderBytes(headers, h));
-    };
+    auto headerIndex = [&](size_t i) { return (OneFrameLoad && framesToLoad == 2 && i == 1) ? count / 2 : i; };
+    auto headerOf = [&](size_t i) { return ParseTSFrameHeader(TSFrameHeaderBytes(headers, headerIndex(i))); };
+    auto headerAt = [&](size_t i) { return TSHeaderSize + headerIndex(i) * TSFrameHeaderSize; };
 
     // Only frames with data get a canvas; refuse before allocating anything.
     uint64_t withPixels = 0;
     for (size_t i = 0; i < framesToLoad; ++i)
-        withPixels += headerOf(i).Offset != 0;
+        withPixels += validOffset(headerOf(i).Offset);
     CheckPixelMemory(withPixels, "TS SHP");
 
-    const uint64_t dataStart = base + TSHeaderSize + headersToRead * TSFrameHeaderSize;
-    const uint64_t streamSize = stream.Size();
-    TDataWindow data(stream, dataStart, streamSize > dataStart ? streamSize - dataStart : 0);
-    const uint64_t relative = dataStart - base; // file offset of data position 0
+    const uint64_t dataStart = base + tableEnd;
+    TDataWindow data(stream, dataStart, fileSize - tableEnd);
+    const uint64_t relative = tableEnd; // file offset of data position 0
 
     Frames.assign(framesToLoad, TSHPFrame{});
     const size_t canvas = static_cast<size_t>(Width) * Height;
     for (size_t i = 0; i < framesToLoad; ++i) {
         const TTSFrameHeader h = headerOf(i);
         TSHPFrame &frame = Frames[i];
+        const int f = static_cast<int>(i);
         const uint32_t offset = h.Offset;
         if (offset == 0)
             continue;
+        if (!validOffset(offset)) {
+            // Treated as a frame without data: no canvas, no box.
+            Warn(f,
+                 "frame data offset " + std::to_string(offset) +
+                     (offset < tableEnd ? " lies inside the header table" : " lies past the end of the file") +
+                     "; the frame is left empty",
+                 headerAt(i) + TSFrameAt::Offset);
+            continue;
+        }
         const int x = h.X, y = h.Y, boxWidth = h.Width, boxHeight = h.Height;
         // A box reaching outside the canvas is clipped to it.
         frame.X = static_cast<uint16_t>(std::min(x, Width));
         frame.Y = static_cast<uint16_t>(std::min(y, Height));
         frame.Width = static_cast<uint16_t>(std::min(boxWidth, Width - frame.X));
         frame.Height = static_cast<uint16_t>(std::min(boxHeight, Height - frame.Y));
+        if (frame.X != x || frame.Y != y || frame.Width != boxWidth || frame.Height != boxHeight)
+            Warn(f,
+                 "box " + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(boxWidth) + " x " +
+                     std::to_string(boxHeight) + " reaches outside the canvas; it is clipped to it",
+                 headerAt(i));
         frame.Pixels.assign(canvas, 0);
-        if (HeadersOnly || offset < relative || offset - relative >= data.Size())
+        if (HeadersOnly)
             continue;
         const uint64_t pos = offset - relative;
         const bool compressed = (h.Flags & TSFlagCompressed) != 0;
@@ -218,21 +297,37 @@ bool TSHP::ReadTS(TStream &stream)
         // decoded again, which writes the same pixels over again.
         uint64_t want = compressed ? uint64_t(frame.Height) * (2 + 2 * uint64_t(boxWidth))
                                    : RawRowsExtent(boxWidth, frame.Width, frame.Height);
+        TRowDamage damage;
         for (;;) {
             const std::span<const uint8_t> rows = data.At(pos, want);
+            damage = TRowDamage{};
             const bool complete = compressed ? DecodeCompressedRows(rows, frame.Pixels.data(), Width, frame.X, frame.Y,
-                                                                    frame.Width, frame.Height)
+                                                                    boxWidth, frame.Width, frame.Height, damage)
                                              : DecodeRawRows(rows, frame.Pixels.data(), Width, frame.X, frame.Y,
                                                              boxWidth, frame.Width, frame.Height);
-            if (complete || data.ReachesEnd(pos, rows))
+            if (complete || data.ReachesEnd(pos, rows)) {
+                if (!complete)
+                    Warn(f, "frame data ends before its rows do; the rest of the frame is left transparent",
+                         base + offset);
                 break;
+            }
             want = std::max<uint64_t>(2 * rows.size(), 1);
         }
+        if (damage.ShortRow >= 0)
+            Warn(f,
+                 "row " + std::to_string(damage.ShortRow) +
+                     " has a line length below 2; it and the rows after it are left transparent",
+                 base + offset + damage.ShortRowAt);
+        if (damage.LongRow >= 0)
+            Warn(f,
+                 "row " + std::to_string(damage.LongRow) + " holds more pixels than the box is wide; they are dropped",
+                 base + offset + damage.LongRowAt);
     }
 
     if (KeepHeaders) {
         RawHeader.assign(header, header + TSHeaderSize);
         PutU16(RawHeader.data() + TSHeaderAt::Count, static_cast<uint16_t>(OneFrameLoad ? framesToLoad : count));
+        headers.resize(headersToRead * TSFrameHeaderSize);
         RawFrameHeaders = std::move(headers);
     }
     ReadExtra(stream);
@@ -256,12 +351,28 @@ void TSHP::ReadExtra(TStream &stream)
         return;
     // Game and type index tables everywhere; a block with values outside them
     // is not trusted at all.
-    if (block[ExtraGameAt] >= GameCount || block[ExtraTypeAt] >= SpriteTypeCount)
+    if (block[ExtraGameAt] >= GameCount || block[ExtraTypeAt] >= SpriteTypeCount) {
+        Warn(-1,
+             "EXTRA block with game " + std::to_string(block[ExtraGameAt]) + " and sprite type " +
+                 std::to_string(block[ExtraTypeAt]) + " is ignored",
+             size - ExtraBlockSize);
         return;
+    }
     Game = block[ExtraGameAt];
     SpriteType = block[ExtraTypeAt];
     SetPalette(block);
     EmbeddedPalette = true;
+}
+
+void TSHP::WriteExtra(TStream &stream) const
+{
+    uint8_t block[ExtraBlockSize] = {};
+    static_assert(sizeof(TPalette) == ExtraGameAt);
+    std::memcpy(block, Palette.data(), sizeof(TPalette));
+    block[ExtraGameAt] = Game;
+    block[ExtraTypeAt] = SpriteType;
+    std::memcpy(block + ExtraTextAt, "EXTRA", 5);
+    stream.Write(block, sizeof block);
 }
 
 } // namespace korvane

@@ -99,8 +99,20 @@ TSHP::TSHP()
     }
 }
 
+std::string FormatWarning(const TLoadWarning &warning)
+{
+    const std::string where = warning.Frame < 0 ? std::string("file") : "frame " + std::to_string(warning.Frame);
+    return where + ", byte " + std::to_string(warning.Offset) + ": " + warning.What;
+}
+
+void TSHP::Warn(int frame, std::string what, uint64_t offset)
+{
+    m_warnings.push_back(TLoadWarning{frame, std::move(what), offset});
+}
+
 void TSHP::Clear()
 {
+    m_warnings.clear();
     Frames.clear();
     Frames.shrink_to_fit();
     IsoPalette.reset();
@@ -139,6 +151,7 @@ void TSHP::LoadFromStream(TStream &stream)
     SpriteType = stUnit;
     EmbeddedPalette = false;
     FreeRawHeaders();
+    m_warnings.clear();
     FileFormat = ffNone;
     const uint64_t start = stream.Position();
     // A load refused for memory leaves the sprite as a file that no reader
@@ -165,6 +178,7 @@ void TSHP::LoadFromStream(TStream &stream)
             FromFile = true;
             return;
         }
+        m_warnings.clear();
         stream.Seek(start);
         if (ReadTD(stream)) {
             FileFormat = ffTD;
@@ -172,6 +186,8 @@ void TSHP::LoadFromStream(TStream &stream)
                 GuessSpriteType(FrameCount());
             Saved = true;
             FromFile = true;
+        } else {
+            m_warnings.clear();
         }
     } catch (const std::bad_alloc &) {
         refuse();

@@ -120,6 +120,20 @@ bool IsSHP(const std::string &fileName);
 
 // ---------------------------------------------------------------------------
 
+// A decision a reader made on malformed input: what it did and where. The
+// decoded pixels are the same with or without the warning; it only tells the
+// user that the file is damaged.
+struct TLoadWarning {
+    int Frame = -1;      // the frame concerned; -1 for the file as a whole
+    std::string What;    // what was found and what the reader did about it
+    uint64_t Offset = 0; // the byte of the file where it was found
+};
+
+// One line for a warning: "frame 3, byte 1234: <What>" (or "file, byte ...").
+std::string FormatWarning(const TLoadWarning &warning);
+
+// ---------------------------------------------------------------------------
+
 // One frame. Pixels holds the whole canvas (sprite Width x Height bytes) or is
 // empty for a frame without pixels; the caches are empty until rendered. The
 // box always lies inside the canvas.
@@ -191,8 +205,15 @@ public:
     // Clears, takes the theater from the extension and reads the file.
     // EFileError when it cannot be opened; EMemoryLimit for absurd headers.
     // A file no reader accepts leaves FileFormat == ffNone and no frames.
+    // A reader refuses, before allocating anything, a file too short for its
+    // own tables, so that a load costs in proportion to the file's size and
+    // what its valid frames describe.
     void LoadFromFile(const std::string &fileName);
     void LoadFromStream(TStream &stream);
+    // The damage the last load found (frame data cut short, boxes clipped,
+    // ...), in the order found; empty for a sound file. Cleared by every load
+    // and by Clear().
+    const std::vector<TLoadWarning> &Warnings() const { return m_warnings; }
     // Writes a ffTS sprite in the TS/RA2 layout and returns true; then
     // Saved and FromFile are set (and FileName := fileName for SaveToFile).
     // A sprite of any other FileFormat is not written: the result is false,
@@ -202,6 +223,9 @@ public:
     // more than TSMaxFrames frames or a frame whose box does not fit the canvas.
     // ESpriteError also when the frame data passes 4 GiB (32-bit offsets); a
     // stream then holds a partial file, a target file stays untouched.
+    // A sprite with EmbeddedPalette set is followed by the EXTRA block
+    // (Palette, Game, SpriteType), so that a save keeps what the file held;
+    // any other sprite is written without it.
     // SaveToFile writes a temporary file beside the target and renames it over
     // the target only when every write succeeded, keeping the target's
     // permission bits; on any failure it raises EFileError naming the target
@@ -227,13 +251,18 @@ public:
     // --- readers ----------------------------------------------------------
     bool ReadTS(TStream &stream);
     void ReadExtra(TStream &stream);
+    // Appends the EXTRA block of Palette, Game and SpriteType at the stream's
+    // position.
+    void WriteExtra(TStream &stream) const;
     bool ReadTD(TStream &stream);
     // Decodes one TD/RA1 frame into frame index's Pixels: reference -1 is LCW,
     // otherwise an XOR delta against that (earlier) frame. The Pixels must be
     // zero-filled, as the reader makes them, or, for a delta whose reference
     // has pixels, may be empty: they then start as a copy of the reference.
-    // Bytes the data does not reach are 0.
-    void DecodeTDFrame(std::span<const uint8_t> data, int reference, int index);
+    // Bytes the data does not reach are 0. Returns the number of canvas bytes
+    // the data made (Width x Height for a complete frame; 0 when nothing was
+    // decoded).
+    size_t DecodeTDFrame(std::span<const uint8_t> data, int reference, int index);
 
     // --- writer -----------------------------------------------------------
     // Writes the TS/RA2 layout from the stream's current position; frame data
@@ -306,6 +335,9 @@ public:
 
 private:
     std::string m_paletteFolder; // empty: DefaultPaletteFolder()
+    std::vector<TLoadWarning> m_warnings;
+
+    void Warn(int frame, std::string what, uint64_t offset);
 
     void CheckPixelMemory(uint64_t frames, const char *what) const;
 };

@@ -22,6 +22,8 @@ bool TSHP::SaveToStream(TStream &stream)
         return false;
     try {
         WriteTS(stream);
+        if (EmbeddedPalette)
+            WriteExtra(stream);
     } catch (const std::bad_alloc &) {
         throw EMemoryLimit("Not enough memory to save the sprite");
     }
@@ -39,7 +41,12 @@ bool TSHP::SaveToFile(const std::string &fileName)
     // Refuse a sprite the layout cannot hold before any file exists.
     CheckWritableTS();
     try {
-        WriteFileReplacing(fileName, [this](TStream &file) { WriteTS(file); });
+        WriteFileReplacing(fileName, [this](TStream &file) {
+            WriteTS(file);
+            // The palette the file held goes with it.
+            if (EmbeddedPalette)
+                WriteExtra(file);
+        });
     } catch (const std::bad_alloc &) {
         throw EMemoryLimit("Not enough memory to save \"" + fileName + "\"");
     }

@@ -17,6 +17,15 @@ fuzz_build() {
     cmake --build "$fuzz_dir" --target fuzz_all -j "$(nproc 2>/dev/null || echo 2)"
     rm -rf "$fuzz_dir/seeds"
     "$fuzz_dir/bin/fuzz_make_seeds" "$fuzz_dir/seeds"
+    # The shipped palettes: files that readers of sprites must refuse, and
+    # that the palette reader must read.
+    local target pal
+    for target in LoadFromStream SpriteReport ReadPaletteFile; do
+        mkdir -p "$fuzz_dir/seeds/$target"
+        while IFS= read -r -d '' pal; do
+            cp "$pal" "$fuzz_dir/seeds/$target/shipped-$(basename "$(dirname "$pal")")-$(basename "$pal" | tr ' ' '_')"
+        done < <(find "$fuzz_dir/bin/palette" -name '*.pal' -print0)
+    done
 }
 
 fuzz_targets() {

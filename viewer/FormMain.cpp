@@ -17,6 +17,7 @@
 #include "FrameImage.h"
 #include "Icons.h"
 #include "LeftPanel.h"
+#include "LoadWarnings.h"
 #include "MainActions.h"
 #include "PalettePanel.h"
 #include "SHP.h"
@@ -132,6 +133,8 @@ void TFrmMain::BuildLayout()
     auto *section = new QLabel(statusBar());
     section->setFixedWidth(50);
     statusBar()->addWidget(section);
+    // The problems a load found in the file, on the right.
+    statusBar()->addPermanentWidget(new TLoadWarningsLabel(*m_document, statusBar()));
 }
 
 void TFrmMain::ConnectHandlers()

@@ -28,12 +28,13 @@ TRun RunReportCommand(const TReportOptions &options)
     return {status, out.str(), err.str()};
 }
 
-// A TS/RA2 sprite of one w x 8 frame with the given flags.
+// A TS/RA2 sprite of one w x 8 frame with the given flags, and its data.
 std::vector<uint8_t> TSFile(uint16_t w, uint16_t flags)
 {
     TBytes b;
     b.U16(0).U16(w).U16(8).U16(1);
     b.U16(0).U16(0).U16(w).U16(8).U16(flags).U16(0).U32(0).U32(0).U32(0x20);
+    b.Zeros(size_t(w) * 8); // the frame's rows, at 0x20
     return b.Data();
 }
 

@@ -92,7 +92,7 @@ TEST_F(CliSchemes, UnknownCategoryOrFileIsAnError)
     WriteBytes(File("junk.shp"), {1, 2, 3});
     r = Schemes(std::nullopt, File("junk.shp"));
     EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(r.Err.find("not a sprite file"), std::string::npos);
+    EXPECT_NE(r.Err.find("not an SHP file that Korvane can read"), std::string::npos);
 }
 
 TEST_F(CliSchemes, DamagedBankIsReportedAndItsCompleteEntriesListed)

@@ -353,6 +353,9 @@ private slots:
                                    << "Error: Less than 2 frames!";
         QTest::newRow("no reader accepts it") << "junk.shp"
                                               << "Error: Less than 2 frames!";
+        // Read as a TD/RA1 header it claims 26708 frames of 8307 x 8289.
+        QTest::newRow("a text file") << "text.shp"
+                                     << "Error: Less than 2 frames!";
         QTest::newRow("removed since chosen") << "gone.shp"
                                               << "gone.shp";
         QTest::newRow("output blocked by a folder") << "blocked.shp"
@@ -365,6 +368,8 @@ private slots:
         TTempDir dir;
         WriteBytes(dir.File("one.shp"), MakeHalvingSource(1));
         WriteBytes(dir.File("junk.shp"), std::vector<uint8_t>(30, 0)); // no reader accepts it
+        const std::string text = "This is a text file, not a sprite.\n";
+        WriteBytes(dir.File("text.shp"), std::vector<uint8_t>(text.begin(), text.end()));
         WriteBytes(dir.File("gone.shp"), MakeHalvingSource(4));
         WriteBytes(dir.File("blocked.shp"), MakeHalvingSource(4));
         fs::create_directory(dir.File("blocked_HALFED.shp"));

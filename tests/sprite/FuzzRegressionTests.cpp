@@ -161,3 +161,53 @@ TEST(DefaultsListRaggedLines, ReadsEveryNonEmptyLine)
 }
 
 } // namespace
+
+// Found by the LoadFromStream fuzzer: a TS/RA2 file whose frames all point
+// outside it passed IsTSSHP while the reader refused it. The file tests now
+// apply the readers' rules on data offsets, so that the open dialog lists
+// only files that open.
+TEST(FileTestsAgreeWithReaders, FramesPointingOutsideTheFileAreNoSprite)
+{
+    struct TCase {
+        const char *Name;
+        std::vector<uint8_t> File;
+        bool Sprite;
+    };
+    auto ts = [](uint32_t offset) {
+        return TBytes()
+            .U16(0)
+            .U16(2)
+            .U16(1)
+            .U16(1)
+            .U16(0)
+            .U16(0)
+            .U16(2)
+            .U16(1)
+            .U16(0)
+            .U16(0)
+            .U32(0)
+            .U32(0)
+            .U32(offset)
+            .Raw({5, 6})
+            .Data();
+    };
+    const std::vector<uint8_t> tdKey = MakeTDFile(2, 1, {{0x80, {0x82, 5, 6, 0x80}}});
+    std::vector<uint8_t> tdUnknown = tdKey;
+    tdUnknown[14 + 3] = 0x10; // no known frame format
+    const TCase cases[] = {
+        {"TS data inside", ts(32), true},
+        {"TS data past the end", ts(34), false},
+        {"TS data inside the header table", ts(8), false},
+        {"TS without data", ts(0), true},
+        {"TD key frame", tdKey, true},
+        {"TD unknown format only", tdUnknown, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream stream(c.File);
+        EXPECT_EQ(IsTSSHP(stream) || IsTDSHP(stream), c.Sprite);
+        TSHP sprite;
+        LoadBytes(sprite, c.File);
+        EXPECT_EQ(sprite.FileFormat != ffNone, c.Sprite);
+    }
+}

@@ -97,10 +97,10 @@ TEST(Halve, SourceFrameWithoutPixelsGivesItsEmptyBoxOverAZeroCanvas)
     EXPECT_EQ(f.Pixels, std::vector<uint8_t>(HalvingCanvasWidth * HalvingCanvasHeight, 0));
 }
 
-TEST(Halve, ResultIsANewTSSpriteWithTheDefaultPaletteAndTheChosenMode)
+TEST(Halve, ResultIsANewTSSpriteKeepingTheEmbeddedPaletteWithTheChosenMode)
 {
-    // A TD/RA1 source with an embedded palette: neither its layout nor its
-    // palette passes to the result.
+    // A TD/RA1 source with an embedded palette: its layout does not pass to
+    // the result, its palette, game and type do (the written file keeps them).
     TPalette red{};
     red.fill(RGBTriple(200, 0, 0));
     std::vector<uint8_t> bytes = MakeTDFile(4, 2, {{0x80, {0x81, 9, 0x80}}, {0x80, {0x81, 8, 0x80}}});
@@ -119,7 +119,10 @@ TEST(Halve, ResultIsANewTSSpriteWithTheDefaultPaletteAndTheChosenMode)
     EXPECT_EQ(r.FileFormat, ffTS);
     EXPECT_EQ(r.Compression, 3);
     EXPECT_EQ(r.ForceFlags, 0);
-    EXPECT_EQ(r.Palette, TSHP().Palette);
+    EXPECT_EQ(r.Palette, red);
+    EXPECT_TRUE(r.EmbeddedPalette);
+    EXPECT_EQ(r.Game, RA1);
+    EXPECT_EQ(r.SpriteType, stUnit);
     EXPECT_EQ(KeptFramesMismatch(r, source, {0}), "");
     EXPECT_EQ(h.OutputName, "infantry_HALFED.shp");
     // The source is untouched.

@@ -105,7 +105,7 @@ TEST(ReadTS, ABoxReachingOutsideTheCanvasIsClipped)
     EXPECT_EQ(Canvas(sprite, 1), std::vector<uint8_t>(12, 0));
 }
 
-TEST(ReadTS, OffsetsOutsideTheDataLeaveTheFrameEmptyAndTheLoadGoesOn)
+TEST(ReadTS, OffsetsOutsideTheDataGiveFramesWithoutPixelsAndAWarningEach)
 {
     TBytes b;
     b.U16(0).U16(2).U16(1).U16(3);
@@ -117,19 +117,29 @@ TEST(ReadTS, OffsetsOutsideTheDataLeaveTheFrameEmptyAndTheLoadGoesOn)
     TSHP sprite;
     LoadBytes(sprite, b.Data());
     ASSERT_EQ(sprite.FrameCount(), 3);
-    EXPECT_EQ(Canvas(sprite, 0), (std::vector<uint8_t>{0, 0}));
-    EXPECT_EQ(Canvas(sprite, 1), (std::vector<uint8_t>{0, 0}));
+    for (int i : {0, 1}) {
+        EXPECT_FALSE(sprite.GetFrame(i).HasPixels()) << "frame " << i;
+        EXPECT_EQ(Box(sprite.GetFrame(i)), (std::vector<int>{0, 0, 0, 0})) << "frame " << i;
+    }
     EXPECT_EQ(Canvas(sprite, 2), (std::vector<uint8_t>{6, 7}));
+    ASSERT_EQ(sprite.Warnings().size(), 2u);
+    EXPECT_EQ(sprite.Warnings()[0].Frame, 0);
+    EXPECT_EQ(sprite.Warnings()[0].Offset, 8u + 20);
+    EXPECT_EQ(sprite.Warnings()[1].Frame, 1);
+    EXPECT_EQ(sprite.Warnings()[1].Offset, 8u + 24 + 20);
 }
 
-TEST(ReadTS, ATruncatedHeaderTableReadsAsEmptyFrames)
+TEST(ReadTS, ATruncatedHeaderTableIsRefused)
 {
     std::vector<uint8_t> file = MakeTSFile(2, 1, {TTSFrameSpec{0, 0, 2, 1, 0, {1, 1}, false}});
     file[6] = 4; // claims four frames; only one header is there
-    TSHP sprite;
-    LoadBytes(sprite, file);
-    ASSERT_EQ(sprite.FrameCount(), 4);
-    EXPECT_FALSE(sprite.GetFrame(3).HasPixels());
+    for (const bool oneFrame : {false, true}) {
+        TSHP sprite;
+        sprite.OneFrameLoad = oneFrame;
+        LoadBytes(sprite, file);
+        EXPECT_EQ(sprite.FileFormat, ffNone);
+        EXPECT_EQ(sprite.FrameCount(), 0);
+    }
 }
 
 std::vector<uint8_t> NumberedFrames(uint16_t width, uint16_t height, int count)
@@ -282,8 +292,8 @@ TEST(Load, HeadersAskingForAbsurdMemoryAreRefusedWithAClearError)
     // Two TS frames with data on a 65535 x 65535 canvas: 8 GiB of pixels.
     const std::vector<uint8_t> ts =
         MakeTSFile(0xFFFF, 0xFFFF, {TTSFrameSpec{0, 0, 1, 1, 0, {1}, false}, TTSFrameSpec{0, 0, 1, 1, 0, {1}, false}});
-    // 65535 TD frames of 65535 x 65535 from a 14-byte file.
-    const std::vector<uint8_t> td = TBytes().U16(0xFFFF).U16(0).U16(0).U16(0xFFFF).U16(0xFFFF).U16(0).U16(0).Data();
+    // Two TD frames of 65535 x 65535.
+    const std::vector<uint8_t> td = MakeTDFile(0xFFFF, 0xFFFF, {{0x80, {0x80}}, {0x80, {0x80}}});
     for (const auto &file : {ts, td}) {
         TSHP sprite;
         try {
@@ -297,20 +307,18 @@ TEST(Load, HeadersAskingForAbsurdMemoryAreRefusedWithAClearError)
     }
 }
 
-TEST(Load, ShortHeadersClaimingEveryFrameLoadThemAll)
+TEST(Load, ShortHeadersClaimingEveryFrameAreRefused)
 {
     // A header of a few bytes asking for 65535 frames on a 1 x 1 canvas: the
-    // missing frame headers and offsets read as zeros. TS frames without a
-    // data offset hold no pixels; every TD/RA1 frame gets its (zero) canvas.
+    // file cannot hold the tables it claims, so no reader accepts it, in a
+    // whole load or a one-frame load.
     struct TCase {
         const char *Name;
         std::vector<uint8_t> File;
-        uint8_t Format;
-        bool Pixels;
     };
     const TCase cases[] = {
-        {"TS", TBytes().U16(0).U16(1).U16(1).U16(0xFFFF).Data(), ffTS, false},
-        {"TD", TBytes().U16(0xFFFF).U16(0).U16(0).U16(1).U16(1).U16(0).U16(0).Data(), ffTD, true},
+        {"TS", TBytes().U16(0).U16(1).U16(1).U16(0xFFFF).Data()},
+        {"TD", TBytes().U16(0xFFFF).U16(0).U16(0).U16(1).U16(1).U16(0).U16(0).Data()},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -318,22 +326,8 @@ TEST(Load, ShortHeadersClaimingEveryFrameLoadThemAll)
             TSHP sprite;
             sprite.OneFrameLoad = oneFrame;
             LoadBytes(sprite, c.File);
-            ASSERT_EQ(sprite.FileFormat, c.Format);
-            EXPECT_EQ(sprite.Width, 1);
-            EXPECT_EQ(sprite.Height, 1);
-            if (oneFrame) {
-                EXPECT_LE(sprite.FrameCount(), 2);
-                EXPECT_GE(sprite.FrameCount(), 1);
-            } else {
-                EXPECT_EQ(sprite.FrameCount(), 0xFFFF);
-            }
-            for (int i = 0; i < sprite.FrameCount(); ++i) {
-                const TSHPFrame &f = sprite.GetFrame(i);
-                ASSERT_EQ(f.HasPixels(), c.Pixels) << "frame " << i;
-                if (c.Pixels) {
-                    ASSERT_EQ(f.Pixels, std::vector<uint8_t>{0}) << "frame " << i;
-                }
-            }
+            EXPECT_EQ(sprite.FileFormat, ffNone);
+            EXPECT_EQ(sprite.FrameCount(), 0);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -36,8 +37,16 @@ std::vector<uint8_t> TSHeadersFile(uint16_t width, uint16_t height, const std::v
 {
     TBytes b;
     b.U16(0).U16(width).U16(height).U16(static_cast<uint16_t>(frames.size()));
-    for (const TFrameHeader &f : frames)
+    uint32_t end = 0;
+    for (const TFrameHeader &f : frames) {
         b.Raw(HeaderBytes(f));
+        if (f.O != 0)
+            end = std::max(end, f.O + 1);
+    }
+    // Zeros up to the largest data offset named: every frame's data lies
+    // inside the file, as in a real one.
+    if (end > b.Size())
+        b.Zeros(end - b.Size());
     return b.Data();
 }
 

@@ -14,12 +14,14 @@ using namespace korvane::viewer;
 
 namespace {
 
-// One TS/RA2 frame of w x 8 with flags 4, so that it is listed in both kinds.
+// One TS/RA2 frame of w x 8 with flags 4, so that it is listed in both kinds,
+// and its data.
 std::vector<uint8_t> TSFile(uint16_t w)
 {
     TBytes b;
     b.U16(0).U16(w).U16(8).U16(1);
     b.U16(0).U16(0).U16(w).U16(8).U16(4).U16(0).U32(0).U32(0).U32(0x20);
+    b.Zeros(size_t(w) * 8); // the frame's rows, at 0x20
     return b.Data();
 }
 

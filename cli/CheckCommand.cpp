@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// check FILE...: names every problem the readers found in each sprite file.
+#include "Batch.h"
+#include "Command.h"
+#include "Options.h"
+
+#include "Errors.h"
+#include "SHP.h"
+
+#include <atomic>
+#include <sstream>
+
+namespace korvane::cli {
+
+namespace {
+
+class TCheckCommand : public TCommand {
+public:
+    const char *Usage() const override
+    {
+        return "  check FILE... [--recursive]      one line per problem found in each sprite file;\n"
+               "                                   status 1 when any file has one\n";
+    }
+
+    CLI::App *AddTo(CLI::App &app) override
+    {
+        CLI::App *check = app.add_subcommand("check", "Name every problem found in each sprite file.");
+        check->add_option("FILE", m_files, "Sprite files, folders with --recursive, - for standard input")->required();
+        check->add_flag("-r,--recursive", m_recursive, "Check every sprite file below a folder given");
+        return check;
+    }
+
+    // One line on out per problem ("FILE: frame 3, byte 1234: ..."), a file
+    // that cannot be read or recognised counting as one (its line goes to
+    // err, as with the other commands), then the summary line. Status 1 when
+    // any file has a problem. Files are checked on the batch workers; the
+    // lines come out in input order.
+    int Run(const TContext &context, std::ostream &out, std::ostream &err) override
+    {
+        const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive);
+        std::atomic<size_t> damaged = 0, problems = 0;
+        const auto task = [&](const TInput &input) {
+            TFileResult result;
+            TSHP sprite;
+            std::ostringstream lines, errors;
+            if (!LoadInput(sprite, input, context, errors)) {
+                ++damaged;
+                ++problems;
+                result.Err = errors.str();
+                result.Failed = true;
+                return result;
+            }
+            for (const TLoadWarning &w : sprite.Warnings())
+                lines << input.Path << ": " << FormatWarning(w) << "\n";
+            problems += sprite.Warnings().size();
+            damaged += !sprite.Warnings().empty();
+            result.Out = lines.str();
+            return result;
+        };
+        // The batch's own summary and progress line stay off: check ends
+        // with its summary on out.
+        TBatchVerbosity quiet;
+        quiet.Quiet = true;
+        RunBatch(inputs, task, context, quiet, out, err);
+        const size_t files = inputs.size(), d = damaged, p = problems;
+        out << files << (files == 1 ? " file" : " files") << " checked, " << d << (d == 1 ? " has" : " have")
+            << " problems (" << p << (p == 1 ? " problem" : " problems") << ")\n";
+        return d == 0 ? 0 : 1;
+    }
+
+private:
+    std::vector<std::string> m_files;
+    bool m_recursive = false;
+};
+
+} // namespace
+
+TCommandPtr MakeCheckCommand()
+{
+    return std::make_unique<TCheckCommand>();
+}
+
+} // namespace korvane::cli

@@ -36,20 +36,20 @@ public:
 
     int Run(const TContext &, std::ostream &, std::ostream &err) override
     {
-        if (m_layout == ffTD && m_compressionOption->count() > 0)
+        if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
             throw TUsageError{"--compression only goes with --layout ts"};
         TSHP sprite;
         if (!LoadSprite(sprite, m_in, err))
             return 1;
         try {
-            if (m_layout == ffTD) {
+            if (m_layout == ToIndex(ffTD)) {
                 // Every frame becomes a whole canvas; the writer picks key and
                 // delta frames.
                 SaveTDLayoutFile(sprite, m_out);
             } else {
                 // Whatever layout was read, the same frames are written in the TS/RA2 one.
                 sprite.FileFormat = ffTS;
-                sprite.Compression = static_cast<uint8_t>(m_compression);
+                sprite.Compression = CompressionFromInt(m_compression).value();
                 sprite.SaveToFile(m_out);
             }
         } catch (const ESpriteError &e) {
@@ -62,7 +62,7 @@ public:
 private:
     std::string m_in, m_out;
     int m_compression = 0;
-    int m_layout = ffTS;
+    int m_layout = ToIndex(ffTS);
     CLI::Option *m_compressionOption = nullptr;
 };
 

@@ -42,7 +42,7 @@ std::string FrameFileName(const std::string &dir, int index, const char *ext)
     return (fs::path(dir) / name.str()).string();
 }
 
-bool IsIsoBuilding(uint8_t type)
+bool IsIsoBuilding(TSpriteType type)
 {
     return type == stBuildingIsoSnow || type == stBuildingIsoTemperate || type == stBuildingIsoUrban;
 }
@@ -127,10 +127,8 @@ private:
     {
         TDisplaySettings settings;
         settings.PaletteFolder = context.PaletteFolder;
-        if (m_game >= 0)
-            settings.Game = static_cast<uint8_t>(m_game);
-        if (m_type >= 0)
-            settings.SpriteType = static_cast<uint8_t>(m_type);
+        settings.Game = GameFromInt(m_game);             // none for -1
+        settings.SpriteType = SpriteTypeFromInt(m_type); // none for -1
         settings.PaletteFile = m_palette;
         if (!m_sideColour.empty())
             settings.SideColour = static_cast<uint32_t>(std::stoul(m_sideColour, nullptr, 16));

@@ -32,7 +32,7 @@ public:
     int Run(const TContext &, std::ostream &out, std::ostream &err) override
     {
         try {
-            out << HalveFile(m_file, m_shadows, static_cast<uint8_t>(m_compression)) << "\n";
+            out << HalveFile(m_file, m_shadows, CompressionFromInt(m_compression).value()) << "\n";
         } catch (const std::exception &e) {
             err << "korvane-cli: " << m_file << ": " << e.what() << "\n";
             return 1;

@@ -358,7 +358,7 @@ void RecolourSprite(TSHP &sprite, const TCScheme &scheme)
 }
 
 bool RecolourFile(const std::string &in, const std::string &out, const TCScheme &scheme, bool tdLayout,
-                  uint8_t compression)
+                  TCompression compression)
 {
     TSHP sprite;
     sprite.LoadFromFile(in);

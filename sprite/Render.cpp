@@ -12,7 +12,7 @@ namespace korvane {
 
 namespace {
 
-bool IsIsoType(uint8_t type)
+bool IsIsoType(TSpriteType type)
 {
     return type == stBuildingIsoSnow || type == stBuildingIsoTemperate || type == stBuildingIsoUrban;
 }
@@ -35,7 +35,7 @@ void WriteRamp(TPalette &palette, TRGB colour, int first, int last, int top, int
     }
 }
 
-void WriteRemapRamp(TPalette &palette, uint8_t game, TRGB colour)
+void WriteRemapRamp(TPalette &palette, TGame game, TRGB colour)
 {
     switch (game) {
     case TD:
@@ -180,8 +180,8 @@ void TSHP::RenderFrame(int f)
 
     const bool shadowFrame = IsShadowFrame(f);
     uint8_t shadowIndex = 0;
-    if (TransparentShadows && Game < GameCount && (Game == TD || Game == RA1 || shadowFrame))
-        shadowIndex = ShadowIndexByGame[Game];
+    if (TransparentShadows && ToIndex(Game) < GameCount && (Game == TD || Game == RA1 || shadowFrame))
+        shadowIndex = ShadowIndexByGame[ToIndex(Game)];
 
     // May fail for frame 3 of an iso building (its palette file); the caches
     // then keep the background fill and count as up to date.
@@ -321,7 +321,7 @@ void TSHP::SetAmbient(int16_t value)
     InvalidateFrames();
 }
 
-void TSHP::SetSpriteType(uint8_t type)
+void TSHP::SetSpriteType(TSpriteType type)
 {
     if (type == SpriteType)
         return;
@@ -332,7 +332,7 @@ void TSHP::SetSpriteType(uint8_t type)
     InvalidateFrames();
 }
 
-void TSHP::SetGame(uint8_t game)
+void TSHP::SetGame(TGame game)
 {
     if (game == Game)
         return;

@@ -144,16 +144,16 @@ TEST_F(DefaultData, TheAutomaticChoiceFindsItsOwnFileForEveryGameTheaterAndType)
         for (uint8_t theater = 0; theater < TheaterCount; ++theater)
             for (uint8_t type = 0; type < SpriteTypeCount; ++type) {
                 TSHP sprite;
-                sprite.SetGame(game);
+                sprite.SetGame(GameFromInt(game).value());
                 sprite.Theater = theater;
-                sprite.SetSpriteType(type);
+                sprite.SetSpriteType(SpriteTypeFromInt(type).value());
                 sprite.ChoosePalette(Path("palette"));
                 EXPECT_FALSE(sprite.PaletteName.empty())
                     << GameShortNames[game] << " " << TheaterNames[theater] << " " << SpriteTypeNames[type];
             }
     // Frame 3 of the iso building types.
-    for (uint8_t game : {TS, RA2})
-        for (uint8_t type : {stBuildingIsoSnow, stBuildingIsoTemperate, stBuildingIsoUrban}) {
+    for (TGame game : {TS, RA2})
+        for (TSpriteType type : {stBuildingIsoSnow, stBuildingIsoTemperate, stBuildingIsoUrban}) {
             TSHP sprite;
             sprite.SetGame(game);
             sprite.SetSpriteType(type);
@@ -228,9 +228,9 @@ TEST_F(DefaultData, TheaterPalettesDifferInTheirGroundAndAnimPalettesBurn)
 
 struct TSampleCase {
     const char *File;
-    uint8_t Format;
-    uint8_t Game;
-    uint8_t Type;
+    TFileFormat Format;
+    TGame Game;
+    TSpriteType Type;
     uint8_t Theater;
     int Frames, Width, Height;
     bool Embedded;

@@ -206,8 +206,8 @@ void OpenDialogPreviewTests::PreviewLoop()
     QVERIFY(dialog.Preview->PreviewTimer().isActive());
     dialog.Preview->PreviewGameButtons()[static_cast<size_t>(game)]->click();
     dialog.Preview->PreviewTypeBox->setCurrentIndex(type);
-    QCOMPARE(dialog.Preview->PreviewSprite()->Game, game);
-    QCOMPARE(dialog.Preview->PreviewSprite()->SpriteType, type);
+    QCOMPARE(ToIndex(dialog.Preview->PreviewSprite()->Game), game);
+    QCOMPARE(ToIndex(dialog.Preview->PreviewSprite()->SpriteType), type);
     QCOMPARE(PreviewFrames(dialog, static_cast<int>(shown.size()) - 1), shown);
     QCOMPARE(dialog.Preview->PreviewImage->Image().size(), QSize(8, 8));
 }
@@ -259,8 +259,8 @@ void OpenDialogPreviewTests::GameAndTypeReachMainWindow()
     TTestWindow window(data.Folders());
     auto sprite = std::make_unique<TSHP>();
     sprite->LoadFromFile(ToLibraryPath(dialog.SelectedPath()));
-    window.SetCurrentSprite(std::move(sprite), TSpriteKind{static_cast<uint8_t>(dialog.PressedGame()),
-                                                           static_cast<uint8_t>(dialog.SelectedType())});
+    window.SetCurrentSprite(std::move(sprite), TSpriteKind{GameFromInt(dialog.PressedGame()).value(),
+                                                           SpriteTypeFromInt(dialog.SelectedType()).value()});
     QCOMPARE(window.CurrentSprite()->Game, RA2);
     QCOMPARE(window.CurrentSprite()->SpriteType, stCameo);
     QCOMPARE(window.SelectedGame(), int(RA2));

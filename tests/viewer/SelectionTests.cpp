@@ -123,7 +123,7 @@ void SelectionTests::GameChangeChoosesPalette()
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 12);
 
     panel.GameRA2Button->click();
-    QCOMPARE(window.CurrentSprite()->Game, uint8_t(RA2));
+    QCOMPARE(window.CurrentSprite()->Game, RA2);
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 22);
     // The picture and the grid show the new palette at once.
     QCOMPARE(PixelAt(panel.PaletteImg->Image(), 5, 12 + 5).red(), 22 * 4);
@@ -148,7 +148,7 @@ void SelectionTests::TypeChangeChoosesPalette()
 
     types->setCurrentIndex(stAnimation);
     window.TypeBoxChange();
-    QCOMPARE(window.CurrentSprite()->SpriteType, uint8_t(stAnimation));
+    QCOMPARE(window.CurrentSprite()->SpriteType, stAnimation);
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 13);
 
     // Iso temperate: "unittem" for every frame, the iso palette for frame 3.
@@ -178,7 +178,7 @@ void SelectionTests::HandPickedPaletteStays()
     QCOMPARE(PixelAt(panel.PaletteImg->Image(), 5, 12 + 5).red(), 50 * 4);
 
     panel.GameRA2Button->click();
-    QCOMPARE(window.CurrentSprite()->Game, uint8_t(RA2));
+    QCOMPARE(window.CurrentSprite()->Game, RA2);
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 50);
     panel.TypeBox->setCurrentIndex(stAnimation);
     window.TypeBoxChange();

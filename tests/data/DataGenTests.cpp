@@ -159,7 +159,7 @@ TEST_F(DefaultData, TheAutomaticChoiceFindsItsOwnFileForEveryGameTheaterAndType)
             sprite.SetSpriteType(type);
             sprite.SetPaletteFolder(Path("palette"));
             TPalette iso;
-            EXPECT_NO_THROW(sprite.GetIsoPalette(iso)) << GameShortNames[game] << " " << SpriteTypeNames[type];
+            EXPECT_NO_THROW(sprite.GetIsoPalette(iso)) << GameShortName(game) << " " << SpriteTypeName(type);
         }
 }
 
@@ -393,7 +393,7 @@ TEST_F(DefaultData, TheBeaconBringsItsOwnPalette)
 {
     TSHP beacon;
     beacon.LoadFromFile(Path("SHPs/ra2-beacon.shp"));
-    const TPalette expected = AsLoaded(MakePalette(TPaletteFile{-1, "Sunset"}));
+    const TPalette expected = AsLoaded(MakePalette(TPaletteFile{std::nullopt, "Sunset"}));
     EXPECT_EQ(beacon.Palette[200], expected[200]);
     EXPECT_EQ(beacon.Palette[255], expected[255]);
 }

@@ -310,7 +310,7 @@ void ColourSwitcherTests::TrackBarRangeAndWrap()
     QFETCH(int, frames);
     QFETCH(int, type);
     QFETCH(int, maximum);
-    TSwitcherFixture f(frames, static_cast<uint8_t>(type));
+    TSwitcherFixture f(frames, SpriteTypeFromInt(type).value());
     f.Dialog->FormShow();
     QCOMPARE(f.Dialog->TrackBar->minimum(), 0);
     QCOMPARE(f.Dialog->TrackBar->maximum(), maximum);

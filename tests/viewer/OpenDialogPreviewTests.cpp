@@ -223,7 +223,7 @@ void OpenDialogPreviewTests::GameChangeReloadsPaletteAndLabel()
     TSHP &sprite = *dialog.Preview->PreviewSprite();
     QCOMPARE(dialog.PressedGame(), int(TD));
     QVERIFY(dialog.Preview->PrevGameTD->isChecked());
-    dialog.Preview->PreviewTypeBox->setCurrentIndex(stUnit);
+    dialog.Preview->PreviewTypeBox->setCurrentIndex(ToIndex(stUnit));
     QCOMPARE(PaletteMarker(sprite), 11);
     const QString size =
         QStringLiteral("%1x%2\n%3 Frame(s)\n").arg(sprite.Width).arg(sprite.Height).arg(sprite.FrameCount());
@@ -249,7 +249,7 @@ void OpenDialogPreviewTests::GameAndTypeReachMainWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.SelectRow(dialog.RowOf(QStringLiteral("cameo.shp")));
     dialog.Preview->PrevGameRA2->click();
-    dialog.Preview->PreviewTypeBox->setCurrentIndex(stCameo);
+    dialog.Preview->PreviewTypeBox->setCurrentIndex(ToIndex(stCameo));
     QTest::mouseClick(dialog.OkButton, Qt::LeftButton);
     QVERIFY(dialog.Accepted());
     QCOMPARE(dialog.PressedGame(), int(RA2));

@@ -83,7 +83,8 @@ void FillRows(std::vector<uint8_t> &rgb, size_t width, size_t height, TRGB colou
 
 THSL RGBToHSL(TRGB colour)
 {
-    const float r = colour.R / 255.0f, g = colour.G / 255.0f, b = colour.B / 255.0f;
+    const float r = static_cast<float>(colour.R) / 255.0f, g = static_cast<float>(colour.G) / 255.0f,
+                b = static_cast<float>(colour.B) / 255.0f;
     const float maxC = std::max({r, g, b}), minC = std::min({r, g, b});
     THSL hsl;
     hsl.L = (maxC + minC) / 2;
@@ -150,7 +151,7 @@ void TSHP::BuildRenderPalette(int f, TPalette &destination)
         WriteRemapRamp(destination, Game, RemapColour);
     if (Ambient != 0) {
         // Entry 0 and the fixed entries 240 to 254 keep their colours.
-        const float offset = Ambient / 255.0f;
+        const float offset = static_cast<float>(Ambient) / 255.0f;
         for (size_t n = 1; n <= 239; ++n)
             destination[n] = ShiftLightness(destination[n], offset);
         destination[255] = ShiftLightness(destination[255], offset);
@@ -164,7 +165,7 @@ void TSHP::RenderFrame(int f)
         return;
     if (Width <= 0 || Height <= 0)
         return;
-    const size_t width = static_cast<size_t>(Width), height = static_cast<size_t>(Height);
+    const auto width = static_cast<size_t>(Width), height = static_cast<size_t>(Height);
     const size_t canvas = width * height;
     // The caches take 4 bytes a canvas pixel. A file can give a huge canvas
     // with frames that hold no pixels at all, which loads within the limit;

@@ -26,7 +26,7 @@ private:
 // colours (side-colour ramp included) with a few transparent holes; shadows
 // are flat index-1 ellipses. Boxes keep a transparent margin, as many real
 // files do.
-void MakeUnitSprite(TSHP &sprite, int frames, int width, int height, uint64_t seed);
+void MakeUnitSprite(korvane::TSHP &sprite, int frames, int width, int height, uint64_t seed);
 
 // The unit of the read, write and render figures: 500 frames of 200 x 200.
 inline constexpr int UnitFrames = 500, UnitSize = 200;
@@ -35,14 +35,14 @@ inline constexpr uint64_t UnitSeed = 7;
 std::string UnitShape();
 
 // The canvas bytes of every frame: what a reader produces.
-uint64_t CanvasBytes(const TSHP &sprite);
+uint64_t CanvasBytes(const korvane::TSHP &sprite);
 // Bytes of the frames' boxes.
-uint64_t BoxBytes(const TSHP &sprite);
+uint64_t BoxBytes(const korvane::TSHP &sprite);
 
 // The TS/RA2 file of a sprite (rows coded with the library's RLECompress). compress(index, compressedSize, rawSize)
 // chooses the frame's form; frames with an empty box get offset 0.
 using TCompressChoice = std::function<bool(int, size_t, size_t)>;
-std::vector<uint8_t> EncodeTSFile(const TSHP &sprite, const TCompressChoice &compress);
+std::vector<uint8_t> EncodeTSFile(const korvane::TSHP &sprite, const TCompressChoice &compress);
 // The forms of the writer's modes, for files made without the writer.
 bool AutoCompress(int, size_t compressed, size_t raw);
 TCompressChoice HalfCompress(int frames);

@@ -10,8 +10,6 @@
 
 #include <malloc.h>
 
-using namespace korvane;
-
 namespace {
 
 std::set<TWorkingSet> &BaselineSizes()

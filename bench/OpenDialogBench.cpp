@@ -60,7 +60,7 @@ QString ScreenfulFolder()
     for (const char *sub : {"ts", "cnc"}) {
         const QDir from(QString::fromLocal8Bit(corpus.c_str()) + QLatin1Char('/') + QString::fromLatin1(sub));
         for (const QFileInfo &file : from.entryInfoList({QStringLiteral("*.shp")}, QDir::Files, QDir::Name)) {
-            if (copied == 30 || !IsSHP(file.filePath().toLocal8Bit().toStdString()))
+            if (copied == 30 || !korvane::IsSHP(file.filePath().toLocal8Bit().toStdString()))
                 continue;
             QFile::copy(file.filePath(), folder + QLatin1Char('/') + file.fileName());
             ++copied;

@@ -27,7 +27,7 @@ void RegisterWrites()
     const char *const modeNames[] = {"auto", "half", "all", "none"};
     for (uint8_t mode = 0; mode < 4; ++mode) {
         auto sprite = NewUnit();
-        sprite->Compression = mode;
+        sprite->Compression = CompressionFromInt(mode).value();
         // One write first: its size is what every iteration produces, and the
         // file must read back as the sprite.
         TMemoryStream first;

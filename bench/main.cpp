@@ -8,8 +8,6 @@
 
 #include <malloc.h>
 
-using namespace korvane;
-
 int main(int argc, char **argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--child") == 0)

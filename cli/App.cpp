@@ -103,6 +103,7 @@ int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
     // As before, an option given twice takes its last value.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     std::vector<std::pair<CLI::App *, TCommand *>> subcommands;
+    subcommands.reserve(commands.size());
     for (const TCommandPtr &command : commands)
         subcommands.emplace_back(command->AddTo(app), command.get());
     std::string helpTopic;

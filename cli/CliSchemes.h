@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "SHP.h"
+
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -33,7 +35,7 @@ struct TRecolourOptions {
     std::string In;
     std::string Out;
     std::string Scheme; // a position in the list or a name
-    uint8_t Compression = 0;
+    TCompression Compression = cmAuto;
     bool TDLayout = false;
 };
 

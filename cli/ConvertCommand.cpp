@@ -42,13 +42,13 @@ public:
 
     int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
-        if (m_layout == ffTD && m_compressionOption->count() > 0)
+        if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
             throw TUsageError{"--compression only goes with --layout ts"};
         const std::vector<TInput> inputs = ExpandInputs({m_in}, false);
         TSHP sprite;
         if (!LoadInput(sprite, inputs.front(), context, err, false))
             return 1;
-        if (m_layout == ffTS && m_layoutOption->count() == 0 && ReplacesTDFile(sprite)) {
+        if (m_layout == ToIndex(ffTS) && m_layoutOption->count() == 0 && ReplacesTDFile(sprite)) {
             err << "korvane-cli: " << m_out
                 << " is a TD/RA1 SHP file; give --layout ts to replace it with the TS/RA2 layout, or --layout td to "
                    "keep its layout\n";
@@ -59,24 +59,24 @@ public:
                 // Written in memory first: nothing reaches standard output
                 // when the writer refuses the sprite.
                 TMemoryStream stream;
-                if (m_layout == ffTD) {
+                if (m_layout == ToIndex(ffTD)) {
                     WriteTDLayout(sprite, stream);
                 } else {
                     sprite.FileFormat = ffTS;
-                    sprite.Compression = static_cast<uint8_t>(m_compression);
+                    sprite.Compression = CompressionFromInt(m_compression).value();
                     sprite.SaveToStream(stream);
                 }
                 out.write(reinterpret_cast<const char *>(stream.Data().data()),
                           static_cast<std::streamsize>(stream.Data().size()));
                 out.flush();
-            } else if (m_layout == ffTD) {
+            } else if (m_layout == ToIndex(ffTD)) {
                 // Every frame becomes a whole canvas; the writer picks key and
                 // delta frames.
                 SaveTDLayoutFile(sprite, m_out);
             } else {
                 // Whatever layout was read, the same frames are written in the TS/RA2 one.
                 sprite.FileFormat = ffTS;
-                sprite.Compression = static_cast<uint8_t>(m_compression);
+                sprite.Compression = CompressionFromInt(m_compression).value();
                 sprite.SaveToFile(m_out);
             }
         } catch (const ESpriteError &e) {
@@ -106,7 +106,7 @@ private:
 
     std::string m_in, m_out;
     int m_compression = 0;
-    int m_layout = ffTS;
+    int m_layout = ToIndex(ffTS);
     CLI::Option *m_compressionOption = nullptr;
     CLI::Option *m_layoutOption = nullptr;
 };

@@ -52,7 +52,7 @@ const char *const ExportUsage =
     "  export --format gif|apng FILE... --out DIR [--fps N] [--scale N] [display options of png]\n"
     "                                   write the animation as <name>.gif or an animated <name>.png\n";
 
-bool IsIsoBuilding(uint8_t type)
+bool IsIsoBuilding(TSpriteType type)
 {
     return type == stBuildingIsoSnow || type == stBuildingIsoTemperate || type == stBuildingIsoUrban;
 }
@@ -232,10 +232,8 @@ private:
     {
         TDisplaySettings settings;
         settings.PaletteFolder = context.PaletteFolder;
-        if (m_game >= 0)
-            settings.Game = static_cast<uint8_t>(m_game);
-        if (m_type >= 0)
-            settings.SpriteType = static_cast<uint8_t>(m_type);
+        settings.Game = GameFromInt(m_game);             // none for -1
+        settings.SpriteType = SpriteTypeFromInt(m_type); // none for -1
         if (!m_palette.empty()) {
             const std::string found =
                 FindPalette(m_palette, PaletteFolderOf(context), settings.Game.value_or(sprite.Game));

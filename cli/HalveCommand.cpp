@@ -53,7 +53,7 @@ public:
                 return result;
             }
             try {
-                result.Out = HalveFile(input.Path, m_shadows, static_cast<uint8_t>(m_compression)) + "\n";
+                result.Out = HalveFile(input.Path, m_shadows, CompressionFromInt(m_compression).value()) + "\n";
             } catch (const std::exception &e) {
                 result.Err = "korvane-cli: " + input.Path + ": " + e.what() + "\n";
                 result.Failed = true;

@@ -96,7 +96,7 @@ public:
         }
         if (m_frames > 0)
             options.FrameCount = m_frames;
-        options.Compression = static_cast<uint8_t>(m_compression);
+        options.Compression = CompressionFromInt(m_compression).value();
         try {
             ImportSpriteMapFile(m_sheet, output, options);
         } catch (const ESpriteError &e) {

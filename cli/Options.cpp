@@ -62,7 +62,7 @@ const TChoices &CompressionChoices()
 
 const TChoices &LayoutChoices()
 {
-    static const TChoices choices = {{"ts", ffTS}, {"td", ffTD}};
+    static const TChoices choices = {{"ts", ToIndex(ffTS)}, {"td", ToIndex(ffTD)}};
     return choices;
 }
 
@@ -116,7 +116,7 @@ CLI::Validator NotEmpty(const std::string &what)
         [what](std::string &value) -> std::string { return value.empty() ? "needs " + what : std::string(); }, "");
 }
 
-const char *FormatName(uint8_t format)
+const char *FormatName(TFileFormat format)
 {
     switch (format) {
     case ffTS:

@@ -25,7 +25,7 @@ const TChoices &GameChoices();
 const TChoices &SpriteTypeChoices();
 // --compression: "0" to "3", the TS/RA2 writer's compression modes.
 const TChoices &CompressionChoices();
-// --layout: "ts" (ffTS), "td" (ffTD).
+// --layout: "ts" (ffTS), "td" (ffTD), as ToIndex numbers.
 const TChoices &LayoutChoices();
 
 // A CLI11 transformer that accepts exactly the names of choices (in any case
@@ -48,7 +48,7 @@ CLI::Validator WholeNumber(int low, int high);
 CLI::Validator NotEmpty(const std::string &what);
 
 // "ts", "td" or "none", as info prints the layout read.
-const char *FormatName(uint8_t format);
+const char *FormatName(TFileFormat format);
 
 // Loads a sprite; returns false, with "korvane-cli: FILE: reason" on err,
 // when the file can't be read or no reader accepts it.

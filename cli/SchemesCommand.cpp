@@ -79,17 +79,17 @@ public:
 
     int Run(const TContext &, std::ostream &out, std::ostream &err) override
     {
-        if (m_layout == ffTD && m_compressionOption->count() > 0)
+        if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
             throw TUsageError{"--compression only goes with --layout ts"};
-        m_options.Compression = static_cast<uint8_t>(m_compression);
-        m_options.TDLayout = m_layout == ffTD;
+        m_options.Compression = CompressionFromInt(m_compression).value();
+        m_options.TDLayout = m_layout == ToIndex(ffTD);
         return RunRecolour(m_options, out, err);
     }
 
 private:
     TRecolourOptions m_options;
     int m_compression = 0;
-    int m_layout = ffTS;
+    int m_layout = ToIndex(ffTS);
     CLI::Option *m_compressionOption = nullptr;
 };
 

@@ -17,17 +17,17 @@ constexpr int Size = BackgroundSize;
 constexpr int Cells = 8; // noise cells across one tile: the noise repeats with the tile
 
 // A colour between two ramp entries of a theater palette.
-TColour Shade(int game, const char *palette, TRamp ramp, double shade)
+TColour Shade(TGame game, const char *palette, TRamp ramp, double shade)
 {
-    static std::map<std::pair<int, std::string>, TColours> cache;
+    static std::map<std::pair<TGame, std::string>, TColours> cache;
     auto it = cache.find({game, palette});
     if (it == cache.end())
         it = cache.emplace(std::make_pair(game, std::string(palette)), MakePalette(TPaletteFile{game, palette})).first;
     const TColours &pal = it->second;
     const double s = std::clamp(shade, 0.0, RampLength - 1.0);
     const int a = static_cast<int>(s);
-    const TColour c0 = pal[RampIndex(static_cast<uint8_t>(game), ramp, a)];
-    const TColour c1 = pal[RampIndex(static_cast<uint8_t>(game), ramp, a + 1)];
+    const TColour c0 = pal[RampIndex(game, ramp, a)];
+    const TColour c1 = pal[RampIndex(game, ramp, a + 1)];
     const double f = s - a;
     auto mix = [f](uint8_t x, uint8_t y) { return static_cast<uint8_t>(x + (y - x) * f); };
     return TColour{mix(c0.R, c1.R), mix(c0.G, c1.G), mix(c0.B, c1.B)};

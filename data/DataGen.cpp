@@ -60,7 +60,7 @@ private:
 void WritePalettes(TWriter &out)
 {
     for (const TPaletteFile &file : DefaultPaletteFiles()) {
-        const std::string folder = file.Game >= 0 ? GameShortNames[file.Game] : "User";
+        const std::string folder = file.Game ? GameShortName(*file.Game) : "User";
         out.Bytes("palette/" + folder + "/" + file.Name + ".pal", PaletteFileBytes(MakePalette(file)));
     }
 }

@@ -263,7 +263,7 @@ void TCanvas::Triangle(const double *sx, const double *sy, const double *depth, 
         }
 }
 
-void TCanvas::DrawModel(const TModel &model, const TView &view, uint8_t game)
+void TCanvas::DrawModel(const TModel &model, const TView &view, TGame game)
 {
     const TVec3 toViewer = ViewDirection(view);
     const TVec3 light = Normalised(view.Light);

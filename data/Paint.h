@@ -74,7 +74,7 @@ public:
     std::vector<uint8_t> &Pixels() { return m_pixels; }
 
     // Draws the model shaded into the game's ramps over what is there.
-    void DrawModel(const TModel &model, const TView &view, uint8_t game);
+    void DrawModel(const TModel &model, const TView &view, TGame game);
     // Fills the model's shadow on the ground (z = 0) with index; only empty
     // pixels are filled when onlyEmpty is set.
     void DrawShadow(const TModel &model, const TView &view, uint8_t index, bool onlyEmpty);

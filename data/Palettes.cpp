@@ -129,7 +129,7 @@ std::string TheaterOfPalette(const std::string &name)
 
 // Slot (1..14) of each ramp; the remap ramp swaps places with whatever sits
 // in the game's remap range.
-std::array<uint8_t, RampCount> SlotsOf(uint8_t game)
+std::array<uint8_t, RampCount> SlotsOf(TGame game)
 {
     std::array<uint8_t, RampCount> slots{};
     for (int r = 0; r < RampCount; ++r)
@@ -178,14 +178,14 @@ const TColour Lights[LightCount] = {
     C(236, 208, 88), C(216, 180, 64), C(188, 148, 44),  C(152, 112, 28),  C(112, 76, 16),
 };
 
-TColours GamePalette(uint8_t game, const std::string &name)
+TColours GamePalette(TGame game, const std::string &name)
 {
     TColours pal{};
     std::copy(std::begin(Specials), std::end(Specials), pal.begin());
     const TTheater &theater = TheaterByKey(TheaterOfPalette(name));
     for (int r = 0; r < RampCount; ++r) {
         const auto ramp = static_cast<TRamp>(r);
-        const TRampSpec &spec = ramp == rpRemap      ? RemapRamps[game]
+        const TRampSpec &spec = ramp == rpRemap      ? RemapRamps[ToIndex(game)]
                                 : ramp == rpTerrainA ? theater.A
                                 : ramp == rpTerrainB ? theater.B
                                 : ramp == rpTerrainC ? theater.C
@@ -213,12 +213,12 @@ TColours GradientPalette(std::initializer_list<TColour> stops)
 
 } // namespace
 
-uint8_t RampBase(uint8_t game, TRamp ramp)
+uint8_t RampBase(TGame game, TRamp ramp)
 {
     return static_cast<uint8_t>(SlotsOf(game)[ramp] * RampLength);
 }
 
-uint8_t RampIndex(uint8_t game, TRamp ramp, int shade)
+uint8_t RampIndex(TGame game, TRamp ramp, int shade)
 {
     return static_cast<uint8_t>(RampBase(game, ramp) + std::clamp(shade, 0, RampLength - 1));
 }
@@ -226,20 +226,36 @@ uint8_t RampIndex(uint8_t game, TRamp ramp, int shade)
 std::vector<TPaletteFile> DefaultPaletteFiles()
 {
     return {
-        {TD, "temperat"},  {TD, "desert"},   {TD, "winter"},                                      //
-        {RA1, "temperat"}, {RA1, "snow"},    {RA1, "interior"},                                   //
-        {TS, "unittem"},   {TS, "anim"},     {TS, "cameo"},     {TS, "isotem"},  {TS, "isosno"},  //
-        {TS, "isourb"},                                                                           //
-        {RA2, "unittem"},  {RA2, "anim"},    {RA2, "cameo"},    {RA2, "isotem"}, {RA2, "isosno"}, //
-        {RA2, "isourb"},   {RA2, "isolun"},  {RA2, "isodes"},   {RA2, "isourn"},                  //
-        {-1, "Sunset"},    {-1, "Deep Sea"},
+        {TD, "temperat"},
+        {TD, "desert"},
+        {TD, "winter"}, //
+        {RA1, "temperat"},
+        {RA1, "snow"},
+        {RA1, "interior"}, //
+        {TS, "unittem"},
+        {TS, "anim"},
+        {TS, "cameo"},
+        {TS, "isotem"},
+        {TS, "isosno"}, //
+        {TS, "isourb"}, //
+        {RA2, "unittem"},
+        {RA2, "anim"},
+        {RA2, "cameo"},
+        {RA2, "isotem"},
+        {RA2, "isosno"}, //
+        {RA2, "isourb"},
+        {RA2, "isolun"},
+        {RA2, "isodes"},
+        {RA2, "isourn"}, //
+        {std::nullopt, "Sunset"},
+        {std::nullopt, "Deep Sea"},
     };
 }
 
 TColours MakePalette(const TPaletteFile &file)
 {
-    if (file.Game >= 0)
-        return GamePalette(static_cast<uint8_t>(file.Game), file.Name);
+    if (file.Game)
+        return GamePalette(*file.Game, file.Name);
     if (file.Name == "Sunset")
         return GradientPalette(
             {C(16, 8, 48), C(96, 24, 120), C(220, 48, 72), C(252, 148, 40), C(255, 236, 150), C(255, 255, 255)});

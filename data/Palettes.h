@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,18 +56,18 @@ struct TColour {
 using TColours = std::array<TColour, 256>;
 
 // The first palette entry of a ramp in the game's palettes.
-uint8_t RampBase(uint8_t game, TRamp ramp);
+uint8_t RampBase(TGame game, TRamp ramp);
 // Entry shade (0 brightest .. 15 darkest, clamped) of a ramp.
-uint8_t RampIndex(uint8_t game, TRamp ramp, int shade);
+uint8_t RampIndex(TGame game, TRamp ramp, int shade);
 inline uint8_t LightIndex(TLight light)
 {
     return static_cast<uint8_t>(ixLightFirst + light);
 }
 
 // One palette file of the default set: palette/<GameShortNames[Game]>/<Name>.pal,
-// or palette/User/<Name>.pal for the user palettes (Game < 0).
+// or palette/User/<Name>.pal for the user palettes (no Game).
 struct TPaletteFile {
-    int Game;
+    std::optional<TGame> Game;
     std::string Name;
 };
 

@@ -294,7 +294,7 @@ TSampleSprite RA2Silo()
 }
 
 // A cameo: sky over ground, the picture, and a bevelled frame.
-TCanvas CameoBackground(int w, int h, uint8_t game, TRamp sky, TRamp ground)
+TCanvas CameoBackground(int w, int h, TGame game, TRamp sky, TRamp ground)
 {
     TCanvas c(w, h);
     const int horizon = h * 3 / 5;
@@ -309,7 +309,7 @@ TCanvas CameoBackground(int w, int h, uint8_t game, TRamp sky, TRamp ground)
     return c;
 }
 
-void CameoFrame(TCanvas &c, uint8_t game, TRamp frame)
+void CameoFrame(TCanvas &c, TGame game, TRamp frame)
 {
     const int w = c.Width(), h = c.Height();
     for (int y = 0; y < h; ++y)
@@ -449,7 +449,7 @@ TSampleSprite RA2Beacon()
     auto sprite = NewSprite(frames, true);
     // The palette: dark violet through orange to white; entry 0 the
     // background colour of the default palettes.
-    const TColours colours = MakePalette(TPaletteFile{-1, "Sunset"});
+    const TColours colours = MakePalette(TPaletteFile{std::nullopt, "Sunset"});
     TPalette palette = AsLoaded(colours);
     palette[0] = RGBTriple(104, 56, 140);
     std::copy(palette.begin(), palette.end(), sprite->Palette.begin());
@@ -484,8 +484,8 @@ std::vector<uint8_t> ExtraBlock(const TSHP &sprite)
     std::vector<uint8_t> block(778, 0);
     const auto *palette = reinterpret_cast<const uint8_t *>(sprite.Palette.data());
     std::copy(palette, palette + 768, block.begin());
-    block[768] = sprite.Game;
-    block[769] = sprite.SpriteType;
+    block[768] = static_cast<uint8_t>(ToIndex(sprite.Game));
+    block[769] = static_cast<uint8_t>(ToIndex(sprite.SpriteType));
     const char magic[5] = {'E', 'X', 'T', 'R', 'A'};
     std::copy(magic, magic + 5, block.begin() + 773);
     return block;

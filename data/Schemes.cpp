@@ -44,13 +44,13 @@ std::array<uint8_t, 256> Identity()
 
 // Moves every entry of ramp `from` onto ramp `to`, shade for shade, shifted
 // by shift shades towards dark.
-void MapRamp(std::array<uint8_t, 256> &d, uint8_t game, TRamp from, TRamp to, int shift = 0)
+void MapRamp(std::array<uint8_t, 256> &d, TGame game, TRamp from, TRamp to, int shift = 0)
 {
     for (int s = 0; s < RampLength; ++s)
         d[RampIndex(game, from, s)] = RampIndex(game, to, s + shift);
 }
 
-TSchemeDef Ramp(const char *name, uint8_t category, uint8_t game, std::initializer_list<std::pair<TRamp, TRamp>> moves,
+TSchemeDef Ramp(const char *name, uint8_t category, TGame game, std::initializer_list<std::pair<TRamp, TRamp>> moves,
                 int shift = 0)
 {
     TSchemeDef s{name, category, Identity()};
@@ -65,7 +65,7 @@ int Luma(const TColour &c)
 }
 
 // Every ramp entry onto the entry of `target` closest in brightness.
-TSchemeDef ByBrightness(const char *name, uint8_t category, uint8_t game, TRamp target)
+TSchemeDef ByBrightness(const char *name, uint8_t category, TGame game, TRamp target)
 {
     const TColours pal = MakePalette(TPaletteFile{game, "unittem"});
     TSchemeDef s{name, category, Identity()};
@@ -83,7 +83,7 @@ TSchemeDef ByBrightness(const char *name, uint8_t category, uint8_t game, TRamp 
     return s;
 }
 
-TSchemeDef ReversedRamps(const char *name, uint8_t category, uint8_t game)
+TSchemeDef ReversedRamps(const char *name, uint8_t category, TGame game)
 {
     TSchemeDef s{name, category, Identity()};
     for (int r = 0; r < RampCount; ++r)
@@ -93,7 +93,7 @@ TSchemeDef ReversedRamps(const char *name, uint8_t category, uint8_t game)
     return s;
 }
 
-TSchemeDef LightsOut(const char *name, uint8_t category, uint8_t game)
+TSchemeDef LightsOut(const char *name, uint8_t category, TGame game)
 {
     TSchemeDef s{name, category, Identity()};
     for (int i = 0; i < LightCount; ++i)

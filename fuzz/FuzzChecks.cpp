@@ -214,9 +214,9 @@ bool BoxEmpty(const TSHPFrame &f)
     return f.Width == 0 || f.Height == 0;
 }
 
-bool WriterCompresses(uint8_t mode, int index, int count)
+bool WriterCompresses(TCompression mode, int index, int count)
 {
-    return mode == 0 || mode == 2 || (mode == 1 && index < count / 2);
+    return mode == cmAuto || mode == cmAll || (mode == cmHalf && index < count / 2);
 }
 
 // The frame headers and the data layout of a file WriteTS wrote for sprite.
@@ -255,7 +255,7 @@ void CheckWrittenHeaders(const TSHP &sprite, const std::vector<uint8_t> &file)
         const std::vector<uint8_t> code = RLECompress(box.data(), f.Width, f.Height);
         const bool compressed = (flags & TSFlagCompressed) != 0;
         const bool expected = WriterCompresses(sprite.Compression, fi, sprite.FrameCount()) &&
-                              (sprite.Compression != 0 || code.size() < box.size());
+                              (sprite.Compression != cmAuto || code.size() < box.size());
         RequireFrame(compressed == expected, fi, "compression decision does not follow the mode");
         const std::vector<uint8_t> &data = compressed ? code : box;
         RequireFrame(file.size() - offset >= data.size() &&
@@ -303,7 +303,7 @@ void CheckLoadFromStream(std::span<const uint8_t> input)
     sprite.HeadersOnly = (mode & lmHeadersOnly) != 0;
     const TPalette initialPalette = sprite.Palette;
     const int32_t initialWidth = sprite.Width, initialHeight = sprite.Height;
-    const uint8_t initialGame = sprite.Game;
+    const TGame initialGame = sprite.Game;
     try {
         sprite.LoadFromStream(stream);
     } catch (const EMemoryLimit &) {
@@ -314,8 +314,8 @@ void CheckLoadFromStream(std::span<const uint8_t> input)
         return;
     }
 
-    Require(sprite.Game < GameCount, "game out of range");
-    Require(sprite.SpriteType < SpriteTypeCount, "sprite type out of range");
+    Require(ToIndex(sprite.Game) < GameCount, "game out of range");
+    Require(ToIndex(sprite.SpriteType) < SpriteTypeCount, "sprite type out of range");
     Require(!looksTS || sprite.FileFormat == ffTS, "IsTSSHP accepts a file that ReadTS refuses");
     Require(!looksTD || sprite.FileFormat != ffNone, "IsTDSHP accepts a file that no reader reads");
     Require(sprite.EmbeddedPalette || sprite.Palette == initialPalette, "palette changed without an EXTRA block");
@@ -455,7 +455,8 @@ void CheckWriteTSRoundTrip(std::span<const uint8_t> input)
     TSHP sprite;
     if (!LoadFully(sprite, file))
         return;
-    sprite.Compression = mode & 7;
+    // Modes 4 to 7 are no mode of the writer: it writes every frame raw.
+    sprite.Compression = static_cast<TCompression>(mode & 7);
     const unsigned force = mode >> 3; // bits 0, 2, 3, 4, 5 of the flags word
     sprite.ForceFlags = static_cast<uint16_t>((force & 1) | ((force >> 1) << 2));
     sprite.FileFormat = ffTS; // a TD/RA1 sprite is converted, as korvane-cli convert does

@@ -208,7 +208,7 @@ TFrmMain::THalveOutcome TFrmMain::Halve()
         TWaitCursor wait;
         try {
             const std::string written = HalveFile(LocalPath(FilenameEdit->text()), HasShadowsCheck->isChecked(),
-                                                  static_cast<uint8_t>(CompressionIndex()));
+                                                  CompressionFromInt(CompressionIndex()).value_or(cmNone));
             outcome = {true, QFile::decodeName(QByteArray::fromStdString(written)), DoneText};
         } catch (const std::exception &e) {
             outcome = {false, {}, LocalText(e.what())};

@@ -171,7 +171,7 @@ void ReadColourTable(std::span<const uint8_t> bytes, const THeader &h, TBitmap8 
 
 void ReadUncompressed(std::span<const uint8_t> bytes, const THeader &h, TBitmap8 &bitmap)
 {
-    const size_t width = static_cast<size_t>(h.Width);
+    const auto width = static_cast<size_t>(h.Width);
     const size_t stride = (width + 3) & ~size_t(3);
     for (int64_t r = 0; r < h.Height; ++r) {
         const int64_t y = h.TopDown ? r : h.Height - 1 - r;
@@ -268,7 +268,7 @@ void WriteBMP(const TBitmap8 &bitmap, TStream &stream)
         throw ESpriteError("A bitmap without pixels cannot be written as a BMP file.");
     const uint64_t stride = (uint64_t(bitmap.Width) + 3) & ~uint64_t(3);
     const uint64_t imageSize = stride * uint64_t(bitmap.Height);
-    constexpr uint32_t dataOffset = FileHeaderSize + InfoHeaderSize + TableEntries * 4;
+    constexpr uint32_t dataOffset = FileHeaderSize + InfoHeaderSize + size_t(TableEntries) * 4;
     if (imageSize + dataOffset > 0xFFFFFFFFu || bitmap.Width > std::numeric_limits<int32_t>::max())
         throw ESpriteError("A bitmap of " + Num(uint64_t(bitmap.Width)) + " x " + Num(uint64_t(bitmap.Height)) +
                            " pixels is too large for a BMP file.");

@@ -319,7 +319,7 @@ TBitmap24 DrawSchemePalette(const TPalette &palette, const TCScheme &scheme, con
     picture.SetSize(16 * cell, 16 * cell);
     const TBitmap24 &checker = Checker12();
     for (int i = 0; i < 256; ++i) {
-        const size_t index = static_cast<size_t>(i);
+        const auto index = static_cast<size_t>(i);
         const bool shown = used[index] && scheme.Data[index] != i;
         const TRGB colour = palette[index];
         const int left = (i / 16) * cell, top = (i % 16) * cell;
@@ -329,7 +329,7 @@ TBitmap24 DrawSchemePalette(const TPalette &palette, const TCScheme &scheme, con
                 std::memcpy(row, checker.Row(y), static_cast<size_t>(cell) * 3);
                 continue;
             }
-            for (int x = 0; x < cell; ++x) {
+            for (size_t x = 0; x < static_cast<size_t>(cell); ++x) {
                 row[x * 3] = colour.B;
                 row[x * 3 + 1] = colour.G;
                 row[x * 3 + 2] = colour.R;
@@ -358,7 +358,7 @@ void RecolourSprite(TSHP &sprite, const TCScheme &scheme)
 }
 
 bool RecolourFile(const std::string &in, const std::string &out, const TCScheme &scheme, bool tdLayout,
-                  uint8_t compression)
+                  TCompression compression)
 {
     TSHP sprite;
     sprite.LoadFromFile(in);

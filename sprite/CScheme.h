@@ -137,12 +137,12 @@ void RecolourSprite(TSHP &sprite, const TCScheme &scheme);
 
 // The whole recolour job of a batch run: loads in (any layout a reader
 // accepts), recolours it (RecolourSprite) and writes it to out through the
-// replacing writer: in the TS/RA2 layout with the writer's compression mode
-// 0 to 3, or with tdLayout in the TD/RA1 layout (compression unused). Returns
+// replacing writer: in the TS/RA2 layout with the writer's compression mode,
+// or with tdLayout in the TD/RA1 layout (compression unused). Returns
 // false, writing nothing, when no reader accepts in. Throws the loader's and
 // the writers' errors (EFileError, EMemoryLimit, ESpriteError).
 bool RecolourFile(const std::string &in, const std::string &out, const TCScheme &scheme, bool tdLayout,
-                  uint8_t compression);
+                  TCompression compression);
 
 // The scheme a user names: a text of decimal digits only is a position in
 // list; any other text is a scheme name, matched exactly first and then

@@ -8,9 +8,9 @@ namespace korvane {
 
 void ApplyDisplaySettings(TSHP &sprite, const TDisplaySettings &settings)
 {
-    if (settings.Game && *settings.Game >= GameCount)
+    if (settings.Game && ToIndex(*settings.Game) >= GameCount)
         throw EAssertionFailed("ApplyDisplaySettings - Game out of range", "DisplaySettings");
-    if (settings.SpriteType && *settings.SpriteType >= SpriteTypeCount)
+    if (settings.SpriteType && ToIndex(*settings.SpriteType) >= SpriteTypeCount)
         throw EAssertionFailed("ApplyDisplaySettings - SpriteType out of range", "DisplaySettings");
 
     if (!settings.PaletteFolder.empty())

@@ -13,12 +13,12 @@ namespace korvane {
 
 // The state of the controls that act on how a sprite is drawn.
 struct TDisplaySettings {
-    std::optional<uint8_t> Game;        // a game chosen by hand (0 to 3); none keeps the sprite's own
-    std::optional<uint8_t> SpriteType;  // a sprite type chosen by hand (0 to 6); none keeps the sprite's own
-    std::string PaletteFile;            // a palette file picked by hand; empty for the automatic choice
-    std::string PaletteFolder;          // palette folder of the sprite; empty keeps the sprite's own
-    std::optional<uint32_t> SideColour; // packed 0x00RRGGBB; none switches the side colour off
-    int16_t Luminosity = 0;             // the luminosity offset, -50 to 50 in the windows
+    std::optional<TGame> Game;             // a game chosen by hand; none keeps the sprite's own
+    std::optional<TSpriteType> SpriteType; // a sprite type chosen by hand; none keeps the sprite's own
+    std::string PaletteFile;               // a palette file picked by hand; empty for the automatic choice
+    std::string PaletteFolder;             // palette folder of the sprite; empty keeps the sprite's own
+    std::optional<uint32_t> SideColour;    // packed 0x00RRGGBB; none switches the side colour off
+    int16_t Luminosity = 0;                // the luminosity offset, -50 to 50 in the windows
     bool TransparentShadows = false;
 };
 

@@ -35,7 +35,7 @@ std::string HalvedFileName(const std::string &fileName)
     return fileName.substr(0, fileName.size() - FileNameExtension(fileName).size()) + "_HALFED.shp";
 }
 
-THalving HalveSprite(const TSHP &source, bool hasShadows, uint8_t compression)
+THalving HalveSprite(const TSHP &source, bool hasShadows, TCompression compression)
 {
     const std::vector<int> kept = HalvedFrameIndexes(source.FrameCount(), hasShadows);
     THalving halving;
@@ -65,7 +65,7 @@ THalving HalveSprite(const TSHP &source, bool hasShadows, uint8_t compression)
     return halving;
 }
 
-std::string HalveFile(const std::string &fileName, bool hasShadows, uint8_t compression)
+std::string HalveFile(const std::string &fileName, bool hasShadows, TCompression compression)
 {
     TSHP source;
     source.LoadFromFile(fileName);

@@ -48,12 +48,12 @@ struct THalving {
 // (the writer's mode 0 to 3). The source is not changed.
 // EAssertionFailed(LessThanTwoFramesMessage, HalvingUnit) when the source has
 // fewer than 2 frames; EMemoryLimit when the result would be too large.
-THalving HalveSprite(const TSHP &source, bool hasShadows, uint8_t compression);
+THalving HalveSprite(const TSHP &source, bool hasShadows, TCompression compression);
 
 // The whole job: loads fileName (any layout a reader accepts), halves it and
 // saves the result as HalvedFileName(fileName), replacing an existing file.
 // Returns the output name. Throws the loader's and the writer's errors and the
 // halving failure above; nothing is written when anything fails.
-std::string HalveFile(const std::string &fileName, bool hasShadows, uint8_t compression);
+std::string HalveFile(const std::string &fileName, bool hasShadows, TCompression compression);
 
 } // namespace korvane

@@ -53,8 +53,8 @@ int NaturalCompare(std::string_view a, std::string_view b)
             j = ej;
             continue;
         }
-        const unsigned char ca = static_cast<unsigned char>(Lower(a[i]));
-        const unsigned char cb = static_cast<unsigned char>(Lower(b[j]));
+        const auto ca = static_cast<unsigned char>(Lower(a[i]));
+        const auto cb = static_cast<unsigned char>(Lower(b[j]));
         if (ca != cb)
             return ca < cb ? -1 : 1;
         ++i;

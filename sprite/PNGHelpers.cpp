@@ -67,7 +67,7 @@ void OverlayPNG(const TPNGImage &top, TPNGImage &bottom)
     for (int y = 0; y < height; ++y) {
         const uint8_t *from = top.Row(y);
         uint8_t *to = bottom.Row(y);
-        for (int x = 0; x < width; ++x)
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x)
             if (from[x * 4 + 3] != 0)
                 std::memcpy(to + x * 4, from + x * 4, 4);
     }
@@ -106,7 +106,7 @@ TBitmap24 MakeChecker(int size, uint8_t first, uint8_t second)
         const bool lower = y >= half;
         uint8_t *row = bitmap.Row(y);
         std::memset(row, lower ? second : first, static_cast<size_t>(half) * 3);
-        std::memset(row + half * 3, lower ? first : second, static_cast<size_t>(size - half) * 3);
+        std::memset(row + static_cast<size_t>(half) * 3, lower ? first : second, static_cast<size_t>(size - half) * 3);
     }
     return bitmap;
 }

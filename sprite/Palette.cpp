@@ -146,18 +146,19 @@ void TSHP::SetPaletteFromColours(const uint32_t *colours)
 void TSHP::ChoosePalette(const std::string &folder)
 {
     PaletteName.clear();
-    if (Game >= GameCount || Theater >= TheaterCount || SpriteType >= SpriteTypeCount)
+    const int game = ToIndex(Game);
+    if (game >= GameCount || Theater >= TheaterCount || ToIndex(SpriteType) >= SpriteTypeCount)
         return; // outside every table: no palette file belongs to it
-    const std::string gameFolder = WithTrailingSeparator(folder) + GameShortNames[Game] + "/";
-    std::string name = TheaterPalettes[Game][Theater];
+    const std::string gameFolder = WithTrailingSeparator(folder) + GameShortNames[game] + "/";
+    std::string name = TheaterPalettes[game][Theater];
     if (name.empty())
-        name = TypePalettes[Game][SpriteType];
+        name = TypePalettes[game][ToIndex(SpriteType)];
     if (name.empty())
-        name = TypePalettes[Game][stUnit];
+        name = TypePalettes[game][ToIndex(stUnit)];
     const std::string chosen = gameFolder + name + ".pal";
     if (IsFile(chosen)) {
         LoadPaletteFile(chosen);
-        PaletteName = std::string(GameShortNames[Game]) + "/" + name + ".pal";
+        PaletteName = std::string(GameShortNames[game]) + "/" + name + ".pal";
         return;
     }
     const std::string fallback = gameFolder + "unittem.pal";
@@ -171,9 +172,9 @@ void TSHP::GetIsoPalette(TPalette &destination)
         const char *name = SpriteType == stBuildingIsoSnow        ? "isosno"
                            : SpriteType == stBuildingIsoTemperate ? "isotem"
                                                                   : "isourb";
-        if (Game >= GameCount)
+        if (ToIndex(Game) >= GameCount)
             throw EAssertionFailed("TSHP.GetIsoPalette - Game out of range", "SHP");
-        const char *game = GameShortNames[Game];
+        const char *game = GameShortNames[ToIndex(Game)];
         // Entries a short file does not reach stay black. The cache is set
         // only after a successful read, so a failed read is tried again the
         // next time the iso palette is asked for.

@@ -193,7 +193,7 @@ size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t l
     };
     while (out < limit && in < end) {
         const uint8_t command = *in++;
-        const size_t left = static_cast<size_t>(end - in);
+        const auto left = static_cast<size_t>(end - in);
         if ((command & 0x80) == 0) {
             // Relative copy of 3 to 10 bytes: the source lies behind the
             // output, so it never reaches the limit.

@@ -351,15 +351,17 @@ void TSHP::ReadExtra(TStream &stream)
         return;
     // Game and type index tables everywhere; a block with values outside them
     // is not trusted at all.
-    if (block[ExtraGameAt] >= GameCount || block[ExtraTypeAt] >= SpriteTypeCount) {
+    const std::optional<TGame> game = GameFromInt(block[ExtraGameAt]);
+    const std::optional<TSpriteType> type = SpriteTypeFromInt(block[ExtraTypeAt]);
+    if (!game || !type) {
         Warn(-1,
              "EXTRA block with game " + std::to_string(block[ExtraGameAt]) + " and sprite type " +
                  std::to_string(block[ExtraTypeAt]) + " is ignored",
              size - ExtraBlockSize);
         return;
     }
-    Game = block[ExtraGameAt];
-    SpriteType = block[ExtraTypeAt];
+    Game = *game;
+    SpriteType = *type;
     SetPalette(block);
     EmbeddedPalette = true;
 }

@@ -12,7 +12,7 @@ namespace korvane {
 
 namespace {
 
-bool IsIsoType(uint8_t type)
+bool IsIsoType(TSpriteType type)
 {
     return type == stBuildingIsoSnow || type == stBuildingIsoTemperate || type == stBuildingIsoUrban;
 }
@@ -35,7 +35,7 @@ void WriteRamp(TPalette &palette, TRGB colour, int first, int last, int top, int
     }
 }
 
-void WriteRemapRamp(TPalette &palette, uint8_t game, TRGB colour)
+void WriteRemapRamp(TPalette &palette, TGame game, TRGB colour)
 {
     switch (game) {
     case TD:
@@ -83,7 +83,8 @@ void FillRows(std::vector<uint8_t> &rgb, size_t width, size_t height, TRGB colou
 
 THSL RGBToHSL(TRGB colour)
 {
-    const float r = colour.R / 255.0f, g = colour.G / 255.0f, b = colour.B / 255.0f;
+    const float r = static_cast<float>(colour.R) / 255.0f, g = static_cast<float>(colour.G) / 255.0f,
+                b = static_cast<float>(colour.B) / 255.0f;
     const float maxC = std::max({r, g, b}), minC = std::min({r, g, b});
     THSL hsl;
     hsl.L = (maxC + minC) / 2;
@@ -150,7 +151,7 @@ void TSHP::BuildRenderPalette(int f, TPalette &destination)
         WriteRemapRamp(destination, Game, RemapColour);
     if (Ambient != 0) {
         // Entry 0 and the fixed entries 240 to 254 keep their colours.
-        const float offset = Ambient / 255.0f;
+        const float offset = static_cast<float>(Ambient) / 255.0f;
         for (size_t n = 1; n <= 239; ++n)
             destination[n] = ShiftLightness(destination[n], offset);
         destination[255] = ShiftLightness(destination[255], offset);
@@ -164,7 +165,7 @@ void TSHP::RenderFrame(int f)
         return;
     if (Width <= 0 || Height <= 0)
         return;
-    const size_t width = static_cast<size_t>(Width), height = static_cast<size_t>(Height);
+    const auto width = static_cast<size_t>(Width), height = static_cast<size_t>(Height);
     const size_t canvas = width * height;
     // The caches take 4 bytes a canvas pixel. A file can give a huge canvas
     // with frames that hold no pixels at all, which loads within the limit;
@@ -180,8 +181,8 @@ void TSHP::RenderFrame(int f)
 
     const bool shadowFrame = IsShadowFrame(f);
     uint8_t shadowIndex = 0;
-    if (TransparentShadows && Game < GameCount && (Game == TD || Game == RA1 || shadowFrame))
-        shadowIndex = ShadowIndexByGame[Game];
+    if (TransparentShadows && ToIndex(Game) < GameCount && (Game == TD || Game == RA1 || shadowFrame))
+        shadowIndex = ShadowIndexByGame[ToIndex(Game)];
 
     // May fail for frame 3 of an iso building (its palette file); the caches
     // then keep the background fill and count as up to date.
@@ -321,7 +322,7 @@ void TSHP::SetAmbient(int16_t value)
     InvalidateFrames();
 }
 
-void TSHP::SetSpriteType(uint8_t type)
+void TSHP::SetSpriteType(TSpriteType type)
 {
     if (type == SpriteType)
         return;
@@ -332,7 +333,7 @@ void TSHP::SetSpriteType(uint8_t type)
     InvalidateFrames();
 }
 
-void TSHP::SetGame(uint8_t game)
+void TSHP::SetGame(TGame game)
 {
     if (game == Game)
         return;

@@ -113,7 +113,7 @@ bool WriteSpriteReport(const TSHP &sprite, const std::string &relativeName, TRep
     // frame line, so a sprite of boring frames leaves no line.
     bool headerAdded = !interesting;
     if (headerAdded)
-        lines.push_back(std::move(header));
+        lines.push_back(header);
     // The reader keeps a frame header for every frame the file header counts;
     // a shorter copy is read as far as it goes.
     const size_t stored = std::min<size_t>(count, sprite.RawFrameHeaders.size() / ReportFrameHeaderSize);
@@ -122,7 +122,7 @@ bool WriteSpriteReport(const TSHP &sprite, const std::string &relativeName, TRep
         if (interesting && IsBoringFrame(frame))
             continue;
         if (!headerAdded) {
-            lines.push_back(std::move(header));
+            lines.push_back(header);
             headerAdded = true;
         }
         lines.push_back(FrameReportLine(static_cast<int>(i), frame));

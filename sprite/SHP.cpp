@@ -16,6 +16,37 @@ const char *const GameNames[GameCount] = {"Tiberian Dawn", "Red Alert", "Tiberia
 const char *const SpriteTypeNames[SpriteTypeCount] = {
     "Animation", "Building", "Building (IsoSnow)", "Building (IsoTemperate)", "Building (IsoUrban)", "Cameo", "Unit",
 };
+const char *const CompressionNames[CompressionCount] = {
+    "Auto Compress (Best Size)",
+    "Half Compression (50/50)",
+    "All Compressed",
+    "No Compression",
+};
+
+std::optional<TGame> GameFromInt(int value)
+{
+    if (value < 0 || value >= GameCount)
+        return std::nullopt;
+    return static_cast<TGame>(value);
+}
+std::optional<TSpriteType> SpriteTypeFromInt(int value)
+{
+    if (value < 0 || value >= SpriteTypeCount)
+        return std::nullopt;
+    return static_cast<TSpriteType>(value);
+}
+std::optional<TFileFormat> FileFormatFromInt(int value)
+{
+    if (value < 0 || value >= FileFormatCount)
+        return std::nullopt;
+    return static_cast<TFileFormat>(value);
+}
+std::optional<TCompression> CompressionFromInt(int value)
+{
+    if (value < 0 || value >= CompressionCount)
+        return std::nullopt;
+    return static_cast<TCompression>(value);
+}
 
 const char *GameShortName(int game)
 {
@@ -29,17 +60,25 @@ const char *SpriteTypeName(int type)
 {
     return type >= 0 && type < SpriteTypeCount ? SpriteTypeNames[type] : "";
 }
-
-const char *const CompressionNames[CompressionCount] = {
-    "Auto Compress (Best Size)",
-    "Half Compression (50/50)",
-    "All Compressed",
-    "No Compression",
-};
-
 const char *CompressionName(int mode)
 {
     return mode >= 0 && mode < CompressionCount ? CompressionNames[mode] : "";
+}
+const char *GameShortName(TGame game)
+{
+    return GameShortName(ToIndex(game));
+}
+const char *GameName(TGame game)
+{
+    return GameName(ToIndex(game));
+}
+const char *SpriteTypeName(TSpriteType type)
+{
+    return SpriteTypeName(ToIndex(type));
+}
+const char *CompressionName(TCompression mode)
+{
+    return CompressionName(ToIndex(mode));
 }
 
 const char *const TheaterNames[TheaterCount] = {
@@ -158,7 +197,7 @@ void TSHP::LoadFromStream(TStream &stream)
     // accepts does: no frames, and the canvas and game it had before. The
     // readers set them before they know the frames fit.
     const int32_t oldWidth = Width, oldHeight = Height;
-    const uint8_t oldGame = Game;
+    const TGame oldGame = Game;
     auto refuse = [&] {
         Clear();
         FileFormat = ffNone;

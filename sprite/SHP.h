@@ -7,22 +7,27 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace korvane {
 
 // ---------------------------------------------------------------------------
 // Enumerations and their display tables. The numeric values are stored in
-// files (EXTRA block) and index the palette tables.
+// files (EXTRA block) and index the palette tables. Each is a scoped type; the
+// using-declarations keep the value names (TD, stUnit, ffTS, cmAuto, ...)
+// usable in the namespace as they are.
 
-enum TGame : uint8_t { TD = 0, RA1 = 1, TS = 2, RA2 = 3 };
+enum class TGame : uint8_t { TD = 0, RA1 = 1, TS = 2, RA2 = 3 };
+using enum TGame;
 inline constexpr int GameCount = 4;
 extern const char *const GameShortNames[GameCount]; // "TD", "RA1", "TS", "RA2"
 extern const char *const GameNames[GameCount];      // "Tiberian Dawn", ...
 
-enum TSpriteType : uint8_t {
+enum class TSpriteType : uint8_t {
     stAnimation = 0,
     stBuilding = 1,
     stBuildingIsoSnow = 2,
@@ -31,22 +36,47 @@ enum TSpriteType : uint8_t {
     stCameo = 5,
     stUnit = 6,
 };
+using enum TSpriteType;
 inline constexpr int SpriteTypeCount = 7;
 extern const char *const SpriteTypeNames[SpriteTypeCount];
 
-enum TFileFormat : uint8_t { ffNone = 0, ffTD = 1, ffTS = 2 };
+enum class TFileFormat : uint8_t { ffNone = 0, ffTD = 1, ffTS = 2 };
+using enum TFileFormat;
+inline constexpr int FileFormatCount = 3;
 
 // The writer's compression modes (the sprite's Compression), in the order of
-// the programs' radio groups. Any other value writes every frame raw.
-enum TCompression : uint8_t { cmAuto = 0, cmHalf = 1, cmAll = 2, cmNone = 3 };
+// the programs' radio groups. A sprite may hold any other value of the byte
+// (the fuzzers set them): the writer then writes every frame raw.
+enum class TCompression : uint8_t { cmAuto = 0, cmHalf = 1, cmAll = 2, cmNone = 3 };
+using enum TCompression;
 inline constexpr int CompressionCount = 4;
 // "Auto Compress (Best Size)", "Half Compression (50/50)", "All Compressed",
 // "No Compression": the captions of the compression radio groups.
 extern const char *const CompressionNames[CompressionCount];
 
+// The value of one of the enumerations as a number: its stored byte, the index
+// of its entry in the display tables.
+template <typename E>
+requires std::is_enum_v<E>
+constexpr int ToIndex(E value)
+{
+    return static_cast<int>(static_cast<std::underlying_type_t<E>>(value));
+}
+
+// Checked conversions from numbers read outside the library's types (file
+// fields, settings, list indices, command line): no value when out of range.
+std::optional<TGame> GameFromInt(int value);
+std::optional<TSpriteType> SpriteTypeFromInt(int value);
+std::optional<TFileFormat> FileFormatFromInt(int value);
+std::optional<TCompression> CompressionFromInt(int value);
+
 // Display names by value; any value out of range gives "".
-const char *GameShortName(int game); // "TD", "RA1", "TS", "RA2"
-const char *GameName(int game);      // "Tiberian Dawn", ...
+const char *GameShortName(TGame game); // "TD", "RA1", "TS", "RA2"
+const char *GameName(TGame game);      // "Tiberian Dawn", ...
+const char *SpriteTypeName(TSpriteType type);
+const char *CompressionName(TCompression mode);
+const char *GameShortName(int game);
+const char *GameName(int game);
 const char *SpriteTypeName(int type);
 const char *CompressionName(int mode);
 
@@ -175,9 +205,9 @@ public:
     TPalette Palette;
     std::unique_ptr<TPalette> IsoPalette; // null until first used; see PaletteFolder
     TRGB TransparentColour = RGBTriple(1, 2, 255);
-    uint8_t FileFormat = ffNone;
-    uint8_t Game = TD;
-    uint8_t SpriteType = stAnimation;
+    TFileFormat FileFormat = ffNone;
+    TGame Game = TD;
+    TSpriteType SpriteType = stAnimation;
     uint8_t Theater = 0;
     bool EmbeddedPalette = false;
     bool OneFrameLoad = false;
@@ -191,7 +221,7 @@ public:
     bool TransparentShadows = false;
     int16_t Ambient = 0;
     uint16_t ForceFlags = 0;
-    uint8_t Compression = 0;
+    TCompression Compression = cmAuto;
     bool Saved = false;
     bool FromFile = false;
 
@@ -330,8 +360,8 @@ public:
     void SetRemapEnabled(bool enabled);
     void SetTransparentShadows(bool enabled);
     void SetAmbient(int16_t value);
-    void SetSpriteType(uint8_t type);
-    void SetGame(uint8_t game);
+    void SetSpriteType(TSpriteType type);
+    void SetGame(TGame game);
 
 private:
     std::string m_paletteFolder; // empty: DefaultPaletteFolder()

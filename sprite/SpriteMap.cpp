@@ -53,7 +53,7 @@ TSpriteMapGrid SpriteMapGrid(int n)
 {
     if (n <= 0)
         return {};
-    int64_t c = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
+    auto c = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
     while (c * c > n) // the floating-point root may be one too large or small
         --c;
     while ((c + 1) * (c + 1) <= n)
@@ -197,7 +197,7 @@ void WriteSpriteMapFile(const TBitmap8 &sheet, const std::string &path, TSheetFo
 std::string ExportSpriteMap(const TSHP &sprite, const std::string &chosen, TSheetFormat format)
 {
     const TBitmap8 sheet = MakeSpriteMap(sprite);
-    const std::string target =
+    std::string target =
         ReplaceSpriteMapExtension(chosen, SpriteMapSuffix(sprite.Width, sprite.Height, sprite.FrameCount(), format));
     WriteSpriteMapFile(sheet, target, format);
     return target;
@@ -246,7 +246,7 @@ std::unique_ptr<TSHP> SpriteFromSpriteMap(const TBitmap8 &sheet, const TSpriteMa
     auto sprite = std::make_unique<TSHP>();
     sprite->AddFrames(frames.FrameCount, frames.FrameWidth, frames.FrameHeight);
     const int columns = sheet.Width / frames.FrameWidth;
-    const size_t width = static_cast<size_t>(frames.FrameWidth);
+    const auto width = static_cast<size_t>(frames.FrameWidth);
     for (int i = 0; i < frames.FrameCount; ++i) {
         const int left = (i % columns) * frames.FrameWidth;
         const int top = (i / columns) * frames.FrameHeight;

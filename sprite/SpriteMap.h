@@ -148,7 +148,7 @@ struct TSpriteMapImportOptions {
     std::optional<int> FrameWidth;
     std::optional<int> FrameHeight;
     std::optional<int> FrameCount;
-    uint8_t Compression = 0; // the TS/RA2 writer's mode, 0 to 3
+    TCompression Compression = cmAuto; // the TS/RA2 writer's mode
 };
 
 // Loads the sprite map file, presets the values as the import dialog does

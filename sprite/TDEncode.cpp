@@ -121,7 +121,7 @@ private:
             c.Kind = TCommand::LongAbsolute;
             c.Length = std::min(len, MaxCount16);
             c.Gain = static_cast<int>(c.Length) - 5;
-        } else if (absolute && len > MaxRelativeCount) {
+        } else if (absolute && (len > MaxRelativeCount || !relative)) {
             c.Kind = TCommand::ShortAbsolute;
             c.Length = len;
             c.Gain = static_cast<int>(len) - 3;
@@ -129,10 +129,6 @@ private:
             c.Kind = TCommand::Relative;
             c.Length = std::min(len, MaxRelativeCount);
             c.Gain = static_cast<int>(c.Length) - 2;
-        } else if (absolute) {
-            c.Kind = TCommand::ShortAbsolute;
-            c.Length = len;
-            c.Gain = static_cast<int>(len) - 3;
         } else {
             c.Gain = 0;
         }
@@ -491,7 +487,7 @@ void WriteTDLayout(const TSHP &sprite, TStream &stream, std::span<const TTDFrame
     // Offset entries: data offset and format; a delta also names the data
     // offset and format of the frame it applies to.
     std::vector<uint32_t> offsets(static_cast<size_t>(count));
-    uint32_t offset = static_cast<uint32_t>(TDHeaderSize + tableSize);
+    auto offset = static_cast<uint32_t>(TDHeaderSize + tableSize);
     size_t lastKey = 0;
     for (size_t i = 0; i < offsets.size(); ++i) {
         offsets[i] = offset;

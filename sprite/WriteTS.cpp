@@ -19,15 +19,15 @@ namespace {
 constexpr uint32_t AverageRestart = 2550;
 
 // Whether a compression mode tries the row code on frame index of count.
-bool ModeCompresses(uint8_t mode, int index, int count)
+bool ModeCompresses(TCompression mode, int index, int count)
 {
     switch (mode) {
-    case 0: // auto: compressed when smaller
-    case 2: // all
+    case cmAuto: // compressed when smaller
+    case cmAll:
         return true;
-    case 1: // the first half always, the second half never
+    case cmHalf: // the first half always, the second half never
         return index < count / 2;
-    default: // 3 and anything else: none
+    default: // cmNone and any other value: none
         return false;
     }
 }
@@ -321,7 +321,7 @@ void TSHP::WriteTS(TStream &stream) const
             // for its line length) is written raw in every mode.
             try {
                 packedSize = CompressRows(boxStart, static_cast<size_t>(Width), frame.Width, frame.Height, packed);
-                compressed = Compression != 0 || packedSize < rawSize;
+                compressed = Compression != cmAuto || packedSize < rawSize;
             } catch (const std::bad_alloc &) {
                 packed = {};
             } catch (const ESpriteError &) {

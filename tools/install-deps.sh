@@ -10,7 +10,7 @@ packages=(
   libpng-dev zlib1g-dev libinih-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libssl-dev
-  clang libclang-rt-dev clang-format
+  clang libclang-rt-dev clang-format clang-tidy
   xvfb xauth
   dpkg-dev  # dpkg-shlibdeps: the .deb's library dependencies
   appstream # appstreamcli: checks the metainfo file

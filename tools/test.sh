@@ -11,6 +11,7 @@ root=$(pwd)
 tools/install-deps.sh
 
 tools/lint.sh
+tools/tidy.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 export QT_QPA_PLATFORM=offscreen

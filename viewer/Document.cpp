@@ -42,7 +42,7 @@ void TDocument::SetDisplay(const TDisplayOptions &display)
 
 bool DrawnWithIsoPalette(const TSHP &sprite, int frame)
 {
-    const uint8_t type = sprite.SpriteType;
+    const TSpriteType type = sprite.SpriteType;
     return frame == 3 && (type == stBuildingIsoSnow || type == stBuildingIsoTemperate || type == stBuildingIsoUrban);
 }
 

@@ -294,8 +294,8 @@ void TFrmMain::PrepareLoadedSprite(std::optional<TSpriteKind> fromOpenDialog)
     // The swatch follows the side colour, which is off now.
     ApplySideColour(false, RGBToColour(sprite.RemapColour));
     if (!sprite.EmbeddedPalette) {
-        SetGameButton(sprite.Game);
-        m_leftPanel->TypeBox->setCurrentIndex(sprite.SpriteType);
+        SetGameButton(ToIndex(sprite.Game));
+        m_leftPanel->TypeBox->setCurrentIndex(ToIndex(sprite.SpriteType));
         SelectPaletteComboItem(FromLibraryPath(sprite.PaletteName));
     }
 

@@ -33,8 +33,8 @@ class TViewArea;
 
 // Game and sprite type chosen outside the sprite (in the open dialog).
 struct TSpriteKind {
-    uint8_t Game = 0;
-    uint8_t SpriteType = 0;
+    TGame Game = TD;
+    TSpriteType SpriteType = stAnimation;
 };
 
 // Korvane's main window: shows the sprite of its TDocument, which holds the

@@ -64,8 +64,8 @@ void TFrmMain::AskAndOpenSprite()
     const TFrmOpen &dialog = *m_openDialog;
     if (dialog.SelectedPath().isEmpty())
         return;
-    OpenFile(dialog.SelectedPath(),
-             TSpriteKind{static_cast<uint8_t>(dialog.PressedGame()), static_cast<uint8_t>(dialog.SelectedType())});
+    OpenFile(dialog.SelectedPath(), TSpriteKind{GameFromInt(dialog.PressedGame()).value_or(TD),
+                                                SpriteTypeFromInt(dialog.SelectedType()).value_or(stAnimation)});
 }
 
 // --- drops ---------------------------------------------------------------------

@@ -38,9 +38,9 @@ public:
 
 private:
     TSHP &m_sprite;
-    uint8_t m_compression;
+    TCompression m_compression;
     uint16_t m_forceFlags;
-    uint8_t m_fileFormat;
+    TFileFormat m_fileFormat;
     bool m_committed = false;
 };
 
@@ -131,7 +131,7 @@ bool TFrmMain::SaveSpriteWithOptions(const QString &path, std::optional<uint8_t>
             return false;
         sprite.FileFormat = ffTS;
     }
-    sprite.Compression = static_cast<uint8_t>(options.CompressionIndex());
+    sprite.Compression = CompressionFromInt(options.CompressionIndex()).value_or(cmNone);
     sprite.ForceFlags = options.ForceFlagsValue();
     // Failures of the writer leave the old file, the sprite's marks and the
     // title as they were; the error boundary reports them.

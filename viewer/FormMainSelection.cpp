@@ -57,14 +57,14 @@ int TFrmMain::SelectedGame() const
     for (int game = 0; game < GameCount; ++game)
         if (buttons[static_cast<size_t>(game)]->isChecked())
             return game;
-    return TD;
+    return ToIndex(TD);
 }
 
 void TFrmMain::GameTDButtonClick()
 {
     if (m_updating || !m_currentSprite)
         return;
-    m_currentSprite->SetGame(static_cast<uint8_t>(SelectedGame()));
+    m_currentSprite->SetGame(GameFromInt(SelectedGame()).value_or(TD));
     RefreshAfterGameOrType();
 }
 
@@ -75,7 +75,8 @@ void TFrmMain::TypeBoxChange()
     QComboBox *box = m_leftPanel->TypeBox;
     if (m_updating || !m_currentSprite || box->currentIndex() < 0)
         return;
-    m_currentSprite->SetSpriteType(static_cast<uint8_t>(box->currentIndex()));
+    if (const std::optional<TSpriteType> type = SpriteTypeFromInt(box->currentIndex()))
+        m_currentSprite->SetSpriteType(*type);
     RefreshAfterGameOrType();
     if (box->hasFocus())
         box->clearFocus();
@@ -98,13 +99,13 @@ int TFrmMain::PaletteIconIndex(const QString &caption)
 {
     const QString start = caption.left(3).toUpper();
     if (start == QStringLiteral("TD/"))
-        return Icons::GameIconBase + TD;
+        return Icons::GameIconBase + ToIndex(TD);
     if (start == QStringLiteral("RA1"))
-        return Icons::GameIconBase + RA1;
+        return Icons::GameIconBase + ToIndex(RA1);
     if (start == QStringLiteral("TS/"))
-        return Icons::GameIconBase + TS;
+        return Icons::GameIconBase + ToIndex(TS);
     if (start == QStringLiteral("RA2"))
-        return Icons::GameIconBase + RA2;
+        return Icons::GameIconBase + ToIndex(RA2);
     if (start == QStringLiteral("USE"))
         return Icons::UserIcon;
     return Icons::NoIcon;

@@ -106,10 +106,10 @@ TOpenPreviewPanel::TOpenPreviewPanel(const QImage &checkerBackground, QWidget *p
         games->addWidget(button);
         m_gameButtons[static_cast<size_t>(game)] = button;
     }
-    PrevGameTD = m_gameButtons[TD];
-    PrevGameRA1 = m_gameButtons[RA1];
-    PrevGameTS = m_gameButtons[TS];
-    PrevGameRA2 = m_gameButtons[RA2];
+    PrevGameTD = m_gameButtons[ToIndex(TD)];
+    PrevGameRA1 = m_gameButtons[ToIndex(RA1)];
+    PrevGameTS = m_gameButtons[ToIndex(TS)];
+    PrevGameRA2 = m_gameButtons[ToIndex(RA2)];
     PrevGameTD->setChecked(true);
     details->addLayout(games);
 
@@ -168,8 +168,8 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
             *error = failure;
         return false;
     }
-    PressGameButton(m_previewSprite->Game);
-    PreviewTypeBox->setCurrentIndex(m_previewSprite->SpriteType);
+    PressGameButton(ToIndex(m_previewSprite->Game));
+    PreviewTypeBox->setCurrentIndex(ToIndex(m_previewSprite->SpriteType));
     UpdatePreviewLabel();
     SetDetailsEnabled(true);
     m_previewUpdating = false;
@@ -255,7 +255,7 @@ void TOpenPreviewPanel::PrevGameTDClick()
 {
     if (m_previewUpdating || !m_previewSprite)
         return;
-    m_previewSprite->SetGame(static_cast<uint8_t>(PressedGame()));
+    m_previewSprite->SetGame(GameFromInt(PressedGame()).value_or(TD));
     ReloadPreviewPalette();
 }
 
@@ -263,7 +263,8 @@ void TOpenPreviewPanel::PreviewTypeBoxChange()
 {
     if (m_previewUpdating || !m_previewSprite || PreviewTypeBox->currentIndex() < 0)
         return;
-    m_previewSprite->SetSpriteType(static_cast<uint8_t>(PreviewTypeBox->currentIndex()));
+    if (const std::optional<TSpriteType> type = SpriteTypeFromInt(PreviewTypeBox->currentIndex()))
+        m_previewSprite->SetSpriteType(*type);
     ReloadPreviewPalette();
     if (PreviewTypeBox->hasFocus())
         PreviewTypeBox->clearFocus();

@@ -28,10 +28,10 @@ const std::array<uint16_t, TFrmSaveOptions::ForceFlagBoxCount> TFrmSaveOptions::
 
 // The library's one table of the four captions.
 const std::array<const char *, 4> TFrmSaveOptions::CompressionCaptions = {
-    CompressionNames[cmAuto],
-    CompressionNames[cmHalf],
-    CompressionNames[cmAll],
-    CompressionNames[cmNone],
+    CompressionName(cmAuto),
+    CompressionName(cmHalf),
+    CompressionName(cmAll),
+    CompressionName(cmNone),
 };
 
 const std::array<const char *, 2> TFrmSaveOptions::LayoutCaptions = {"TS/RA2", "TD/RA1"};

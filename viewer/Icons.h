@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "SHP.h"
+
 #include <QIcon>
 #include <QString>
 
@@ -20,6 +22,14 @@ inline constexpr int NoIcon = -1;
 const QIcon &Game(int game); // TD, RA1, TS, RA2; a null icon outside 0 to 3
 const QIcon &User();
 const QIcon &SpriteType(int type); // stAnimation to stUnit; a null icon outside 0 to 6
+inline const QIcon &Game(TGame game)
+{
+    return Game(ToIndex(game));
+}
+inline const QIcon &SpriteType(TSpriteType type)
+{
+    return SpriteType(ToIndex(type));
+}
 // An entry of the image list by index (GameIconBase + game, UserIcon); a null
 // icon for NoIcon or any other index.
 const QIcon &ImageListEntry(int index);

@@ -95,7 +95,7 @@ TEST(CliChoices, NamesComeFromTheLibraryTablesInValueOrder)
     for (const TChoices *choices : {&GameChoices(), &SpriteTypeChoices(), &CompressionChoices()})
         for (size_t i = 0; i < choices->size(); ++i)
             EXPECT_EQ((*choices)[i].second, static_cast<int>(i)) << (*choices)[i].first;
-    EXPECT_EQ(LayoutChoices(), (TChoices{{"ts", ffTS}, {"td", ffTD}}));
+    EXPECT_EQ(LayoutChoices(), (TChoices{{"ts", ToIndex(ffTS)}, {"td", ToIndex(ffTD)}}));
 }
 
 struct TValidatorCase {
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TValidatorCase{"compression_leading_zero", Choice(CompressionChoices(), false), "01",
                                      std::nullopt},
                       TValidatorCase{"compression_4", Choice(CompressionChoices(), false), "4", std::nullopt},
-                      TValidatorCase{"layout_td", Choice(LayoutChoices(), false), "td", std::to_string(ffTD)},
+                      TValidatorCase{"layout_td", Choice(LayoutChoices(), false), "td", std::to_string(ToIndex(ffTD))},
                       TValidatorCase{"layout_case_matters", Choice(LayoutChoices(), false), "TD", std::nullopt},
                       TValidatorCase{"whole_low_edge", WholeNumber(-50, 50), "-50", "-50"},
                       TValidatorCase{"whole_leading_zero_is_decimal", WholeNumber(-50, 50), "010", "10"},

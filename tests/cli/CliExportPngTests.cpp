@@ -30,7 +30,7 @@ struct TFrameData {
 // A TS/RA2 file with uncompressed frames and, when palette is given, an EXTRA
 // block carrying it (TRGB order) with game and type.
 std::vector<uint8_t> MakeTSFile(uint16_t width, uint16_t height, const std::vector<TFrameData> &frames,
-                                const TPalette *palette = nullptr, uint8_t game = TS, uint8_t type = stUnit)
+                                const TPalette *palette = nullptr, TGame game = TS, TSpriteType type = stUnit)
 {
     TBytes b;
     b.U16(0).U16(width).U16(height).U16(static_cast<uint16_t>(frames.size()));
@@ -43,7 +43,12 @@ std::vector<uint8_t> MakeTSFile(uint16_t width, uint16_t height, const std::vect
         b.Raw(f.Rows);
     if (palette) {
         const auto *bytes = reinterpret_cast<const uint8_t *>(palette->data());
-        b.Raw(std::vector<uint8_t>(bytes, bytes + 768)).U8(game).U8(type).U8(0).U8(0).U8(0);
+        b.Raw(std::vector<uint8_t>(bytes, bytes + 768))
+            .U8(static_cast<uint8_t>(ToIndex(game)))
+            .U8(static_cast<uint8_t>(ToIndex(type)))
+            .U8(0)
+            .U8(0)
+            .U8(0);
         b.Raw({'E', 'X', 'T', 'R', 'A'});
     }
     return b.Data();

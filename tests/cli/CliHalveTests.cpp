@@ -26,7 +26,7 @@ TEST(CliHalve, WritesWhatGoWouldAndPrintsThePath)
     const std::vector<uint8_t> fromCli = ReadBytes(dir.File("tank_HALFED.shp"));
 
     // The same file the shared operation writes with the window's defaults.
-    HalveFile(dir.File("tank.shp"), false, 0);
+    HalveFile(dir.File("tank.shp"), false, cmAuto);
     EXPECT_EQ(ReadBytes(dir.File("tank_HALFED.shp")), fromCli);
     TSHP source, result;
     source.LoadFromFile(dir.File("tank.shp"));

@@ -40,7 +40,7 @@ std::string MakeTSFixture(const TTempDir &dir)
     }
     sprite.CropFrame(2);
     const std::string path = dir.File("in.shp");
-    sprite.Compression = 3;
+    sprite.Compression = static_cast<TCompression>(3);
     sprite.SaveToFile(path);
     return path;
 }
@@ -94,7 +94,7 @@ TEST(CliConvert, WritesTheTSLayoutInTheChosenMode)
         // Exactly what the writer makes of the loaded input in that mode.
         TSHP expected;
         expected.LoadFromFile(in);
-        expected.Compression = c.Mode;
+        expected.Compression = static_cast<TCompression>(c.Mode);
         TMemoryStream stream;
         expected.WriteTS(stream);
         EXPECT_EQ(ReadBytes(out), stream.Data());

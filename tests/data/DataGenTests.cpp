@@ -144,22 +144,22 @@ TEST_F(DefaultData, TheAutomaticChoiceFindsItsOwnFileForEveryGameTheaterAndType)
         for (uint8_t theater = 0; theater < TheaterCount; ++theater)
             for (uint8_t type = 0; type < SpriteTypeCount; ++type) {
                 TSHP sprite;
-                sprite.SetGame(game);
+                sprite.SetGame(GameFromInt(game).value());
                 sprite.Theater = theater;
-                sprite.SetSpriteType(type);
+                sprite.SetSpriteType(SpriteTypeFromInt(type).value());
                 sprite.ChoosePalette(Path("palette"));
                 EXPECT_FALSE(sprite.PaletteName.empty())
                     << GameShortNames[game] << " " << TheaterNames[theater] << " " << SpriteTypeNames[type];
             }
     // Frame 3 of the iso building types.
-    for (uint8_t game : {TS, RA2})
-        for (uint8_t type : {stBuildingIsoSnow, stBuildingIsoTemperate, stBuildingIsoUrban}) {
+    for (TGame game : {TS, RA2})
+        for (TSpriteType type : {stBuildingIsoSnow, stBuildingIsoTemperate, stBuildingIsoUrban}) {
             TSHP sprite;
             sprite.SetGame(game);
             sprite.SetSpriteType(type);
             sprite.SetPaletteFolder(Path("palette"));
             TPalette iso;
-            EXPECT_NO_THROW(sprite.GetIsoPalette(iso)) << GameShortNames[game] << " " << SpriteTypeNames[type];
+            EXPECT_NO_THROW(sprite.GetIsoPalette(iso)) << GameShortName(game) << " " << SpriteTypeName(type);
         }
 }
 
@@ -228,9 +228,9 @@ TEST_F(DefaultData, TheaterPalettesDifferInTheirGroundAndAnimPalettesBurn)
 
 struct TSampleCase {
     const char *File;
-    uint8_t Format;
-    uint8_t Game;
-    uint8_t Type;
+    TFileFormat Format;
+    TGame Game;
+    TSpriteType Type;
     uint8_t Theater;
     int Frames, Width, Height;
     bool Embedded;
@@ -393,7 +393,7 @@ TEST_F(DefaultData, TheBeaconBringsItsOwnPalette)
 {
     TSHP beacon;
     beacon.LoadFromFile(Path("SHPs/ra2-beacon.shp"));
-    const TPalette expected = AsLoaded(MakePalette(TPaletteFile{-1, "Sunset"}));
+    const TPalette expected = AsLoaded(MakePalette(TPaletteFile{std::nullopt, "Sunset"}));
     EXPECT_EQ(beacon.Palette[200], expected[200]);
     EXPECT_EQ(beacon.Palette[255], expected[255]);
 }

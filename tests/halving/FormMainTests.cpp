@@ -341,7 +341,7 @@ private slots:
         TSHP source, result;
         source.LoadFromFile(dir.File("inf.shp"));
         result.LoadFromFile(dir.File("inf_HALFED.shp"));
-        QCOMPARE(result.FileFormat, uint8_t(ffTS));
+        QCOMPARE(result.FileFormat, ffTS);
         QCOMPARE(QString::fromStdString(KeptFramesMismatch(result, source, {0, 2})), QString());
     }
 

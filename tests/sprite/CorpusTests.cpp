@@ -11,7 +11,7 @@ using namespace korvane;
 
 namespace {
 
-const char *FormatName(uint8_t format)
+const char *FormatName(TFileFormat format)
 {
     return format == ffTS ? "ts" : format == ffTD ? "td" : "none";
 }

@@ -45,7 +45,7 @@ TEST_P(KeptFrames, ResultHoldsTheKeptSourceFramesInOrder)
     TSHP source;
     LoadFixture(source, c.Frames);
     ASSERT_EQ(source.FrameCount(), c.Frames);
-    const THalving h = HalveSprite(source, c.Shadows, 0);
+    const THalving h = HalveSprite(source, c.Shadows, static_cast<TCompression>(0));
     ASSERT_TRUE(h.Result);
     EXPECT_EQ(KeptFramesMismatch(*h.Result, source, c.Kept), "");
     EXPECT_EQ(h.Result->FileFormat, ffTS);
@@ -74,7 +74,7 @@ TEST(Halve, FewerThanTwoFramesFailsWithTheFixedMessageOfTheWindowUnit)
             if (frames)
                 LoadFixture(source, frames);
             try {
-                HalveSprite(source, shadows, 0);
+                HalveSprite(source, shadows, static_cast<TCompression>(0));
                 ADD_FAILURE() << "no failure";
             } catch (const EAssertionFailed &e) {
                 EXPECT_STREQ(e.what(), "Error: Less than 2 frames!");
@@ -88,7 +88,7 @@ TEST(Halve, SourceFrameWithoutPixelsGivesItsEmptyBoxOverAZeroCanvas)
     TSHP source;
     LoadFixture(source, 6, 2);
     ASSERT_FALSE(source.GetFrame(2).HasPixels());
-    const THalving h = HalveSprite(source, false, 0);
+    const THalving h = HalveSprite(source, false, static_cast<TCompression>(0));
     EXPECT_EQ(KeptFramesMismatch(*h.Result, source, {0, 2, 4}), "");
     const TSHPFrame &f = h.Result->GetFrame(1);
     EXPECT_EQ(f.Width, 0);
@@ -110,14 +110,14 @@ TEST(Halve, ResultIsANewTSSpriteKeepingTheEmbeddedPaletteWithTheChosenMode)
     LoadBytes(source, bytes);
     source.FileName = "infantry.shp";
     source.ForceFlags = 256;
-    source.Compression = 2;
+    source.Compression = static_cast<TCompression>(2);
     ASSERT_EQ(source.FileFormat, ffTD);
     ASSERT_TRUE(source.EmbeddedPalette);
 
-    const THalving h = HalveSprite(source, false, 3);
+    const THalving h = HalveSprite(source, false, static_cast<TCompression>(3));
     const TSHP &r = *h.Result;
     EXPECT_EQ(r.FileFormat, ffTS);
-    EXPECT_EQ(r.Compression, 3);
+    EXPECT_EQ(r.Compression, cmNone);
     EXPECT_EQ(r.ForceFlags, 0);
     EXPECT_EQ(r.Palette, red);
     EXPECT_TRUE(r.EmbeddedPalette);
@@ -157,7 +157,7 @@ TEST(HalveFile, WritesTheKeptFramesBesideTheInputAndReplacesAnOldOutput)
     WriteBytes(input, MakeHalvingSource(10, 4));
     WriteBytes(dir.File("units/TANK_HALFED.shp"), std::vector<uint8_t>(50, 0xAA));
 
-    const std::string written = HalveFile(input, true, 0);
+    const std::string written = HalveFile(input, true, static_cast<TCompression>(0));
     EXPECT_EQ(written, dir.File("units/TANK_HALFED.shp"));
 
     TSHP source, result;
@@ -180,7 +180,7 @@ TEST(HalveFile, ATypedTDFileIsHalvedIntoATSFile)
     for (uint8_t i = 1; i <= 5; ++i)
         frames.push_back({0x80, {0x84, i, uint8_t(i + 1), 0, i, 0x80}});
     WriteBytes(dir.File("inf.shp"), MakeTDFile(2, 2, frames));
-    const std::string written = HalveFile(dir.File("inf.shp"), false, 2);
+    const std::string written = HalveFile(dir.File("inf.shp"), false, static_cast<TCompression>(2));
 
     TSHP source, result;
     source.LoadFromFile(dir.File("inf.shp"));
@@ -217,7 +217,7 @@ TEST(HalveFile, EachCompressionModeDecidesWhichFramesAreCompressed)
         SCOPED_TRACE(testing::Message() << c.Frames << " frames, mode " << int(c.Mode) << ", shadows " << c.Shadows);
         TTempDir dir;
         WriteBytes(dir.File("a.shp"), MakeHalvingSource(c.Frames));
-        const std::string written = HalveFile(dir.File("a.shp"), c.Shadows, c.Mode);
+        const std::string written = HalveFile(dir.File("a.shp"), c.Shadows, static_cast<TCompression>(c.Mode));
         const std::vector<uint16_t> flags = TSFrameFlags(ReadBytes(written));
         ASSERT_EQ(flags.size(), c.Compressed.size());
         for (size_t i = 0; i < flags.size(); ++i)
@@ -237,18 +237,18 @@ TEST(HalveFile, FailuresWriteNothingAndKeepAnOldOutput)
     const std::vector<uint8_t> old(33, 0x55);
     WriteBytes(dir.File("one_HALFED.shp"), old);
 
-    EXPECT_THROW(HalveFile(dir.File("one.shp"), false, 0), EAssertionFailed);
+    EXPECT_THROW(HalveFile(dir.File("one.shp"), false, static_cast<TCompression>(0)), EAssertionFailed);
     EXPECT_EQ(ReadBytes(dir.File("one_HALFED.shp")), old);
     // No reader accepts the file: 0 frames, the same failure.
     try {
-        HalveFile(dir.File("junk.shp"), false, 0);
+        HalveFile(dir.File("junk.shp"), false, static_cast<TCompression>(0));
         ADD_FAILURE() << "no failure";
     } catch (const EAssertionFailed &e) {
         EXPECT_STREQ(e.what(), "Error: Less than 2 frames!");
     }
     EXPECT_FALSE(fs::exists(dir.File("junk_HALFED.shp")));
     // Removed since it was chosen: the opening error.
-    EXPECT_THROW(HalveFile(dir.File("gone.shp"), false, 0), EFileError);
+    EXPECT_THROW(HalveFile(dir.File("gone.shp"), false, static_cast<TCompression>(0)), EFileError);
     EXPECT_FALSE(fs::exists(dir.File("gone_HALFED.shp")));
 }
 
@@ -259,7 +259,7 @@ TEST(HalveFile, OutputBlockedByAFolderFailsWithoutPartialFiles)
     fs::create_directory(dir.File("tank_HALFED.shp"));
     WriteBytes(dir.File("tank_HALFED.shp/keep.txt"), {1, 2, 3});
 
-    EXPECT_THROW(HalveFile(dir.File("tank.shp"), false, 0), EFileError);
+    EXPECT_THROW(HalveFile(dir.File("tank.shp"), false, static_cast<TCompression>(0)), EFileError);
     ASSERT_TRUE(fs::is_directory(dir.File("tank_HALFED.shp")));
     EXPECT_EQ(ReadBytes(dir.File("tank_HALFED.shp/keep.txt")), (std::vector<uint8_t>{1, 2, 3}));
     std::vector<std::string> names;
@@ -308,11 +308,11 @@ TEST(HalveCorpus, EveryTSFileHalvesIntoItsKeptFrames)
             const std::string input = dir.File(fs::path(file).filename().string());
             fs::copy_file(*corpus + "/" + file, input);
             if (n < 2) {
-                EXPECT_THROW(HalveFile(input, shadows, 0), EAssertionFailed);
+                EXPECT_THROW(HalveFile(input, shadows, static_cast<TCompression>(0)), EAssertionFailed);
                 EXPECT_FALSE(fs::exists(HalvedFileName(input)));
                 continue;
             }
-            const std::string written = HalveFile(input, shadows, shadows ? 1 : 0);
+            const std::string written = HalveFile(input, shadows, static_cast<TCompression>(shadows ? 1 : 0));
             TSHP result;
             result.LoadFromFile(written);
             ASSERT_EQ(result.FileFormat, ffTS);

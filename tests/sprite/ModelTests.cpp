@@ -202,10 +202,10 @@ TEST(Helpers, TrailingSeparatorAndColours)
 
 struct TGuessCase {
     int Width, Height;
-    uint8_t Game;
+    TGame Game;
     int N;
-    uint8_t ExpectedType;
-    uint8_t ExpectedGame;
+    TSpriteType ExpectedType;
+    TGame ExpectedGame;
 };
 
 class Guess : public ::testing::TestWithParam<TGuessCase> {};
@@ -245,12 +245,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Guess,
 TEST(Refine, RA2UnitsByColourTwelveAndBuildingsByColourOne)
 {
     struct TCase {
-        uint8_t Type;
+        TSpriteType Type;
         int Frames;
         int FrameWithPixel;
         uint8_t Index;
-        uint8_t ExpectedType;
-        uint8_t ExpectedGame;
+        TSpriteType ExpectedType;
+        TGame ExpectedGame;
     };
     const TCase cases[] = {
         {stUnit, 2, 0, 12, stUnit, RA2},

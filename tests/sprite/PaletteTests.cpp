@@ -177,9 +177,9 @@ TEST_F(PaletteTest, ChoosePalettePicksByTheaterThenTypeThenUnit)
 {
     struct Case {
         const char *Name;
-        uint8_t Game;
+        TGame Game;
         const char *Extension;
-        uint8_t Type;
+        TSpriteType Type;
         std::vector<std::string> Files;
         std::string Loaded; // file expected to be loaded, empty for none
         std::string PaletteName;
@@ -325,7 +325,7 @@ TEST_F(PaletteTest, IsoPaletteIsChosenByTypeInTheGameFolder)
     WritePalette("RA2/isotem.pal", 2);
     WritePalette("RA2/isourb.pal", 3);
     WritePalette("TS/isotem.pal", 4);
-    const std::pair<uint8_t, uint8_t> cases[] = {
+    const std::pair<TSpriteType, uint8_t> cases[] = {
         {stBuildingIsoSnow, 1}, {stBuildingIsoTemperate, 2}, {stBuildingIsoUrban, 3}};
     for (const auto &[type, marker] : cases) {
         TSHP sprite;

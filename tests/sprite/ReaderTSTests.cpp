@@ -222,8 +222,8 @@ TEST(ReadExtra, BlocksThatCannotBeTrustedAreIgnored)
         const char *Name;
         std::vector<uint8_t> Tail;
     };
-    std::vector<uint8_t> badGame = MakeExtraBlock(palette, 4, stUnit);
-    std::vector<uint8_t> badType = MakeExtraBlock(palette, TS, 7);
+    std::vector<uint8_t> badGame = MakeExtraBlock(palette, 4, ToIndex(stUnit));
+    std::vector<uint8_t> badType = MakeExtraBlock(palette, ToIndex(TS), 7);
     std::vector<uint8_t> badZero = MakeExtraBlock(palette, TS, stUnit);
     badZero[770 + 2] = 1;
     const TCase cases[] = {{"game", badGame}, {"type", badType}, {"zeroByte", badZero}};

@@ -22,7 +22,7 @@ const TRGB Black = RGBTriple(0, 0, 0);
 
 // A sprite of frames of width x height with full boxes; every palette entry
 // distinct from black so that shadow colour and palette colour differ.
-std::unique_ptr<TSHP> MakeSprite(uint8_t game, uint8_t type, int frames, int width = 4, int height = 4)
+std::unique_ptr<TSHP> MakeSprite(TGame game, TSpriteType type, int frames, int width = 4, int height = 4)
 {
     auto sprite = std::make_unique<TSHP>();
     sprite->AddFrames(frames, width, height);
@@ -64,7 +64,7 @@ TPalette RenderPalette(TSHP &sprite, int f = 0)
 TEST(RenderPalette, RemapRampsFollowTheGame)
 {
     struct Case {
-        uint8_t Game;
+        TGame Game;
         uint32_t Colour;
         size_t Entry;
         TRGB Expected;
@@ -90,7 +90,7 @@ TEST(RenderPalette, RemapRampsFollowTheGame)
 
 TEST(RenderPalette, RemapTouchesOnlyItsRangeAndNothingWhenOff)
 {
-    const std::pair<uint8_t, std::pair<size_t, size_t>> ranges[] = {
+    const std::pair<TGame, std::pair<size_t, size_t>> ranges[] = {
         {TD, {176, 191}}, {RA1, {80, 95}}, {TS, {16, 31}}, {RA2, {16, 31}}};
     for (const auto &[game, range] : ranges) {
         auto sprite = MakeSprite(game, stUnit, 1);
@@ -191,8 +191,8 @@ TEST(ColourSpace, PrimariesAndGreys)
 TEST(Render, ShadowFramesOfTheNewerGames)
 {
     struct Case {
-        uint8_t Game;
-        uint8_t Type;
+        TGame Game;
+        TSpriteType Type;
         int Frames;
         std::set<int> Shadows;
     };
@@ -224,7 +224,7 @@ TEST(Render, ShadowFramesOfTheNewerGames)
 
 TEST(Render, IndexFourIsTheShadowOfTheOlderGames)
 {
-    for (const uint8_t game : {TD, RA1, TS}) {
+    for (const TGame game : {TD, RA1, TS}) {
         for (const bool transparent : {false, true}) {
             auto sprite = MakeSprite(game, stUnit, 3);
             for (int f = 0; f < 3; ++f) {

@@ -488,7 +488,7 @@ TEST(RecolourFile, WritesTheRecolouredSpriteInEitherLayout)
     for (const bool td : {false, true}) {
         SCOPED_TRACE(td ? "td" : "ts");
         const std::string out = dir.File(td ? "out-td.shp" : "out-ts.shp");
-        ASSERT_TRUE(RecolourFile(dir.File("in.shp"), out, s, td, 2));
+        ASSERT_TRUE(RecolourFile(dir.File("in.shp"), out, s, td, cmAll));
         TSHP back;
         back.LoadFromFile(out);
         EXPECT_EQ(back.FileFormat, td ? ffTD : ffTS);
@@ -499,7 +499,7 @@ TEST(RecolourFile, WritesTheRecolouredSpriteInEitherLayout)
     EXPECT_EQ(expected.GetFrame(0).Pixels, (std::vector<uint8_t>{0, 1, 200, 3, 4, 5}));
 
     WriteBytes(dir.File("junk.shp"), {1, 2, 3});
-    EXPECT_FALSE(RecolourFile(dir.File("junk.shp"), dir.File("junk-out.shp"), s, false, 0));
+    EXPECT_FALSE(RecolourFile(dir.File("junk.shp"), dir.File("junk-out.shp"), s, false, cmAuto));
     EXPECT_FALSE(fs::exists(dir.File("junk-out.shp")));
 }
 

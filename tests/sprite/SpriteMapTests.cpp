@@ -421,14 +421,14 @@ TEST(SpriteMapFiles, ExportThenImportWithTheSuffixAndWithOverrides)
         EXPECT_EQ(picture.Colours[c], RGBToColour(source.Palette[c])) << c;
 
     // The options win over the name: 3 frames of 6 x 2 (one per row).
-    ImportSpriteMapFile(sheet, dir.File("rows.shp"), {6, 2, 3, 2});
+    ImportSpriteMapFile(sheet, dir.File("rows.shp"), {6, 2, 3, cmAll});
     TSHP rows;
     rows.LoadFromFile(dir.File("rows.shp"));
     EXPECT_EQ(rows.FrameCount(), 3);
     EXPECT_EQ(rows.Width, 6);
 
     try {
-        ImportSpriteMapFile(sheet, dir.File("none.shp"), {std::nullopt, std::nullopt, 7, 0});
+        ImportSpriteMapFile(sheet, dir.File("none.shp"), {std::nullopt, std::nullopt, 7, cmAuto});
         FAIL() << "no error";
     } catch (const ESpriteError &e) {
         EXPECT_STREQ(e.what(), "7 frames of 3 x 2 in 2 columns need 4 rows, 8 pixels high; the picture is 6 x 6.");

@@ -155,7 +155,7 @@ TEST(WriteTS, WritesARowTooWideToCompressRawInEveryMode)
         TSHP sprite;
         const TRow row = Alternating(43689);
         BuildSprite(sprite, 43689, 1, 1, [&](int, int x, int) { return row[static_cast<size_t>(x)]; });
-        sprite.Compression = mode;
+        sprite.Compression = static_cast<TCompression>(mode);
         const std::vector<uint8_t> file = Written(sprite);
         EXPECT_EQ(HeaderOf(file, 0).Flags, 1); // transparent, not compressed
         TSHP back;
@@ -180,7 +180,7 @@ TEST(WriteTS, TransparentThreePixelBoxInEachMode)
         SCOPED_TRACE("mode " + std::to_string(c.Mode));
         TSHP sprite;
         sprite.AddFrames(2, 3, 1);
-        sprite.Compression = c.Mode;
+        sprite.Compression = static_cast<TCompression>(c.Mode);
         const std::vector<uint8_t> file = Written(sprite);
         const THeader h0 = HeaderOf(file, 0), h1 = HeaderOf(file, 1);
         EXPECT_EQ(h0.Flags, c.Flags0);
@@ -232,7 +232,7 @@ TEST(WriteTS, ChoosesFramesToCompressByMode)
         TSHP sprite;
         BuildSprite(sprite, static_cast<int>(c.Frames[0].size()), 1, static_cast<int>(c.Frames.size()),
                     [&](int i, int x, int) { return c.Frames[static_cast<size_t>(i)][static_cast<size_t>(x)]; });
-        sprite.Compression = c.Mode;
+        sprite.Compression = static_cast<TCompression>(c.Mode);
         EXPECT_EQ(CompressedFrames(sprite), c.Expected);
         TSHP back;
         LoadBytes(back, Written(sprite));
@@ -254,7 +254,7 @@ TEST(WriteTS, WritesTheFileAndFrameHeaders)
     f0.Width = 3;
     f0.Height = 2;
     std::fill(sprite.GetFrame(1).Pixels.begin(), sprite.GetFrame(1).Pixels.end(), 9);
-    sprite.Compression = 3;
+    sprite.Compression = static_cast<TCompression>(3);
     const std::vector<uint8_t> file = Written(sprite);
 
     ASSERT_EQ(file.size(), 8u + 2 * 24 + 3 * 2 + 7 * 5);
@@ -289,7 +289,7 @@ TEST(WriteTS, EmptyFrameInTheMiddleKeepsItsSlotWithOffsetZero)
         BuildSprite(sprite, 4, 2, 4, [](int i, int x, int) { return static_cast<uint8_t>(i == 1 ? 0 : x + 1); });
         sprite.CropFrame(1);          // all zero: box (0, 0, 0, 0)
         sprite.GetFrame(2).Width = 0; // a box of zero width but height 2
-        sprite.Compression = mode;
+        sprite.Compression = static_cast<TCompression>(mode);
         sprite.ForceFlags = 0x100;
         const std::vector<uint8_t> file = Written(sprite);
         const THeader h0 = HeaderOf(file, 0), h1 = HeaderOf(file, 1), h2 = HeaderOf(file, 2), h3 = HeaderOf(file, 3);
@@ -317,7 +317,7 @@ TEST(WriteTS, ForceFlagsAreSetInEveryFrame)
     // Frames: transparent, opaque, transparent, opaque; mode 1 compresses 0 and 1.
     TSHP sprite;
     BuildSprite(sprite, 3, 1, 4, [](int i, int x, int) { return static_cast<uint8_t>(i % 2 == 0 && x == 0 ? 0 : 6); });
-    sprite.Compression = 1;
+    sprite.Compression = static_cast<TCompression>(1);
     sprite.ForceFlags = 256;
     const std::vector<uint8_t> file = Written(sprite);
     const uint16_t expected[] = {256 | 1 | 2, 256 | 2, 256 | 1, 256};
@@ -329,7 +329,7 @@ TEST(WriteTS, ForcedCompressionBitNeverContradictsTheData)
 {
     TSHP sprite;
     BuildSprite(sprite, 3, 1, 2, [](int, int x, int) { return static_cast<uint8_t>(x == 0 ? 0 : 6); });
-    sprite.Compression = 1; // frame 0 compressed, frame 1 raw
+    sprite.Compression = static_cast<TCompression>(1); // frame 0 compressed, frame 1 raw
     sprite.ForceFlags = 0xFFFF;
     const std::vector<uint8_t> file = Written(sprite);
     EXPECT_EQ(HeaderOf(file, 0).Flags, 0xFFFF);
@@ -395,7 +395,7 @@ TEST(WriteTS, WritesFromTheStreamsCurrentPosition)
 {
     TSHP sprite;
     BuildSprite(sprite, 5, 3, 3, [](int i, int x, int y) { return static_cast<uint8_t>((i + x * y) % 3); });
-    sprite.Compression = 1;
+    sprite.Compression = static_cast<TCompression>(1);
     const std::vector<uint8_t> alone = Written(sprite);
 
     TMemoryStream stream(TRow{0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
@@ -457,7 +457,7 @@ std::vector<TCorpusFile> CorpusFiles()
 // Writes sprite in the given mode, reads it back and checks frames and headers.
 void CheckRoundTrip(TSHP &sprite, uint8_t mode)
 {
-    sprite.Compression = mode;
+    sprite.Compression = static_cast<TCompression>(mode);
     TMemoryStream stream;
     ASSERT_TRUE(sprite.SaveToStream(stream));
     const std::vector<uint8_t> &file = stream.Data();
@@ -548,7 +548,7 @@ TEST(SaveToFile, WritesTheSpriteAndMarksItSaved)
     TTempDir dir;
     TSHP sprite;
     BuildSmall(sprite);
-    sprite.Compression = 2;
+    sprite.Compression = static_cast<TCompression>(2);
     const std::string target = dir.File("new.shp");
     ASSERT_TRUE(sprite.SaveToFile(target));
     EXPECT_EQ(ReadBytes(target), Written(sprite));
@@ -668,7 +668,7 @@ TEST(SaveToFile, AFailedWriteLeavesTheOldFileByteForByte)
     WriteBytes(target, old);
     TSHP sprite;
     BuildSprite(sprite, 64, 64, 4, [](int, int x, int y) { return static_cast<uint8_t>(x ^ y); });
-    sprite.Compression = 3; // about 16 KiB
+    sprite.Compression = static_cast<TCompression>(3); // about 16 KiB
     {
         TFileSizeLimit limit(4096);
         ExpectFailedSaveLeavesFolder(sprite, target, dir.Path(), "File too large");
@@ -720,7 +720,7 @@ TEST(SaveToFile, ASpriteNotInTheTSLayoutIsNotWritten)
     TTempDir dir;
     const std::string existing = dir.File("old.shp"), fresh = dir.File("new.shp");
     WriteBytes(existing, TRow{1, 2});
-    for (uint8_t format : {ffTD, ffNone}) {
+    for (TFileFormat format : {ffTD, ffNone}) {
         SCOPED_TRACE(int(format));
         TSHP sprite;
         BuildSmall(sprite);

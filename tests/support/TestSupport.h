@@ -82,6 +82,10 @@ std::vector<uint8_t> MakeTDFile(uint16_t width, uint16_t height, const std::vect
 
 // The 778-byte EXTRA block for a palette, game and sprite type.
 std::vector<uint8_t> MakeExtraBlock(const TPalette &palette, uint8_t game, uint8_t spriteType);
+inline std::vector<uint8_t> MakeExtraBlock(const TPalette &palette, TGame game, TSpriteType spriteType)
+{
+    return MakeExtraBlock(palette, static_cast<uint8_t>(ToIndex(game)), static_cast<uint8_t>(ToIndex(spriteType)));
+}
 
 // One pixel of an RGBA picture, comparable and printable in test messages.
 struct TRGBA {

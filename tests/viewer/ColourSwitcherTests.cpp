@@ -82,7 +82,8 @@ struct TSwitcherFixture {
     std::unique_ptr<TSHP> Sprite;
     std::unique_ptr<TFrmColourSwitcher> Dialog;
 
-    explicit TSwitcherFixture(int frames = 8, uint8_t type = stUnit, std::vector<uint8_t> bank = BankFile(Schemes()))
+    explicit TSwitcherFixture(int frames = 8, TSpriteType type = stUnit,
+                              std::vector<uint8_t> bank = BankFile(Schemes()))
     {
         WriteBytes(Folder.File("default.bcs"), bank);
         Sprite = MakeSprite(6, 5, frames, TS, type);
@@ -309,7 +310,7 @@ void ColourSwitcherTests::TrackBarRangeAndWrap()
     QFETCH(int, frames);
     QFETCH(int, type);
     QFETCH(int, maximum);
-    TSwitcherFixture f(frames, static_cast<uint8_t>(type));
+    TSwitcherFixture f(frames, SpriteTypeFromInt(type).value());
     f.Dialog->FormShow();
     QCOMPARE(f.Dialog->TrackBar->minimum(), 0);
     QCOMPARE(f.Dialog->TrackBar->maximum(), maximum);

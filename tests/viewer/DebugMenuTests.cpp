@@ -101,8 +101,8 @@ private slots:
         const TSHP *sprite = window.CurrentSprite();
         QVERIFY(sprite);
         QCOMPARE(sprite->FrameCount(), PaletteTestFrames);
-        QCOMPARE(sprite->Game, uint8_t(TS));
-        QCOMPARE(sprite->SpriteType, uint8_t(stUnit));
+        QCOMPARE(sprite->Game, TS);
+        QCOMPARE(sprite->SpriteType, stUnit);
         QCOMPARE(window.CurrentFrame(), 0);
         QCOMPARE(window.LeftPanel().TypeBox->currentIndex(), int(stUnit));
         QVERIFY(window.LeftPanel().GameTSButton->isChecked());

@@ -44,7 +44,7 @@ QColor Shown(TFrmMain &window, int x, int y)
 }
 
 // A sprite of one frame whose pixel x of row 0 is index x (x < width).
-std::unique_ptr<TSHP> IndexRowSprite(const std::vector<uint8_t> &indices, uint8_t game, uint8_t type)
+std::unique_ptr<TSHP> IndexRowSprite(const std::vector<uint8_t> &indices, TGame game, TSpriteType type)
 {
     auto sprite = MakeSprite(static_cast<int>(indices.size()), 1, 1, game, type);
     std::copy(indices.begin(), indices.end(), sprite->GetFrame(0).Pixels.begin());

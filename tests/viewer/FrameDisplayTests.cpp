@@ -212,7 +212,7 @@ void FrameDisplayTests::AnimationTick()
     QFETCH(QList<int>, frames);
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(4, 4, 8, static_cast<uint8_t>(game), static_cast<uint8_t>(type)));
+    window.SetCurrentSprite(MakeSprite(4, 4, 8, GameFromInt(game).value(), SpriteTypeFromInt(type).value()));
     window.Actions().DrawShadows->setChecked(drawShadows);
     for (int expected : frames) {
         window.AnimateTimerTimer();
@@ -299,7 +299,7 @@ void FrameDisplayTests::BackgroundMenu()
     QCOMPARE(icons.value("ts-snow"), Icons::User().cacheKey());   // compared with its letter case
     QCOMPARE(icons.value("Me && you"), Icons::User().cacheKey()); // "&" shown as it is written
 
-    QCOMPARE(TFrmMain::BackgroundIconIndex(QStringLiteral("RA1 Snow")), Icons::GameIconBase + RA1);
+    QCOMPARE(TFrmMain::BackgroundIconIndex(QStringLiteral("RA1 Snow")), Icons::GameIconBase + ToIndex(RA1));
     QCOMPARE(TFrmMain::BackgroundIconIndex(QStringLiteral("RA")), Icons::UserIcon);
 }
 

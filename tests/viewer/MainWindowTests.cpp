@@ -234,8 +234,8 @@ void MainWindowTests::PrepareLoadedSpriteTakesGameAndTypeFromDialog()
     data.AddPalette(QStringLiteral("RA2/cameo.pal"), 33);
     TTestWindow window(data.Folders());
     window.SetCurrentSprite(MakeSprite(8, 8, 2, TD, stUnit), TSpriteKind{RA2, stCameo});
-    QCOMPARE(window.CurrentSprite()->Game, uint8_t(RA2));
-    QCOMPARE(window.CurrentSprite()->SpriteType, uint8_t(stCameo));
+    QCOMPARE(window.CurrentSprite()->Game, RA2);
+    QCOMPARE(window.CurrentSprite()->SpriteType, stCameo);
     QVERIFY(window.LeftPanel().GameRA2Button->isChecked());
     QCOMPARE(window.LeftPanel().TypeBox->currentIndex(), int(stCameo));
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 33);

@@ -206,8 +206,8 @@ void OpenDialogPreviewTests::PreviewLoop()
     QVERIFY(dialog.Preview->PreviewTimer().isActive());
     dialog.Preview->PreviewGameButtons()[static_cast<size_t>(game)]->click();
     dialog.Preview->PreviewTypeBox->setCurrentIndex(type);
-    QCOMPARE(dialog.Preview->PreviewSprite()->Game, game);
-    QCOMPARE(dialog.Preview->PreviewSprite()->SpriteType, type);
+    QCOMPARE(ToIndex(dialog.Preview->PreviewSprite()->Game), game);
+    QCOMPARE(ToIndex(dialog.Preview->PreviewSprite()->SpriteType), type);
     QCOMPARE(PreviewFrames(dialog, static_cast<int>(shown.size()) - 1), shown);
     QCOMPARE(dialog.Preview->PreviewImage->Image().size(), QSize(8, 8));
 }
@@ -223,7 +223,7 @@ void OpenDialogPreviewTests::GameChangeReloadsPaletteAndLabel()
     TSHP &sprite = *dialog.Preview->PreviewSprite();
     QCOMPARE(dialog.PressedGame(), int(TD));
     QVERIFY(dialog.Preview->PrevGameTD->isChecked());
-    dialog.Preview->PreviewTypeBox->setCurrentIndex(stUnit);
+    dialog.Preview->PreviewTypeBox->setCurrentIndex(ToIndex(stUnit));
     QCOMPARE(PaletteMarker(sprite), 11);
     const QString size =
         QStringLiteral("%1x%2\n%3 Frame(s)\n").arg(sprite.Width).arg(sprite.Height).arg(sprite.FrameCount());
@@ -249,7 +249,7 @@ void OpenDialogPreviewTests::GameAndTypeReachMainWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.SelectRow(dialog.RowOf(QStringLiteral("cameo.shp")));
     dialog.Preview->PrevGameRA2->click();
-    dialog.Preview->PreviewTypeBox->setCurrentIndex(stCameo);
+    dialog.Preview->PreviewTypeBox->setCurrentIndex(ToIndex(stCameo));
     QTest::mouseClick(dialog.OkButton, Qt::LeftButton);
     QVERIFY(dialog.Accepted());
     QCOMPARE(dialog.PressedGame(), int(RA2));
@@ -259,8 +259,8 @@ void OpenDialogPreviewTests::GameAndTypeReachMainWindow()
     TTestWindow window(data.Folders());
     auto sprite = std::make_unique<TSHP>();
     sprite->LoadFromFile(ToLibraryPath(dialog.SelectedPath()));
-    window.SetCurrentSprite(std::move(sprite), TSpriteKind{static_cast<uint8_t>(dialog.PressedGame()),
-                                                           static_cast<uint8_t>(dialog.SelectedType())});
+    window.SetCurrentSprite(std::move(sprite), TSpriteKind{GameFromInt(dialog.PressedGame()).value(),
+                                                           SpriteTypeFromInt(dialog.SelectedType()).value()});
     QCOMPARE(window.CurrentSprite()->Game, RA2);
     QCOMPARE(window.CurrentSprite()->SpriteType, stCameo);
     QCOMPARE(window.SelectedGame(), int(RA2));

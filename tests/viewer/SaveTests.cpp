@@ -396,7 +396,7 @@ void SaveTests::CancelChangesNothing()
     window.Actions().Save->trigger();
     QCOMPARE(window.SaveOptionsShown, 1);
     QCOMPARE(FileBytes(file), before);
-    QCOMPARE(sprite.Compression, uint8_t(0));
+    QCOMPARE(sprite.Compression, cmAuto);
     QCOMPARE(sprite.ForceFlags, uint16_t(0));
     QVERIFY(!sprite.Saved);
     QCOMPARE(window.windowTitle(), title);
@@ -417,7 +417,7 @@ void SaveTests::CompressionCarriedToNextSave()
             dialog.SetCompressionIndex(3);
     };
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.CurrentSprite()->Compression, uint8_t(3));
+    QCOMPARE(window.CurrentSprite()->Compression, cmNone);
     QCOMPARE(window.CurrentSprite()->ForceFlags, uint16_t(0)); // the boxes can't be seen, so none is ticked
 
     // Another sprite: the dialog comes up with the mode chosen last.
@@ -425,7 +425,7 @@ void SaveTests::CompressionCarriedToNextSave()
     window.PathToSave = data.Path(QStringLiteral("second.shp"));
     window.Actions().SaveAs->trigger();
     QCOMPARE(shownWith, QList<int>({0, 3}));
-    QCOMPARE(window.CurrentSprite()->Compression, uint8_t(3));
+    QCOMPARE(window.CurrentSprite()->Compression, cmNone);
     const auto back = LoadBack(window.PathToSave);
     for (int f = 0; f < back->FrameCount(); ++f)
         QCOMPARE(FrameFlags(*back, f) & 2, 0); // nothing compressed
@@ -480,7 +480,7 @@ void SaveTests::FailedSaveKeepsEverything()
     QVERIFY(window.Messages.isEmpty());
     QVERIFY(!sprite.Saved);
     QCOMPARE(FromLibraryPath(sprite.FileName), file);
-    QCOMPARE(sprite.Compression, uint8_t(0)); // the last completed save's
+    QCOMPARE(sprite.Compression, cmAuto); // the last completed save's
     QCOMPARE(window.windowTitle(), title);
     QVERIFY(window.Actions().Save->isEnabled());
     if (kind == QStringLiteral("folder"))
@@ -519,7 +519,7 @@ void SaveTests::TDSpriteSave()
     const QByteArray original = FileBytes(file);
     QVERIFY(window.OpenFile(file));
     TSHP &sprite = *window.CurrentSprite();
-    QCOMPARE(sprite.FileFormat, uint8_t(ffTD));
+    QCOMPARE(sprite.FileFormat, ffTD);
     sprite.Saved = false;
     window.UpdateTitle();
     const QString title = window.windowTitle();
@@ -533,7 +533,7 @@ void SaveTests::TDSpriteSave()
     QVERIFY(window.Messages.isEmpty());
     QCOMPARE(FileBytes(file), original);
     QVERIFY(!sprite.Saved);
-    QCOMPARE(sprite.FileFormat, uint8_t(ffTD));
+    QCOMPARE(sprite.FileFormat, ffTD);
     QCOMPARE(window.windowTitle(), title);
 
     // Under another name the user is asked too; "No" writes nothing.
@@ -542,7 +542,7 @@ void SaveTests::TDSpriteSave()
     window.Actions().SaveAs->trigger();
     QCOMPARE(window.Questions.size(), 2);
     QVERIFY(!QFileInfo::exists(copy));
-    QCOMPARE(sprite.FileFormat, uint8_t(ffTD));
+    QCOMPARE(sprite.FileFormat, ffTD);
     QCOMPARE(window.windowTitle(), title);
 
     // A failed conversion leaves the sprite a TD/RA1 sprite.
@@ -551,7 +551,7 @@ void SaveTests::TDSpriteSave()
     window.PathToSave = data.Path(QStringLiteral("SHPs/dir.shp"));
     window.Actions().SaveAs->trigger();
     QCOMPARE(window.Errors.size(), 1);
-    QCOMPARE(sprite.FileFormat, uint8_t(ffTD));
+    QCOMPARE(sprite.FileFormat, ffTD);
 
     // "Yes": a TS/RA2 file with the same frames; the original stays.
     window.PathToSave = copy;
@@ -561,12 +561,12 @@ void SaveTests::TDSpriteSave()
     };
     window.Actions().SaveAs->trigger();
     QCOMPARE(window.Questions.size(), 4);
-    QCOMPARE(sprite.FileFormat, uint8_t(ffTS));
+    QCOMPARE(sprite.FileFormat, ffTS);
     QVERIFY(sprite.Saved);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[copy.shp] 12x10")));
     QCOMPARE(FileBytes(file), original);
     const auto back = LoadBack(copy);
-    QCOMPARE(back->FileFormat, uint8_t(ffTS));
+    QCOMPARE(back->FileFormat, ffTS);
     QCOMPARE(back->FrameCount(), 3);
     for (int f = 0; f < 3; ++f)
         QVERIFY(back->GetFrame(f).Pixels == made->GetFrame(f).Pixels);
@@ -605,10 +605,10 @@ void SaveTests::RestyledSpriteRoundTrip()
     window.OnSaveOptions = [mode](TFrmSaveOptions &dialog) { dialog.SetCompressionIndex(mode); };
     window.Actions().SaveAs->trigger();
     QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
-    QCOMPARE(window.CurrentSprite()->Compression, uint8_t(mode));
+    QCOMPARE(window.CurrentSprite()->Compression, static_cast<TCompression>(mode));
 
     const auto back = LoadBack(out);
-    QCOMPARE(back->FileFormat, uint8_t(ffTS));
+    QCOMPARE(back->FileFormat, ffTS);
     CompareFrames(*back, *made);
     // Which frames were stored compressed follows the mode.
     const int count = back->FrameCount();

@@ -56,11 +56,11 @@ void SelectionTests::PaletteIconIndex_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("icon");
-    QTest::newRow("TD") << "TD/temperat.pal" << Icons::GameIconBase + TD;
-    QTest::newRow("td, any case") << "td/x.pal" << Icons::GameIconBase + TD;
-    QTest::newRow("RA1") << "RA1/snow.pal" << Icons::GameIconBase + RA1;
-    QTest::newRow("TS") << "TS/unittem.pal" << Icons::GameIconBase + TS;
-    QTest::newRow("RA2") << "RA2/isourn.pal" << Icons::GameIconBase + RA2;
+    QTest::newRow("TD") << "TD/temperat.pal" << Icons::GameIconBase + ToIndex(TD);
+    QTest::newRow("td, any case") << "td/x.pal" << Icons::GameIconBase + ToIndex(TD);
+    QTest::newRow("RA1") << "RA1/snow.pal" << Icons::GameIconBase + ToIndex(RA1);
+    QTest::newRow("TS") << "TS/unittem.pal" << Icons::GameIconBase + ToIndex(TS);
+    QTest::newRow("RA2") << "RA2/isourn.pal" << Icons::GameIconBase + ToIndex(RA2);
     QTest::newRow("user") << "User/mine.pal" << int(Icons::UserIcon);
     QTest::newRow("users file at the top") << "useful.pal" << int(Icons::UserIcon);
     QTest::newRow("TSx is no game") << "TSx/a.pal" << int(Icons::NoIcon);
@@ -123,7 +123,7 @@ void SelectionTests::GameChangeChoosesPalette()
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 12);
 
     panel.GameRA2Button->click();
-    QCOMPARE(window.CurrentSprite()->Game, uint8_t(RA2));
+    QCOMPARE(window.CurrentSprite()->Game, RA2);
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 22);
     // The picture and the grid show the new palette at once.
     QCOMPARE(PixelAt(panel.PaletteImg->Image(), 5, 12 + 5).red(), 22 * 4);
@@ -146,13 +146,13 @@ void SelectionTests::TypeChangeChoosesPalette()
     QComboBox *types = window.LeftPanel().TypeBox;
     window.SetCurrentSprite(MakeSprite(4, 4, 8, TS, stUnit));
 
-    types->setCurrentIndex(stAnimation);
+    types->setCurrentIndex(ToIndex(stAnimation));
     window.TypeBoxChange();
-    QCOMPARE(window.CurrentSprite()->SpriteType, uint8_t(stAnimation));
+    QCOMPARE(window.CurrentSprite()->SpriteType, stAnimation);
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 13);
 
     // Iso temperate: "unittem" for every frame, the iso palette for frame 3.
-    types->setCurrentIndex(stBuildingIsoTemperate);
+    types->setCurrentIndex(ToIndex(stBuildingIsoTemperate));
     window.TypeBoxChange();
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 12);
     TPalette drawn;
@@ -178,9 +178,9 @@ void SelectionTests::HandPickedPaletteStays()
     QCOMPARE(PixelAt(panel.PaletteImg->Image(), 5, 12 + 5).red(), 50 * 4);
 
     panel.GameRA2Button->click();
-    QCOMPARE(window.CurrentSprite()->Game, uint8_t(RA2));
+    QCOMPARE(window.CurrentSprite()->Game, RA2);
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 50);
-    panel.TypeBox->setCurrentIndex(stAnimation);
+    panel.TypeBox->setCurrentIndex(ToIndex(stAnimation));
     window.TypeBoxChange();
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 50);
 }
@@ -257,10 +257,10 @@ void SelectionTests::IsoTypeDisablesPaletteListOnFrameThree()
     window.SetCurrentSprite(MakeSprite(4, 4, 8, TS, stUnit));
     window.ShowFrame(3);
     QVERIFY(palettes->isEnabled());
-    window.LeftPanel().TypeBox->setCurrentIndex(stBuildingIsoSnow);
+    window.LeftPanel().TypeBox->setCurrentIndex(ToIndex(stBuildingIsoSnow));
     window.TypeBoxChange();
     QVERIFY(!palettes->isEnabled());
-    window.LeftPanel().TypeBox->setCurrentIndex(stBuilding);
+    window.LeftPanel().TypeBox->setCurrentIndex(ToIndex(stBuilding));
     window.TypeBoxChange();
     QVERIFY(palettes->isEnabled());
 }

@@ -83,8 +83,8 @@ void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpri
     QVERIFY(sprite);
     QCOMPARE(sprite->FrameCount(), 5);
     QCOMPARE(sprite->GetFrame(3).Pixels, original);
-    QCOMPARE(sprite->Game, uint8_t(TS));
-    QCOMPARE(sprite->SpriteType, uint8_t(stUnit));
+    QCOMPARE(sprite->Game, TS);
+    QCOMPARE(sprite->SpriteType, stUnit);
     QVERIFY(sprite->EmbeddedPalette);
     QVERIFY(sprite->Palette == palette);
     QCOMPARE(QString::fromStdString(sprite->FileName), QStringLiteral("tank0006x0004-000005.shp"));

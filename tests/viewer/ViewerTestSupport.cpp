@@ -86,7 +86,7 @@ int PaletteMarker(const TSHP &sprite)
     return sprite.Palette[1].R / 4;
 }
 
-std::unique_ptr<TSHP> MakeSprite(int width, int height, int count, uint8_t game, uint8_t type)
+std::unique_ptr<TSHP> MakeSprite(int width, int height, int count, TGame game, TSpriteType type)
 {
     auto sprite = std::make_unique<TSHP>();
     sprite->AddFrames(count, width, height);

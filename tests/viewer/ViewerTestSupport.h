@@ -100,7 +100,7 @@ protected:
 // A sprite of count frames of width x height built in memory. Frame f is
 // filled with palette index 1 + f in its whole box, except that pixel (0, 0)
 // of each frame stays 0 (transparent).
-std::unique_ptr<TSHP> MakeSprite(int width, int height, int count, uint8_t game = TS, uint8_t type = stUnit);
+std::unique_ptr<TSHP> MakeSprite(int width, int height, int count, TGame game = TS, TSpriteType type = stUnit);
 
 // A TS/RA2 file of count raw frames, every pixel of frame f index 1 + f.
 std::vector<uint8_t> MakeSpriteFile(int width, int height, int count);

@@ -129,12 +129,10 @@ private:
     int ImportFrames(const TContext &context, std::ostream &out, std::ostream &err) const
     {
         TPNGImportOptions options;
-        if (m_game >= 0)
-            options.Game = static_cast<uint8_t>(m_game);
-        if (m_type >= 0)
-            options.SpriteType = static_cast<uint8_t>(m_type);
+        options.Game = GameFromInt(m_game).value_or(TS);
+        options.SpriteType = SpriteTypeFromInt(m_type).value_or(stUnit);
         options.PaletteFolder = context.PaletteFolder;
-        options.Compression = static_cast<uint8_t>(m_compression);
+        options.Compression = CompressionFromInt(m_compression).value();
         if (!m_canvas.empty()) {
             const size_t x = m_canvas.find_first_of("xX");
             options.CanvasWidth = std::stoi(m_canvas.substr(0, x));
@@ -149,7 +147,7 @@ private:
             const TPNGImportResult result = ImportPNGFiles(ExpandInputs(m_inputs), ExpandInputs(m_shadows), options);
             for (const std::string &warning : result.Warnings)
                 err << "korvane-cli: warning: " << warning << "\n";
-            SaveImportedSprite(*result.Sprite, m_out, static_cast<uint8_t>(m_layout));
+            SaveImportedSprite(*result.Sprite, m_out, FileFormatFromInt(m_layout).value());
         } catch (const ESpriteError &e) {
             err << "korvane-cli: " << m_out << ": " << e.what() << "\n";
             return 1;
@@ -178,7 +176,7 @@ private:
     std::vector<std::string> m_inputs, m_shadows;
     std::string m_sheet, m_out, m_frameSize, m_palette, m_canvas;
     int m_game = -1, m_type = -1; // -1: TS, unit
-    int m_layout = ffTS;
+    int m_layout = ToIndex(ffTS);
     int m_dither = 0;
     std::vector<CLI::Option *> m_frameOptions;
     int m_frames = 0; // 0: from the name

@@ -139,7 +139,7 @@ private:
         result.Frames = sprite.FrameCount();
         result.Warnings = CountLoadWarnings(sprite);
         if (sprite.FileFormat == ffTD && sprite.Game == TD)
-            result.SharedNotes.push_back(LayoutGameNote);
+            result.SharedNotes.emplace_back(LayoutGameNote);
         return result;
     }
 

@@ -33,9 +33,9 @@ std::string GameOfFolder(const std::string &relative)
     const size_t slash = relative.find('/');
     if (slash == std::string::npos)
         return {};
-    const std::string first = relative.substr(0, slash);
-    for (int game = 0; game < GameCount; ++game)
-        if (first == GameShortNames[game])
+    std::string first = relative.substr(0, slash);
+    for (const char *game : GameShortNames)
+        if (first == game)
             return first;
     return {};
 }
@@ -62,13 +62,13 @@ std::vector<TPaletteEntry> ListPalettes(const std::string &folder)
     return entries;
 }
 
-std::string FindPalette(const std::string &given, const std::string &folder, uint8_t game)
+std::string FindPalette(const std::string &given, const std::string &folder, TGame game)
 {
     if (IsFile(given))
         return given;
     std::vector<std::string> places = {WithTrailingSeparator(folder)};
-    if (game < GameCount)
-        places.push_back(WithTrailingSeparator(folder) + GameShortNames[game] + "/");
+    if (ToIndex(game) < GameCount)
+        places.push_back(WithTrailingSeparator(folder) + GameShortNames[ToIndex(game)] + "/");
     for (const std::string &place : places)
         for (const std::string &name : {given, given + ".pal"})
             if (IsFile(place + name))
@@ -91,8 +91,8 @@ std::string PaletteSizeWarning(const std::string &path)
 
 std::vector<std::string> AutomaticPaletteWarnings(const TSHP &sprite, const std::string &folder)
 {
-    if (sprite.EmbeddedPalette || sprite.Game >= GameCount || sprite.Theater >= TheaterCount ||
-        sprite.SpriteType >= SpriteTypeCount)
+    if (sprite.EmbeddedPalette || ToIndex(sprite.Game) >= GameCount || sprite.Theater >= TheaterCount ||
+        ToIndex(sprite.SpriteType) >= SpriteTypeCount)
         return {};
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
@@ -104,12 +104,12 @@ std::vector<std::string> AutomaticPaletteWarnings(const TSHP &sprite, const std:
         return warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{warning};
     }
     // The automatic choice found no file of its name: the fallback, if any.
-    const std::string game = GameShortNames[sprite.Game];
-    std::string name = TheaterPalettes[sprite.Game][sprite.Theater];
+    const std::string game = GameShortNames[ToIndex(sprite.Game)];
+    std::string name = TheaterPalettes[ToIndex(sprite.Game)][sprite.Theater];
     if (name.empty())
-        name = TypePalettes[sprite.Game][sprite.SpriteType];
+        name = TypePalettes[ToIndex(sprite.Game)][ToIndex(sprite.SpriteType)];
     if (name.empty())
-        name = TypePalettes[sprite.Game][stUnit];
+        name = TypePalettes[ToIndex(sprite.Game)][ToIndex(stUnit)];
     const std::string fallback = WithTrailingSeparator(folder) + game + "/unittem.pal";
     if (IsFile(fallback)) {
         std::vector<std::string> warnings = {"no palette " + game + "/" + name + ".pal in " + folder + ": drawn with " +

@@ -29,7 +29,7 @@ std::vector<TPaletteEntry> ListPalettes(const std::string &folder);
 // The palette file --palette names: given itself when it is a file; else
 // folder/given, folder/given.pal, then the same in the game's folder
 // (folder/GAME/given[.pal]). Empty when none is a file.
-std::string FindPalette(const std::string &given, const std::string &folder, uint8_t game);
+std::string FindPalette(const std::string &given, const std::string &folder, TGame game);
 
 // The warning (without "korvane-cli: warning: " and the line end) for a
 // palette file that isn't 768 bytes; empty for a whole one or one that can't

@@ -101,11 +101,11 @@ private:
 
 // The index of a translucent pixel: the shadow index of the frame, or 0 when
 // the sprite has none (the pixel is then mapped by its colour).
-uint8_t TranslucentIndex(uint8_t game, bool shadowFrame)
+uint8_t TranslucentIndex(TGame game, bool shadowFrame)
 {
     if (shadowFrame)
         return 1;
-    return game < GameCount ? ShadowIndexByGame[game] : 0;
+    return ToIndex(game) < GameCount ? ShadowIndexByGame[ToIndex(game)] : 0;
 }
 
 // Copies picture into the top left of frame's canvas (width wide).
@@ -151,7 +151,7 @@ TPNGImportResult SpriteFromPictures(const std::vector<TImportPicture> &frames,
     if (!shadows.empty() && shadows.size() != frames.size())
         throw ESpriteError("There are " + std::to_string(frames.size()) + " frames but " +
                            std::to_string(shadows.size()) + " shadow frames; the counts must be equal.");
-    if (options.Game >= GameCount || options.SpriteType >= SpriteTypeCount)
+    if (ToIndex(options.Game) >= GameCount || ToIndex(options.SpriteType) >= SpriteTypeCount)
         throw ESpriteError("The game or sprite type is out of range.");
     std::vector<const TImportPicture *> all;
     for (const TImportPicture &p : frames)
@@ -239,7 +239,7 @@ TPNGImportResult ImportPNGFiles(const std::vector<std::string> &frames, const st
     return SpriteFromPictures(framePictures, shadowPictures, options);
 }
 
-void SaveImportedSprite(TSHP &sprite, const std::string &path, uint8_t layout)
+void SaveImportedSprite(TSHP &sprite, const std::string &path, TFileFormat layout)
 {
     if (layout == ffTD) {
         SaveTDLayoutFile(sprite, path);

@@ -43,15 +43,15 @@ TImportPicture LoadImportPicture(const std::string &path);
 std::vector<std::string> PNGFilesInFolder(const std::string &folder);
 
 struct TPNGImportOptions {
-    uint8_t Game = TS;
-    uint8_t SpriteType = stUnit;
+    TGame Game = TS;
+    TSpriteType SpriteType = stUnit;
     // A palette for the sprite instead of the pictures' own; true-colour
     // pictures are mapped onto it.
     std::optional<TPalette> Palette;
     // Where the automatic palette choice looks (a folder with TD/, RA1/, TS/,
     // RA2/ below it); empty: the default palette folder.
     std::string PaletteFolder;
-    uint8_t Compression = 0; // the TS/RA2 writer's mode, 0 to 3
+    TCompression Compression = cmAuto; // the TS/RA2 writer's mode
     // A canvas the frames are placed in at the top left; none: every frame
     // must have the same size, which becomes the canvas.
     std::optional<int> CanvasWidth;
@@ -93,6 +93,6 @@ TPNGImportResult ImportPNGFiles(const std::vector<std::string> &frames, const st
 
 // Writes sprite to path in the TS/RA2 layout (SaveToFile) or, for ffTD, the
 // TD/RA1 layout (SaveTDLayoutFile). Nothing is written when it fails.
-void SaveImportedSprite(TSHP &sprite, const std::string &path, uint8_t layout);
+void SaveImportedSprite(TSHP &sprite, const std::string &path, TFileFormat layout);
 
 } // namespace korvane

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace korvane {
 
@@ -371,9 +372,11 @@ void TSHP::WriteExtra(TStream &stream) const
     uint8_t block[ExtraBlockSize] = {};
     static_assert(sizeof(TPalette) == ExtraGameAt);
     std::memcpy(block, Palette.data(), sizeof(TPalette));
-    block[ExtraGameAt] = Game;
-    block[ExtraTypeAt] = SpriteType;
-    std::memcpy(block + ExtraTextAt, "EXTRA", 5);
+    block[ExtraGameAt] = static_cast<uint8_t>(ToIndex(Game));
+    block[ExtraTypeAt] = static_cast<uint8_t>(ToIndex(SpriteType));
+    // The tag without its terminating zero: the block ends with it.
+    const std::string_view tag = "EXTRA";
+    std::copy(tag.begin(), tag.end(), block + ExtraTextAt);
     stream.Write(block, sizeof block);
 }
 

@@ -206,13 +206,13 @@ public:
     // Failures of the writer (EFileError, a sprite the layout can't hold, ...)
     // are raised with the old file and the title left as they were; a sprite
     // that the TS/RA2 writer refuses is reported in a message.
-    bool SaveSpriteWithOptions(const QString &path, std::optional<uint8_t> layout = std::nullopt);
+    bool SaveSpriteWithOptions(const QString &path, std::optional<TFileFormat> layout = std::nullopt);
     // The layout a sprite is saved in unless the user picks another: ffTD for
     // a sprite of the TD/RA1 layout, ffTS for any other.
-    static uint8_t OwnLayout(const TSHP &sprite);
+    static TFileFormat OwnLayout(const TSHP &sprite);
     // The layout Save As proposes to the Save Options dialog: the sprite's
     // own, unless the save dialog's filter chose another.
-    uint8_t SaveAsLayout() const { return m_saveAsLayout; }
+    TFileFormat SaveAsLayout() const { return m_saveAsLayout; }
 
     // --- sprite maps ----------------------------------------------------------
     // File > Export > Sprite Map: the sprite's frames as one 8-bit picture.
@@ -283,7 +283,7 @@ protected:
     // filter of SaveAsLayout selected), preset with the name given; empty
     // when cancelled. The filter chosen becomes SaveAsLayout.
     virtual QString AskSaveFileName(const QString &preset);
-    void SetSaveAsLayout(uint8_t layout) { m_saveAsLayout = layout; }
+    void SetSaveAsLayout(TFileFormat layout) { m_saveAsLayout = layout; }
     // The colour dialog, starting from initial (packed 0x00RRGGBB); none when
     // cancelled.
     virtual std::optional<uint32_t> AskColour(uint32_t initial);
@@ -354,7 +354,7 @@ private:
     int m_playStartFrame = 0;
     QImage m_levelBackground;
     QString m_saveDialogName; // the name the save dialog showed last
-    uint8_t m_saveAsLayout = ffTS;
+    TFileFormat m_saveAsLayout = ffTS;
 };
 
 template <class F> void TFrmMain::Guarded(F &&f)

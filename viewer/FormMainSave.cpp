@@ -58,9 +58,9 @@ void TFrmMain::SaveSprite()
         SaveSpriteWithOptions(FromLibraryPath(m_currentSprite->FileName));
 }
 
-uint8_t TFrmMain::OwnLayout(const TSHP &sprite)
+TFileFormat TFrmMain::OwnLayout(const TSHP &sprite)
 {
-    return sprite.FileFormat == ffTD ? uint8_t(ffTD) : uint8_t(ffTS);
+    return sprite.FileFormat == ffTD ? ffTD : ffTS;
 }
 
 void TFrmMain::SaveSpriteAs()
@@ -102,7 +102,7 @@ QString TFrmMain::AskSaveFileName(const QString &preset)
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    m_saveAsLayout = dialog.selectedNameFilter() == tdFilter ? uint8_t(ffTD) : uint8_t(ffTS);
+    m_saveAsLayout = dialog.selectedNameFilter() == tdFilter ? ffTD : ffTS;
     return dialog.selectedFiles().constFirst();
 }
 
@@ -111,7 +111,7 @@ bool TFrmMain::ExecSaveOptions()
     return m_saveOptions->exec() == QDialog::Accepted;
 }
 
-bool TFrmMain::SaveSpriteWithOptions(const QString &path, std::optional<uint8_t> layout)
+bool TFrmMain::SaveSpriteWithOptions(const QString &path, std::optional<TFileFormat> layout)
 {
     if (!m_currentSprite)
         return false;

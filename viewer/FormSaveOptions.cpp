@@ -70,12 +70,12 @@ TFrmSaveOptions::TFrmSaveOptions(QWidget *parent) : QDialog(parent)
     LayoutButtons = new QButtonGroup(this);
     auto *layouts = new QHBoxLayout(LayoutGroup);
     for (const auto &[caption, format] :
-         {std::pair{LayoutCaptions[0], int(ffTS)}, std::pair{LayoutCaptions[1], int(ffTD)}}) {
+         {std::pair{LayoutCaptions[0], ToIndex(ffTS)}, std::pair{LayoutCaptions[1], ToIndex(ffTD)}}) {
         auto *radio = new QRadioButton(QString::fromLatin1(caption), LayoutGroup);
         layouts->addWidget(radio);
         LayoutButtons->addButton(radio, format);
     }
-    LayoutButtons->button(ffTS)->setChecked(true);
+    LayoutButtons->button(ToIndex(ffTS))->setChecked(true);
 
     CompressionMode = new QGroupBox(QStringLiteral(" Compression "), this);
     CompressionMode->setObjectName(QStringLiteral("CompressionMode"));
@@ -175,14 +175,14 @@ void TFrmSaveOptions::SetFileName(const QString &path)
     FilenameEdit->setText(path);
 }
 
-uint8_t TFrmSaveOptions::Layout() const
+TFileFormat TFrmSaveOptions::Layout() const
 {
-    return LayoutButtons->checkedId() == ffTD ? uint8_t(ffTD) : uint8_t(ffTS);
+    return LayoutButtons->checkedId() == ToIndex(ffTD) ? ffTD : ffTS;
 }
 
-void TFrmSaveOptions::SetLayout(uint8_t fileFormat)
+void TFrmSaveOptions::SetLayout(TFileFormat fileFormat)
 {
-    LayoutButtons->button(fileFormat == ffTD ? ffTD : ffTS)->setChecked(true);
+    LayoutButtons->button(ToIndex(fileFormat == ffTD ? ffTD : ffTS))->setChecked(true);
     ShowLayoutModes(); // also when the layout was already chosen
 }
 

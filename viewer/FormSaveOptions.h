@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "SHP.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -53,8 +55,8 @@ public:
     void SetFileName(const QString &path);
     // The layout chosen: ffTS or ffTD. SetLayout takes ffTD for TD/RA1 and
     // ffTS for anything else, and shows that layout's compression modes.
-    uint8_t Layout() const;
-    void SetLayout(uint8_t fileFormat);
+    TFileFormat Layout() const;
+    void SetLayout(TFileFormat fileFormat);
     // The selected TS/RA2 compression mode, 0 to 3.
     int CompressionIndex() const;
     void SetCompressionIndex(int mode);

@@ -242,7 +242,7 @@ TEST(EmbeddedPalette, SaveAppendsTheBlockAndALoadGetsItBack)
     EXPECT_TRUE(back.Warnings().empty());
 
     // The halved file keeps it as well.
-    const std::string halved = HalveFile(dir.File("in.shp"), false, 0);
+    const std::string halved = HalveFile(dir.File("in.shp"), false, cmAuto);
     TSHP half;
     half.LoadFromFile(halved);
     EXPECT_TRUE(half.EmbeddedPalette);

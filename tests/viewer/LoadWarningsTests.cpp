@@ -95,8 +95,8 @@ void LoadWarningsTests::SaveKeepsTheEmbeddedPalette()
     back.LoadFromFile(ToLibraryPath(file));
     QVERIFY(back.EmbeddedPalette);
     QVERIFY(back.Palette == palette);
-    QCOMPARE(back.Game, uint8_t(RA2));
-    QCOMPARE(back.SpriteType, uint8_t(stCameo));
+    QCOMPARE(back.Game, RA2);
+    QCOMPARE(back.SpriteType, stCameo);
     QCOMPARE(back.GetFrame(0).Pixels[0], uint8_t(7));
 }
 

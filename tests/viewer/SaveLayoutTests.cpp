@@ -58,7 +58,7 @@ QByteArray FileBytes(const QString &path)
 }
 
 // Four similar frames of 24 x 20: deltas pay for the later ones.
-std::unique_ptr<TSHP> SimilarFrames(uint8_t game)
+std::unique_ptr<TSHP> SimilarFrames(TGame game)
 {
     auto sprite = MakeSprite(24, 20, 4, game, stUnit);
     for (int f = 0; f < 4; ++f) {
@@ -110,7 +110,7 @@ void SaveLayoutTests::LayoutChoiceShowsItsModes()
     QCOMPARE(Captions(*dialog.LayoutButtons), QStringList({"TS/RA2", "TD/RA1"}));
     QCOMPARE(Captions(*dialog.TDCompressionButtons),
              QStringList({"Key Frames Only", "Key Frames with XOR Deltas (Smallest)"}));
-    QCOMPARE(dialog.Layout(), uint8_t(ffTS));
+    QCOMPARE(dialog.Layout(), ffTS);
     QCOMPARE(dialog.TDCompressionIndex(), int(tdsDeltas));
 
     // The compression group shows the modes of the layout chosen only.
@@ -128,12 +128,12 @@ void SaveLayoutTests::LayoutChoiceShowsItsModes()
     };
     QVERIFY(shown(*dialog.CompressionButtons) && hidden(*dialog.TDCompressionButtons));
     dialog.SetCompressionIndex(2);
-    dialog.LayoutButtons->button(ffTD)->click();
-    QCOMPARE(dialog.Layout(), uint8_t(ffTD));
+    dialog.LayoutButtons->button(ToIndex(ffTD))->click();
+    QCOMPARE(dialog.Layout(), ffTD);
     QVERIFY(hidden(*dialog.CompressionButtons) && shown(*dialog.TDCompressionButtons));
     dialog.SetTDCompressionIndex(tdsKeyFrames);
     dialog.SetLayout(ffNone); // anything but TD/RA1 is TS/RA2
-    QCOMPARE(dialog.Layout(), uint8_t(ffTS));
+    QCOMPARE(dialog.Layout(), ffTS);
     QVERIFY(shown(*dialog.CompressionButtons) && hidden(*dialog.TDCompressionButtons));
     // Each layout keeps its own mode.
     QCOMPARE(dialog.CompressionIndex(), 2);
@@ -162,15 +162,15 @@ void SaveLayoutTests::LayoutPresetToTheSpritesOwn()
     QVERIFY(window.OpenFile(file));
     // The dialog's last choice is the other layout: the sprite's own wins.
     window.SaveOptions().SetLayout(td ? ffTS : ffTD);
-    QList<uint8_t> presets;
-    window.OnSaveOptions = [&](TFrmSaveOptions &dialog) { presets << dialog.Layout(); };
+    QList<int> presets;
+    window.OnSaveOptions = [&](TFrmSaveOptions &dialog) { presets << ToIndex(dialog.Layout()); };
     window.AcceptSaveOptions = false;
     window.PathToSave = data.Path(QStringLiteral("SHPs/other.shp"));
     window.Actions().SaveAs->trigger();
     window.SaveSpriteWithOptions(file);
-    const uint8_t own = td ? ffTD : ffTS;
-    QCOMPARE(window.SaveLayoutPresets, QList<uint8_t>({own}));
-    QCOMPARE(presets, QList<uint8_t>({own, own}));
+    const TFileFormat own = td ? ffTD : ffTS;
+    QCOMPARE(window.SaveLayoutPresets, QList<int>({ToIndex(own)}));
+    QCOMPARE(presets, QList<int>({ToIndex(own), ToIndex(own)}));
 }
 
 void SaveLayoutTests::TDSpriteSavedOverItsOwnFile_data()
@@ -200,14 +200,14 @@ void SaveLayoutTests::TDSpriteSavedOverItsOwnFile()
     QVERIFY(window.Questions.isEmpty());
     QVERIFY(window.Messages.isEmpty());
     QVERIFY(sprite.Saved);
-    QCOMPARE(sprite.FileFormat, uint8_t(ffTD));
+    QCOMPARE(sprite.FileFormat, ffTD);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[afld.shp] 24x20")));
     QVERIFY(!window.Actions().Save->isEnabled());
     // Replaced whole: no temporary file stays beside it.
     QCOMPARE(QDir(data.Path(QStringLiteral("SHPs"))).entryList(QDir::Files), QStringList({"afld.shp"}));
 
     const auto back = LoadBack(file);
-    QCOMPARE(back->FileFormat, uint8_t(ffTD));
+    QCOMPARE(back->FileFormat, ffTD);
     QVERIFY(SamePixels(*back, sprite));
     QCOMPARE(back->GetFrame(2).Pixels[7], uint8_t(201));
     const QList<int> formats = FrameFormats(*back);
@@ -239,14 +239,14 @@ void SaveLayoutTests::SaveAsProposesTheChosenLayout()
     // The TS/RA2 filter under its own name: asked first; "No" keeps the file.
     const QByteArray before = FileBytes(file);
     window.LayoutToSave = ffTS;
-    uint8_t offered = ffNone;
+    TFileFormat offered = ffNone;
     window.OnSaveOptions = [&offered](TFrmSaveOptions &dialog) { offered = dialog.Layout(); };
     window.Actions().SaveAs->trigger();
-    QCOMPARE(offered, uint8_t(ffTS));
+    QCOMPARE(offered, ffTS);
     QCOMPARE(window.Questions.size(), 1);
     QVERIFY(window.Questions[0].contains(QStringLiteral("afld.shp")));
     QCOMPARE(FileBytes(file), before);
-    QCOMPARE(sprite.FileFormat, uint8_t(ffTD));
+    QCOMPARE(sprite.FileFormat, ffTD);
 }
 
 void SaveLayoutTests::TSSpriteSavedAsTD()
@@ -266,18 +266,18 @@ void SaveLayoutTests::TSSpriteSavedAsTD()
     window.SaveSpriteWithOptions(file);
     QCOMPARE(window.Questions.size(), 1);
     QCOMPARE(FileBytes(file), original);
-    QCOMPARE(sprite.FileFormat, uint8_t(ffTS));
+    QCOMPARE(sprite.FileFormat, ffTS);
 
     // Under another name: written at once; the sprite is now a TD/RA1 sprite
     // of that file.
     const QString copy = data.Path(QStringLiteral("SHPs/unit-td.shp"));
     QVERIFY(window.SaveSpriteWithOptions(copy));
     QCOMPARE(window.Questions.size(), 1);
-    QCOMPARE(sprite.FileFormat, uint8_t(ffTD));
+    QCOMPARE(sprite.FileFormat, ffTD);
     QCOMPARE(FromLibraryPath(sprite.FileName), copy);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unit-td.shp] 24x20")));
     const auto back = LoadBack(copy);
-    QCOMPARE(back->FileFormat, uint8_t(ffTD));
+    QCOMPARE(back->FileFormat, ffTD);
     QVERIFY(SamePixels(*back, *made));
     QCOMPARE(FileBytes(file), original);
 }
@@ -295,7 +295,7 @@ void SaveLayoutTests::RefusalSaysWhat()
     QVERIFY2(window.Errors[0].contains(QStringLiteral("65536 frames")), qPrintable(window.Errors[0]));
     QVERIFY2(window.Errors[0].contains(QStringLiteral("65535")), qPrintable(window.Errors[0]));
     QVERIFY(!QFileInfo::exists(window.PathToSave));
-    QCOMPARE(window.CurrentSprite()->FileFormat, uint8_t(ffTS));
+    QCOMPARE(window.CurrentSprite()->FileFormat, ffTS);
     QVERIFY(!window.CurrentSprite()->Saved);
     QCOMPARE(window.windowTitle(), title);
 }

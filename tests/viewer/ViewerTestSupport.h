@@ -54,15 +54,15 @@ public:
 
     QStringList Errors;
     QStringList Messages;
-    QStringList Questions;                  // yes/no questions asked
-    bool Answer = false;                    // the answer to every yes/no question
-    QString PathToOpen;                     // the open dialog's answer; empty cancels
-    QString PathToSave;                     // the save dialog's answer; empty cancels
-    QStringList SavePresets;                // the names the save dialog was preset with
-    QList<uint8_t> SaveLayoutPresets;       // the layouts whose filter it had selected
-    std::optional<uint8_t> LayoutToSave;    // the filter chosen in it; none keeps the preset
-    std::optional<uint32_t> ColourToChoose; // the colour dialog's answer; none cancels
-    QList<uint32_t> ColourDialogStarts;     // the colours it started from
+    QStringList Questions;                   // yes/no questions asked
+    bool Answer = false;                     // the answer to every yes/no question
+    QString PathToOpen;                      // the open dialog's answer; empty cancels
+    QString PathToSave;                      // the save dialog's answer; empty cancels
+    QStringList SavePresets;                 // the names the save dialog was preset with
+    QList<int> SaveLayoutPresets;            // the layouts (ToIndex) whose filter it had selected
+    std::optional<TFileFormat> LayoutToSave; // the filter chosen in it; none keeps the preset
+    std::optional<uint32_t> ColourToChoose;  // the colour dialog's answer; none cancels
+    QList<uint32_t> ColourDialogStarts;      // the colours it started from
     // The Save Options dialog, run for real (exec): once it shows,
     // OnSaveOptions runs (set controls there), then "Save" is clicked when
     // AcceptSaveOptions, else "Cancel".
@@ -84,7 +84,7 @@ protected:
     QString AskSaveFileName(const QString &preset) override
     {
         SavePresets << preset;
-        SaveLayoutPresets << SaveAsLayout();
+        SaveLayoutPresets << ToIndex(SaveAsLayout());
         if (LayoutToSave)
             SetSaveAsLayout(*LayoutToSave);
         return PathToSave;

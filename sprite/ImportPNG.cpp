@@ -154,6 +154,7 @@ TPNGImportResult SpriteFromPictures(const std::vector<TImportPicture> &frames,
     if (ToIndex(options.Game) >= GameCount || ToIndex(options.SpriteType) >= SpriteTypeCount)
         throw ESpriteError("The game or sprite type is out of range.");
     std::vector<const TImportPicture *> all;
+    all.reserve(frames.size() + shadows.size());
     for (const TImportPicture &p : frames)
         all.push_back(&p);
     for (const TImportPicture &p : shadows)

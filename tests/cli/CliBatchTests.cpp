@@ -155,8 +155,8 @@ TEST_F(CliBatch, OneBadFileAmongGoodOnesFailsAloneAndTheSummaryCountsIt)
     // -q keeps the failure and drops the summary; -v gives a line a file.
     const TCliRun quiet = RunCommand({"info", "-q", m_dir.File("junk.shp"), m_dir.File("tank.shp")});
     EXPECT_EQ(quiet.Status, 1);
-    EXPECT_EQ(Lines(quiet.Err),
-              (std::vector<std::string>{"korvane-cli: " + m_dir.File("junk.shp") + ": not an SHP file that Korvane can read"}));
+    EXPECT_EQ(Lines(quiet.Err), (std::vector<std::string>{"korvane-cli: " + m_dir.File("junk.shp") +
+                                                          ": not an SHP file that Korvane can read"}));
     const TCliRun verbose = RunCommand({"info", "-v", m_dir.File("tank.shp")});
     EXPECT_EQ(Lines(verbose.Err), (std::vector<std::string>{"korvane-cli: " + m_dir.File("tank.shp") + ": done",
                                                             "korvane-cli: 1 file, 2 frames, 0 warnings, 0 failed"}));

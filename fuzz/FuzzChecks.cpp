@@ -263,7 +263,20 @@ void CheckWrittenHeaders(const TSHP &sprite, const std::vector<uint8_t> &file)
                      fi, "written frame data is not the frame's box");
         next = offset + data.size();
     }
-    Require(next == file.size(), "written file has bytes after the last frame's data");
+    if (sprite.EmbeddedPalette) {
+        // An embedded palette follows the frame data as the EXTRA block:
+        // palette, game, sprite type and the tag.
+        Require(file.size() >= ExtraBlockSize && next == file.size() - ExtraBlockSize,
+                "written file lacks the EXTRA block right after the last frame's data");
+        const uint8_t *block = file.data() + next;
+        Require(std::memcmp(block, sprite.Palette.data(), ExtraGameAt) == 0,
+                "written EXTRA block does not hold the palette");
+        Require(block[ExtraGameAt] == ToIndex(sprite.Game) && block[ExtraTypeAt] == ToIndex(sprite.SpriteType) &&
+                    std::memcmp(block + ExtraTextAt, "EXTRA", 5) == 0,
+                "written EXTRA block does not hold the game, type and tag");
+    } else {
+        Require(next == file.size(), "written file has bytes after the last frame's data");
+    }
 }
 
 } // namespace

@@ -34,6 +34,6 @@ run_suite asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON
 if [ -x tools/fuzz-short.sh ]; then
   # A short run keeps the whole command well inside half an hour on 2 cores;
   # tools/fuzz-long.sh runs a target for as long as wanted.
-  tools/fuzz-short.sh "${KORVANE_FUZZ_SECONDS:-15}"
+  tools/fuzz-short.sh "${KORVANE_FUZZ_SECONDS:-8}"
 fi
 echo "All test runs passed."

@@ -1,0 +1,347 @@
+// SPDX-License-Identifier: MIT
+// The one way every file of the library and the programs is written: a
+// temporary file beside the target, renamed over it once complete.
+//
+// The temporary file is created without a name where the file system allows
+// it (O_TMPFILE), so that no end of the process, not even kill -9, can leave
+// it behind; it gets a short name only for the moment between its link and
+// the rename. Elsewhere it has a short name from the start. Named temporary
+// files are listed in a registry that a SIGINT or SIGTERM handler removes
+// before the process ends. SIGXFSZ is ignored, so that a file size limit is
+// an ordinary write error (EFBIG) with its message.
+#include "FileWrite.h"
+#include "Errors.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// --- the registry of named temporary files ---------------------------------
+// A fixed table that a signal handler can walk: each slot is free, being
+// filled, or holds the path of a temporary file that exists or may exist.
+
+constexpr size_t RegistrySlots = 32;
+constexpr size_t RegistryPathCapacity = 4096;
+
+enum : int { slotFree = 0, slotFilling = 1, slotHeld = 2 };
+
+struct TRegistrySlot {
+    std::atomic<int> State{slotFree};
+    char Path[RegistryPathCapacity] = {};
+};
+
+TRegistrySlot g_registry[RegistrySlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slot states");
+
+extern "C" void RemoveTemporaryFilesAndEnd(int signal)
+{
+    for (TRegistrySlot &slot : g_registry)
+        if (slot.State.load() == slotHeld)
+            ::unlink(slot.Path);
+    // End the way the signal would have ended the process without us.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Installs the handlers once. A signal that the program already handles or
+// ignores is left to it.
+void InstallSignalHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signal : {SIGINT, SIGTERM}) {
+            struct sigaction old {};
+            if (::sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+                old.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction handler {};
+            handler.sa_handler = RemoveTemporaryFilesAndEnd;
+            sigemptyset(&handler.sa_mask);
+            ::sigaction(signal, &handler, nullptr);
+        }
+        struct sigaction old {};
+        if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL)
+            std::signal(SIGXFSZ, SIG_IGN);
+    });
+}
+
+// Lists path for removal on a signal; returns its slot, or -1 when the table
+// is full or the path too long (the file is then only removed by the
+// destructor).
+int RegisterTemporary(const std::string &path)
+{
+    if (path.size() >= RegistryPathCapacity)
+        return -1;
+    for (size_t k = 0; k < RegistrySlots; ++k) {
+        int expected = slotFree;
+        if (g_registry[k].State.compare_exchange_strong(expected, slotFilling)) {
+            std::memcpy(g_registry[k].Path, path.c_str(), path.size() + 1);
+            g_registry[k].State.store(slotHeld);
+            return static_cast<int>(k);
+        }
+    }
+    return -1;
+}
+
+void UnregisterTemporary(int slot)
+{
+    if (slot >= 0)
+        g_registry[static_cast<size_t>(slot)].State.store(slotFree);
+}
+
+// A short hidden name in folder: fits wherever the target's name fits.
+std::string ShortTemporaryName(const fs::path &folder, std::random_device &random)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, ".kv%08x.tmp", static_cast<unsigned>(random()));
+    return (folder / name).string();
+}
+
+// A new file written beside its target under a temporary name. Commit()
+// writes out what is buffered, syncs the file to disk and renames it over the
+// target; until then the target is untouched, and a file that is destroyed
+// without a successful Commit() removes its temporary file. Every failure is
+// an EFileError naming the target and the system's reason.
+class TReplacingFile final : public TStream {
+public:
+    TReplacingFile(const std::string &target, bool unnamedWanted);
+    ~TReplacingFile() override;
+    TReplacingFile(const TReplacingFile &) = delete;
+    TReplacingFile &operator=(const TReplacingFile &) = delete;
+
+    size_t Read(void *, size_t) override { return 0; } // written only
+    void Write(const void *buffer, size_t count) override;
+    uint64_t Position() const override { return m_pos; }
+    void Seek(uint64_t position) override;
+    uint64_t Size() const override { return m_size; }
+
+    void Commit();
+
+private:
+    static constexpr size_t BufferSize = size_t(1) << 20;
+
+    [[noreturn]] void Fail(const char *what, int error) const;
+    std::string ProcPath() const { return "/proc/self/fd/" + std::to_string(m_fd); }
+    void Flush();
+    void WriteAt(const uint8_t *data, size_t count, uint64_t position);
+
+    std::string m_target;      // the name the caller gave, used in messages
+    std::string m_destination; // the file that the rename replaces
+    std::string m_temp;        // empty once renamed; for an unnamed file, set only while linked
+    bool m_unnamedWanted = true;
+    bool m_unnamed = false;    // created with O_TMPFILE, not yet linked
+    int m_slot = -1;           // registry slot of m_temp
+    int m_fd = -1;
+    std::vector<uint8_t> m_buffer; // bytes for file position m_bufferStart on
+    uint64_t m_bufferStart = 0;
+    uint64_t m_pos = 0;
+    uint64_t m_size = 0;
+};
+
+TReplacingFile::TReplacingFile(const std::string &target, bool unnamedWanted)
+    : m_target(target), m_destination(target), m_unnamedWanted(unnamedWanted)
+{
+    // Nothing may throw once the temporary file exists: no destructor would
+    // remove it.
+    m_buffer.reserve(BufferSize);
+    std::error_code ec;
+    // Write through a symbolic link rather than replace the link itself.
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        const fs::path real = fs::weakly_canonical(fs::path(target), ec);
+        if (!ec)
+            m_destination = real.string();
+    }
+
+    struct stat existing {};
+    const bool exists = ::stat(m_destination.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        Fail("Cannot create file", EISDIR);
+
+    InstallSignalHandlers();
+    const fs::path destination(m_destination);
+    const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
+    // 0666 lets the umask decide a new file's permissions, as for any file
+    // the user creates.
+    if (m_unnamedWanted) {
+        m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        // The link at the end goes through /proc; without it, use a name.
+        if (m_fd >= 0 && ::access(ProcPath().c_str(), F_OK) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        m_unnamed = m_fd >= 0;
+    }
+    std::random_device random;
+    for (int attempt = 0; m_fd < 0; ++attempt) {
+        std::string temp = ShortTemporaryName(folder, random);
+        // Listed before it exists, so that no signal finds it unlisted.
+        const int slot = RegisterTemporary(temp);
+        m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_temp = std::move(temp);
+            m_slot = slot;
+            break;
+        }
+        const int error = errno;
+        UnregisterTemporary(slot);
+        if (error != EEXIST || attempt >= 100)
+            Fail("Cannot create file", error);
+    }
+
+    if (exists) {
+        // Keep the replaced file's owner and permission bits where the system
+        // lets us; a save is not refused for either.
+        bool kept = true;
+        if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
+            kept = ::fchown(m_fd, existing.st_uid, existing.st_gid) == 0;
+        kept = ::fchmod(m_fd, existing.st_mode & 07777) == 0 && kept;
+        static_cast<void>(kept);
+    }
+}
+
+TReplacingFile::~TReplacingFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
+    UnregisterTemporary(m_slot);
+}
+
+void TReplacingFile::Fail(const char *what, int error) const
+{
+    throw EFileError(std::string(what) + " \"" + m_target + "\". " + SystemErrorText(error));
+}
+
+void TReplacingFile::WriteAt(const uint8_t *data, size_t count, uint64_t position)
+{
+    while (count > 0) {
+        const ssize_t written = ::pwrite(m_fd, data, count, static_cast<off_t>(position));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("Cannot write file", errno);
+        }
+        if (written == 0)
+            Fail("Cannot write file", ENOSPC);
+        data += written;
+        count -= static_cast<size_t>(written);
+        position += static_cast<uint64_t>(written);
+    }
+}
+
+void TReplacingFile::Flush()
+{
+    if (!m_buffer.empty())
+        WriteAt(m_buffer.data(), m_buffer.size(), m_bufferStart);
+    m_buffer.clear();
+    m_bufferStart = m_pos;
+}
+
+void TReplacingFile::Write(const void *buffer, size_t count)
+{
+    if (count == 0)
+        return;
+    if (m_pos != m_bufferStart + m_buffer.size())
+        Flush();
+    const auto *bytes = static_cast<const uint8_t *>(buffer);
+    if (m_buffer.size() + count > BufferSize) {
+        Flush();
+        if (count >= BufferSize) {
+            WriteAt(bytes, count, m_pos);
+            m_pos += count;
+            m_bufferStart = m_pos;
+            m_size = std::max(m_size, m_pos);
+            return;
+        }
+    }
+    m_buffer.insert(m_buffer.end(), bytes, bytes + count);
+    m_pos += count;
+    m_size = std::max(m_size, m_pos);
+}
+
+void TReplacingFile::Seek(uint64_t position)
+{
+    Flush();
+    m_pos = position;
+    m_bufferStart = position;
+}
+
+void TReplacingFile::Commit()
+{
+    Flush();
+    if (::fsync(m_fd) != 0)
+        Fail("Cannot write file", errno);
+    if (m_unnamed) {
+        // Give the complete file a short name beside the target, for the
+        // rename; it is listed so that a signal before the rename removes it.
+        const fs::path destination(m_destination);
+        const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
+        std::random_device random;
+        for (int attempt = 0; m_temp.empty(); ++attempt) {
+            std::string temp = ShortTemporaryName(folder, random);
+            const int slot = RegisterTemporary(temp);
+            if (::linkat(AT_FDCWD, ProcPath().c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                m_temp = std::move(temp);
+                m_slot = slot;
+                break;
+            }
+            const int error = errno;
+            UnregisterTemporary(slot);
+            if (error != EEXIST || attempt >= 100)
+                Fail("Cannot write file", error);
+        }
+        m_unnamed = false;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        Fail("Cannot write file", errno);
+    if (::rename(m_temp.c_str(), m_destination.c_str()) != 0)
+        Fail("Cannot replace file", errno);
+    m_temp.clear();
+    UnregisterTemporary(m_slot);
+    m_slot = -1;
+    // Make the rename itself durable; the file is already complete, so a
+    // folder that cannot be synced is no reason to report a failure.
+    const fs::path folder =
+        fs::path(m_destination).has_parent_path() ? fs::path(m_destination).parent_path() : fs::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+} // namespace
+
+void WriteFileReplacing(const std::string &path, const std::function<void(TStream &)> &write, bool unnamed)
+{
+    TReplacingFile file(path, unnamed);
+    write(file);
+    file.Commit();
+}
+
+void WriteFileReplacing(const std::string &path, std::span<const uint8_t> bytes, bool unnamed)
+{
+    WriteFileReplacing(
+        path, [&](TStream &stream) { stream.Write(bytes.data(), bytes.size()); }, unnamed);
+}
+
+} // namespace korvane

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// Loading a sprite: one call over both readers, from a path, a stream or bytes.
+#pragma once
+
+#include "SHP.h"
+#include "Stream.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+struct TLoadOptions {
+    // Only frame 0 (and, where the sprite has shadow frames or is an
+    // animation of an even count, the first shadow frame): a preview. The
+    // sprite is marked OneFrameLoad.
+    bool OneFrame = false;
+    // The frames get their boxes and zero pixels; no frame data is decoded.
+    bool HeadersOnly = false;
+    // Keep the file header and frame headers as read (TLoadResult::RawHeader,
+    // RawFrameHeaders); the header's frame count is that of the frames kept.
+    bool KeepHeaders = false;
+    // The most pixel memory (the box bytes of the frames that get pixels) the
+    // load may ask for; more fails with EMemoryLimit before it is allocated.
+    uint64_t PixelMemoryLimit = DefaultPixelMemoryLimit;
+};
+
+struct TLoadResult {
+    TSHP Sprite;
+    // The layout the file was read as; ffNone for a file no reader accepts
+    // (Sprite is then a default sprite without frames).
+    TFileFormat Format = ffNone;
+    // The damage the load found (frame data cut short, boxes clipped, ...),
+    // in the order found; empty for a sound file.
+    std::vector<TLoadWarning> Warnings;
+    std::vector<uint8_t> RawHeader;       // empty unless KeepHeaders
+    std::vector<uint8_t> RawFrameHeaders; // empty unless KeepHeaders
+};
+
+// Reads a sprite: the TS/RA2 reader first, then the TD/RA1 reader. The
+// theater comes from the file name's extension (LoadFromFile). A reader
+// refuses, before allocating anything, a file too short for its own tables,
+// so that a load costs in proportion to the file's size and what its valid
+// frames describe.
+// EFileError when the file cannot be opened; EMemoryLimit when the frames
+// need more than the limit ("Cannot load "NAME": ...") or memory runs out
+// ("Not enough memory to load "NAME""); NAME is the path, or "unknown.shp"
+// for a stream.
+TLoadResult LoadFromFile(const std::string &fileName, const TLoadOptions &options = {});
+TLoadResult LoadFromStream(TStream &stream, const TLoadOptions &options = {});
+TLoadResult LoadFromBytes(std::span<const uint8_t> bytes, const TLoadOptions &options = {});
+
+// The layout readers behind the load, from the stream's position. Each
+// returns false for a file it does not accept, leaving result as it was but
+// for its warnings.
+bool ReadTS(TStream &stream, const TLoadOptions &options, TLoadResult &result);
+bool ReadTD(TStream &stream, const TLoadOptions &options, TLoadResult &result);
+
+// Reads the EXTRA block at the end of the stream into the sprite (palette,
+// game, type; EmbeddedPalette set) when there is a valid one; a block with a
+// game or type out of range is ignored with a warning.
+void ReadExtra(TStream &stream, TLoadResult &result);
+
+// Decodes one TD/RA1 frame into frame index of sprite: reference -1 is LCW,
+// otherwise an XOR delta against that (earlier) frame. The frame's box must
+// be the whole canvas; its Pixels are replaced by what the data makes (bytes
+// past it are 0). Returns the number of canvas bytes the data made (Width x
+// Height for a complete frame; 0 when nothing was decoded).
+size_t DecodeTDFrame(TSHP &sprite, std::span<const uint8_t> data, int reference, int index);
+
+} // namespace korvane

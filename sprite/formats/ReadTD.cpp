@@ -1,0 +1,598 @@
+// SPDX-License-Identifier: MIT
+// The TD/RA1 layout: its file test, LCW key frames and XOR-delta frames.
+#include "ByteOrder.h"
+#include "Errors.h"
+#include "Codecs.h"
+#include "Detect.h"
+#include "LayoutTD.h"
+#include "Load.h"
+#include "SHP.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace korvane {
+
+namespace {
+
+// Bounded little reader over a span: running out sets a sticky failure.
+class TByteReader {
+public:
+    explicit TByteReader(std::span<const uint8_t> data) : m_data(data) {}
+    bool AtEnd() const { return m_pos >= m_data.size(); }
+    bool Failed() const { return m_failed; }
+    uint8_t U8()
+    {
+        if (m_pos >= m_data.size()) {
+            m_failed = true;
+            return 0;
+        }
+        return m_data[m_pos++];
+    }
+    uint16_t U16()
+    {
+        const uint8_t lo = U8();
+        const uint8_t hi = U8();
+        return static_cast<uint16_t>(lo | (hi << 8));
+    }
+    // Up to count bytes, fewer when the data ends; sets the failure then.
+    std::span<const uint8_t> Bytes(size_t count)
+    {
+        const size_t n = std::min(count, m_data.size() - std::min(m_pos, m_data.size()));
+        if (n < count)
+            m_failed = true;
+        std::span<const uint8_t> out = m_data.subspan(m_pos, n);
+        m_pos += n;
+        return out;
+    }
+
+private:
+    std::span<const uint8_t> m_data;
+    size_t m_pos = 0;
+    bool m_failed = false;
+};
+
+} // namespace
+
+namespace {
+
+// Copies n bytes between buffers that do not overlap, with fixed-size moves
+// (two of them overlapping each other where n is not a multiple), which for
+// the few bytes of most commands beats a call of memcpy.
+inline void CopyDisjoint(uint8_t *d, const uint8_t *s, size_t n)
+{
+    if (n >= 16) {
+        for (size_t k = 0; k + 16 <= n; k += 16)
+            std::memcpy(d + k, s + k, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else {
+        for (size_t k = 0; k < n; ++k)
+            d[k] = s[k];
+    }
+}
+
+// Copies count bytes from destination + from to destination + out as if one
+// byte at a time, so that a source overlapping the output repeats a pattern;
+// in bulk wherever that gives the same bytes.
+void ForwardCopy(uint8_t *destination, size_t from, size_t out, size_t count)
+{
+    if (from + count <= out || from >= out + count) {
+        // Apart: however the bytes are moved, each is read before any write
+        // could reach it.
+        if (count <= 64)
+            CopyDisjoint(destination + out, destination + from, count);
+        else
+            std::memcpy(destination + out, destination + from, count);
+        return;
+    }
+    if (count <= 16) {
+        // Short and overlapping: the definition itself.
+        for (size_t k = 0; k < count; ++k)
+            destination[out + k] = destination[from + k];
+        return;
+    }
+    if (from >= out) {
+        // The source never reads a byte this copy has written.
+        std::memmove(destination + out, destination + from, count);
+        return;
+    }
+    if (out - from == 1) {
+        std::memset(destination + out, destination[from], count);
+        return;
+    }
+    // A pattern of period out - from: every chunk copies what is already
+    // there, doubling the copied stretch each time.
+    while (count > 0) {
+        const size_t chunk = std::min(count, out - from);
+        std::memcpy(destination + out, destination + from, chunk);
+        out += chunk;
+        count -= chunk;
+    }
+}
+
+// Whether one of the offset entries has a known format and data inside the
+// file (past the table of entries that ends at tableEnd, before fileSize): a
+// file without such a frame is not a sprite.
+bool HasTDFrameData(std::span<const uint8_t> entries, uint64_t tableEnd, uint64_t fileSize)
+{
+    for (size_t at = 0; at + TDEntrySize <= entries.size(); at += TDEntrySize) {
+        const TTDEntry entry = ParseTDEntry(entries.subspan(at, TDEntrySize));
+        const bool known = entry.Format == tdKey || entry.Format == tdDeltaKey || entry.Format == tdDeltaPrevious;
+        if (known && entry.Offset >= tableEnd && entry.Offset < fileSize)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsTDSHP(TStream &stream)
+{
+    stream.Seek(0);
+    uint8_t bytes[TDHeaderSize];
+    if (stream.Read(bytes, sizeof bytes) != sizeof bytes)
+        return false;
+    const TTDHeader header = ParseTDHeader(bytes);
+    if (header.Count == 0 || header.Width == 0 || header.Height == 0)
+        return false;
+    // The entry after the last frame's, or the one after that, holds the file size.
+    const uint64_t size = stream.Size();
+    if (size - TDHeaderSize < (uint64_t(header.Count) + 2) * TDEntrySize)
+        return false;
+    stream.Seek(TDHeaderSize + uint64_t(header.Count) * TDEntrySize);
+    uint8_t entries[2 * TDEntrySize];
+    if (stream.Read(entries, sizeof entries) != sizeof entries)
+        return false;
+    if (ParseTDEntry(TDEntryBytes(entries, 0)).Offset != size && ParseTDEntry(TDEntryBytes(entries, 1)).Offset != size)
+        return false;
+    // The reader's rule: some frame has a known format and data inside the
+    // file. Real files have it in their first frame, so this reads little.
+    stream.Seek(TDHeaderSize);
+    const uint64_t tableEnd = TDHeaderSize + uint64_t(header.Count) * TDEntrySize;
+    uint8_t chunk[64 * TDEntrySize];
+    for (size_t done = 0; done < header.Count;) {
+        const size_t n = std::min<size_t>(header.Count - done, 64);
+        if (stream.Read(chunk, n * TDEntrySize) != n * TDEntrySize)
+            return false;
+        if (HasTDFrameData(std::span<const uint8_t>(chunk, n * TDEntrySize), tableEnd, size))
+            return true;
+        done += n;
+    }
+    return false;
+}
+
+size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t limit)
+{
+    // Every command checks that its bytes are there before it reads them;
+    // input that ends inside a command ends the frame.
+    const uint8_t *in = source.data();
+    const uint8_t *const end = in + source.size();
+    size_t out = 0;
+    // Copies count bytes from destination + from. Writing stops at the limit;
+    // a source reaching the limit first ends the frame: false.
+    auto copy = [&](size_t from, size_t count) {
+        const size_t n = std::min(count, limit - out);
+        if (n == 0)
+            return true;
+        if (from >= limit)
+            return false;
+        const size_t m = std::min(n, limit - from);
+        ForwardCopy(destination, from, out, m);
+        out += m;
+        return m == n;
+    };
+    while (out < limit && in < end) {
+        const uint8_t command = *in++;
+        const auto left = static_cast<size_t>(end - in);
+        if ((command & 0x80) == 0) {
+            // Relative copy of 3 to 10 bytes: the source lies behind the
+            // output, so it never reaches the limit.
+            if (left < 1)
+                break;
+            const size_t distance = (size_t(command & 0x0F) << 8) | *in++;
+            if (distance > out)
+                break;
+            const size_t n = std::min<size_t>(((command >> 4) & 0x07) + 3, limit - out);
+            uint8_t *d = destination + out;
+            const uint8_t *from = d - distance;
+            if (distance >= n) {
+                CopyDisjoint(d, from, n);
+            } else {
+                for (size_t k = 0; k < n; ++k) // a pattern of period distance
+                    d[k] = from[k];
+            }
+            out += n;
+        } else if ((command & 0x40) == 0) {
+            const size_t count = command & 0x3F;
+            if (count == 0)
+                break; // end of data
+            const size_t there = std::min(count, left);
+            const size_t n = std::min(there, limit - out);
+            CopyDisjoint(destination + out, in, n);
+            out += n;
+            in += there;
+            if (there < count)
+                break;
+        } else if (command == 0xFE) {
+            if (left < 3)
+                break;
+            const size_t count = GetU16(in);
+            const uint8_t value = in[2];
+            in += 3;
+            const size_t n = std::min(count, limit - out);
+            std::memset(destination + out, value, n);
+            out += n;
+        } else {
+            const bool isLong = command == 0xFF;
+            if (left < (isLong ? 4u : 2u))
+                break;
+            const size_t count = isLong ? GetU16(in) : size_t(command & 0x3F) + 3;
+            in += isLong ? 2 : 0;
+            const size_t from = GetU16(in);
+            in += 2;
+            if (!copy(from, count))
+                break;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The XOR delta commands. Out of place, destination[k] := reference[k] XOR
+// delta; in place (InPlace, destination already holding the reference), the
+// reference bytes are changed where the delta is not zero and skipped
+// elsewhere, which saves copying every unchanged stretch.
+template <bool InPlace>
+size_t XORDeltaCore(std::span<const uint8_t> source, const uint8_t *reference, uint8_t *destination, size_t limit)
+{
+    TByteReader in(source);
+    size_t out = 0;
+    // Each helper works on its own index so that the loops need not assume
+    // that writing a byte changes out.
+    auto keep = [&](size_t count) {
+        const size_t n = std::min(count, limit - out);
+        if constexpr (!InPlace)
+            std::memcpy(destination + out, reference + out, n);
+        out += n;
+    };
+    auto fill = [&](size_t count, uint8_t value) {
+        const size_t start = out, n = std::min(count, limit - start);
+        uint8_t *d = destination + start;
+        const uint8_t *r = (InPlace ? destination : reference) + start;
+        for (size_t k = 0; k < n; ++k)
+            d[k] = r[k] ^ value;
+        out = start + n;
+    };
+    auto xorBytes = [&](size_t count) {
+        const std::span<const uint8_t> bytes = in.Bytes(count);
+        const size_t start = out, n = std::min(bytes.size(), limit - start);
+        uint8_t *d = destination + start;
+        const uint8_t *r = (InPlace ? destination : reference) + start;
+        const uint8_t *b = bytes.data();
+        for (size_t k = 0; k < n; ++k)
+            d[k] = r[k] ^ b[k];
+        out = start + n;
+    };
+    while (out < limit && !in.AtEnd()) {
+        const uint8_t command = in.U8();
+        if (command == 0x00) {
+            const size_t count = in.U8();
+            const uint8_t value = in.U8();
+            if (in.Failed())
+                break;
+            fill(count, value);
+        } else if (command < 0x80) {
+            xorBytes(command);
+        } else if (command > 0x80) {
+            keep(command - 0x80u);
+        } else {
+            const uint16_t word = in.U16();
+            if (in.Failed() || word == 0)
+                break;
+            if ((word & 0x8000) == 0) {
+                keep(word);
+            } else if ((word & 0x4000) == 0) {
+                xorBytes(word & 0x3FFF);
+            } else {
+                const uint8_t value = in.U8();
+                if (in.Failed())
+                    break;
+                fill(word & 0x3FFF, value);
+            }
+        }
+        if (in.Failed())
+            break;
+    }
+    return out;
+}
+
+} // namespace
+
+size_t XORDeltaDecode(std::span<const uint8_t> source, const uint8_t *reference, uint8_t *destination, size_t limit)
+{
+    return XORDeltaCore<false>(source, reference, destination, limit);
+}
+
+TLCWExtent LCWExtent(std::span<const uint8_t> source, size_t limit)
+{
+    // LCWDecode's loop with the bytes left out: every stop it makes depends
+    // on the commands and on how much was written, never on what.
+    const uint8_t *in = source.data();
+    const uint8_t *const end = in + source.size();
+    size_t out = 0, touched = 0;
+    auto copy = [&](size_t from, size_t count) {
+        const size_t n = std::min(count, limit - out);
+        if (n == 0)
+            return true;
+        if (from >= limit)
+            return false;
+        const size_t m = std::min(n, limit - from);
+        touched = std::max(touched, from + m);
+        out += m;
+        return m == n;
+    };
+    while (out < limit && in < end) {
+        const uint8_t command = *in++;
+        const auto left = static_cast<size_t>(end - in);
+        if ((command & 0x80) == 0) {
+            if (left < 1)
+                break;
+            const size_t distance = (size_t(command & 0x0F) << 8) | *in++;
+            if (distance > out)
+                break;
+            out += std::min<size_t>(((command >> 4) & 0x07) + 3, limit - out);
+        } else if ((command & 0x40) == 0) {
+            const size_t count = command & 0x3F;
+            if (count == 0)
+                break;
+            const size_t there = std::min(count, left);
+            out += std::min(there, limit - out);
+            in += there;
+            if (there < count)
+                break;
+        } else if (command == 0xFE) {
+            if (left < 3)
+                break;
+            const size_t count = GetU16(in);
+            in += 3;
+            out += std::min(count, limit - out);
+        } else {
+            const bool isLong = command == 0xFF;
+            if (left < (isLong ? 4u : 2u))
+                break;
+            const size_t count = isLong ? GetU16(in) : size_t(command & 0x3F) + 3;
+            in += isLong ? 2 : 0;
+            const size_t from = GetU16(in);
+            in += 2;
+            if (!copy(from, count))
+                break;
+        }
+        touched = std::max(touched, out);
+    }
+    return TLCWExtent{out, std::max(touched, out)};
+}
+
+size_t XORDeltaExtent(std::span<const uint8_t> source, size_t limit)
+{
+    // XORDeltaCore's loop with the bytes left out.
+    TByteReader in(source);
+    size_t out = 0;
+    auto advance = [&](size_t count) { out += std::min(count, limit - out); };
+    while (out < limit && !in.AtEnd()) {
+        const uint8_t command = in.U8();
+        if (command == 0x00) {
+            const size_t count = in.U8();
+            in.U8();
+            if (in.Failed())
+                break;
+            advance(count);
+        } else if (command < 0x80) {
+            advance(in.Bytes(command).size());
+        } else if (command > 0x80) {
+            advance(command - 0x80u);
+        } else {
+            const uint16_t word = in.U16();
+            if (in.Failed() || word == 0)
+                break;
+            if ((word & 0x8000) == 0) {
+                advance(word);
+            } else if ((word & 0x4000) == 0) {
+                advance(in.Bytes(word & 0x3FFF).size());
+            } else {
+                in.U8();
+                if (in.Failed())
+                    break;
+                advance(word & 0x3FFF);
+            }
+        }
+        if (in.Failed())
+            break;
+    }
+    return out;
+}
+
+namespace {
+
+// The canvas bytes a TD/RA1 frame stores: its Pixels when its box is the
+// whole canvas; nothing (all 0) for a frame left empty.
+std::span<const uint8_t> StoredCanvas(const TSHP &sprite, const TSHPFrame &frame)
+{
+    if (!frame.HasPixels() || frame.X != 0 || frame.Y != 0 || frame.Width != sprite.Width ||
+        frame.Height != sprite.Height)
+        return {};
+    return frame.Pixels;
+}
+
+} // namespace
+
+size_t DecodeTDFrame(TSHP &sprite, std::span<const uint8_t> data, int reference, int index)
+{
+    TSHPFrame &frame = sprite.GetFrame(index);
+    const size_t limit = static_cast<size_t>(sprite.Width) * sprite.Height;
+    frame.X = frame.Y = 0;
+    frame.Width = static_cast<uint16_t>(sprite.Width);
+    frame.Height = static_cast<uint16_t>(sprite.Height);
+    frame.Present = true;
+    // Only as many bytes as the data makes are kept (the rest of the canvas
+    // is 0), so a tiny file of a huge canvas costs what it holds.
+    if (reference < 0) {
+        const TLCWExtent extent = LCWExtent(data, limit);
+        std::vector<uint8_t> pixels(extent.Touched, 0);
+        const size_t written = LCWDecode(data, pixels.data(), limit);
+        pixels.resize(written);
+        frame.Pixels = std::move(pixels);
+        return written;
+    }
+    // The delta starts from the reference and changes it in place; what the
+    // data does not reach is 0, as with a zero-filled frame decoded out of
+    // place.
+    const size_t written = XORDeltaExtent(data, limit);
+    const std::span<const uint8_t> source = StoredCanvas(sprite, sprite.GetFrame(reference));
+    std::vector<uint8_t> pixels(written, 0);
+    std::memcpy(pixels.data(), source.data(), std::min(written, source.size()));
+    XORDeltaCore<true>(data, pixels.data(), pixels.data(), written);
+    frame.Pixels = std::move(pixels);
+    return written;
+}
+
+bool ReadTD(TStream &stream, const TLoadOptions &options, TLoadResult &result)
+{
+    TSHP sprite;
+    sprite.SpriteType = stUnit;
+    auto Warn = [&](int frame, std::string what, uint64_t offset) {
+        result.Warnings.push_back(TLoadWarning{frame, std::move(what), offset});
+    };
+    const uint64_t base = stream.Position();
+    uint8_t header[TDHeaderSize];
+    if (stream.Read(header, sizeof header) != sizeof header)
+        return false;
+    const TTDHeader fileHeader = ParseTDHeader(header);
+    const uint16_t count = fileHeader.Count, width = fileHeader.Width, height = fileHeader.Height;
+    if (count == 0 || width == 0 || height == 0)
+        return false;
+    // The file must hold the offset entries of all its frames, which the
+    // reader reads; anything shorter is not a TD/RA1 file, whatever its
+    // header claims.
+    const uint64_t streamSize = stream.Size();
+    if (streamSize < base + TDHeaderSize || streamSize - base - TDHeaderSize < uint64_t(count) * TDEntrySize)
+        return false;
+    // Every entry is read, also for a one-frame load, so that both loads
+    // accept and refuse the same files.
+    std::vector<uint8_t> entries(static_cast<size_t>(count) * TDEntrySize);
+    if (stream.Read(entries.data(), entries.size()) != entries.size())
+        return false;
+    // A file none of whose frames has a known format and data inside the file
+    // is not a sprite: a real one has at least one such frame.
+    if (!HasTDFrameData(entries, TDHeaderSize + uint64_t(count) * TDEntrySize, streamSize - base))
+        return false;
+
+    sprite.Game = TD;
+    sprite.Width = width;
+    sprite.Height = height;
+    size_t frames = count;
+    if (options.OneFrame) {
+        sprite.GuessSpriteType(count);
+        frames = 1;
+    }
+    // Refuse before anything is allocated. The frames are whole canvases; a
+    // frame keeps only the pixels its data makes, but the file asks for them.
+    CheckPixelMemory(frames, width, height, options.PixelMemoryLimit, "TD SHP");
+    entries.resize(frames * TDEntrySize);
+    const uint64_t dataStart = base + TDHeaderSize + frames * TDEntrySize;
+    stream.Seek(dataStart);
+    const std::vector<uint8_t> data = stream.ReadRemainder();
+
+    sprite.Frames.assign(frames, TSHPFrame{});
+    const size_t canvas = static_cast<size_t>(width) * height;
+    // The latest earlier frame with each data offset, for deltas against a key frame: one
+    // lookup instead of a backward search, which is quadratic in the count.
+    std::unordered_map<uint32_t, int> latestWithOffset;
+    for (size_t i = 0; i < frames; ++i) {
+        if (i > 0)
+            latestWithOffset[ParseTDEntry(TDEntryBytes(entries, i - 1)).Offset] = static_cast<int>(i) - 1;
+        TSHPFrame &frame = sprite.Frames[i];
+        frame.Width = width;
+        frame.Height = height;
+        frame.Present = true;
+        if (options.HeadersOnly)
+            continue;
+        const TTDEntry entry = ParseTDEntry(TDEntryBytes(entries, i));
+        const uint32_t offset = entry.Offset;
+        const int f = static_cast<int>(i);
+        const uint64_t entryAt = TDHeaderSize + i * TDEntrySize;
+        int reference = -1;
+        switch (entry.Format) {
+        case tdDeltaPrevious:
+            reference = f - 1;
+            if (reference < 0)
+                Warn(f, "delta against the previous frame in the first frame; decoded as a key frame",
+                     entryAt + TDEntryAt::Format);
+            break;
+        case tdDeltaKey: {
+            const auto key = latestWithOffset.find(entry.ReferenceOffset);
+            if (key != latestWithOffset.end())
+                reference = key->second;
+            else
+                Warn(f,
+                     "delta against a key frame at offset " + std::to_string(entry.ReferenceOffset) +
+                         " that no earlier frame has; decoded as a key frame",
+                     entryAt + TDEntryAt::ReferenceOffset);
+            break;
+        }
+        case tdKey:
+            break;
+        default:
+            Warn(f, "unknown frame format " + std::to_string(entry.Format) + "; the frame is left empty",
+                 entryAt + TDEntryAt::Format);
+            frame.Width = frame.Height = 0;
+            continue;
+        }
+        // A frame's data runs from its offset to the end of the file data:
+        // LCW data can be longer than the frame it makes. Offsets outside the
+        // data give an empty frame.
+        const uint64_t relative = dataStart - base;
+        std::span<const uint8_t> frameData;
+        if (offset >= relative && offset - relative < data.size()) {
+            frameData = std::span<const uint8_t>(data).subspan(offset - relative);
+        } else {
+            Warn(f,
+                 "frame data offset " + std::to_string(offset) +
+                     (offset < relative ? " lies inside the header table" : " lies past the end of the file") +
+                     "; the frame is left transparent",
+                 entryAt + TDEntryAt::Offset);
+            continue;
+        }
+        const size_t made = DecodeTDFrame(sprite, frameData, reference, f);
+        if (made < canvas)
+            Warn(f,
+                 std::string(reference < 0 ? "LCW" : "XOR delta") + " data stops after " + std::to_string(made) +
+                     " of " + std::to_string(canvas) + " pixels; the rest of the frame is transparent",
+                 base + offset);
+    }
+
+    result.Sprite = std::move(sprite);
+    ReadExtra(stream, result);
+    if (options.KeepHeaders) {
+        result.RawHeader.assign(header, header + TDHeaderSize);
+        if (options.OneFrame)
+            PutU16(result.RawHeader.data() + TDHeaderAt::Count, 1);
+        result.RawFrameHeaders = std::move(entries);
+    }
+    return true;
+}
+
+} // namespace korvane

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// Saving a sprite: one entry point over both layouts and the replacing file
+// writer.
+#include "Save.h"
+
+#include "Errors.h"
+#include "FileWrite.h"
+#include "TDEncode.h"
+
+#include <new>
+
+namespace korvane {
+
+namespace {
+
+const char *const OneFrameLoadMessage = "Can not save a SHP with OneFrameLoad enabled....";
+
+// The TD/RA1 writer picks the smallest formats itself when given none; the
+// frames are encoded once.
+std::vector<TTDFrameFormat> TDFormats(const TSHP &sprite, const TSaveOptions &options)
+{
+    return options.TDMode == tdsKeyFrames ? TDFrameFormatsFor(sprite, tdsKeyFrames) : std::vector<TTDFrameFormat>{};
+}
+
+void WriteLayout(const TSHP &sprite, TStream &stream, const TSaveOptions &options)
+{
+    if (options.Layout == ffTD) {
+        WriteTDLayout(sprite, stream, TDFormats(sprite, options), options.PixelMemoryLimit);
+        return;
+    }
+    WriteTS(sprite, stream, options.Compression, options.ForceFlags);
+    // The palette the file held goes with it.
+    if (options.Extra.value_or(sprite.EmbeddedPalette))
+        WriteExtra(sprite, stream);
+}
+
+} // namespace
+
+bool SaveToStream(const TSHP &sprite, TStream &stream, const TSaveOptions &options)
+{
+    if (sprite.OneFrameLoad)
+        throw EAssertionFailed(OneFrameLoadMessage, "SHP");
+    if (options.Layout != ffTS && options.Layout != ffTD)
+        return false;
+    try {
+        WriteLayout(sprite, stream, options);
+    } catch (const std::bad_alloc &) {
+        throw EMemoryLimit("Not enough memory to save the sprite");
+    }
+    return true;
+}
+
+bool SaveToFile(const TSHP &sprite, const std::string &fileName, const TSaveOptions &options)
+{
+    if (sprite.OneFrameLoad)
+        throw EAssertionFailed(OneFrameLoadMessage, "SHP");
+    if (options.Layout != ffTS && options.Layout != ffTD)
+        return false;
+    // Refuse a sprite the layout cannot hold before any file exists.
+    if (options.Layout == ffTS)
+        CheckWritableTS(sprite);
+    else
+        CheckWritableTD(sprite, options.PixelMemoryLimit);
+    try {
+        WriteFileReplacing(
+            fileName, [&](TStream &file) { WriteLayout(sprite, file, options); }, options.UnnamedTemporary);
+    } catch (const std::bad_alloc &) {
+        throw EMemoryLimit("Not enough memory to save \"" + fileName + "\"");
+    }
+    return true;
+}
+
+} // namespace korvane

@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: MIT
+#include "SpriteMap.h"
+
+#include "BMP.h"
+#include "Errors.h"
+#include "FileWrite.h"
+#include "Halve.h"
+#include "IndexedPNG.h"
+#include "Load.h"
+#include "Render.h"
+#include "Save.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace korvane {
+
+namespace {
+
+// The largest canvas side a sprite has (AddFrames refuses more).
+constexpr int LargestCanvasSide = 0xFFFF;
+constexpr size_t SuffixLength = 20;
+
+std::string Padded(int value, int digits)
+{
+    std::string text = std::to_string(value);
+    if (value >= 0 && static_cast<int>(text.size()) < digits)
+        text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
+    return text;
+}
+
+std::string FileNamePart(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Values for which the grid geometry divides by nothing and AddFrames
+// accepts the frames.
+bool UsableValues(int sheetWidth, const TSpriteMapFrames &f)
+{
+    return f.FrameWidth >= 1 && f.FrameWidth <= sheetWidth && f.FrameWidth <= LargestCanvasSide && f.FrameHeight >= 1 &&
+           f.FrameHeight <= LargestCanvasSide && f.FrameCount >= 1;
+}
+
+std::string Num(int64_t value)
+{
+    return std::to_string(value);
+}
+
+} // namespace
+
+TSpriteMapGrid SpriteMapGrid(int n)
+{
+    if (n <= 0)
+        return {};
+    auto c = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
+    while (c * c > n) // the floating-point root may be one too large or small
+        --c;
+    while ((c + 1) * (c + 1) <= n)
+        ++c;
+    int64_t r = c;
+    while (c * r < n) {
+        ++r;
+        if (c * r >= n)
+            break;
+        ++c;
+    }
+    return {static_cast<int>(c), static_cast<int>(r)};
+}
+
+const char *SheetExtension(TSheetFormat format)
+{
+    return format == TSheetFormat::PNG ? ".png" : ".bmp";
+}
+
+std::string SpriteMapSuffix(int width, int height, int frameCount, TSheetFormat format)
+{
+    return Padded(width, 4) + "x" + Padded(height, 4) + "-" + Padded(frameCount, 6) + SheetExtension(format);
+}
+
+std::string ReplaceSpriteMapExtension(const std::string &chosen, const std::string &suffix)
+{
+    return chosen.substr(0, chosen.size() - FileNameExtension(chosen).size()) + suffix;
+}
+
+bool ReadInteger(std::string_view text, int &value)
+{
+    // from_chars takes a "-" but no "+", and neither after the other.
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return false;
+    }
+    int result = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
+    if (error != std::errc() || end != text.data() + text.size())
+        return false;
+    value = result;
+    return true;
+}
+
+void ReadSpriteMapSuffix(std::string_view name, TSpriteMapFrames &frames)
+{
+    if (name.size() < SuffixLength)
+        return;
+    const std::string_view end = name.substr(name.size() - SuffixLength);
+    if (end[4] != 'x' || end[9] != '-')
+        return;
+    ReadInteger(end.substr(0, 4), frames.FrameWidth);
+    ReadInteger(end.substr(5, 4), frames.FrameHeight);
+    ReadInteger(end.substr(10, 6), frames.FrameCount);
+}
+
+TSpriteMapFrames SpriteMapPreset(const TBitmap8 &sheet, const std::string &fileName)
+{
+    TSpriteMapFrames frames{sheet.Width, sheet.Height, 1};
+    ReadSpriteMapSuffix(FileNamePart(fileName), frames);
+    return frames;
+}
+
+std::string SpriteMapFramesProblem(int sheetWidth, int sheetHeight, const TSpriteMapFrames &f)
+{
+    if (f.FrameWidth < 1 || f.FrameWidth > sheetWidth || f.FrameWidth > LargestCanvasSide)
+        return "The frame width " + Num(f.FrameWidth) + " is not between 1 and the picture's width " +
+               Num(std::min(sheetWidth, LargestCanvasSide)) + ".";
+    if (f.FrameHeight < 1 || f.FrameHeight > LargestCanvasSide)
+        return "The frame height " + Num(f.FrameHeight) + " is not between 1 and " + Num(LargestCanvasSide) + ".";
+    if (f.FrameCount < 1)
+        return "The frame count " + Num(f.FrameCount) + " is less than 1.";
+    const int64_t columns = sheetWidth / f.FrameWidth;
+    const int64_t rows = (int64_t(f.FrameCount) - 1) / columns + 1;
+    if (rows * f.FrameHeight > sheetHeight)
+        return Num(f.FrameCount) + " frames of " + Num(f.FrameWidth) + " x " + Num(f.FrameHeight) + " in " +
+               Num(columns) + " columns need " + Num(rows) + " rows, " + Num(rows * f.FrameHeight) +
+               " pixels high; the picture is " + Num(sheetWidth) + " x " + Num(sheetHeight) + ".";
+    return {};
+}
+
+bool FramesFit(int sheetWidth, int sheetHeight, const TSpriteMapFrames &frames)
+{
+    return SpriteMapFramesProblem(sheetWidth, sheetHeight, frames).empty();
+}
+
+TBitmap8 SpriteMapCell(const TBitmap8 &sheet, const TSpriteMapFrames &frames, int index)
+{
+    TBitmap8 cell;
+    if (!UsableValues(sheet.Width, frames) || index < 0)
+        return cell;
+    const int columns = sheet.Width / frames.FrameWidth;
+    const int64_t left = int64_t(index % columns) * frames.FrameWidth;
+    const int64_t top = int64_t(index / columns) * frames.FrameHeight;
+    if (left + frames.FrameWidth > sheet.Width || top + frames.FrameHeight > sheet.Height)
+        return cell;
+    cell.SetSize(frames.FrameWidth, frames.FrameHeight);
+    cell.Colours = sheet.Colours;
+    for (int y = 0; y < frames.FrameHeight; ++y)
+        std::memcpy(cell.Row(y), sheet.Row(static_cast<int>(top) + y) + left, static_cast<size_t>(frames.FrameWidth));
+    return cell;
+}
+
+// --- export ----------------------------------------------------------------------
+
+TBitmap8 MakeSpriteMap(const TSHP &sprite, uint64_t pixelLimit)
+{
+    if (sprite.FrameCount() == 0)
+        throw ESpriteError("The sprite has no frames: there is no sprite map to export.");
+    if (sprite.Width <= 0 || sprite.Height <= 0)
+        throw ESpriteError("The sprite's canvas of " + Num(sprite.Width) + " x " + Num(sprite.Height) +
+                           " pixels has no area: there is no sprite map to export.");
+    const TSpriteMapGrid grid = SpriteMapGrid(sprite.FrameCount());
+    const int64_t width = int64_t(grid.Columns) * sprite.Width, height = int64_t(grid.Rows) * sprite.Height;
+    if (uint64_t(width) * uint64_t(height) > pixelLimit || width > std::numeric_limits<int32_t>::max() ||
+        height > std::numeric_limits<int32_t>::max())
+        throw EMemoryLimit("A sprite map of " + Num(width) + " x " + Num(height) +
+                           " pixels would need more than the limit of " + std::to_string(pixelLimit) + " bytes.");
+    TBitmap8 sheet;
+    sheet.SetSize(static_cast<int>(width), static_cast<int>(height));
+    for (size_t i = 0; i < sprite.Palette.size(); ++i)
+        sheet.Colours[i] = RGBToColour(sprite.Palette[i]);
+    for (int i = 0; i < sprite.FrameCount(); ++i)
+        sprite.CopyFrameIndicesToBitmap(i, sheet, (i / grid.Columns) * sprite.Height,
+                                        (i % grid.Columns) * sprite.Width);
+    return sheet;
+}
+
+void WriteSpriteMapFile(const TBitmap8 &sheet, const std::string &path, TSheetFormat format)
+{
+    WriteFileReplacing(path, [&](TStream &stream) {
+        if (format == TSheetFormat::PNG)
+            WriteIndexedPNG(sheet, stream);
+        else
+            WriteBMP(sheet, stream);
+    });
+}
+
+std::string ExportSpriteMap(const TSHP &sprite, const std::string &chosen, TSheetFormat format, uint64_t pixelLimit)
+{
+    const TBitmap8 sheet = MakeSpriteMap(sprite, pixelLimit);
+    std::string target =
+        ReplaceSpriteMapExtension(chosen, SpriteMapSuffix(sprite.Width, sprite.Height, sprite.FrameCount(), format));
+    WriteSpriteMapFile(sheet, target, format);
+    return target;
+}
+
+std::string ExportSpriteMapFile(const std::string &spriteFile, const std::string &folder, TSheetFormat format,
+                                const TDisplaySettings &settings, uint64_t pixelLimit)
+{
+    TLoadOptions options;
+    options.PixelMemoryLimit = pixelLimit;
+    TLoadResult loaded = LoadFromFile(spriteFile, options);
+    if (loaded.Format == ffNone)
+        throw ESpriteError("\"" + spriteFile + "\" is not a sprite file that Korvane can read.");
+    TSHP &sprite = loaded.Sprite;
+    TRenderer renderer(&sprite, pixelLimit);
+    ApplyDisplaySettings(sprite, renderer, settings);
+    return ExportSpriteMap(sprite, WithTrailingSeparator(folder) + FileNamePart(spriteFile), format, pixelLimit);
+}
+
+// --- import ----------------------------------------------------------------------
+
+bool ReadSpriteMap(std::span<const uint8_t> bytes, TBitmap8 &sheet, uint64_t pixelLimit)
+{
+    if (HasPNGSignature(bytes))
+        return ReadIndexedPNG(bytes, sheet, pixelLimit);
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        return ReadBMP(bytes, sheet, pixelLimit);
+    throw EImageError("It is neither a BMP nor a PNG file.");
+}
+
+bool LoadSpriteMapFile(const std::string &path, TBitmap8 &sheet, uint64_t pixelLimit)
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    try {
+        return ReadSpriteMap(bytes, sheet, pixelLimit);
+    } catch (const EImageError &e) {
+        throw EFileError("Cannot read picture file \"" + path + "\". " + e.what());
+    } catch (const EMemoryLimit &e) {
+        throw EMemoryLimit("Cannot read picture file \"" + path + "\". " + e.what());
+    }
+}
+
+TSHP SpriteFromSpriteMap(const TBitmap8 &sheet, const TSpriteMapFrames &frames, uint64_t pixelLimit)
+{
+    const std::string problem = SpriteMapFramesProblem(sheet.Width, sheet.Height, frames);
+    if (!problem.empty())
+        throw ESpriteError(problem);
+    TSHP sprite;
+    sprite.Width = frames.FrameWidth;
+    sprite.Height = frames.FrameHeight;
+    sprite.Frames.resize(static_cast<size_t>(frames.FrameCount));
+    const int columns = sheet.Width / frames.FrameWidth;
+    const auto width = static_cast<size_t>(frames.FrameWidth);
+    uint64_t stored = 0;
+    for (int i = 0; i < frames.FrameCount; ++i) {
+        const int left = (i % columns) * frames.FrameWidth;
+        const int top = (i / columns) * frames.FrameHeight;
+        TSHPFrame &frame = sprite.GetFrame(i);
+        frame.Width = static_cast<uint16_t>(frames.FrameWidth);
+        frame.Height = static_cast<uint16_t>(frames.FrameHeight);
+        frame.Present = true;
+        frame.Pixels.resize(frame.Area());
+        for (int y = 0; y < frames.FrameHeight; ++y)
+            std::memcpy(frame.Pixels.data() + static_cast<size_t>(y) * width, sheet.Row(top + y) + left, width);
+        sprite.CropFrame(i);
+        frame.Pixels.shrink_to_fit();
+        stored += frame.Pixels.size();
+        if (stored > pixelLimit)
+            throw EMemoryLimit("SpriteFromSpriteMap: the frames' pixels need more than the limit of " +
+                               std::to_string(pixelLimit >> 20) + " MiB of pixel memory");
+    }
+    sprite.Game = TS;
+    sprite.SpriteType = stUnit;
+    sprite.SetPaletteFromColours(sheet.Colours.data());
+    return sprite;
+}
+
+std::string SpriteMapSpriteName(const std::string &sheetFileName)
+{
+    return ReplaceSpriteMapExtension(FileNamePart(sheetFileName), ".shp");
+}
+
+void ImportSpriteMapFile(const std::string &sheetFile, const std::string &output,
+                         const TSpriteMapImportOptions &options)
+{
+    TBitmap8 sheet;
+    if (!LoadSpriteMapFile(sheetFile, sheet, options.PixelMemoryLimit))
+        throw ESpriteError(NotEightBitMessage);
+    TSpriteMapFrames frames = SpriteMapPreset(sheet, sheetFile);
+    frames.FrameWidth = options.FrameWidth.value_or(frames.FrameWidth);
+    frames.FrameHeight = options.FrameHeight.value_or(frames.FrameHeight);
+    frames.FrameCount = options.FrameCount.value_or(frames.FrameCount);
+    const TSHP sprite = SpriteFromSpriteMap(sheet, frames, options.PixelMemoryLimit);
+    TSaveOptions save;
+    save.Layout = ffTS;
+    save.Compression = options.Compression;
+    if (!SaveToFile(sprite, output, save))
+        throw ESpriteError("\"" + output + "\" was not written");
+}
+
+} // namespace korvane

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// The frame renderer: a sprite's frames as pictures, with the display
+// settings of one view.
+#pragma once
+
+#include "SHP.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// The palette index drawn as a translucent shadow in every frame when
+// transparent shadows are on, per game; 0 means none (TS and RA2 keep their
+// shadows in shadow frames instead).
+inline constexpr uint8_t ShadowIndexByGame[GameCount] = {4, 4, 0, 0};
+// Colour of translucent shadow pixels (alpha 127).
+inline constexpr TRGB ShadowColour{0, 0, 0};
+
+// Hue, saturation and lightness, each 0 to 1, in single precision.
+struct THSL {
+    float H = 0;
+    float S = 0;
+    float L = 0;
+};
+
+// The conversions behind the luminosity offset. Every conversion back to a
+// byte truncates toward zero.
+THSL RGBToHSL(TRGB colour);
+TRGB HSLToRGB(const THSL &hsl);
+float HueToRGB(float p, float q, float h);
+
+bool IsIsoType(TSpriteType type);
+
+// Draws the frames of one sprite it does not own, with its own display
+// settings, and keeps each frame's picture until something it depends on
+// changes. Pictures follow the sprite's Palette, Game, SpriteType and canvas
+// by themselves (they are compared at every draw); a caller that changes a
+// frame's pixels in place says so with InvalidateFrame or InvalidateFrames.
+// The sprite must outlive the renderer or be replaced (SetSprite) first. Two
+// renderers of one sprite never disturb each other; one renderer is used by
+// one thread at a time.
+class TRenderer {
+public:
+    explicit TRenderer(const TSHP *sprite = nullptr, uint64_t pixelLimit = DefaultPixelMemoryLimit);
+
+    const TSHP *Sprite() const { return m_sprite; }
+    // Draws another sprite (or none); every picture is dropped.
+    void SetSprite(const TSHP *sprite);
+
+    // --- display settings -------------------------------------------------
+    // Each setter does nothing when the value does not change; otherwise it
+    // drops the pictures that depend on it.
+    // The side colour (packed 0x00RRGGBB) and whether it is drawn.
+    TRGB RemapColour() const { return m_remapColour; }
+    bool RemapEnabled() const { return m_remapEnabled; }
+    void SetRemapColour(uint32_t colour);
+    void SetRemapEnabled(bool enabled);
+    bool TransparentShadows() const { return m_transparentShadows; }
+    void SetTransparentShadows(bool enabled);
+    // The luminosity offset, -255 to 255 (the windows use -50 to 50).
+    int16_t Ambient() const { return m_ambient; }
+    void SetAmbient(int16_t value);
+    // A palette drawn with instead of the sprite's own; none: the sprite's.
+    const std::optional<TPalette> &PaletteOverride() const { return m_paletteOverride; }
+    void SetPaletteOverride(const std::optional<TPalette> &palette);
+    // The palette folder the iso palettes are read from, ending in "/";
+    // DefaultPaletteFolder() until set (empty: the default again).
+    const std::string &PaletteFolder() const;
+    void SetPaletteFolder(const std::string &folder);
+    // Gives the iso palette instead of reading it (a caller without a palette
+    // folder, such as the fuzz checks); dropped as a read one is, when the
+    // game, the type or the folder changes.
+    void SetIsoPalette(const TPalette &palette);
+    // The iso palette of the sprite's game and type, read on first use and
+    // kept. EFileError when it cannot be read.
+    const TPalette &IsoPalette();
+
+    // The most pixel memory one frame's picture (4 bytes a canvas pixel) may
+    // take; a larger canvas fails to draw with EMemoryLimit.
+    uint64_t PixelMemoryLimit() const { return m_pixelLimit; }
+
+    // --- pictures ---------------------------------------------------------
+    // The palette frame f is drawn with: the iso palette for frame 3 of an
+    // iso building, otherwise the sprite's (or the override) with entry 0
+    // the transparent colour, the side colour and the luminosity applied.
+    void BuildRenderPalette(int f, TPalette &destination);
+    // Draws frame f unless its picture is up to date. EMemoryLimit when the
+    // canvas is too large to draw; a failed iso palette read propagates (the
+    // picture then holds the background fill and counts as drawn).
+    void RenderFrame(int f);
+    // The picture of frame f: 3 bytes (B, G, R) a canvas pixel, and 0, 127 or
+    // 255 a canvas pixel; null when the canvas has no area. Valid until the
+    // next call that changes the renderer.
+    const uint8_t *GetFrameRGB(int f);
+    const uint8_t *GetFrameAlpha(int f);
+    // Fills bitmap with the picture of frame f at canvas size; EMemoryLimit
+    // before the bitmap changes when the canvas is too large to draw.
+    void CopyFrameToBitmap(int f, TBitmap24 &bitmap);
+    // Drops the picture of frame f, or of every frame.
+    void InvalidateFrame(int f);
+    void InvalidateFrames();
+    void FreeFrameCaches(int f) { InvalidateFrame(f); }
+    // Whether frame f has a picture that is up to date (for tests of the
+    // caches).
+    bool IsCached(int f) const;
+
+private:
+    struct TCache {
+        std::vector<uint8_t> RGB;   // 3 bytes a canvas pixel
+        std::vector<uint8_t> Alpha; // 1 byte a canvas pixel
+        bool Valid = false;
+    };
+    // What the pictures were drawn from; a difference drops them all.
+    struct TKey {
+        TPalette Palette{};
+        TGame Game = TD;
+        TSpriteType SpriteType = stAnimation;
+        int32_t Width = 0;
+        int32_t Height = 0;
+        size_t FrameCount = 0;
+        bool operator==(const TKey &) const = default;
+    };
+
+    void CheckKey();
+    TCache &Cache(int f);
+
+    const TSHP *m_sprite = nullptr;
+    uint64_t m_pixelLimit;
+    TRGB m_remapColour = RGBTriple(255, 0, 0);
+    bool m_remapEnabled = false;
+    bool m_transparentShadows = false;
+    int16_t m_ambient = 0;
+    std::optional<TPalette> m_paletteOverride;
+    std::string m_paletteFolder; // empty: DefaultPaletteFolder()
+    std::unique_ptr<TPalette> m_isoPalette;
+    TKey m_key;
+    std::vector<TCache> m_caches;
+};
+
+} // namespace korvane

@@ -5,7 +5,6 @@
 
 #include "Errors.h"
 #include "Report.h"
-#include "Stream.h"
 
 #include <algorithm>
 #include <atomic>
@@ -58,6 +57,16 @@ void RunAll(const std::vector<TInput> &inputs, const std::function<TFileResult(c
     worker();
     for (std::future<void> &f : pool)
         f.get();
+}
+
+// The loader names a sprite read from memory "unknown.shp" in its messages;
+// korvane-cli calls standard input "-".
+std::string StandardInputMessage(std::string message)
+{
+    static const std::string memoryName = "\"unknown.shp\"";
+    if (const size_t at = message.find(memoryName); at != std::string::npos)
+        message.replace(at, memoryName.size(), "\"-\"");
+    return message;
 }
 
 std::string Plural(size_t n, const char *one, const char *many)
@@ -154,34 +163,35 @@ std::string FolderGivenMessage(const std::string &path, bool offersRecursive)
            (offersRecursive ? " (--recursive reads the sprite files below it)\n" : "\n");
 }
 
-bool LoadInput(TSHP &sprite, const TInput &input, const TContext &context, std::ostream &err, bool offersRecursive)
+bool LoadInput(TLoadResult &loaded, const TInput &input, const TContext &context, std::ostream &err,
+               bool offersRecursive)
 {
     if (input.Folder) {
         err << FolderGivenMessage(input.Path, offersRecursive);
         return false;
     }
     if (input.Path != "-")
-        return LoadSprite(sprite, input.Path, err);
+        return LoadSprite(loaded, input.Path, err);
     try {
-        TMemoryStream stream(context.StandardInput());
-        sprite.Clear();
-        sprite.Theater = 0;
-        sprite.FileName = "-";
-        sprite.LoadFromStream(stream);
+        loaded = LoadFromBytes(context.StandardInput());
     } catch (const ESpriteError &e) {
-        err << "korvane-cli: -: " << e.what() << "\n";
+        // A refused load leaves what a file no reader accepts leaves: info
+        // still describes it.
+        loaded = TLoadResult{};
+        loaded.Sprite.SpriteType = stUnit;
+        err << "korvane-cli: -: " << StandardInputMessage(e.what()) << "\n";
         return false;
     }
-    if (sprite.FileFormat == ffNone) {
+    if (loaded.Format == ffNone) {
         err << "korvane-cli: -: standard input holds no sprite\n";
         return false;
     }
     return true;
 }
 
-int CountLoadWarnings(const TSHP &sprite)
+int CountLoadWarnings(const TLoadResult &loaded)
 {
-    return static_cast<int>(sprite.Warnings().size());
+    return static_cast<int>(loaded.Warnings.size());
 }
 
 void AddBatchOptions(CLI::App &app, TBatchVerbosity &verbosity, bool &recursive)

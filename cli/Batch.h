@@ -7,6 +7,7 @@
 
 #include "Command.h"
 
+#include "Load.h"
 #include "SHP.h"
 
 #include <functional>
@@ -61,19 +62,19 @@ struct TBatchVerbosity {
 int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(const TInput &)> &task,
              const TContext &context, const TBatchVerbosity &verbosity, std::ostream &out, std::ostream &err);
 
-// Loads one input: "-" from the context's standard input, a folder refused
-// with a message, else LoadSprite. False, with the message on err, when it
-// fails.
+// Loads one input into loaded: "-" from the context's standard input (theater
+// 0), a folder refused with a message, else LoadSprite. False, with the
+// message on err, when it fails.
 // offersRecursive: the command takes --recursive, which the folder message
 // then points to.
-bool LoadInput(TSHP &sprite, const TInput &input, const TContext &context, std::ostream &err,
+bool LoadInput(TLoadResult &loaded, const TInput &input, const TContext &context, std::ostream &err,
                bool offersRecursive = true);
 
 // The message for a folder given where a sprite file goes, with the line end.
 std::string FolderGivenMessage(const std::string &path, bool offersRecursive);
 
-// The number of warnings the reader recorded while loading sprite.
-int CountLoadWarnings(const TSHP &sprite);
+// The number of warnings the reader recorded during the load.
+int CountLoadWarnings(const TLoadResult &loaded);
 
 // Adds -q/--quiet, -v/--verbose and --recursive to a command.
 void AddBatchOptions(CLI::App &app, TBatchVerbosity &verbosity, bool &recursive);

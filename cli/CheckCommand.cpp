@@ -5,6 +5,7 @@
 #include "Options.h"
 
 #include "Errors.h"
+#include "Load.h"
 #include "SHP.h"
 
 #include <atomic>
@@ -41,19 +42,19 @@ public:
         std::atomic<size_t> damaged = 0, problems = 0;
         const auto task = [&](const TInput &input) {
             TFileResult result;
-            TSHP sprite;
+            TLoadResult loaded;
             std::ostringstream lines, errors;
-            if (!LoadInput(sprite, input, context, errors)) {
+            if (!LoadInput(loaded, input, context, errors)) {
                 ++damaged;
                 ++problems;
                 result.Err = errors.str();
                 result.Failed = true;
                 return result;
             }
-            for (const TLoadWarning &w : sprite.Warnings())
+            for (const TLoadWarning &w : loaded.Warnings)
                 lines << input.Path << ": " << FormatWarning(w) << "\n";
-            problems += sprite.Warnings().size();
-            damaged += !sprite.Warnings().empty();
+            problems += loaded.Warnings.size();
+            damaged += !loaded.Warnings.empty();
             result.Out = lines.str();
             return result;
         };

@@ -4,6 +4,7 @@
 #include "CScheme.h"
 #include "Cli.h"
 #include "Errors.h"
+#include "Load.h"
 #include "Options.h"
 
 namespace korvane::cli {
@@ -39,13 +40,12 @@ int RunSchemes(const TSchemesOptions &options, std::ostream &out, std::ostream &
         const int category = options.Category ? FindSchemeCategory(*options.Category) : 0;
         std::optional<std::array<uint8_t, 256>> used;
         if (options.File) {
-            TSHP sprite;
-            sprite.LoadFromFile(*options.File);
-            if (sprite.FileFormat == ffNone) {
+            const TLoadResult loaded = LoadFromFile(*options.File);
+            if (loaded.Format == ffNone) {
                 err << "korvane-cli: " << *options.File << ": " << NotSHPFileMessage << "\n";
                 return 1;
             }
-            used = sprite.UsedColours(-1);
+            used = loaded.Sprite.UsedColours(-1);
         }
         const TSchemeList list = LoadSchemeList(options.SchemeFolder, err);
         for (size_t k = 0; k < list.size(); ++k) {

@@ -6,10 +6,12 @@
 #include "Command.h"
 #include "Options.h"
 
+#include "Detect.h"
 #include "Errors.h"
+#include "Load.h"
 #include "SHP.h"
+#include "Save.h"
 #include "Stream.h"
-#include "TDEncode.h"
 
 #include <filesystem>
 
@@ -45,39 +47,32 @@ public:
         if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
             throw TUsageError{"--compression only goes with --layout ts"};
         const std::vector<TInput> inputs = ExpandInputs({m_in}, false);
-        TSHP sprite;
-        if (!LoadInput(sprite, inputs.front(), context, err, false))
+        TLoadResult loaded;
+        if (!LoadInput(loaded, inputs.front(), context, err, false))
             return 1;
-        if (m_layout == ToIndex(ffTS) && m_layoutOption->count() == 0 && ReplacesTDFile(sprite)) {
+        if (m_layout == ToIndex(ffTS) && m_layoutOption->count() == 0 && ReplacesTDFile(loaded.Format)) {
             err << "korvane-cli: " << m_out
                 << " is a TD/RA1 SHP file; give --layout ts to replace it with the TS/RA2 layout, or --layout td to "
                    "keep its layout\n";
             return 1;
         }
+        // Whatever layout was read, the same frames are written in the one
+        // asked for: TS/RA2 with the compression mode, or TD/RA1 with key and
+        // delta frames, every frame a whole canvas.
+        TSaveOptions options;
+        options.Layout = FileFormatFromInt(m_layout).value();
+        options.Compression = CompressionFromInt(m_compression).value();
         try {
             if (m_out == "-") {
                 // Written in memory first: nothing reaches standard output
                 // when the writer refuses the sprite.
                 TMemoryStream stream;
-                if (m_layout == ToIndex(ffTD)) {
-                    WriteTDLayout(sprite, stream);
-                } else {
-                    sprite.FileFormat = ffTS;
-                    sprite.Compression = CompressionFromInt(m_compression).value();
-                    sprite.SaveToStream(stream);
-                }
+                SaveToStream(loaded.Sprite, stream, options);
                 out.write(reinterpret_cast<const char *>(stream.Data().data()),
                           static_cast<std::streamsize>(stream.Data().size()));
                 out.flush();
-            } else if (m_layout == ToIndex(ffTD)) {
-                // Every frame becomes a whole canvas; the writer picks key and
-                // delta frames.
-                SaveTDLayoutFile(sprite, m_out);
             } else {
-                // Whatever layout was read, the same frames are written in the TS/RA2 one.
-                sprite.FileFormat = ffTS;
-                sprite.Compression = CompressionFromInt(m_compression).value();
-                sprite.SaveToFile(m_out);
+                SaveToFile(loaded.Sprite, m_out, options);
             }
         } catch (const ESpriteError &e) {
             err << "korvane-cli: " << e.what() << "\n";
@@ -89,10 +84,10 @@ public:
 private:
     // Whether OUT is a TD/RA1 file that the TS/RA2 layout would replace: IN
     // itself when it was read as one, or an existing file that looks like one.
-    bool ReplacesTDFile(const TSHP &sprite) const
+    bool ReplacesTDFile(TFileFormat formatRead) const
     {
         std::error_code ec;
-        if (sprite.FileFormat == ffTD && std::filesystem::equivalent(m_in, m_out, ec))
+        if (formatRead == ffTD && std::filesystem::equivalent(m_in, m_out, ec))
             return true;
         if (!std::filesystem::is_regular_file(m_out, ec))
             return false;

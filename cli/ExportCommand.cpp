@@ -4,27 +4,25 @@
 // frame_00000.raw / .png, ... or as --name says; export --format spritemap
 // writes all frames of each sprite as one sprite map picture into DIR;
 // --format png8 writes every frame as a palette PNG; --format gif|apng writes
-// the animation the window plays as DIR/<name>.gif or .png. Each format is
-// one function over one loaded sprite, called from ExportSprite.
+// the animation the window plays as DIR/<name>.gif or .png. Each sprite is
+// loaded, given its display settings and exported by one library call
+// (ExportSprite, Export.h); this file parses the options and prints.
 #include "Batch.h"
 #include "Command.h"
-#include "FrameNames.h"
 #include "Options.h"
-#include "PaletteNames.h"
 
 #include "Animation.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
-#include "FileWrite.h"
-#include "IndexedPNG.h"
-#include "PNGHelpers.h"
+#include "Export.h"
 #include "Palette.h"
+#include "PaletteList.h"
+#include "Render.h"
 #include "SHP.h"
 #include "SpriteMap.h"
 
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -52,16 +50,27 @@ const char *const ExportUsage =
     "  export --format gif|apng FILE... --out DIR [--fps N] [--scale N] [display options of png]\n"
     "                                   write the animation as <name>.gif or an animated <name>.png\n";
 
-bool IsIsoBuilding(TSpriteType type)
+std::string ReplaceAll(std::string text, const std::string &from, const std::string &to)
 {
-    return type == stBuildingIsoSnow || type == stBuildingIsoTemperate || type == stBuildingIsoUrban;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
-// Where one sprite's files go.
-struct TTarget {
-    std::string Dir;  // the folder of its files
-    std::string Name; // the sprite's name, for {name}
-};
+// Why a --name template can't be used ("" when it can): it needs {frame}
+// exactly once, no "/" and no other "{...}".
+std::string FrameNameTemplateProblem(const std::string &nameTemplate)
+{
+    const std::string rest = ReplaceAll(ReplaceAll(nameTemplate, "{name}", ""), "{frame}", "");
+    const size_t frames = (nameTemplate.size() - ReplaceAll(nameTemplate, "{frame}", "").size()) / 7;
+    if (frames != 1)
+        return "--name needs {frame} exactly once, as in {name}_{frame}";
+    if (nameTemplate.find('/') != std::string::npos)
+        return "--name names a file, without \"/\"";
+    if (rest.find_first_of("{}") != std::string::npos)
+        return "--name knows only {name} and {frame}";
+    return {};
+}
 
 class TExportCommand : public TCommand {
 public:
@@ -148,9 +157,7 @@ public:
         if (perSprite && !SameNamesRefused(inputs, err))
             return 1;
         const auto task = [&](const TInput &input) {
-            const TTarget target{perSprite && !IsOneFile() ? (fs::path(m_dir) / input.Name).string() : m_dir,
-                                 input.Name};
-            return ExportSprite(input, target, context);
+            return Export(input, perSprite && !IsOneFile() ? (fs::path(m_dir) / input.Name).string() : m_dir, context);
         };
         return RunBatch(inputs, task, context, m_verbosity, out, err);
     }
@@ -166,9 +173,10 @@ private:
             "RRGGBB");
     }
 
-    bool IsAnimation() const { return m_format == Gif || m_format == Apng; }
+    TExportFormat Format() const { return static_cast<TExportFormat>(m_format); }
+    bool IsAnimation() const { return Format() == TExportFormat::GIF || Format() == TExportFormat::APNG; }
     // One file a sprite, named after it, rather than frame files.
-    bool IsOneFile() const { return m_format == SpriteMap || IsAnimation(); }
+    bool IsOneFile() const { return IsOneFileExport(Format()); }
 
     void CheckUsage() const
     {
@@ -252,56 +260,69 @@ private:
         return context.PaletteFolder.empty() ? DefaultPaletteFolder() : context.PaletteFolder;
     }
 
-    // Gives the sprite its palette as a viewer would; the warnings about the
-    // palette drawn with go to result.
-    void PrepareDisplay(TSHP &sprite, const TContext &context, TFileResult &result) const
+    // Gives the sprite its palette and the renderer its settings as a viewer
+    // would; the warnings about the palette drawn with go to result.
+    void PrepareDisplay(TSHP &sprite, TRenderer &renderer, const TContext &context, TFileResult &result) const
     {
         const TDisplaySettings settings = Settings(context, sprite);
-        ApplyDisplaySettings(sprite, settings);
+        const std::string chosen = ApplyDisplaySettings(sprite, renderer, settings);
         std::vector<std::string> warnings;
         if (!settings.PaletteFile.empty()) {
             const std::string warning = PaletteSizeWarning(settings.PaletteFile);
             if (!warning.empty())
                 warnings.push_back(warning);
         } else {
-            warnings = AutomaticPaletteWarnings(sprite, PaletteFolderOf(context));
+            warnings = AutomaticPaletteWarnings(sprite, PaletteFolderOf(context), chosen);
         }
         result.SharedWarnings.insert(result.SharedWarnings.end(), warnings.begin(), warnings.end());
     }
 
-    // One sprite: loads it and writes it in the chosen format.
-    TFileResult ExportSprite(const TInput &input, const TTarget &target, const TContext &context) const
+    TExportRequest Request(const TInput &input, const std::string &dir) const
+    {
+        TExportRequest request;
+        request.Format = Format();
+        request.Folder = dir;
+        request.SourceName = input.Path;
+        request.FileName = input.Path == "-" ? std::string("stdin.shp") : fs::path(input.Path).filename().string();
+        request.SpriteName = input.Name;
+        request.NameTemplate = m_nameTemplate;
+        request.Overwrite = m_overwrite;
+        request.Shadows = m_shadows;
+        request.Sheet = static_cast<TSheetFormat>(m_sheet);
+        request.Animation.FramesPerSecond = m_fps;
+        request.Animation.Scale = m_scale;
+        return request;
+    }
+
+    // One sprite: loads it, prepares its display (every format but raw) and
+    // exports it into dir.
+    TFileResult Export(const TInput &input, const std::string &dir, const TContext &context) const
     {
         TFileResult result;
         std::ostringstream loadErr;
-        TSHP sprite;
-        if (!LoadInput(sprite, input, context, loadErr)) {
+        TLoadResult loaded;
+        if (!LoadInput(loaded, input, context, loadErr)) {
             result.Err = loadErr.str();
             result.Failed = true;
             return result;
         }
-        result.Warnings += CountLoadWarnings(sprite);
+        result.Warnings += CountLoadWarnings(loaded);
+        TSHP &sprite = loaded.Sprite;
+        TRenderer renderer(&sprite);
         try {
-            switch (m_format) {
-            case Raw:
-                ExportRaw(sprite, target, result);
-                break;
-            case Png:
-                ExportPNG(sprite, input, target, context, result);
-                break;
-            case SpriteMap:
-                ExportSpriteMapOf(sprite, input, target, context, result);
-                break;
-            case Png8:
-                ExportPNG8(sprite, input, target, context, result);
-                break;
-            case Gif:
-            case Apng:
-                ExportAnimation(sprite, input, target, context, result);
-                break;
-            default:
-                break;
+            if (Format() == TExportFormat::SpriteMap) {
+                // The sprite map names its sprite in every failure.
+                try {
+                    PrepareDisplay(sprite, renderer, context, result);
+                } catch (const ESpriteError &e) {
+                    result.Err += "korvane-cli: " + input.Path + ": " + e.what() + "\n";
+                    result.Failed = true;
+                    return result;
+                }
+            } else if (Format() != TExportFormat::Raw) {
+                PrepareDisplay(sprite, renderer, context, result);
             }
+            Print(ExportSprite(renderer, Request(input, dir)), dir, result);
         } catch (const ESpriteError &e) {
             result.Err += "korvane-cli: " + std::string(e.what()) + "\n";
             result.Failed = true;
@@ -309,198 +330,35 @@ private:
         return result;
     }
 
-    // Makes the sprite's folder and clears the frame files of this naming
-    // from it (--overwrite) or refuses to mix with them; false, with the
-    // reason on result, when it can't go on.
-    bool PrepareFolder(const TTarget &target, const char *ext, TFileResult &result) const
+    // What the export did, as korvane-cli says it: the one file's path on
+    // out, the problems on err.
+    void Print(const TExportResult &exported, const std::string &dir, TFileResult &result) const
     {
-        std::error_code ec;
-        fs::create_directories(target.Dir, ec);
-        if (ec || !fs::is_directory(target.Dir, ec)) {
-            result.Err += "korvane-cli: Cannot create folder \"" + target.Dir + "\". " +
-                          (ec ? ec.message() : std::string("Not a directory")) + "\n";
-            result.Failed = true;
-            return false;
-        }
-        const std::vector<std::string> old = ExistingFrameFiles(target.Dir, m_nameTemplate, target.Name, ext);
-        if (old.empty())
-            return true;
-        if (!m_overwrite) {
-            result.Err += "korvane-cli: " + target.Dir + " already holds frame files (" + old.front() +
+        const std::vector<std::string> &old = exported.ExistingFrameFiles;
+        if (!old.empty())
+            result.Err += "korvane-cli: " + dir + " already holds frame files (" + old.front() +
                           (old.size() > 1 ? " and " + std::to_string(old.size() - 1) + " more" : std::string()) +
                           "); --overwrite replaces them\n";
-            result.Failed = true;
-            return false;
-        }
-        for (const std::string &file : old) {
-            if (!fs::remove(fs::path(target.Dir) / file, ec) && ec) {
-                result.Err += "korvane-cli: Cannot remove \"" + (fs::path(target.Dir) / file).string() + "\". " +
-                              ec.message() + "\n";
-                result.Failed = true;
-                return false;
-            }
-        }
-        return true;
-    }
-
-    std::string FramePath(const TTarget &target, int index, const char *ext) const
-    {
-        return (fs::path(target.Dir) / FrameName(m_nameTemplate, target.Name, index, ext)).string();
-    }
-
-    // After a failure part-way: which frames are there, complete.
-    static void ReportWritten(const TTarget &target, int written, int count, TFileResult &result)
-    {
-        result.Failed = true;
-        if (written == 1)
-            result.Err +=
-                "korvane-cli: only frame 0 of " + std::to_string(count) + " was written to " + target.Dir + "\n";
-        else if (written > 1)
-            result.Err += "korvane-cli: only frames 0 to " + std::to_string(written - 1) + " of " +
-                          std::to_string(count) + " were written to " + target.Dir + "\n";
-    }
-
-    void ExportRaw(const TSHP &sprite, const TTarget &target, TFileResult &result) const
-    {
-        if (!PrepareFolder(target, ".raw", result))
-            return;
-        const std::vector<uint8_t> blank(static_cast<size_t>(sprite.Width) * sprite.Height, 0);
-        int written = 0;
-        try {
-            for (; written < sprite.FrameCount(); ++written) {
-                const TSHPFrame &frame = sprite.GetFrame(written);
-                WriteFileReplacing(FramePath(target, written, ".raw"), frame.HasPixels() ? frame.Pixels : blank);
-            }
-        } catch (const ESpriteError &e) {
-            result.Err += "korvane-cli: " + std::string(e.what()) + "\n";
-            ReportWritten(target, written, sprite.FrameCount(), result);
-        }
-        result.Frames += written;
-    }
-
-    // Prints the path written.
-    void ExportSpriteMapOf(TSHP &sprite, const TInput &input, const TTarget &target, const TContext &context,
-                           TFileResult &result) const
-    {
-        try {
-            PrepareDisplay(sprite, context, result);
-            std::error_code ec;
-            fs::create_directories(target.Dir, ec);
-            if (ec || !fs::is_directory(target.Dir, ec)) {
-                result.Err += "korvane-cli: Cannot create folder \"" + target.Dir + "\". " +
-                              (ec ? ec.message() : std::string("Not a directory")) + "\n";
-                result.Failed = true;
-                return;
-            }
-            const std::string file =
-                input.Path == "-" ? std::string("stdin.shp") : fs::path(input.Path).filename().string();
-            result.Out +=
-                ExportSpriteMap(sprite, WithTrailingSeparator(target.Dir) + file, static_cast<TSheetFormat>(m_sheet)) +
-                "\n";
-            result.Frames += sprite.FrameCount();
-        } catch (const ESpriteError &e) {
-            result.Err += "korvane-cli: " + input.Path + ": " + e.what() + "\n";
-            result.Failed = true;
-        }
-    }
-
-    void ExportPNG(TSHP &sprite, const TInput &input, const TTarget &target, const TContext &context,
-                   TFileResult &result) const
-    {
-        // Everything that reads a file comes before the first frame is
-        // written: the palette, and the iso palette that frame 3 of an iso
-        // building is drawn with.
-        PrepareDisplay(sprite, context, result);
-        const bool drawable = sprite.Width > 0 && sprite.Height > 0;
-        if (drawable && IsIsoBuilding(sprite.SpriteType) && sprite.FrameCount() > 3) {
-            TPalette iso;
-            sprite.GetIsoPalette(iso);
-        }
-        if (!PrepareFolder(target, ".png", result))
-            return;
-        const int half = sprite.FrameCount() / 2;
-        int written = 0;
-        try {
-            for (; written < sprite.FrameCount(); ++written) {
-                const std::optional<TPNGImage> image = MakeFramePNG(sprite, written, m_shadows);
-                if (!image || image->Empty()) {
-                    result.Err +=
-                        "korvane-cli: " + input.Path + ": the canvas has no area, so there are no pictures to write\n";
-                    return;
-                }
-                SavePNGFile(*image, FramePath(target, written, ".png"));
-                // Keep about one rendered frame in memory, however long the sprite.
-                sprite.FreeFrameCaches(written);
-                sprite.FreeFrameCaches(written + half);
-            }
-        } catch (const ESpriteError &e) {
-            result.Err += "korvane-cli: " + std::string(e.what()) + "\n";
-            ReportWritten(target, written, sprite.FrameCount(), result);
-        }
-        result.Frames += written;
-    }
-
-    // The animation as one file in the folder, named after the sprite file;
-    // prints the path written.
-    void ExportAnimation(TSHP &sprite, const TInput &input, const TTarget &target, const TContext &context,
-                         TFileResult &result) const
-    {
-        PrepareDisplay(sprite, context, result);
-        TAnimationOptions options;
-        options.FramesPerSecond = m_fps;
-        options.Scale = m_scale;
-        options.Shadows = m_shadows;
-        if (const std::string problem = AnimationProblem(sprite, options); !problem.empty()) {
-            result.Err += "korvane-cli: " + input.Path + ": " + problem + "\n";
-            result.Failed = true;
-            return;
-        }
-        const char *ext = m_format == Gif ? ".gif" : ".png";
-        std::error_code ec;
-        fs::create_directories(target.Dir, ec);
-        if (ec || !fs::is_directory(target.Dir, ec)) {
-            result.Err += "korvane-cli: Cannot create folder \"" + target.Dir + "\". " +
-                          (ec ? ec.message() : std::string("Not a directory")) + "\n";
-            result.Failed = true;
-            return;
-        }
-        const std::string stem = input.Path == "-" ? std::string("stdin") : fs::path(input.Path).stem().string();
-        const std::string path = (fs::path(target.Dir) / stem).string() + ext;
-        if (m_format == Gif)
-            SaveAnimatedGIF(sprite, options, path);
-        else
-            SaveAnimatedPNG(sprite, options, path);
-        result.Out += path + "\n";
-        result.Frames += sprite.FrameCount();
-    }
-
-    // Every frame as a palette PNG with the sprite's palette, indices as stored.
-    void ExportPNG8(TSHP &sprite, const TInput &input, const TTarget &target, const TContext &context,
-                    TFileResult &result) const
-    {
-        PrepareDisplay(sprite, context, result);
-        if (sprite.Width <= 0 || sprite.Height <= 0) {
-            result.Err +=
-                "korvane-cli: " + input.Path + ": the canvas has no area, so there are no pictures to write\n";
-            return;
-        }
-        if (!PrepareFolder(target, ".png", result))
-            return;
-        int written = 0;
-        try {
-            for (; written < sprite.FrameCount(); ++written)
-                SaveFrameIndexedPNG(sprite, written, FramePath(target, written, ".png"));
-        } catch (const ESpriteError &e) {
-            result.Err += "korvane-cli: " + std::string(e.what()) + "\n";
-            ReportWritten(target, written, sprite.FrameCount(), result);
-        }
-        result.Frames += written;
+        for (const std::string &problem : exported.Problems)
+            result.Err += "korvane-cli: " + problem + "\n";
+        if (IsOneFile() && !exported.Files.empty())
+            result.Out += exported.Files.front() + "\n";
+        result.Frames += exported.Frames;
+        result.Failed = result.Failed || exported.Failed;
     }
 
     std::vector<std::string> m_files;
     std::string m_dir, m_palette, m_sideColour;
     std::string m_nameTemplate = DefaultFrameNameTemplate;
-    enum { Raw, Png, SpriteMap, Png8, Gif, Apng };
+    // The values of --format, those of TExportFormat.
+    enum {
+        Raw = int(TExportFormat::Raw),
+        Png = int(TExportFormat::PNG),
+        SpriteMap = int(TExportFormat::SpriteMap),
+        Png8 = int(TExportFormat::PNG8),
+        Gif = int(TExportFormat::GIF),
+        Apng = int(TExportFormat::APNG),
+    };
     int m_format = Raw;
     int m_sheet = int(TSheetFormat::BMP);
     CLI::Option *m_sheetOption = nullptr, *m_nameOption = nullptr;

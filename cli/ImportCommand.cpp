@@ -12,7 +12,6 @@
 #include "Palette.h"
 #include "SpriteMap.h"
 
-#include <filesystem>
 #include <limits>
 
 namespace korvane::cli {
@@ -108,31 +107,12 @@ public:
     }
 
 private:
-    // The files of inputs: folders give their PNG files in natural order.
-    static std::vector<std::string> ExpandInputs(const std::vector<std::string> &inputs)
-    {
-        std::vector<std::string> files;
-        for (const std::string &input : inputs) {
-            std::error_code ec;
-            if (std::filesystem::is_directory(input, ec)) {
-                const std::vector<std::string> found = PNGFilesInFolder(input);
-                if (found.empty())
-                    throw ESpriteError("The folder \"" + input + "\" holds no PNG files.");
-                files.insert(files.end(), found.begin(), found.end());
-            } else {
-                files.push_back(input);
-            }
-        }
-        return files;
-    }
-
     int ImportFrames(const TContext &context, std::ostream &out, std::ostream &err) const
     {
         TPNGImportOptions options;
         options.Game = GameFromInt(m_game).value_or(TS);
         options.SpriteType = SpriteTypeFromInt(m_type).value_or(stUnit);
         options.PaletteFolder = context.PaletteFolder;
-        options.Compression = CompressionFromInt(m_compression).value();
         if (!m_canvas.empty()) {
             const size_t x = m_canvas.find_first_of("xX");
             options.CanvasWidth = std::stoi(m_canvas.substr(0, x));
@@ -144,10 +124,11 @@ private:
                 ReadPaletteFile(m_palette, palette);
                 options.Palette = palette;
             }
-            const TPNGImportResult result = ImportPNGFiles(ExpandInputs(m_inputs), ExpandInputs(m_shadows), options);
+            const TPNGImportResult result = ImportPNGFiles(PNGFilesOf(m_inputs), PNGFilesOf(m_shadows), options);
             for (const std::string &warning : result.Warnings)
                 err << "korvane-cli: warning: " << warning << "\n";
-            SaveImportedSprite(*result.Sprite, m_out, FileFormatFromInt(m_layout).value());
+            SaveImportedSprite(result.Sprite, m_out, FileFormatFromInt(m_layout).value(),
+                               CompressionFromInt(m_compression).value());
         } catch (const ESpriteError &e) {
             err << "korvane-cli: " << m_out << ": " << e.what() << "\n";
             return 1;

@@ -6,6 +6,7 @@
 #include "Options.h"
 
 #include "Errors.h"
+#include "Load.h"
 #include "SHP.h"
 
 #include <nlohmann/json.hpp>
@@ -23,8 +24,9 @@ const char *TheaterName(uint8_t theater)
 }
 
 // One object a line, keys in this order.
-void PrintInfoJson(const TSHP &sprite, const std::string &file, std::ostream &out)
+void PrintInfoJson(const TLoadResult &loaded, const std::string &file, std::ostream &out)
 {
+    const TSHP &sprite = loaded.Sprite;
     nlohmann::ordered_json boxes = nlohmann::ordered_json::array();
     for (int i = 0; i < sprite.FrameCount(); ++i) {
         const TSHPFrame &f = sprite.GetFrame(i);
@@ -32,7 +34,7 @@ void PrintInfoJson(const TSHP &sprite, const std::string &file, std::ostream &ou
     }
     nlohmann::ordered_json info = {
         {"file", file},
-        {"format", FormatName(sprite.FileFormat)},
+        {"format", FormatName(loaded.Format)},
         {"width", sprite.Width},
         {"height", sprite.Height},
         {"frames", sprite.FrameCount()},
@@ -43,19 +45,20 @@ void PrintInfoJson(const TSHP &sprite, const std::string &file, std::ostream &ou
         {"boxes", boxes},
     };
     // Only a damaged file has the key: a sound one's line stays as it was.
-    if (!sprite.Warnings().empty()) {
+    if (!loaded.Warnings.empty()) {
         nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-        for (const TLoadWarning &w : sprite.Warnings())
+        for (const TLoadWarning &w : loaded.Warnings)
             warnings.push_back({{"frame", w.Frame}, {"offset", w.Offset}, {"what", w.What}});
         info["warnings"] = warnings;
     }
     out << JsonLine(info) << "\n";
 }
 
-void PrintInfoText(const TSHP &sprite, const std::string &file, std::ostream &out)
+void PrintInfoText(const TLoadResult &loaded, const std::string &file, std::ostream &out)
 {
+    const TSHP &sprite = loaded.Sprite;
     out << file << "\n"
-        << "  format:   " << FormatName(sprite.FileFormat) << "\n"
+        << "  format:   " << FormatName(loaded.Format) << "\n"
         << "  canvas:   " << sprite.Width << " x " << sprite.Height << "\n"
         << "  frames:   " << sprite.FrameCount() << "\n"
         << "  game:     " << GameName(sprite.Game) << "\n"
@@ -67,7 +70,7 @@ void PrintInfoText(const TSHP &sprite, const std::string &file, std::ostream &ou
         out << "  frame " << std::setw(5) << i << ": box " << f.X << ", " << f.Y << ", " << f.Width << " x " << f.Height
             << "\n";
     }
-    for (const TLoadWarning &w : sprite.Warnings())
+    for (const TLoadWarning &w : loaded.Warnings)
         out << "  problem:  " << FormatWarning(w) << "\n";
 }
 
@@ -107,38 +110,38 @@ private:
     TFileResult Describe(const TInput &input, const TContext &context) const
     {
         TFileResult result;
-        TSHP sprite;
+        TLoadResult loaded;
         std::ostringstream out;
         if (input.Folder || input.Path == "-") {
             std::ostringstream err;
-            if (!LoadInput(sprite, input, context, err)) {
+            if (!LoadInput(loaded, input, context, err)) {
                 result.Err = err.str();
                 result.Failed = true;
                 // Standard input that holds no sprite is described as a file would be.
-                if (input.Folder || sprite.FileFormat != ffNone || sprite.FrameCount() != 0)
+                if (input.Folder || loaded.Format != ffNone || loaded.Sprite.FrameCount() != 0)
                     return result;
             }
         } else {
             try {
-                sprite.LoadFromFile(input.Path);
+                loaded = LoadFromFile(input.Path);
             } catch (const ESpriteError &e) {
                 result.Err = "korvane-cli: " + input.Path + ": " + e.what() + "\n";
                 result.Failed = true;
                 return result;
             }
-            if (sprite.FileFormat == ffNone) {
+            if (loaded.Format == ffNone) {
                 result.Err = "korvane-cli: " + input.Path + ": " + NotSHPFileMessage + "\n";
                 result.Failed = true;
             }
         }
         if (m_json)
-            PrintInfoJson(sprite, input.Path, out);
+            PrintInfoJson(loaded, input.Path, out);
         else
-            PrintInfoText(sprite, input.Path, out);
+            PrintInfoText(loaded, input.Path, out);
         result.Out = out.str();
-        result.Frames = sprite.FrameCount();
-        result.Warnings = CountLoadWarnings(sprite);
-        if (sprite.FileFormat == ffTD && sprite.Game == TD)
+        result.Frames = loaded.Sprite.FrameCount();
+        result.Warnings = CountLoadWarnings(loaded);
+        if (loaded.Format == ffTD && loaded.Sprite.Game == TD)
             result.SharedNotes.emplace_back(LayoutGameNote);
         return result;
     }

@@ -128,15 +128,15 @@ const char *FormatName(TFileFormat format)
     }
 }
 
-bool LoadSprite(TSHP &sprite, const std::string &file, std::ostream &err)
+bool LoadSprite(TLoadResult &loaded, const std::string &file, std::ostream &err)
 {
     try {
-        sprite.LoadFromFile(file);
+        loaded = LoadFromFile(file);
     } catch (const ESpriteError &e) {
         err << "korvane-cli: " << file << ": " << e.what() << "\n";
         return false;
     }
-    if (sprite.FileFormat == ffNone) {
+    if (loaded.Format == ffNone) {
         err << "korvane-cli: " << file << ": " << NotSHPFileMessage << "\n";
         return false;
     }

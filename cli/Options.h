@@ -4,6 +4,7 @@
 // sprite with korvane-cli's messages.
 #pragma once
 
+#include "Load.h"
 #include "SHP.h"
 
 #include <CLI/CLI.hpp>
@@ -50,9 +51,9 @@ CLI::Validator NotEmpty(const std::string &what);
 // "ts", "td" or "none", as info prints the layout read.
 const char *FormatName(TFileFormat format);
 
-// Loads a sprite; returns false, with "korvane-cli: FILE: reason" on err,
-// when the file can't be read or no reader accepts it.
-bool LoadSprite(TSHP &sprite, const std::string &file, std::ostream &err);
+// Loads a sprite file into loaded; returns false, with "korvane-cli: FILE:
+// reason" on err, when the file can't be read or no reader accepts it.
+bool LoadSprite(TLoadResult &loaded, const std::string &file, std::ostream &err);
 
 // What every command says of a file that no reader accepts, after
 // "korvane-cli: FILE: ".

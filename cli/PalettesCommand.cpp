@@ -3,10 +3,10 @@
 // the game whose folder it lies in, the names --palette takes.
 #include "Command.h"
 #include "JsonLine.h"
-#include "PaletteNames.h"
 
 #include "Errors.h"
 #include "Palette.h"
+#include "PaletteList.h"
 
 #include <filesystem>
 
@@ -54,7 +54,7 @@ public:
                 continue;
             }
             out << "  " << palette.Name << "\t" << (palette.Game.empty() ? "-" : palette.Game) << "\t" << palette.Size;
-            if (palette.Size != PaletteFileBytes)
+            if (palette.Size != PaletteFileSize)
                 out << "\tnot 768 bytes";
             out << "\n";
         }

@@ -4,9 +4,12 @@
 #include "Backgrounds.h"
 #include "Errors.h"
 #include "PNGHelpers.h"
+#include "Palette.h"
 #include "Palettes.h"
+#include "Render.h"
 #include "SHP.h"
 #include "Samples.h"
+#include "Save.h"
 #include "Schemes.h"
 #include "Stream.h"
 #include "TDEncode.h"
@@ -75,10 +78,11 @@ void WriteBackgrounds(TWriter &out)
 // leave out. It is a PNG image of the first sample's first frame.
 void WriteNotASprite(TWriter &out, TSHP &picture)
 {
-    picture.SetGame(TS);
-    picture.SetSpriteType(stUnit);
-    picture.LoadPaletteFile(out.Path("palette/TS/unittem.pal"));
-    const std::optional<TPNGImage> image = MakeFramePNG(picture, 0, true);
+    picture.Game = TS;
+    picture.SpriteType = stUnit;
+    LoadPaletteFile(picture, out.Path("palette/TS/unittem.pal"));
+    TRenderer renderer(&picture);
+    const std::optional<TPNGImage> image = MakeFramePNG(renderer, 0, true);
     if (image)
         SavePNGFile(*image, out.Prepare("SHPs/Not a sprite/picture.shp"));
 }
@@ -92,8 +96,12 @@ void WriteSamples(TWriter &out)
             SaveTDLayoutFile(*sample.Sprite, out.Prepare(relative), sample.Formats);
             continue;
         }
+        // The EXTRA block, when wanted, is the sample's own.
+        TSaveOptions options;
+        options.Layout = ffTS;
+        options.Extra = false;
         TMemoryStream stream;
-        sample.Sprite->SaveToStream(stream);
+        SaveToStream(*sample.Sprite, stream, options);
         std::vector<uint8_t> bytes = stream.Data();
         if (sample.Extra) {
             const std::vector<uint8_t> block = ExtraBlock(*sample.Sprite);

@@ -25,11 +25,8 @@ std::unique_ptr<TSHP> NewSprite(const std::vector<TCanvas> &frames, bool cropBox
 {
     auto sprite = std::make_unique<TSHP>();
     sprite->AddFrames(static_cast<int>(frames.size()), frames[0].Width(), frames[0].Height());
-    for (size_t i = 0; i < frames.size(); ++i) {
-        sprite->GetFrame(static_cast<int>(i)).Pixels = frames[i].Pixels();
-        if (cropBoxes)
-            sprite->CropFrame(static_cast<int>(i));
-    }
+    for (size_t i = 0; i < frames.size(); ++i)
+        sprite->SetCanvasPixels(static_cast<int>(i), frames[i].Pixels(), !cropBoxes);
     return sprite;
 }
 
@@ -453,8 +450,8 @@ TSampleSprite RA2Beacon()
     TPalette palette = AsLoaded(colours);
     palette[0] = RGBTriple(104, 56, 140);
     std::copy(palette.begin(), palette.end(), sprite->Palette.begin());
-    sprite->SetGame(RA2);
-    sprite->SetSpriteType(stAnimation);
+    sprite->Game = RA2;
+    sprite->SpriteType = stAnimation;
     TSampleSprite s = TSLayout("ra2-beacon.shp", std::move(sprite));
     s.Extra = true;
     return s;

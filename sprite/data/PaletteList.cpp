@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "PaletteNames.h"
+#include "PaletteList.h"
 
 #include "NaturalOrder.h"
 #include "Palette.h"
@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace korvane::cli {
+namespace korvane {
 
 namespace {
 
@@ -80,16 +80,17 @@ std::string PaletteSizeWarning(const std::string &path)
 {
     std::error_code ec;
     const uintmax_t size = fs::file_size(path, ec);
-    if (ec || size == PaletteFileBytes)
+    if (ec || size == PaletteFileSize)
         return {};
-    if (size > PaletteFileBytes)
+    if (size > PaletteFileSize)
         return path + " is " + std::to_string(size) + " bytes, not 768: only its first 768 bytes were used";
     const uintmax_t whole = size / 3;
     return path + " is " + std::to_string(size) + " bytes, not 768: colours " + std::to_string(whole) +
            " to 255 were left as they were (the built-in grey palette's unless the sprite embeds one)";
 }
 
-std::vector<std::string> AutomaticPaletteWarnings(const TSHP &sprite, const std::string &folder)
+std::vector<std::string> AutomaticPaletteWarnings(const TSHP &sprite, const std::string &folder,
+                                                  const std::string &chosenName)
 {
     if (sprite.EmbeddedPalette || ToIndex(sprite.Game) >= GameCount || sprite.Theater >= TheaterCount ||
         ToIndex(sprite.SpriteType) >= SpriteTypeCount)
@@ -99,8 +100,8 @@ std::vector<std::string> AutomaticPaletteWarnings(const TSHP &sprite, const std:
         return {"no palette folder " + folder +
                 ": drawn with the built-in grey palette (--data DIR names a data "
                 "folder with a palette/ folder; --palette FILE.pal a palette)"};
-    if (!sprite.PaletteName.empty()) {
-        const std::string warning = PaletteSizeWarning(WithTrailingSeparator(folder) + sprite.PaletteName);
+    if (!chosenName.empty()) {
+        const std::string warning = PaletteSizeWarning(WithTrailingSeparator(folder) + chosenName);
         return warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{warning};
     }
     // The automatic choice found no file of its name: the fallback, if any.
@@ -123,4 +124,4 @@ std::vector<std::string> AutomaticPaletteWarnings(const TSHP &sprite, const std:
             ": drawn with the built-in grey palette"};
 }
 
-} // namespace korvane::cli
+} // namespace korvane

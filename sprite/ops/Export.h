@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+// Exporting a loaded sprite into a folder, one call a format: every frame as
+// a raw canvas of palette indices, as a drawn RGBA PNG or as a palette PNG;
+// all frames as one sprite map; the animation as a GIF or an animated PNG.
+// Each call makes the folder, names the files, replaces or refuses earlier
+// frame files, writes, and says what it did. korvane-cli's export is a front
+// over ExportSprite.
+#pragma once
+
+#include "Animation.h"
+#include "Render.h"
+#include "SHP.h"
+#include "SpriteMap.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// --- frame file names -------------------------------------------------------
+
+// The template of the default frame file names: "frame_00000.png", ...
+inline constexpr const char *DefaultFrameNameTemplate = "frame_{frame}";
+
+// The file name (no folder) of frame index: the template with {name} (the
+// sprite name, each "/" as "_") and {frame} (index padded with "0" to 5
+// digits) filled in, then ext (".png"). A template should hold {frame}
+// exactly once, no "/" and no other "{...}".
+std::string FrameName(const std::string &nameTemplate, const std::string &spriteName, int index, const char *ext);
+
+// The regular files directly in folder whose names FrameName gives for some
+// frame number (five digits or more) with this template, sprite name and ext,
+// in name order. None when folder does not exist or can't be listed.
+std::vector<std::string> ExistingFrameFiles(const std::string &folder, const std::string &nameTemplate,
+                                            const std::string &spriteName, const char *ext);
+
+// Why folder could not be made ("" when it exists or could be): the first
+// part of its path that exists is not a folder, or can't be written to
+// (the system's text of the reason); checked without making anything.
+std::string FolderProblem(const std::string &folder);
+
+// --- export -------------------------------------------------------------------
+
+enum class TExportFormat : uint8_t {
+    Raw,       // every frame's canvas of palette indices, Width x Height bytes: NAME.raw
+    PNG,       // every frame as the renderer draws it, an 8-bit RGBA PNG: NAME.png
+    SpriteMap, // all frames in one 8-bit picture (MakeSpriteMap)
+    PNG8,      // every frame as a palette PNG, indices as stored, index 0 transparent
+    GIF,       // the animation (WriteAnimatedGIF)
+    APNG,      // the animation as an animated PNG (WriteAnimatedPNG)
+};
+
+// The extension of the files of a frame format (".raw", ".png"); ".png" for
+// the others (what a folder's earlier frame files are looked for with).
+const char *ExportFrameExtension(TExportFormat format);
+// Whether the format writes one file a sprite (SpriteMap, GIF, APNG) rather
+// than one file a frame.
+bool IsOneFileExport(TExportFormat format);
+
+struct TExportRequest {
+    TExportFormat Format = TExportFormat::Raw;
+    // The folder the files go to; made, with the folders above it, when
+    // missing.
+    std::string Folder;
+    // The sprite as messages name it (its file as given, "-" for standard
+    // input).
+    std::string SourceName;
+    // The sprite's file name (no folder; "stdin.shp" for standard input): a
+    // sprite map is named after it with its extension replaced by the
+    // sprite's SpriteMapSuffix, an animation is its stem plus ".gif" or
+    // ".png".
+    std::string FileName;
+    // Frame formats: the frame file names (FrameName of NameTemplate and
+    // SpriteName), and whether earlier frame files of this naming in Folder
+    // are removed first (otherwise they refuse the export).
+    std::string SpriteName;
+    std::string NameTemplate = DefaultFrameNameTemplate;
+    bool Overwrite = false;
+    // PNG, GIF, APNG: each frame drawn over its shadow frame (MakeFramePNG).
+    bool Shadows = false;
+    TSheetFormat Sheet = TSheetFormat::BMP;
+    // GIF, APNG: the speed and the enlargement (Animation.Shadows is taken
+    // from Shadows).
+    TAnimationOptions Animation;
+};
+
+// What an export did. Problems are whole sentences without a line end and
+// without the program's name, in the order they arose.
+struct TExportResult {
+    // The files written, in order: one a frame, or the one file.
+    std::vector<std::string> Files;
+    // Frame formats: the frames written. One-file formats: the sprite's frame
+    // count once the file is written.
+    int Frames = 0;
+    // The export did not finish (any file written before stays, complete).
+    bool Failed = false;
+    std::vector<std::string> Problems;
+    // Frame formats without Overwrite: the frame files of this naming Folder
+    // already held (Failed, nothing written, no Problems); their names in
+    // name order.
+    std::vector<std::string> ExistingFrameFiles;
+};
+
+// Exports the renderer's sprite as request says, drawing (PNG, GIF, APNG)
+// with the renderer's settings. Memory follows one frame: a frame format makes
+// one canvas or picture at a time (each dropped from the renderer once
+// written), within the renderer's PixelMemoryLimit(), which also limits the
+// sprite map and the animation's pictures.
+//
+// What each format does, in order, and the Problems it gives:
+// - Raw, PNG8, PNG (frame formats): PNG first reads the iso palette when
+//   frame 3 of an iso building is to be drawn (a failure throws before the
+//   folder is touched); PNG8 first refuses a canvas without area with
+//   "SOURCE: the canvas has no area, so there are no pictures to write" (not
+//   Failed, no folder made). Then the folder is made ("Cannot create folder
+//   "FOLDER". REASON", Failed), the earlier frame files are removed
+//   (Overwrite; "Cannot remove "PATH". REASON", Failed) or refuse the export
+//   (ExistingFrameFiles). Then frame after frame is written: PNG stops at a
+//   canvas without area with the no-area sentence above (not Failed). A
+//   write that fails with an ESpriteError stops the export (Failed) with its
+//   message and, when frames were written, "only frame 0 of N was written to
+//   FOLDER" or "only frames 0 to K of N were written to FOLDER".
+// - SpriteMap: the folder is made (as above, Failed), then the sprite map is
+//   written (ExportSpriteMap); its ESpriteError gives "SOURCE: MESSAGE"
+//   (Failed).
+// - GIF, APNG: AnimationProblem gives "SOURCE: PROBLEM" (Failed) before the
+//   folder is made (as above); then the file is written.
+// Any other failure is thrown: the PNG format's iso palette read, the
+// animation writers' errors, and failures that are no ESpriteError.
+TExportResult ExportSprite(TRenderer &renderer, const TExportRequest &request);
+
+// The sentence after a frame export that stopped part-way: "only frame 0 of
+// COUNT was written to FOLDER" (written 1), "only frames 0 to WRITTEN-1 of
+// COUNT were written to FOLDER" (written 2 or more), "" for none written.
+std::string WrittenFramesSentence(const std::string &folder, int written, int count);
+
+} // namespace korvane

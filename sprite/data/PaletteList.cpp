@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "PaletteList.h"
 
+#include "Errors.h"
 #include "NaturalOrder.h"
 #include "Palette.h"
 
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -46,8 +48,23 @@ std::vector<TPaletteEntry> ListPalettes(const std::string &folder)
 {
     const std::string base = WithTrailingSeparator(folder);
     std::vector<TPaletteEntry> entries;
+    std::set<std::string> visited;
     const std::function<void(const std::string &)> walk = [&](const std::string &relative) {
-        for (const TFolderEntry &entry : ListFolder(base + relative)) {
+        std::error_code realError;
+        const std::string real = fs::canonical(base + relative, realError).string();
+        if (!realError && !visited.insert(real).second)
+            return;
+        std::vector<TFolderEntry> listed;
+        if (relative.empty()) {
+            listed = ListFolder(base);
+        } else {
+            try {
+                listed = ListFolder(base + relative);
+            } catch (const EFileError &) {
+                return;
+            }
+        }
+        for (const TFolderEntry &entry : listed) {
             const std::string name = relative + entry.Name;
             if (entry.IsFolder) {
                 walk(name + "/");

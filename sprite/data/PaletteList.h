@@ -27,8 +27,10 @@ struct TPaletteEntry {
 
 // Every ".pal" file (any letter case) below folder, walked as ListFolder
 // lists them: in each folder its sub-folders first, each walked completely
-// when met, then its files, each group in natural order. Throws EFileError
-// when folder or a folder below it cannot be listed.
+// when met, then its files, each group in natural order. A folder is entered
+// once by its real path, so a link back up the tree can't make the walk
+// endless; a folder below that cannot be listed is left out. Throws
+// EFileError when folder itself cannot be listed.
 std::vector<TPaletteEntry> ListPalettes(const std::string &folder);
 
 // The palette file a user names: given itself when it is a file; else

@@ -130,10 +130,10 @@ std::string ExportSpriteMapFile(const std::string &spriteFile, const std::string
 // Reads a sprite map held in bytes: a BMP (ReadBMP) or a PNG (ReadIndexedPNG),
 // told apart by their first bytes. False for a picture that is not 8-bit
 // (palette); EImageError for bytes that are neither picture; EMemoryLimit.
-bool ReadSpriteMap(std::span<const uint8_t> bytes, TBitmap8 &sheet);
+bool ReadSpriteMap(std::span<const uint8_t> bytes, TBitmap8 &sheet, uint64_t pixelLimit = DefaultPixelMemoryLimit);
 // The same for a file. EFileError naming the file and the reason when it
 // can't be read or is not a readable picture; EMemoryLimit naming the file.
-bool LoadSpriteMapFile(const std::string &path, TBitmap8 &sheet);
+bool LoadSpriteMapFile(const std::string &path, TBitmap8 &sheet, uint64_t pixelLimit = DefaultPixelMemoryLimit);
 
 // A new sprite cut from sheet: frames.FrameCount frames on a canvas of
 // FrameWidth x FrameHeight, frame i taking the cell of SpriteMapCell index for

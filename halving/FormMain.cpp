@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FormMain.h"
 
+#include "Detect.h"
 #include "Halve.h"
 #include "SHP.h"
 #include "Stream.h"

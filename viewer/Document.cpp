@@ -7,12 +7,13 @@ TDocument::TDocument(QObject *parent) : QObject(parent) {}
 
 TDocument::~TDocument() = default;
 
-void TDocument::ReplaceSprite(std::unique_ptr<TSHP> sprite)
+void TDocument::ReplaceSprite(TSHP sprite, TSpriteFile file)
 {
     m_sprite = std::move(sprite);
+    m_file = std::move(file);
     m_frame = 0;
     m_zoomLevel = 0;
-    emit spriteReplaced(m_sprite.get());
+    emit spriteReplaced(Sprite());
 }
 
 void TDocument::SetFrame(int frame)

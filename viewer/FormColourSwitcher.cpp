@@ -4,6 +4,7 @@
 // FormColourSwitcherPreview.cpp.
 #include "FormColourSwitcher.h"
 
+#include "Document.h"
 #include "Errors.h"
 #include "Icons.h"
 #include "ImageView.h"
@@ -74,6 +75,19 @@ TFrmColourSwitcher::TFrmColourSwitcher(const std::string &schemeFolder, QWidget 
 }
 
 TFrmColourSwitcher::~TFrmColourSwitcher() = default;
+
+void TFrmColourSwitcher::SetSprite(const TSHP *sprite, const TRenderer *drawnLike)
+{
+    m_sprite = sprite;
+    const TRenderer defaults;
+    const TRenderer &like = drawnLike ? *drawnLike : defaults;
+    for (TRenderer *renderer : {&m_beforeRenderer, &m_afterRenderer, &m_thumbnailRenderer}) {
+        *renderer = TRenderer(sprite, like.PixelMemoryLimit());
+        renderer->SetAmbient(like.Ambient());
+        renderer->SetTransparentShadows(like.TransparentShadows());
+        renderer->SetPaletteFolder(like.PaletteFolder());
+    }
+}
 
 void TFrmColourSwitcher::CreateControls()
 {
@@ -273,9 +287,13 @@ void TFrmColourSwitcher::done(int result)
     QDialog::done(result);
 }
 
-bool RunColourSwitcher(TFrmColourSwitcher &dialog, TSHP &sprite, const std::function<void(TFrmColourSwitcher &)> &exec)
+bool RunColourSwitcher(TFrmColourSwitcher &dialog, TDocument &document, TRenderer &view,
+                       const std::function<void(TFrmColourSwitcher &)> &exec)
 {
-    dialog.SetSprite(&sprite);
+    TSHP *sprite = document.Sprite();
+    if (!sprite)
+        return false;
+    dialog.SetSprite(sprite, &view);
     // The sprite is only borrowed for the showing, whatever way it ends.
     struct TBorrow {
         TFrmColourSwitcher &Dialog;
@@ -288,7 +306,9 @@ bool RunColourSwitcher(TFrmColourSwitcher &dialog, TSHP &sprite, const std::func
         dialog.exec();
     if (!dialog.Accepted())
         return false;
-    RecolourSprite(sprite, dialog.ChosenScheme());
+    RecolourSprite(*sprite, dialog.ChosenScheme());
+    view.InvalidateFrames();
+    document.File().Saved = false;
     return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CScheme.h"
+#include "Render.h"
 #include "SHP.h"
 
 #include <QDialog>
@@ -26,6 +27,7 @@ class QToolButton;
 
 namespace korvane::viewer {
 
+class TDocument;
 class TImageView;
 class TSchemeListModel;
 class TSchemeListView;
@@ -38,12 +40,12 @@ class TSTrackBar;
 //
 // Made once and kept; the scheme list is read from the scheme folder at the
 // first showing (and again at later showings while it is still empty).
-// The dialog borrows the caller's sprite while it is shown. Drawing a preview
-// or a thumbnail gives the sprite another palette and switches its side
-// colour off for that one drawing only and puts both back, so closing without
-// "Ok" leaves the sprite exactly as it was. The dialog never changes pixels:
-// after "Ok" (Accepted) the caller recolours with ChosenScheme
-// (RunColourSwitcher does both).
+// The dialog borrows the caller's sprite while it is shown and never changes
+// it: the previews before and after the scheme and the thumbnails are drawn
+// by renderers of the dialog's own, through the palette they show
+// (SetPaletteOverride) with the side colour off, so the caller's sprite and
+// its renderer stay exactly as they were. After "Ok" (Accepted) the caller
+// recolours with ChosenScheme (RunColourSwitcher does both).
 class TFrmColourSwitcher : public QDialog {
     Q_OBJECT
 public:
@@ -52,9 +54,13 @@ public:
     ~TFrmColourSwitcher() override;
 
     // --- what the caller sets and reads ---------------------------------------
-    // The sprite shown next; not owned, must outlive the showing. Null: none.
-    void SetSprite(TSHP *sprite) { m_sprite = sprite; }
-    TSHP *Sprite() const { return m_sprite; }
+    // The sprite shown next; not owned, must outlive the showing (and stay
+    // unchanged while it is set). Null: none. The dialog's renderers start
+    // afresh over it with the luminosity, the transparent shadows, the
+    // palette folder and the pixel memory limit of drawnLike (the caller's
+    // view; the defaults without one), and the side colour off.
+    void SetSprite(const TSHP *sprite, const TRenderer *drawnLike = nullptr);
+    const TSHP *Sprite() const { return m_sprite; }
     // Cleared by FormShow, set only by "Ok".
     bool Accepted() const { return m_accepted; }
     // A copy of the scheme selected last.
@@ -97,9 +103,10 @@ public:
     // --- drawing ---------------------------------------------------------------
     // The affected palette entries of scheme through palette into image.
     void DrawSchemePalette(TImageView *image, const TPalette &palette, const TCScheme &scheme);
-    // Frame f of the sprite seen through palette (side colour off) into image;
-    // image keeps its picture when the sprite's canvas has no area.
-    void RenderSchemePreview(TImageView *image, const TPalette &palette, int f);
+    // Frame f of the sprite seen through palette by renderer (one of the
+    // dialog's) into image; image keeps its picture when the sprite's canvas
+    // has no area or the frame can't be drawn.
+    void RenderSchemePreview(TImageView *image, TRenderer &renderer, const TPalette &palette, int f);
 
     // --- controls ----------------------------------------------------------------
     QComboBox *CategoryCombo;
@@ -139,14 +146,17 @@ private:
     void RefreshListVisibility();
     void SetTrackBarQuietly(int position);
     void CentreOverParent();
-    // Frame f seen through palette with the side colour off; the sprite's
-    // palette and side colour are put back before returning.
-    QImage ImageThroughPalette(const TPalette &palette, int f);
+    // Frame f drawn by renderer through palette.
+    QImage ImageThroughPalette(TRenderer &renderer, const TPalette &palette, int f);
 
     std::string m_schemeFolder;
     TSchemeList m_schemes;
     TSchemeListModel *m_model = nullptr;
-    TSHP *m_sprite = nullptr;
+    const TSHP *m_sprite = nullptr;
+    // The pictures of PreviewImage, PreviewImageNew and the thumbnails.
+    TRenderer m_beforeRenderer;
+    TRenderer m_afterRenderer;
+    TRenderer m_thumbnailRenderer;
     bool m_accepted = false;
     bool m_frameGuard = false;
     TPalette m_oldPalette{};
@@ -157,13 +167,15 @@ private:
     QString m_loadWarning;
 };
 
-// Shows the dialog modally for sprite and, after "Ok", recolours every frame
-// of sprite through the chosen scheme (RecolourSprite: pixels remapped,
-// frames dirty, Saved cleared, palette kept). Returns whether it recoloured;
-// the caller then redraws and updates its title. exec runs the dialog once
-// FormShow has prepared it (by default QDialog::exec; tests answer it
-// without a screen).
-bool RunColourSwitcher(TFrmColourSwitcher &dialog, TSHP &sprite,
+// Shows the dialog modally for the document's sprite, drawn like view (the
+// renderer of the caller's view), and, after "Ok", recolours every frame of
+// the sprite through the chosen scheme (RecolourSprite: pixels remapped,
+// palette kept), drops view's pictures (InvalidateFrames) and marks the
+// document unsaved. Returns whether it recoloured; the caller then redraws
+// and updates its title. exec runs the dialog once FormShow has prepared it
+// (by default QDialog::exec; tests answer it without a screen). Nothing
+// happens without a sprite.
+bool RunColourSwitcher(TFrmColourSwitcher &dialog, TDocument &document, TRenderer &view,
                        const std::function<void(TFrmColourSwitcher &)> &exec = {});
 
 } // namespace korvane::viewer

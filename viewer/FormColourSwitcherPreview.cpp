@@ -33,30 +33,6 @@ QToolButton *FrameButton(const char *name, const QString &icon, const QString &h
     return button;
 }
 
-// Gives a sprite a palette and switches its side colour off until the end of
-// the scope, then puts both back (which marks the frames dirty again).
-class TSeenThroughPalette {
-public:
-    TSeenThroughPalette(TSHP &sprite, const TPalette &palette)
-        : m_sprite(sprite), m_palette(sprite.Palette), m_remap(sprite.RemapEnabled)
-    {
-        m_sprite.SetPalette(reinterpret_cast<const uint8_t *>(palette.data()));
-        m_sprite.SetRemapEnabled(false);
-    }
-    ~TSeenThroughPalette()
-    {
-        m_sprite.SetRemapEnabled(m_remap);
-        m_sprite.SetPalette(reinterpret_cast<const uint8_t *>(m_palette.data()));
-    }
-    TSeenThroughPalette(const TSeenThroughPalette &) = delete;
-    TSeenThroughPalette &operator=(const TSeenThroughPalette &) = delete;
-
-private:
-    TSHP &m_sprite;
-    TPalette m_palette;
-    bool m_remap;
-};
-
 QString ThreeDigits(int value)
 {
     return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
@@ -118,12 +94,12 @@ void TFrmColourSwitcher::CreateAnimationControls()
 
 // --- pictures ------------------------------------------------------------------------
 
-QImage TFrmColourSwitcher::ImageThroughPalette(const TPalette &palette, int f)
+QImage TFrmColourSwitcher::ImageThroughPalette(TRenderer &renderer, const TPalette &palette, int f)
 {
     if (!m_sprite)
         return {};
-    const TSeenThroughPalette seen(*m_sprite, palette);
-    return MakeFrameImage(*m_sprite, f, true);
+    renderer.SetPaletteOverride(palette);
+    return MakeFrameImage(renderer, f, true);
 }
 
 void TFrmColourSwitcher::DrawSchemePalette(TImageView *image, const TPalette &palette, const TCScheme &scheme)
@@ -131,15 +107,15 @@ void TFrmColourSwitcher::DrawSchemePalette(TImageView *image, const TPalette &pa
     image->SetImage(ToQImage(korvane::DrawSchemePalette(palette, scheme, m_usedColours)));
 }
 
-void TFrmColourSwitcher::RenderSchemePreview(TImageView *image, const TPalette &palette, int f)
+void TFrmColourSwitcher::RenderSchemePreview(TImageView *image, TRenderer &renderer, const TPalette &palette, int f)
 {
     try {
-        const QImage picture = ImageThroughPalette(palette, f);
+        const QImage picture = ImageThroughPalette(renderer, palette, f);
         if (!picture.isNull())
             image->SetImage(picture);
     } catch (const ESpriteError &) {
         // A frame that cannot be drawn (too large, no iso palette): the
-        // preview keeps its picture, the sprite is already put back.
+        // preview keeps its picture.
     }
 }
 
@@ -158,7 +134,8 @@ QImage TFrmColourSwitcher::SchemeSHPListItemImage(int k)
     if (!slot) {
         QImage picture;
         try {
-            picture = ImageThroughPalette(SchemePalette(m_sprite->Palette, m_schemes[static_cast<size_t>(k)]), 0);
+            picture = ImageThroughPalette(m_thumbnailRenderer,
+                                          SchemePalette(m_sprite->Palette, m_schemes[static_cast<size_t>(k)]), 0);
         } catch (const ESpriteError &) {
             // Kept empty: the cell shows no picture.
         }
@@ -174,8 +151,8 @@ void TFrmColourSwitcher::TrackBarChange()
     if (m_frameGuard)
         return;
     const int position = TrackBar->value();
-    RenderSchemePreview(PreviewImage, m_oldPalette, position);
-    RenderSchemePreview(PreviewImageNew, m_newPalette, position);
+    RenderSchemePreview(PreviewImage, m_beforeRenderer, m_oldPalette, position);
+    RenderSchemePreview(PreviewImageNew, m_afterRenderer, m_newPalette, position);
     FrameLabel->setText(ThreeDigits(position) + QLatin1Char('/') + ThreeDigits(TrackBar->maximum()));
 }
 

@@ -61,9 +61,13 @@ TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(p
     setWindowIcon(Icons::Application());
     setAcceptDrops(true);
 
+    // Every new sprite gets a renderer of its own before any observer of the
+    // document (the palette panel, the warnings label) draws it: a new
+    // sprite starts from the default display settings.
+    connect(m_document, &TDocument::spriteReplaced, this, [this](TSHP *sprite) { m_renderer = TRenderer(sprite); });
     m_actions = new TMainActions(this);
     BuildLayout();
-    m_palettePanel = new TPalettePanel(*m_document, *m_leftPanel, this);
+    m_palettePanel = new TPalettePanel(*m_document, m_renderer, *m_leftPanel, this);
     // The open dialog is made once and keeps its folder from one Open to the
     // next. A start folder it could not enter is reported once the window
     // runs; the dialog then starts in the working folder.
@@ -240,18 +244,19 @@ bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
 void TFrmMain::UpdateTitle()
 {
     QString title = Title;
+    const TSpriteFile &file = m_document->File();
     if (m_currentSprite) {
         const TSHP &sprite = *m_currentSprite;
-        title += QStringLiteral(" [%1%2] %3x%4")
-                     .arg(QFileInfo(FromLibraryPath(sprite.FileName)).fileName(),
-                          sprite.Saved ? QString() : QStringLiteral("*"))
-                     .arg(sprite.Width)
-                     .arg(sprite.Height);
+        title +=
+            QStringLiteral(" [%1%2] %3x%4")
+                .arg(QFileInfo(FromLibraryPath(file.FileName)).fileName(), file.Saved ? QString() : QStringLiteral("*"))
+                .arg(sprite.Width)
+                .arg(sprite.Height);
     }
     if (windowTitle() != title)
         setWindowTitle(title);
     // The menu item and the toolbar button share the action.
-    m_actions->Save->setEnabled(m_currentSprite && m_currentSprite->FromFile && !m_currentSprite->Saved);
+    m_actions->Save->setEnabled(m_currentSprite && file.FromFile && !file.Saved);
 }
 
 // --- loading -----------------------------------------------------------------
@@ -287,16 +292,16 @@ void TFrmMain::PrepareLoadedSprite(std::optional<TSpriteKind> fromOpenDialog)
     // setting is in place by then.
     QString paletteError;
     try {
-        ApplyDisplaySettings(sprite, settings);
+        m_document->File().PaletteName = ApplyDisplaySettings(sprite, m_renderer, settings);
     } catch (const ESpriteError &e) {
         paletteError = QString::fromLocal8Bit(e.what());
     }
     // The swatch follows the side colour, which is off now.
-    ApplySideColour(false, RGBToColour(sprite.RemapColour));
+    ApplySideColour(false, RGBToColour(m_renderer.RemapColour()));
     if (!sprite.EmbeddedPalette) {
         SetGameButton(ToIndex(sprite.Game));
         m_leftPanel->TypeBox->setCurrentIndex(ToIndex(sprite.SpriteType));
-        SelectPaletteComboItem(FromLibraryPath(sprite.PaletteName));
+        SelectPaletteComboItem(FromLibraryPath(m_document->File().PaletteName));
     }
 
     m_document->SetFrame(0);
@@ -330,9 +335,14 @@ void TFrmMain::EnableSpriteCommands()
     UpdatePaletteComboEnabling();
 }
 
-void TFrmMain::SetCurrentSprite(std::unique_ptr<TSHP> sprite, std::optional<TSpriteKind> fromOpenDialog)
+void TFrmMain::SetCurrentSprite(TSHP sprite, std::optional<TSpriteKind> fromOpenDialog)
 {
-    m_document->ReplaceSprite(std::move(sprite));
+    SetCurrentSprite(std::move(sprite), TSpriteFile{}, fromOpenDialog);
+}
+
+void TFrmMain::SetCurrentSprite(TSHP sprite, TSpriteFile file, std::optional<TSpriteKind> fromOpenDialog)
+{
+    m_document->ReplaceSprite(std::move(sprite), std::move(file));
     PrepareLoadedSprite(fromOpenDialog);
 }
 

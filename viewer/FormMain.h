@@ -3,6 +3,7 @@
 
 #include "DataFolders.h"
 #include "Document.h"
+#include "Render.h"
 #include "Report.h"
 #include "SHP.h"
 #include "SpriteMap.h"
@@ -38,8 +39,11 @@ struct TSpriteKind {
 };
 
 // Korvane's main window: shows the sprite of its TDocument, which holds the
-// sprite on screen, the frame, the zoom level and the display toggles, and
-// which the panels and dialogs observe (Document()). The window is split into
+// sprite on screen with its file record, the frame, the zoom level and the
+// display toggles, and which the panels and dialogs observe (Document()). The
+// window draws the sprite with its own TRenderer (Renderer()), which holds the
+// side colour, luminosity, transparent shadows and palette folder and starts
+// afresh with every new sprite. The window is split into
 // its parts: TMainActions (menus, toolbar, commands), TLeftPanel
 // (frame, preview, palette, game and type controls), TPalettePanel (the
 // palette grid, its overlay and the selected colours), TViewArea (the zoomed
@@ -64,9 +68,14 @@ public:
     ~TFrmMain() override;
 
     // --- state ------------------------------------------------------------
-    // The document: the sprite on screen, frame, zoom and display toggles.
+    // The document: the sprite on screen, its file record, frame, zoom and
+    // display toggles.
     TDocument &Document() const { return *m_document; }
     TSHP *CurrentSprite() const { return m_document->Sprite(); }
+    // The renderer of the sprite on screen, which the view, the preview, the
+    // palette panel and the exports draw with.
+    TRenderer &Renderer() { return m_renderer; }
+    const TRenderer &Renderer() const { return m_renderer; }
     int CurrentFrame() const { return m_document->Frame(); }
     int ZoomLevel() const { return m_document->ZoomLevel(); }
     static int ZoomFactor(int level) { return TDocument::ZoomFactor(level); }
@@ -90,14 +99,20 @@ public:
     // --- start-up, title and loading ---------------------------------------
     // Title " Korvane v1.0.0.0 [name*] WxH" and the enabling of Save.
     void UpdateTitle();
-    // Sets the window up for a new CurrentSprite. Game and type come from the
+    // Sets the window up for a new CurrentSprite: the renderer's display
+    // settings and the document's palette name. Game and type come from the
     // sprite, or from fromOpenDialog when given (unless the sprite brought its
     // own palette). Errors of the palette choice are raised after the window is
     // set up, so the new sprite is always shown.
     void PrepareLoadedSprite(std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
-    // Replaces the sprite on screen (the old one is freed) and prepares it.
-    void SetCurrentSprite(std::unique_ptr<TSHP> sprite, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
-    // Loads a file into a new sprite and puts it on screen. A file that can't
+    // Replaces the sprite on screen and its file record (the old ones are
+    // dropped) and prepares it. Without a file record the sprite is one made
+    // in memory (TSpriteFile's defaults).
+    void SetCurrentSprite(TSHP sprite, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
+    void SetCurrentSprite(TSHP sprite, TSpriteFile file, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
+    // Loads a file (LoadFromFile) and puts its sprite
+    // on screen with the file record of the load: the file name, the layout
+    // found, saved and from the file, the load's warnings. A file that can't
     // be read, or that no reader accepts, leaves the sprite on screen as it
     // was and is reported in a message box naming the file; returns false then.
     // Game and type from the open dialog when given (see PrepareLoadedSprite).
@@ -150,7 +165,9 @@ public:
     void SetGameButton(int game);
     int SelectedGame() const;
     void FillPaletteCombo();
-    void AddPaletteFiles(const QString &folder, int prefixLength);
+    // Adds the palette files below folder (ListPalettes, in its order), named
+    // by their paths below it; a folder that can't be listed adds nothing.
+    void AddPaletteFiles(const QString &folder);
     // The image-list entry of a palette list caption (TD/..., RA1..., USE...).
     static int PaletteIconIndex(const QString &caption);
     void SelectPaletteComboItem(const QString &name);
@@ -172,13 +189,13 @@ public:
     // The side colours of the menu values 1 to 8 (Gold, Red, Blue, Green,
     // Orange, Sky Blue, Pink, Purple); entry 0 is unused.
     static const std::array<TRGB, 9> SideColourPresets;
-    // Switches the sprite's side colour (packed 0x00RRGGBB when on), shows it
+    // Switches the renderer's side colour (packed 0x00RRGGBB when on), shows it
     // in the swatch (the button colour when off) and, unless Updating, redraws
     // the frame, the palette grid and the swatches.
     void ApplySideColour(bool on, uint32_t colour);
     // Side colour menu: 0 "None", 1 to 8 the presets, 9 "Custom" (asks for a
-    // colour starting from the sprite's RemapColour; a cancel, or the colour
-    // the sprite already has, changes nothing).
+    // colour starting from the renderer's RemapColour; a cancel, or the
+    // colour the renderer already has, changes nothing).
     void SideColourMenuItemClick(int value);
     // Mouse down on the side colour swatch: the left and the right button
     // open the side colour menu at globalPos.
@@ -189,27 +206,29 @@ public:
     void DrawShadowsClick();
 
     // --- saving ---------------------------------------------------------------
-    // Save: the save routine with the sprite's own file name.
+    // Save: the save routine with the document's file name.
     void SaveSprite();
-    // Save As: asks for a file name (preset with the sprite's file when it
+    // Save As: asks for a file name (preset with the document's file when it
     // exists, else the name last given), then the save routine.
     void SaveSpriteAs();
     // The save routine: shows the Save Options dialog with path proposed and
-    // layout preset (by default the sprite's own, OwnLayout); on "Save"
+    // layout preset (by default the document's own, OwnLayout); on "Save"
     // writes the sprite under the dialog's file name in the layout chosen
-    // there, then UpdateTitle. TS/RA2: the dialog's compression mode and
-    // force flags go into the sprite, SaveToFile writes it. TD/RA1: SaveSpriteTD
-    // in the dialog's TD/RA1 mode; the sprite becomes a TD/RA1 sprite of that
-    // file. A TD/RA1 sprite is written in the TS/RA2 layout only when the user
-    // agrees, and any sprite is written over its own file in the other layout
-    // only when the user agrees. Returns whether the sprite was written.
-    // Failures of the writer (EFileError, a sprite the layout can't hold, ...)
-    // are raised with the old file and the title left as they were; a sprite
-    // that the TS/RA2 writer refuses is reported in a message.
+    // there (SaveToFile), then UpdateTitle. TS/RA2: with the dialog's
+    // compression mode and force flags. TD/RA1: in the dialog's TD/RA1 mode.
+    // A completed save makes the document's file record that of the file
+    // written: its name and layout, saved and from the file, the writer
+    // options used. A TD/RA1 sprite is written in the TS/RA2 layout only
+    // when the user agrees, and any sprite is written over its own file in
+    // the other layout only when the user agrees. A document without a
+    // layout (ffNone) is reported in a message and nothing is written.
+    // Returns whether the sprite was written. Failures of the writer
+    // (EFileError, a sprite the layout can't hold, ...) are raised with the
+    // old file, the file record and the title left as they were.
     bool SaveSpriteWithOptions(const QString &path, std::optional<TFileFormat> layout = std::nullopt);
-    // The layout a sprite is saved in unless the user picks another: ffTD for
-    // a sprite of the TD/RA1 layout, ffTS for any other.
-    static TFileFormat OwnLayout(const TSHP &sprite);
+    // The layout a document is saved in unless the user picks another: ffTD
+    // for a sprite of the TD/RA1 layout, ffTS for any other.
+    static TFileFormat OwnLayout(const TSpriteFile &file);
     // The layout Save As proposes to the Save Options dialog: the sprite's
     // own, unless the save dialog's filter chose another.
     TFileFormat SaveAsLayout() const { return m_saveAsLayout; }
@@ -225,7 +244,8 @@ public:
     // import dialog (a picture that is not 8-bit gives NotEightBitMessage) and
     // on "Import" puts the sprite cut from it on screen: TS, "Unit", the
     // picture's colours as embedded palette, named after the file with
-    // ".shp", never saved (Save stays disabled until Save As).
+    // ".shp" (SpriteMapSpriteName), never saved (Save stays disabled until
+    // Save As).
     void ImportSpriteMap();
     TFrmImport_SpriteMap &ImportSpriteMapDialog() const { return *m_importSpriteMap; }
     // The sprite map picture's name and format chosen in the save dialog.
@@ -244,13 +264,15 @@ public:
     QAction *ExportPNGFramesAction() const { return m_exportPNGFrames; }
     // File > Export > Animated GIF…: asks for a ".gif" name (preset: the
     // sprite's name) and writes the animation the window plays
-    // (SaveAnimatedGIF): the frames as drawn now, over their shadows while
+    // (SaveAnimatedGIF with the window's renderer): the frames as drawn now,
+    // over their shadows while
     // "Draw Shadows" is down, at the animation speed chosen, unscaled. A
     // sprite without frames or area is refused before the question.
     void ExportAnimatedGIF();
     // File > Export > PNG Frames…: asks for a name and a kind and writes every
-    // frame as <name>_00000.png, ... (SaveFramePNGs): as drawn now (over its
-    // shadow while "Draw Shadows" is down) or as palette PNGs.
+    // frame as <name>_00000.png, ... (SaveFramePNGs with the window's
+    // renderer): as drawn now (over its shadow while "Draw Shadows" is down)
+    // or as palette PNGs.
     void ExportPNGFrames();
     struct TFramesTarget {
         QString Path;         // the chosen name; its extension is dropped
@@ -260,7 +282,7 @@ public:
     // --- colour schemes ---------------------------------------------------------
     // "Colour Switcher": shows the Colour Switcher for the sprite on screen;
     // after "Ok" every frame is recoloured through the chosen scheme, the
-    // sprite is marked unsaved, the frame redrawn and the title updated.
+    // document is marked unsaved, the frame redrawn and the title updated.
     // "Cancel" leaves everything as it was. EAssertionFailed "No SHP
     // Exists.... try again once you have loaded one..." (unit "FormMain")
     // without a sprite (the button is disabled until one is loaded).
@@ -327,15 +349,18 @@ private:
     static QString LocalPathOfDrop(const QMimeData *mime);
     void ReportException(const std::exception &e);
     void ConnectPanelHandlers();
-    bool ConfirmLayoutConversion(const TSHP &sprite, const QString &target);
-    bool ConfirmReplacingOwnLayout(const TSHP &sprite, const QString &target);
-    bool SaveInTDLayout(TSHP &sprite, const QString &target);
+    bool ConfirmLayoutConversion(const TSpriteFile &file, const QString &target);
+    bool ConfirmReplacingOwnLayout(const TSpriteFile &file, const QString &target);
+    bool SaveInTDLayout(const QString &target);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     TDataFolders m_folders;
     TDocument *m_document = new TDocument(this);
     // The document's sprite, for the code that reads and changes it in place.
     TSpriteView m_currentSprite{*m_document};
+    // Made afresh over the document's sprite whenever it is replaced, before
+    // any observer of the document draws.
+    TRenderer m_renderer;
     TMainActions *m_actions = nullptr;
     TLeftPanel *m_leftPanel = nullptr;
     TViewArea *m_viewArea = nullptr;

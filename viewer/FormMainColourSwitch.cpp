@@ -10,10 +10,10 @@ namespace korvane::viewer {
 
 void TFrmMain::ColourSwitchButtonClick()
 {
-    TSHP *sprite = CurrentSprite();
-    if (!sprite)
+    if (!CurrentSprite())
         throw EAssertionFailed("No SHP Exists.... try again once you have loaded one...", "FormMain");
-    if (!RunColourSwitcher(*m_colourSwitcher, *sprite, [this](TFrmColourSwitcher &) { ExecColourSwitcher(); }))
+    if (!RunColourSwitcher(*m_colourSwitcher, *m_document, m_renderer,
+                           [this](TFrmColourSwitcher &) { ExecColourSwitcher(); }))
         return; // the sprite is as it was
     // New pixel indices, the same palette: the frame, the palette grid and
     // its overlay show them.

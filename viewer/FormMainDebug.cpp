@@ -40,8 +40,8 @@ void TFrmMain::ReportSHPsFolder(TReportFrames frames)
 void TFrmMain::ShowTestSprite(int frameCount)
 {
     const TWaitCursor wait;
-    auto sprite = std::make_unique<TSHP>();
-    MakePaletteTestSprite(*sprite, frameCount);
+    TSHP sprite;
+    MakePaletteTestSprite(sprite, frameCount);
     SetCurrentSprite(std::move(sprite));
 }
 

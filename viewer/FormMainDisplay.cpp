@@ -54,7 +54,7 @@ void TFrmMain::ShowFrame(int n)
     }
 
     const TDisplayOptions &display = m_document->Display();
-    const QImage frame = MakeFrameImage(sprite, n, display.DrawShadows);
+    const QImage frame = MakeFrameImage(m_renderer, n, display.DrawShadows);
     if (display.DrawBackground) {
         QImage bitmap(std::max(sprite.Width, 0), std::max(sprite.Height, 0), QImage::Format_RGB32);
         bitmap.fill(Qt::black);
@@ -77,18 +77,19 @@ void TFrmMain::ShowFrame(int n)
         DrawPaletteOverlay(); // the same frame again, after a change of how it is drawn
 }
 
-// Releases the caches of the frame being left, and of the shadow frame drawn
-// under it, so that stepping through a long sprite keeps one picture's worth.
+// Releases the pictures of the frame being left, and of the shadow frame
+// drawn under it, so that stepping through a long sprite keeps one picture's
+// worth.
 void TFrmMain::FreeCachesOfFrame(int frame, int next)
 {
-    TSHP &sprite = *m_currentSprite;
+    const TSHP &sprite = *m_currentSprite;
     const int count = sprite.FrameCount();
     if (frame < 0 || frame >= count)
         return;
-    sprite.FreeFrameCaches(frame);
+    m_renderer.FreeFrameCaches(frame);
     const int shadow = frame + count / 2;
     if (sprite.HasShadowFrames() && frame < count / 2 && shadow != next)
-        sprite.FreeFrameCaches(shadow);
+        m_renderer.FreeFrameCaches(shadow);
 }
 
 void TFrmMain::UpdatePaletteComboEnabling()

@@ -40,34 +40,34 @@ void TFrmMain::ExportAnimatedGIF()
 {
     if (!m_currentSprite)
         return;
-    TSHP &sprite = *m_currentSprite;
+    const TSHP &sprite = *m_currentSprite;
     TAnimationOptions options;
     options.FramesPerSecond = 1000.0 / std::max(1, m_animateTimer.interval());
     options.Shadows = m_actions->DrawShadows->isChecked();
     // A sprite the animation can't be made of is refused before any question.
-    if (const std::string problem = AnimationProblem(sprite, options); !problem.empty())
+    if (const std::string problem = AnimationProblem(sprite, options, m_renderer.PixelMemoryLimit()); !problem.empty())
         throw ESpriteError(problem);
-    const QString preset = QFileInfo(QString::fromStdString(sprite.FileName)).completeBaseName();
+    const QString preset = QFileInfo(QString::fromStdString(m_document->File().FileName)).completeBaseName();
     const QString path = AskAnimationSaveName(preset);
     if (path.isEmpty())
         return;
-    SaveAnimatedGIF(sprite, options, ToLibraryPath(path));
+    SaveAnimatedGIF(m_renderer, options, ToLibraryPath(path));
 }
 
 void TFrmMain::ExportPNGFrames()
 {
     if (!m_currentSprite)
         return;
-    TSHP &sprite = *m_currentSprite;
+    const TSHP &sprite = *m_currentSprite;
     if (sprite.FrameCount() == 0 || sprite.Width <= 0 || sprite.Height <= 0)
         throw ESpriteError("The sprite has no pictures to write: it has no frames or its canvas has no area.");
-    const QString preset = QFileInfo(QString::fromStdString(sprite.FileName)).completeBaseName();
+    const QString preset = QFileInfo(QString::fromStdString(m_document->File().FileName)).completeBaseName();
     const std::optional<TFramesTarget> target = AskFramesSaveName(preset);
     if (!target)
         return;
     const QFileInfo chosen(target->Path);
     const QString prefix = chosen.dir().filePath(chosen.completeBaseName());
-    SaveFramePNGs(sprite, ToLibraryPath(prefix), target->Indexed, m_actions->DrawShadows->isChecked());
+    SaveFramePNGs(m_renderer, ToLibraryPath(prefix), target->Indexed, m_actions->DrawShadows->isChecked());
 }
 
 QString TFrmMain::AskAnimationSaveName(const QString &preset)

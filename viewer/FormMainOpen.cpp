@@ -5,6 +5,7 @@
 #include "FormMain.h"
 
 #include "FormOpen.h"
+#include "Load.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -17,19 +18,25 @@ namespace korvane::viewer {
 
 bool TFrmMain::OpenFile(const QString &path, std::optional<TSpriteKind> fromOpenDialog)
 {
-    auto sprite = std::make_unique<TSHP>();
     const QString shown = QDir::toNativeSeparators(path);
+    TSpriteFile file;
+    file.FileName = ToLibraryPath(path);
+    TLoadResult loaded;
     try {
-        sprite->LoadFromFile(ToLibraryPath(path));
+        loaded = LoadFromFile(file.FileName);
     } catch (const std::exception &e) {
         ShowErrorMessage(QStringLiteral("Could not open %1.\n\n%2").arg(shown, QString::fromLocal8Bit(e.what())));
         return false;
     }
-    if (sprite->FileFormat == ffNone || sprite->FrameCount() == 0) {
+    if (loaded.Format == ffNone || loaded.Sprite.FrameCount() == 0) {
         ShowErrorMessage(QStringLiteral("%1 is not an SHP file that Korvane can read.").arg(shown));
         return false;
     }
-    SetCurrentSprite(std::move(sprite), fromOpenDialog);
+    file.Format = loaded.Format;
+    file.FromFile = true;
+    file.Saved = true;
+    file.Warnings = std::move(loaded.Warnings);
+    SetCurrentSprite(std::move(loaded.Sprite), std::move(file), fromOpenDialog);
     return true;
 }
 

@@ -74,12 +74,12 @@ void TFrmMain::ApplySideColour(bool on, uint32_t colour)
 {
     if (!m_currentSprite)
         return;
-    m_currentSprite->SetRemapEnabled(on);
+    m_renderer.SetRemapEnabled(on);
     if (on) {
-        m_currentSprite->SetRemapColour(colour);
+        m_renderer.SetRemapColour(colour);
         TLeftPanel::SetSwatchColour(m_leftPanel->SideColPanel, QColor::fromRgb(OpaqueColour(colour)));
     } else {
-        // RemapColour keeps its value for the next "Custom".
+        // The renderer's RemapColour keeps its value for the next "Custom".
         TLeftPanel::SetSwatchColour(m_leftPanel->SideColPanel, QColor());
     }
     if (m_updating)
@@ -98,7 +98,7 @@ void TFrmMain::SideColourMenuItemClick(int value)
     } else if (value >= 1 && value < static_cast<int>(SideColourPresets.size())) {
         ApplySideColour(true, RGBToColour(SideColourPresets[static_cast<size_t>(value)]));
     } else if (value == SideColourCustom) {
-        const uint32_t current = RGBToColour(m_currentSprite->RemapColour);
+        const uint32_t current = RGBToColour(m_renderer.RemapColour());
         const std::optional<uint32_t> chosen = AskColour(current);
         // The colour the sprite already has changes nothing, not even a side
         // colour that is off.
@@ -129,7 +129,7 @@ void TFrmMain::AmbientBarChange()
 {
     if (m_updating || !m_currentSprite)
         return;
-    m_currentSprite->SetAmbient(static_cast<int16_t>(m_leftPanel->AmbientBar->value()));
+    m_renderer.SetAmbient(static_cast<int16_t>(m_leftPanel->AmbientBar->value()));
     m_document->NotifyColoursChanged();
     ShowFrame(CurrentFrame());
 }
@@ -146,7 +146,7 @@ void TFrmMain::TransparentShadowsClick()
 {
     if (!m_currentSprite)
         return;
-    m_currentSprite->SetTransparentShadows(m_document->Display().TransparentShadows);
+    m_renderer.SetTransparentShadows(m_document->Display().TransparentShadows);
     if (!Playing())
         ShowFrame(CurrentFrame());
 }

@@ -5,7 +5,7 @@
 
 #include "FormSaveOptions.h"
 #include "MainActions.h"
-#include "TDSave.h"
+#include "Save.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -14,35 +14,6 @@
 namespace korvane::viewer {
 
 namespace {
-
-// Puts the sprite's writer options back when a save does not complete, so
-// they always hold the values of the last completed save.
-class TWriterOptionsScope {
-public:
-    explicit TWriterOptionsScope(TSHP &sprite)
-        : m_sprite(sprite), m_compression(sprite.Compression), m_forceFlags(sprite.ForceFlags),
-          m_fileFormat(sprite.FileFormat)
-    {
-    }
-    ~TWriterOptionsScope()
-    {
-        if (m_committed)
-            return;
-        m_sprite.Compression = m_compression;
-        m_sprite.ForceFlags = m_forceFlags;
-        m_sprite.FileFormat = m_fileFormat;
-    }
-    TWriterOptionsScope(const TWriterOptionsScope &) = delete;
-    TWriterOptionsScope &operator=(const TWriterOptionsScope &) = delete;
-    void Commit() { m_committed = true; }
-
-private:
-    TSHP &m_sprite;
-    TCompression m_compression;
-    uint16_t m_forceFlags;
-    TFileFormat m_fileFormat;
-    bool m_committed = false;
-};
 
 bool SameFile(const QString &a, const QString &b)
 {
@@ -55,12 +26,12 @@ bool SameFile(const QString &a, const QString &b)
 void TFrmMain::SaveSprite()
 {
     if (m_currentSprite)
-        SaveSpriteWithOptions(FromLibraryPath(m_currentSprite->FileName));
+        SaveSpriteWithOptions(FromLibraryPath(m_document->File().FileName));
 }
 
-TFileFormat TFrmMain::OwnLayout(const TSHP &sprite)
+TFileFormat TFrmMain::OwnLayout(const TSpriteFile &file)
 {
-    return sprite.FileFormat == ffTD ? ffTD : ffTS;
+    return file.Format == ffTD ? ffTD : ffTS;
 }
 
 void TFrmMain::SaveSpriteAs()
@@ -68,10 +39,10 @@ void TFrmMain::SaveSpriteAs()
     if (!m_currentSprite)
         return;
     // A sprite made in memory ("unknown.shp") proposes the name given last.
-    const QString own = FromLibraryPath(m_currentSprite->FileName);
+    const QString own = FromLibraryPath(m_document->File().FileName);
     if (QFileInfo(own).isFile())
         m_saveDialogName = own;
-    m_saveAsLayout = OwnLayout(*m_currentSprite);
+    m_saveAsLayout = OwnLayout(m_document->File());
     const QString path = AskSaveFileName(m_saveDialogName);
     if (path.isEmpty())
         return;
@@ -115,44 +86,59 @@ bool TFrmMain::SaveSpriteWithOptions(const QString &path, std::optional<TFileFor
 {
     if (!m_currentSprite)
         return false;
-    TSHP &sprite = *m_currentSprite;
     TFrmSaveOptions &options = *m_saveOptions;
     options.SetFileName(path);
-    options.SetLayout(layout.value_or(OwnLayout(sprite)));
+    options.SetLayout(layout.value_or(OwnLayout(m_document->File())));
     if (!ExecSaveOptions())
         return false; // nothing written, nothing changed
     const QString target = options.FileName();
     if (options.Layout() == ffTD)
-        return SaveInTDLayout(sprite, target);
+        return SaveInTDLayout(target);
 
-    TWriterOptionsScope restore(sprite);
-    if (sprite.FileFormat == ffTD) {
-        if (!ConfirmLayoutConversion(sprite, target))
+    TSpriteFile &file = m_document->File();
+    TSaveOptions writer;
+    writer.Layout = file.Format;
+    if (writer.Layout == ffTD) {
+        if (!ConfirmLayoutConversion(file, target))
             return false;
-        sprite.FileFormat = ffTS;
+        writer.Layout = ffTS;
     }
-    sprite.Compression = CompressionFromInt(options.CompressionIndex()).value_or(cmNone);
-    sprite.ForceFlags = options.ForceFlagsValue();
-    // Failures of the writer leave the old file, the sprite's marks and the
+    writer.Compression = CompressionFromInt(options.CompressionIndex()).value_or(cmNone);
+    writer.ForceFlags = options.ForceFlagsValue();
+    // Failures of the writer leave the old file, the file record and the
     // title as they were; the error boundary reports them.
-    if (!sprite.SaveToFile(ToLibraryPath(target))) {
+    if (!SaveToFile(*m_currentSprite, ToLibraryPath(target), writer)) {
         ShowMessage(
             QStringLiteral("%1 was not saved: it has no SHP layout to write.").arg(QDir::toNativeSeparators(target)));
         return false;
     }
-    restore.Commit();
+    file.FileName = ToLibraryPath(target);
+    file.Format = ffTS;
+    file.Saved = true;
+    file.FromFile = true;
+    file.Compression = writer.Compression;
+    file.ForceFlags = writer.ForceFlags;
     UpdateTitle();
     return true;
 }
 
-// The TD/RA1 writer replaces the old file only once the new one is whole;
-// what the layout can't hold (too many frames, too large a canvas or file)
-// is raised, naming it, before any file is touched.
-bool TFrmMain::SaveInTDLayout(TSHP &sprite, const QString &target)
+// The writer replaces the old file only once the new one is whole; what the
+// TD/RA1 layout can't hold (too many frames, too large a canvas or file) is
+// raised, naming it, before any file is touched.
+bool TFrmMain::SaveInTDLayout(const QString &target)
 {
-    if (!ConfirmReplacingOwnLayout(sprite, target))
+    TSpriteFile &file = m_document->File();
+    if (!ConfirmReplacingOwnLayout(file, target))
         return false;
-    SaveSpriteTD(sprite, ToLibraryPath(target), static_cast<TTDSaveMode>(m_saveOptions->TDCompressionIndex()));
+    TSaveOptions writer;
+    writer.Layout = ffTD;
+    writer.TDMode = static_cast<TTDSaveMode>(m_saveOptions->TDCompressionIndex());
+    SaveToFile(*m_currentSprite, ToLibraryPath(target), writer);
+    file.FileName = ToLibraryPath(target);
+    file.Format = ffTD;
+    file.Saved = true;
+    file.FromFile = true;
+    file.TDMode = writer.TDMode;
     UpdateTitle();
     return true;
 }
@@ -160,10 +146,10 @@ bool TFrmMain::SaveInTDLayout(TSHP &sprite, const QString &target)
 // A TD/RA1 sprite is written in the TS/RA2 layout only when the user agrees:
 // its games can't read that layout, and over the file it was loaded from
 // the original would be lost.
-bool TFrmMain::ConfirmLayoutConversion(const TSHP &sprite, const QString &target)
+bool TFrmMain::ConfirmLayoutConversion(const TSpriteFile &file, const QString &target)
 {
-    const QString own = FromLibraryPath(sprite.FileName);
-    if (sprite.FromFile && SameFile(target, own))
+    const QString own = FromLibraryPath(file.FileName);
+    if (file.FromFile && SameFile(target, own))
         return AskYesNo(QStringLiteral("%1 is a Tiberian Dawn / Red Alert SHP file. Saved in the TS/RA2 layout, "
                                        "those games can no longer read it.\n\n"
                                        "Replace it with a TS/RA2 SHP file?")
@@ -176,10 +162,10 @@ bool TFrmMain::ConfirmLayoutConversion(const TSHP &sprite, const QString &target
 
 // A TS/RA2 sprite written over its own file in the TD/RA1 layout: its games
 // could no longer read the file, so the user is asked first.
-bool TFrmMain::ConfirmReplacingOwnLayout(const TSHP &sprite, const QString &target)
+bool TFrmMain::ConfirmReplacingOwnLayout(const TSpriteFile &file, const QString &target)
 {
-    const QString own = FromLibraryPath(sprite.FileName);
-    if (sprite.FileFormat != ffTS || !sprite.FromFile || !SameFile(target, own))
+    const QString own = FromLibraryPath(file.FileName);
+    if (file.Format != ffTS || !file.FromFile || !SameFile(target, own))
         return true;
     return AskYesNo(QStringLiteral("%1 is a Tiberian Sun / Red Alert 2 SHP file. Saved in the TD/RA1 layout, "
                                    "those games can no longer read it.\n\n"

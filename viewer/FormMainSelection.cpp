@@ -2,46 +2,14 @@
 // The main window's game buttons, sprite type list and palette list.
 #include "FormMain.h"
 
+#include "Errors.h"
 #include "Icons.h"
 #include "LeftPanel.h"
+#include "Palette.h"
+#include "PaletteList.h"
 #include "SHP.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSet>
-
 namespace korvane::viewer {
-
-namespace {
-
-bool HasPaletteExtension(const QString &fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && fileName.mid(dot).toLower() == QStringLiteral(".pal");
-}
-
-// Appends the paths, from the character after prefixLength on, of the palette
-// files of folder and every folder below it, depth first. Folders are entered
-// once by their real path, so a link back up the tree can't make the walk
-// endless. Entries are taken in name order so that the list reads the same on
-// every file system.
-void CollectPaletteFiles(const QString &folder, int prefixLength, QSet<QString> &visited, QStringList &captions)
-{
-    const QString real = QFileInfo(folder).canonicalFilePath();
-    if (real.isEmpty() || visited.contains(real))
-        return;
-    visited.insert(real);
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir())
-            CollectPaletteFiles(folder + entry.fileName() + QLatin1Char('/'), prefixLength, visited, captions);
-        else if (HasPaletteExtension(entry.fileName()))
-            captions << (folder + entry.fileName()).mid(prefixLength);
-    }
-}
-
-} // namespace
 
 // --- game buttons -------------------------------------------------------------
 
@@ -64,7 +32,7 @@ void TFrmMain::GameTDButtonClick()
 {
     if (m_updating || !m_currentSprite)
         return;
-    m_currentSprite->SetGame(GameFromInt(SelectedGame()).value_or(TD));
+    m_currentSprite->Game = GameFromInt(SelectedGame()).value_or(TD);
     RefreshAfterGameOrType();
 }
 
@@ -76,7 +44,7 @@ void TFrmMain::TypeBoxChange()
     if (m_updating || !m_currentSprite || box->currentIndex() < 0)
         return;
     if (const std::optional<TSpriteType> type = SpriteTypeFromInt(box->currentIndex()))
-        m_currentSprite->SetSpriteType(*type);
+        m_currentSprite->SpriteType = *type;
     RefreshAfterGameOrType();
     if (box->hasFocus())
         box->clearFocus();
@@ -85,7 +53,7 @@ void TFrmMain::TypeBoxChange()
 void TFrmMain::RefreshAfterGameOrType()
 {
     if (!m_paletteChosenByUser) {
-        m_currentSprite->ChoosePalette(ToLibraryPath(m_folders.PaletteDir));
+        m_document->File().PaletteName = ChoosePalette(*m_currentSprite, ToLibraryPath(m_folders.PaletteDir));
         DrawPaletteImage();
     }
     if (!Playing())
@@ -116,18 +84,23 @@ void TFrmMain::FillPaletteCombo()
     QComboBox *box = m_leftPanel->PaletteCombo;
     box->setUpdatesEnabled(false);
     box->clear();
-    AddPaletteFiles(m_folders.PaletteDir, static_cast<int>(m_folders.PaletteDir.size()));
+    AddPaletteFiles(m_folders.PaletteDir);
     box->setCurrentIndex(-1); // nothing is selected until a load finds its palette
     box->setUpdatesEnabled(true);
 }
 
-void TFrmMain::AddPaletteFiles(const QString &folder, int prefixLength)
+void TFrmMain::AddPaletteFiles(const QString &folder)
 {
-    QSet<QString> visited;
-    QStringList captions;
-    CollectPaletteFiles(folder, prefixLength, visited, captions);
-    for (const QString &caption : captions)
+    std::vector<TPaletteEntry> palettes;
+    try {
+        palettes = ListPalettes(ToLibraryPath(folder));
+    } catch (const ESpriteError &) {
+        return; // a palette folder that can't be listed lists nothing
+    }
+    for (const TPaletteEntry &palette : palettes) {
+        const QString caption = FromLibraryPath(palette.Name);
         m_leftPanel->PaletteCombo->addItem(Icons::ImageListEntry(PaletteIconIndex(caption)), caption);
+    }
 }
 
 void TFrmMain::SelectPaletteComboItem(const QString &name)
@@ -148,7 +121,7 @@ void TFrmMain::PaletteComboChange()
     if (box->currentIndex() < 0 || m_updating || !m_currentSprite)
         return;
     m_paletteChosenByUser = true;
-    m_currentSprite->LoadPaletteFile(ToLibraryPath(m_folders.PaletteDir + box->currentText()));
+    LoadPaletteFile(*m_currentSprite, ToLibraryPath(m_folders.PaletteDir + box->currentText()));
     DrawPaletteImage();
     if (!Playing())
         ShowFrame(CurrentFrame());

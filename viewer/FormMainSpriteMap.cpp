@@ -26,7 +26,7 @@ void TFrmMain::ExportSpriteMap()
     const TSHP &sprite = *m_currentSprite;
     // A sprite without frames or area is refused before any question.
     const TBitmap8 sheet = MakeSpriteMap(sprite);
-    const QString preset = QFileInfo(QString::fromStdString(sprite.FileName)).completeBaseName();
+    const QString preset = QFileInfo(QString::fromStdString(m_document->File().FileName)).completeBaseName();
     const std::optional<TSpriteMapTarget> target = AskSpriteMapSaveName(preset);
     if (!target)
         return;
@@ -45,8 +45,10 @@ void TFrmMain::ImportSpriteMap()
     }
     if (!ExecImportSpriteMap())
         return;
-    SetCurrentSprite(
-        SpriteFromSpriteMap(m_importSpriteMap->SpriteMapBitmap(), m_importSpriteMap->Frames(), ToLibraryPath(path)));
+    TSpriteFile file;
+    file.FileName = SpriteMapSpriteName(ToLibraryPath(path));
+    SetCurrentSprite(SpriteFromSpriteMap(m_importSpriteMap->SpriteMapBitmap(), m_importSpriteMap->Frames()),
+                     std::move(file));
 }
 
 std::optional<TFrmMain::TSpriteMapTarget> TFrmMain::AskSpriteMapSaveName(const QString &preset)

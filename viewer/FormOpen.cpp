@@ -55,6 +55,12 @@ TFrmOpen::TFrmOpen(const TDataFolders &folders, QWidget *parent) : QDialog(paren
 
 TFrmOpen::~TFrmOpen() = default;
 
+void TFrmOpen::SetPixelMemoryLimit(uint64_t bytes)
+{
+    m_thumbnailMaker.SetPixelMemoryLimit(bytes);
+    Preview->SetPixelMemoryLimit(bytes);
+}
+
 void TFrmOpen::BuildLayout()
 {
     auto *grid = new QGridLayout(this);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace korvane::viewer {
@@ -66,6 +67,10 @@ public:
     const std::array<QImage, 2> &PngImageCollection() const { return m_folderPictures; }
     // The row of the item with this caption, -1 when there is none.
     int RowOf(const QString &caption) const;
+    // The most pixel memory a load or a picture of a thumbnail or of the
+    // preview may ask for (DefaultPixelMemoryLimit unless set); a file beyond
+    // it is one that can't be loaded. Thumbnails already made stay.
+    void SetPixelMemoryLimit(uint64_t bytes);
 
     // --- browsing ------------------------------------------------------------------
     // Before each showing: Accepted cleared, the list rebuilt, no selection.

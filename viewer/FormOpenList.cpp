@@ -3,6 +3,8 @@
 
 #include "Errors.h"
 #include "FrameImage.h"
+#include "Load.h"
+#include "Palette.h"
 #include "SHP.h"
 
 #include <QPainter>
@@ -86,20 +88,20 @@ TThumbnailMaker::~TThumbnailMaker() = default;
 
 QImage TThumbnailMaker::Make(const std::string &path, const std::string &paletteDir)
 {
-    if (!m_sprite) {
-        m_sprite = std::make_unique<TSHP>();
-        m_sprite->OneFrameLoad = true;
-    }
-    m_sprite->SetPaletteFolder(paletteDir); // the iso palettes come from there too
     ++m_madeCount;
-    TSHP &sprite = *m_sprite;
-    sprite.LoadFromFile(path);
-    if (sprite.FileFormat == ffNone)
+    TLoadOptions options;
+    options.OneFrame = true;
+    options.PixelMemoryLimit = m_pixelLimit;
+    TLoadResult loaded = LoadFromFile(path, options);
+    if (loaded.Format == ffNone)
         throw ESpriteError("Not an SHP file that Korvane can read.");
-    sprite.SetTransparentShadows(true);
-    if (!sprite.EmbeddedPalette)
-        sprite.ChoosePalette(paletteDir);
-    return MakeFrameImage(sprite, 0, true);
+    m_sprite = std::move(loaded.Sprite);
+    m_renderer = TRenderer(&*m_sprite, m_pixelLimit);
+    m_renderer.SetPaletteFolder(paletteDir); // the iso palettes come from there too
+    m_renderer.SetTransparentShadows(true);
+    if (!m_sprite->EmbeddedPalette)
+        ChoosePalette(*m_sprite, paletteDir);
+    return MakeFrameImage(m_renderer, 0, true);
 }
 
 // --- item painter ----------------------------------------------------------------

@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The open dialog's list of folders and sprite files: the items with their
-// thumbnail cache (TOpenListModel), the one reused sprite that makes
-// thumbnails (TThumbnailMaker) and the item painter of the thumbnail view
-// (TThumbnailDelegate).
+// thumbnail cache (TOpenListModel), the one reused sprite and renderer that
+// make thumbnails (TThumbnailMaker) and the item painter of the thumbnail
+// view (TThumbnailDelegate).
 #pragma once
+
+#include "Render.h"
+#include "SHP.h"
 
 #include <QAbstractListModel>
 #include <QImage>
 #include <QStyledItemDelegate>
 
+#include <cstdint>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
-
-namespace korvane {
-class TSHP;
-} // namespace korvane
 
 namespace korvane::viewer {
 
@@ -77,9 +77,10 @@ private:
     std::vector<TThumbnail> m_thumbnails;
 };
 
-// Makes thumbnails with one sprite, created at the first thumbnail and reused
-// for every one after it, loaded in one-frame mode (frame 0 and, where the
-// sprite has shadow frames, its shadow frame).
+// Makes thumbnails with one sprite, made at the first thumbnail and reused for
+// every one after it, loaded in one-frame mode (TLoadOptions::OneFrame: frame
+// 0 and, where the sprite has shadow frames, its shadow frame), and drawn by
+// a renderer of its own.
 class TThumbnailMaker {
 public:
     TThumbnailMaker();
@@ -94,11 +95,16 @@ public:
     QImage Make(const std::string &path, const std::string &paletteDir);
     // How many thumbnails were asked for since construction.
     int MadeCount() const { return m_madeCount; }
-    bool HasSprite() const { return m_sprite != nullptr; }
+    bool HasSprite() const { return m_sprite.has_value(); }
+    // The most pixel memory a load or a picture of the next thumbnails may
+    // ask for (DefaultPixelMemoryLimit unless set); more is the file's error.
+    void SetPixelMemoryLimit(uint64_t bytes) { m_pixelLimit = bytes; }
 
 private:
-    std::unique_ptr<TSHP> m_sprite;
+    std::optional<TSHP> m_sprite;
+    TRenderer m_renderer;
     int m_madeCount = 0;
+    uint64_t m_pixelLimit = DefaultPixelMemoryLimit;
 };
 
 // Paints one cell of the thumbnail view: background, selection, border and a

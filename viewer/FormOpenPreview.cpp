@@ -5,7 +5,9 @@
 #include "FrameImage.h"
 #include "Icons.h"
 #include "ImageView.h"
+#include "Load.h"
 #include "PNGHelpers.h"
+#include "Palette.h"
 #include "SHP.h"
 
 #include <QHBoxLayout>
@@ -142,18 +144,24 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
         ~TUpdatingScope() { Flag = false; }
     } updating(m_previewUpdating);
     m_previewTimer.stop();
+    m_previewRenderer.SetSprite(nullptr);
     m_previewSprite.reset();
+    m_paletteName.clear();
     QString failure;
     try {
-        auto sprite = std::make_unique<TSHP>();
-        sprite->SetPaletteFolder(m_paletteDir); // the iso palettes come from there too
-        sprite->LoadFromFile(path);
-        if (sprite->FileFormat == ffNone)
+        TLoadOptions options;
+        options.PixelMemoryLimit = m_pixelLimit;
+        TLoadResult loaded = LoadFromFile(path, options);
+        if (loaded.Format == ffNone)
             throw ESpriteError("Not an SHP file that Korvane can read.");
-        sprite->SetTransparentShadows(true);
-        if (!sprite->EmbeddedPalette)
-            sprite->ChoosePalette(m_paletteDir);
-        m_previewSprite = std::move(sprite);
+        std::string paletteName;
+        if (!loaded.Sprite.EmbeddedPalette)
+            paletteName = ChoosePalette(loaded.Sprite, m_paletteDir);
+        m_previewSprite = std::move(loaded.Sprite);
+        m_paletteName = std::move(paletteName);
+        m_previewRenderer = TRenderer(&*m_previewSprite, m_pixelLimit);
+        m_previewRenderer.SetPaletteFolder(m_paletteDir); // the iso palettes come from there too
+        m_previewRenderer.SetTransparentShadows(true);
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     }
@@ -200,26 +208,26 @@ void TOpenPreviewPanel::SetDetailsEnabled(bool enabled)
 void TOpenPreviewPanel::ShowPreviewFrame()
 {
     if (m_previewSprite && m_previewSprite->FrameCount() > 0)
-        PreviewImage->SetImage(MakeFrameImage(*m_previewSprite, m_previewFrame, true));
+        PreviewImage->SetImage(MakeFrameImage(m_previewRenderer, m_previewFrame, true));
     else
         PreviewImage->ClearImage();
     PreviewImage->repaint();
 }
 
-QString TOpenPreviewPanel::PreviewLabelText(const TSHP &sprite)
+QString TOpenPreviewPanel::PreviewLabelText(const TSHP &sprite, const std::string &paletteName)
 {
     // One entry a line; the label breaks lines at "\n".
     return QStringLiteral("%1x%2\n%3 Frame(s)\n%4")
         .arg(sprite.Width)
         .arg(sprite.Height)
         .arg(sprite.FrameCount())
-        .arg(QString::fromLocal8Bit(sprite.PaletteName.c_str()));
+        .arg(QString::fromLocal8Bit(paletteName.c_str()));
 }
 
 void TOpenPreviewPanel::UpdatePreviewLabel()
 {
     if (m_previewSprite)
-        PreviewLabel->setText(PreviewLabelText(*m_previewSprite));
+        PreviewLabel->setText(PreviewLabelText(*m_previewSprite, m_paletteName));
 }
 
 void TOpenPreviewPanel::PreviewTimerTimer()
@@ -255,7 +263,7 @@ void TOpenPreviewPanel::PrevGameTDClick()
 {
     if (m_previewUpdating || !m_previewSprite)
         return;
-    m_previewSprite->SetGame(GameFromInt(PressedGame()).value_or(TD));
+    m_previewSprite->Game = GameFromInt(PressedGame()).value_or(TD);
     ReloadPreviewPalette();
 }
 
@@ -264,7 +272,7 @@ void TOpenPreviewPanel::PreviewTypeBoxChange()
     if (m_previewUpdating || !m_previewSprite || PreviewTypeBox->currentIndex() < 0)
         return;
     if (const std::optional<TSpriteType> type = SpriteTypeFromInt(PreviewTypeBox->currentIndex()))
-        m_previewSprite->SetSpriteType(*type);
+        m_previewSprite->SpriteType = *type;
     ReloadPreviewPalette();
     if (PreviewTypeBox->hasFocus())
         PreviewTypeBox->clearFocus();
@@ -274,8 +282,8 @@ void TOpenPreviewPanel::ReloadPreviewPalette()
 {
     if (!m_previewSprite)
         return;
-    m_previewSprite->ChoosePalette(m_paletteDir);
-    m_previewSprite->InvalidateFrames();
+    // The renderer follows the new palette, game and type by itself.
+    m_paletteName = ChoosePalette(*m_previewSprite, m_paletteDir);
     UpdatePreviewLabel();
 }
 

@@ -4,6 +4,9 @@
 // sprite type box that change the palette it is drawn with.
 #pragma once
 
+#include "Render.h"
+#include "SHP.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
@@ -13,12 +16,9 @@
 #include <QToolButton>
 
 #include <array>
-#include <memory>
+#include <cstdint>
+#include <optional>
 #include <string>
-
-namespace korvane {
-class TSHP;
-} // namespace korvane
 
 namespace korvane::viewer {
 
@@ -48,9 +48,9 @@ private:
 
 // The panel left of the list: the 160 x 160 preview and, below it, the details
 // panel (hidden until a sprite file is selected) with the three-line label,
-// the four game buttons and the type box. Owns the preview sprite and the
-// 200 ms preview timer; the controls are the members, named as the dialog's
-// handlers know them.
+// the four game buttons and the type box. Owns the preview sprite, the
+// renderer that draws it and the 200 ms preview timer; the controls are the
+// members, named as the dialog's handlers know them.
 class TOpenPreviewPanel : public QWidget {
     Q_OBJECT
 public:
@@ -61,31 +61,36 @@ public:
     ~TOpenPreviewPanel() override;
 
     // --- state ----------------------------------------------------------------
-    TSHP *PreviewSprite() const { return m_previewSprite.get(); }
+    TSHP *PreviewSprite() { return m_previewSprite ? &*m_previewSprite : nullptr; }
+    const TSHP *PreviewSprite() const { return m_previewSprite ? &*m_previewSprite : nullptr; }
     int PreviewFrame() const { return m_previewFrame; }
     bool PreviewUpdating() const { return m_previewUpdating; }
     QTimer &PreviewTimer() { return m_previewTimer; }
     // Where the automatic palettes are read from (ends in "/").
     void SetPaletteDir(const std::string &folder) { m_paletteDir = folder; }
+    // The most pixel memory a load or a picture of the next previews may ask
+    // for (DefaultPixelMemoryLimit unless set); more is the file's error.
+    void SetPixelMemoryLimit(uint64_t bytes) { m_pixelLimit = bytes; }
     // The game buttons for TD, RA1, TS, RA2.
     const std::array<QToolButton *, 4> &PreviewGameButtons() const { return m_gameButtons; }
 
     // --- operations -------------------------------------------------------------
     // Preview of a selected sprite file: loads it fully into a new preview
-    // sprite, shadows transparent, its automatic palette unless it brought its
-    // own, presses its game and type, fills the label, shows the details panel
-    // and frame 0 and runs the timer when the sprite has frames. A file that
-    // can't be read (or that no reader accepts) releases the preview sprite,
-    // clears the picture, shows the details panel with the error in the label
-    // and the game and type controls disabled, and returns false with the
-    // error; PreviewUpdating is false again on every way out.
+    // sprite, drawn by a new renderer with shadows transparent, its automatic
+    // palette unless it brought its own, presses its game and type, fills the
+    // label, shows the details panel and frame 0 and runs the timer when the
+    // sprite has frames. A file that can't be read (or that no reader
+    // accepts) releases the preview sprite, clears the picture, shows the
+    // details panel with the error in the label and the game and type
+    // controls disabled, and returns false with the error; PreviewUpdating is
+    // false again on every way out.
     bool ShowSprite(const std::string &path, QString *error = nullptr);
     // No sprite file selected: timer stopped, picture cleared, details hidden.
     void ClearPreview();
     void ShowPreviewFrame();
     void UpdatePreviewLabel();
     // The label text: "WxH", frame count + " Frame(s)", palette name, one a line.
-    static QString PreviewLabelText(const TSHP &sprite);
+    static QString PreviewLabelText(const TSHP &sprite, const std::string &paletteName);
     void PreviewTimerTimer();
     void PrevGameTDClick();
     void PreviewTypeBoxChange();
@@ -113,7 +118,13 @@ public:
 private:
     void SetDetailsEnabled(bool enabled);
 
-    std::unique_ptr<TSHP> m_previewSprite;
+    std::optional<TSHP> m_previewSprite;
+    TRenderer m_previewRenderer;
+    // The palette file the automatic choice found for the preview sprite
+    // ("TS/unittem.pal"); empty when it found none or the file brought its
+    // own palette.
+    std::string m_paletteName;
+    uint64_t m_pixelLimit = DefaultPixelMemoryLimit;
     int m_previewFrame = 0;
     bool m_previewUpdating = false;
     std::array<QToolButton *, 4> m_gameButtons{};

@@ -4,6 +4,7 @@
 // rebuilt.
 #include "FormOpen.h"
 
+#include "Detect.h"
 #include "PNGHelpers.h"
 #include "SHP.h"
 

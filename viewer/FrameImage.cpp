@@ -3,6 +3,7 @@
 
 #include "Bitmap.h"
 #include "PNGHelpers.h"
+#include "Render.h"
 #include "SHP.h"
 
 #include <algorithm>
@@ -40,9 +41,9 @@ QImage ToQImage(const TBitmap8 &bitmap)
     return image;
 }
 
-QImage MakeFrameImage(TSHP &sprite, int f, bool shadowWanted)
+QImage MakeFrameImage(TRenderer &renderer, int f, bool shadowWanted)
 {
-    const std::optional<TPNGImage> png = MakeFramePNG(sprite, f, shadowWanted);
+    const std::optional<TPNGImage> png = MakeFramePNG(renderer, f, shadowWanted);
     return png ? ToQImage(*png) : QImage();
 }
 

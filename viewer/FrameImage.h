@@ -9,7 +9,7 @@ namespace korvane {
 struct TBitmap24;
 struct TBitmap8;
 struct TPNGImage;
-class TSHP;
+class TRenderer;
 } // namespace korvane
 
 namespace korvane::viewer {
@@ -25,10 +25,11 @@ QImage ToQImage(const TBitmap24 &bitmap);
 // An 8-bit bitmap as an 8-bit (indexed) image with its 256 colours, opaque.
 QImage ToQImage(const TBitmap8 &bitmap);
 
-// The picture of frame f of the sprite (MakeFramePNG): colours with the
-// frame's mask as alpha, over its shadow frame when shadowWanted. A null image
-// when the canvas has no area or the sprite has no frames.
-QImage MakeFrameImage(TSHP &sprite, int f, bool shadowWanted);
+// The picture of frame f of the renderer's sprite as the renderer draws it
+// (MakeFramePNG): colours with the frame's mask as alpha, over its shadow
+// frame when shadowWanted. A null image when the canvas has no area or the
+// sprite has no frames.
+QImage MakeFrameImage(TRenderer &renderer, int f, bool shadowWanted);
 
 // The 16 x 16 grey checker tile drawn behind sprites (MakeChecker16).
 const QImage &Checker16Image();

@@ -2,7 +2,6 @@
 #include "LoadWarnings.h"
 
 #include "Document.h"
-#include "SHP.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,7 +14,7 @@ TLoadWarningsLabel::TLoadWarningsLabel(TDocument &document, QWidget *parent) : Q
 {
     setTextFormat(Qt::RichText);
     setToolTip(QStringLiteral("Click for the list of problems the file has"));
-    connect(&document, &TDocument::spriteReplaced, this, [this](TSHP *sprite) { ShowWarnings(sprite); });
+    connect(&document, &TDocument::spriteReplaced, this, [this, &document] { ShowWarnings(document.File().Warnings); });
     connect(this, &QLabel::linkActivated, this, [this] { ExecList(); });
     hide();
 }
@@ -29,12 +28,11 @@ QString TLoadWarningsLabel::Caption(qsizetype problems)
     return QStringLiteral("%1 problems in this file").arg(problems);
 }
 
-void TLoadWarningsLabel::ShowWarnings(const TSHP *sprite)
+void TLoadWarningsLabel::ShowWarnings(const std::vector<TLoadWarning> &warnings)
 {
     m_lines.clear();
-    if (sprite)
-        for (const TLoadWarning &w : sprite->Warnings())
-            m_lines << QString::fromStdString(FormatWarning(w));
+    for (const TLoadWarning &w : warnings)
+        m_lines << QString::fromStdString(FormatWarning(w));
     const QString caption = Caption(m_lines.size());
     setText(caption.isEmpty() ? QString() : QStringLiteral("<a href=\"problems\">%1</a>").arg(caption.toHtmlEscaped()));
     setVisible(!caption.isEmpty());

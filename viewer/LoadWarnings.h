@@ -3,12 +3,12 @@
 // a load that found problems, nothing otherwise; a click lists them.
 #pragma once
 
+#include "SHP.h"
+
 #include <QLabel>
 #include <QStringList>
 
-namespace korvane {
-class TSHP;
-}
+#include <vector>
 
 namespace korvane::viewer {
 
@@ -17,7 +17,8 @@ class TDocument;
 class TLoadWarningsLabel : public QLabel {
     Q_OBJECT
 public:
-    // Follows the document's sprite: updated whenever it is replaced.
+    // Follows the document: updated with the warnings of its file record
+    // whenever the sprite is replaced.
     TLoadWarningsLabel(TDocument &document, QWidget *parent);
 
     // The problems of the sprite shown, one line each (FormatWarning).
@@ -25,8 +26,8 @@ public:
     // The status text: "" when there are none.
     static QString Caption(qsizetype problems);
 
-    // Takes the problems of sprite (null: none).
-    void ShowWarnings(const TSHP *sprite);
+    // Takes the problems a load found.
+    void ShowWarnings(const std::vector<TLoadWarning> &warnings);
     // The list in a dialog (QDialog::exec).
     virtual void ExecList();
 

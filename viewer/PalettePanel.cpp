@@ -42,8 +42,9 @@ void DrawSquare(QPainter &painter, QPoint origin, const QColor &colour)
 
 } // namespace
 
-TPalettePanel::TPalettePanel(TDocument &document, TLeftPanel &panel, QObject *parent)
-    : QObject(parent), m_document(document), m_panel(panel), m_overlayToggle(document.Display().PaletteOverlay)
+TPalettePanel::TPalettePanel(TDocument &document, TRenderer &renderer, TLeftPanel &panel, QObject *parent)
+    : QObject(parent), m_document(document), m_renderer(renderer), m_panel(panel),
+      m_overlayToggle(document.Display().PaletteOverlay)
 {
     connect(&document, &TDocument::spriteReplaced, this, &TPalettePanel::SpriteReplaced);
     connect(&document, &TDocument::frameChanged, this, &TPalettePanel::FrameChanged);
@@ -129,11 +130,11 @@ QImage TPalettePanel::OverlayImage(const TPalette &palette, const std::array<uin
 
 TPalette TPalettePanel::CurrentRenderPalette() const
 {
-    TSHP *sprite = m_document.Sprite();
+    const TSHP *sprite = m_document.Sprite();
     if (!sprite || sprite->FrameCount() == 0)
         return GreyRamp();
     TPalette palette;
-    sprite->BuildRenderPalette(m_document.Frame(), palette);
+    m_renderer.BuildRenderPalette(m_document.Frame(), palette);
     return palette;
 }
 
@@ -146,7 +147,7 @@ void TPalettePanel::DrawPaletteImage()
 
 void TPalettePanel::DrawPaletteOverlay()
 {
-    TSHP *sprite = m_document.Sprite();
+    const TSHP *sprite = m_document.Sprite();
     if (!sprite)
         return; // nothing is selected before the first sprite
     const TPalette palette = CurrentRenderPalette();
@@ -261,7 +262,7 @@ void TPalettePanel::OverlayMouseDown(Qt::MouseButton button, const QPoint &pos)
 
 void TPalettePanel::SpriteImageMouseDown(Qt::MouseButton button, const QPoint &pos)
 {
-    TSHP *sprite = m_document.Sprite();
+    const TSHP *sprite = m_document.Sprite();
     if (!sprite || sprite->FrameCount() == 0 || pos.x() < 0 || pos.y() < 0)
         return;
     const int factor = TDocument::ZoomFactor(m_document.ZoomLevel());

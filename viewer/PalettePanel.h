@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Document.h"
+#include "Render.h"
 #include "SHP.h"
 
 #include <QImage>
@@ -25,9 +26,11 @@ class TLeftPanel;
 // down the columns. The grid and the overlay are 192 x 192.
 //
 // The panel draws into the left panel's PaletteImg, PaletteOverlay,
-// LeftColPanel and RightColPanel. It observes a TDocument for the sprite, the
-// frame, the zoom and the "Palette Overlay" toggle and never needs the main
-// window:
+// LeftColPanel and RightColPanel, with the render palettes of the renderer it
+// is given, which its owner keeps drawing the document's sprite (a handler of
+// spriteReplaced connected before the panel is made). It observes a TDocument
+// for the sprite, the frame, the zoom and the "Palette Overlay" toggle and
+// never needs the main window:
 //  - spriteReplaced: the selection goes back to 32 and 0, everything is drawn;
 //  - frameChanged: onto or off a frame with its own palette (frame 3 of the
 //    iso building types) the grid and the swatches are drawn, otherwise the
@@ -53,7 +56,7 @@ public:
     static constexpr int LoadPrimaryIndex = 32;
     static constexpr int LoadSecondaryIndex = 0;
 
-    TPalettePanel(TDocument &document, TLeftPanel &panel, QObject *parent = nullptr);
+    TPalettePanel(TDocument &document, TRenderer &renderer, TLeftPanel &panel, QObject *parent = nullptr);
 
     // --- geometry and drawing, without a window ---------------------------
     // Top-left corner of cell index (0 to 255).
@@ -133,6 +136,7 @@ private:
     void ColoursChanged();
 
     TDocument &m_document;
+    TRenderer &m_renderer;
     TLeftPanel &m_panel;
     bool m_overlayToggle = false; // the "Palette Overlay" toggle last seen
     int m_overlayMode = omUsedSingleFrame;

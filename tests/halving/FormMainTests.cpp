@@ -4,6 +4,7 @@
 // replaced through the window's seams.
 #include "FormMain.h"
 #include "HalvingFixtures.h"
+#include "Load.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -293,9 +294,8 @@ private slots:
         QVERIFY(form.Shown[0].CursorRestored);
         QVERIFY(!QApplication::overrideCursor());
 
-        TSHP source, result;
-        source.LoadFromFile(dir.File("tank.shp"));
-        result.LoadFromFile(dir.File("tank_HALFED.shp"));
+        const TSHP source = LoadFromFile(dir.File("tank.shp")).Sprite;
+        const TSHP result = LoadFromFile(dir.File("tank_HALFED.shp")).Sprite;
         QCOMPARE(QString::fromStdString(KeptFramesMismatch(result, source, {0, 2, 4, 6, 8})), QString());
         // The window keeps its state, so the same file can be halved again.
         QCOMPARE(form.FilenameEdit->text(), Q(dir.File("tank.shp")));
@@ -320,9 +320,8 @@ private slots:
         QCOMPARE(flags.size(), size_t(6));
         for (size_t i = 0; i < flags.size(); ++i)
             QCOMPARE(bool(flags[i] & 2), i < 3); // the normal frames 0, 2, 4
-        TSHP source, result;
-        source.LoadFromFile(dir.File("TANK.SHP"));
-        result.LoadFromFile(dir.File("TANK_HALFED.shp"));
+        const TSHP source = LoadFromFile(dir.File("TANK.SHP")).Sprite;
+        const TSHP result = LoadFromFile(dir.File("TANK_HALFED.shp")).Sprite;
         QCOMPARE(QString::fromStdString(KeptFramesMismatch(result, source, {0, 2, 4, 5, 7, 9})), QString());
         QVERIFY(form.HasShadowsCheck->isChecked());
         QCOMPARE(form.CompressionIndex(), 1);
@@ -338,10 +337,10 @@ private slots:
         TTestForm form;
         form.FilenameEdit->setText(Q(dir.File("inf.shp")));
         QVERIFY(form.Halve().Succeeded);
-        TSHP source, result;
-        source.LoadFromFile(dir.File("inf.shp"));
-        result.LoadFromFile(dir.File("inf_HALFED.shp"));
-        QCOMPARE(result.FileFormat, ffTS);
+        const TSHP source = LoadFromFile(dir.File("inf.shp")).Sprite;
+        const TLoadResult halved = LoadFromFile(dir.File("inf_HALFED.shp"));
+        QCOMPARE(halved.Format, ffTS);
+        const TSHP &result = halved.Sprite;
         QCOMPARE(QString::fromStdString(KeptFramesMismatch(result, source, {0, 2})), QString());
     }
 

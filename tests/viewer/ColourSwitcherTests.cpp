@@ -77,21 +77,27 @@ QColor Colour(const TRGB &c)
     return QColor(c.R, c.G, c.B);
 }
 
+// The sprite in a document, the renderer of the caller's view of it, and
+// the dialog over both.
 struct TSwitcherFixture {
     TTempDir Folder;
-    std::unique_ptr<TSHP> Sprite;
+    TDocument Document;
+    TRenderer View;
     std::unique_ptr<TFrmColourSwitcher> Dialog;
 
     explicit TSwitcherFixture(int frames = 8, TSpriteType type = stUnit,
                               std::vector<uint8_t> bank = BankFile(Schemes()))
     {
         WriteBytes(Folder.File("default.bcs"), bank);
-        Sprite = MakeSprite(6, 5, frames, TS, type);
+        TSHP sprite = MakeSprite(6, 5, frames, TS, type);
         const TPalette palette = RampPalette();
-        Sprite->SetPalette(reinterpret_cast<const uint8_t *>(palette.data()));
+        sprite.SetPalette(reinterpret_cast<const uint8_t *>(palette.data()));
+        Document.ReplaceSprite(std::move(sprite));
+        View.SetSprite(Document.Sprite());
         Dialog = std::make_unique<TFrmColourSwitcher>(Folder.Path());
-        Dialog->SetSprite(Sprite.get());
+        Dialog->SetSprite(Document.Sprite(), &View);
     }
+    TSHP &Sprite() { return *Document.Sprite(); }
     std::vector<int> Listed() const
     {
         std::vector<int> listed;
@@ -376,11 +382,12 @@ void ColourSwitcherTests::SpeedMenu()
 void ColourSwitcherTests::CancelAfterBrowsingLeavesSpriteIdentical()
 {
     TSwitcherFixture f(4, stUnit);
-    TSHP &sprite = *f.Sprite;
-    sprite.SetRemapColour(0x3366CC);
-    sprite.SetRemapEnabled(true);
-    sprite.Saved = true;
-    sprite.FileName = "units/tank.shp";
+    TSHP &sprite = f.Sprite();
+    f.View.SetRemapColour(0x3366CC);
+    f.View.SetRemapEnabled(true);
+    f.Document.File().Saved = true;
+    f.Document.File().FileName = "units/tank.shp";
+    const TSHP before = sprite;
     const TPalette palette = sprite.Palette;
     const auto pixels = PixelsOf(sprite);
 
@@ -394,37 +401,41 @@ void ColourSwitcherTests::CancelAfterBrowsingLeavesSpriteIdentical()
         f.Dialog->CategoryCombo->setCurrentIndex(1);
         f.Dialog->CancelButton->click();
     });
-    QVERIFY(!RunColourSwitcher(*f.Dialog, sprite));
+    QVERIFY(!RunColourSwitcher(*f.Dialog, f.Document, f.View));
 
     QVERIFY(!f.Dialog->Accepted());
     QVERIFY(f.Dialog->CachedThumbnail(0).has_value());
     QVERIFY(sprite.Palette == palette);
-    QVERIFY(sprite.RemapEnabled);
-    QCOMPARE(RGBToColour(sprite.RemapColour), 0x3366CCu);
+    QVERIFY(f.View.RemapEnabled());
+    QCOMPARE(RGBToColour(f.View.RemapColour()), 0x3366CCu);
+    QVERIFY(!f.View.PaletteOverride());
     QVERIFY(PixelsOf(sprite) == pixels);
-    QVERIFY(sprite.Saved);
-    QCOMPARE(sprite.FileName, std::string("units/tank.shp"));
+    QVERIFY(sprite == before);
+    QVERIFY(f.Document.File().Saved);
+    QCOMPARE(f.Document.File().FileName, std::string("units/tank.shp"));
     QVERIFY(!f.Dialog->AnimateTimer->isActive());
 }
 
 void ColourSwitcherTests::OkRecoloursEveryFrame()
 {
     TSwitcherFixture f(4, stUnit); // frames of indices 1 to 4, pixel 0 of each 0
-    f.Sprite->Saved = true;
-    const TPalette palette = f.Sprite->Palette;
-    const auto before = PixelsOf(*f.Sprite);
+    f.Document.File().Saved = true;
+    const TPalette palette = f.Sprite().Palette;
+    const auto before = PixelsOf(f.Sprite());
+    for (int frame = 0; frame < 4; ++frame)
+        f.View.RenderFrame(frame); // the view's pictures, made before the change
     QTimer::singleShot(0, f.Dialog.get(), [&] {
         f.Dialog->SelectScheme(5); // 0 -> 7
         f.Dialog->OkButton->click();
     });
-    QVERIFY(RunColourSwitcher(*f.Dialog, *f.Sprite));
+    QVERIFY(RunColourSwitcher(*f.Dialog, f.Document, f.View));
     QVERIFY(f.Dialog->Accepted());
     QCOMPARE(f.Dialog->ChosenScheme(), Schemes()[5]);
-    QVERIFY(!f.Sprite->Saved);
-    QVERIFY(f.Sprite->Palette == palette);
+    QVERIFY(!f.Document.File().Saved);
+    QVERIFY(f.Sprite().Palette == palette);
     for (int frame = 0; frame < 4; ++frame) {
-        const TSHPFrame &fr = f.Sprite->GetFrame(frame);
-        QVERIFY(fr.Dirty);
+        const TSHPFrame &fr = f.Sprite().GetFrame(frame);
+        QVERIFY(!f.View.IsCached(frame));
         std::vector<uint8_t> expected = before[static_cast<size_t>(frame)];
         for (uint8_t &p : expected)
             p = Schemes()[5].Data[p];
@@ -444,10 +455,10 @@ void ColourSwitcherTests::SecondShowingListsAgainstRecolouredSprite()
         f.Dialog->SelectScheme(0);
         f.Dialog->OkButtonClick();
     });
-    QVERIFY(RunColourSwitcher(*f.Dialog, *f.Sprite));
-    QCOMPARE(f.Sprite->UsedColours(-1)[1], uint8_t(0));
+    QVERIFY(RunColourSwitcher(*f.Dialog, f.Document, f.View));
+    QCOMPARE(f.Sprite().UsedColours(-1)[1], uint8_t(0));
 
-    f.Dialog->SetSprite(f.Sprite.get());
+    f.Dialog->SetSprite(f.Document.Sprite(), &f.View);
     f.Dialog->FormShow();
     QCOMPARE(f.Listed(), (std::vector<int>{1, 5}));
     QCOMPARE(f.Dialog->SelectedScheme(), 1);
@@ -494,9 +505,9 @@ void ColourSwitcherTests::MainWindowOkRecoloursAndMarksUnsaved()
     TDataFixture data;
     data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile(Schemes()));
     TSwitchWindow window(data.Folders());
-    auto sprite = MakeSprite(6, 5, 3, TS, stAnimation);
-    sprite->Saved = true;
-    window.SetCurrentSprite(std::move(sprite));
+    TSpriteFile saved;
+    saved.Saved = true;
+    window.SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
     const TPalette palette = window.CurrentSprite()->Palette;
     const QString title = window.windowTitle();
     QVERIFY(!title.contains(QLatin1Char('*')));
@@ -508,7 +519,7 @@ void ColourSwitcherTests::MainWindowOkRecoloursAndMarksUnsaved()
     QCOMPARE(window.Shown, 1);
     QVERIFY(window.Errors.isEmpty());
     const TSHP &recoloured = *window.CurrentSprite();
-    QVERIFY(!recoloured.Saved);
+    QVERIFY(!window.Document().File().Saved);
     QVERIFY(recoloured.Palette == palette);
     QCOMPARE(recoloured.GetFrame(1).Pixels[7], uint8_t(5));
     QCOMPARE(recoloured.GetFrame(0).Pixels[7], uint8_t(1));
@@ -521,9 +532,9 @@ void ColourSwitcherTests::MainWindowCancelChangesNothing()
     TDataFixture data;
     data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile(Schemes()));
     TSwitchWindow window(data.Folders());
-    auto sprite = MakeSprite(6, 5, 3, TS, stAnimation);
-    sprite->Saved = true;
-    window.SetCurrentSprite(std::move(sprite));
+    TSpriteFile saved;
+    saved.Saved = true;
+    window.SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
     const auto pixels = PixelsOf(*window.CurrentSprite());
     const TPalette palette = window.CurrentSprite()->Palette;
     const QString title = window.windowTitle();
@@ -536,7 +547,7 @@ void ColourSwitcherTests::MainWindowCancelChangesNothing()
     QCOMPARE(window.Shown, 1);
     QVERIFY(PixelsOf(*window.CurrentSprite()) == pixels);
     QVERIFY(window.CurrentSprite()->Palette == palette);
-    QVERIFY(window.CurrentSprite()->Saved);
+    QVERIFY(window.Document().File().Saved);
     QCOMPARE(window.windowTitle(), title);
 }
 

@@ -2,6 +2,7 @@
 // The main window's Debug menu: the folder reports and the test sprites.
 #include "Errors.h"
 #include "LeftPanel.h"
+#include "Load.h"
 #include "MainActions.h"
 #include "TestSprites.h"
 #include "ViewerTestSupport.h"
@@ -20,12 +21,12 @@ QByteArray FileText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Frames whose render caches are filled.
-int RenderedFrames(const TSHP &sprite)
+// Frames of the window's sprite whose pictures its renderer holds.
+int RenderedFrames(const TFrmMain &window)
 {
     int rendered = 0;
-    for (const TSHPFrame &frame : sprite.Frames)
-        rendered += !frame.RGBCache.empty() || !frame.AlphaCache.empty();
+    for (int f = 0; f < window.CurrentSprite()->FrameCount(); ++f)
+        rendered += window.Renderer().IsCached(f) ? 1 : 0;
     return rendered;
 }
 
@@ -66,12 +67,9 @@ private slots:
     void ALoadErrorIsShownAndNothingIsWritten()
     {
         TDataFixture data;
-        data.AddFile(QStringLiteral("SHPs/tank.shp"), MakeSpriteFile(4, 2, 2));
+        data.AddFile(QStringLiteral("SHPs/tank.shp"), HugeSpriteFile());
         TTestWindow window(data.Folders());
-        const uint64_t limit = PixelMemoryLimit();
-        SetPixelMemoryLimit(4);
         window.Actions().DebugSHPsFolder->trigger();
-        SetPixelMemoryLimit(limit);
         QCOMPARE(window.Messages, QStringList());
         QCOMPARE(window.Errors.size(), 1);
         QVERIFY(!QFile::exists(data.Path(QStringLiteral("SHPs_debug.txt"))));
@@ -113,13 +111,12 @@ private slots:
         window.PathToSave = data.Path(QStringLiteral("chart.shp"));
         window.Actions().SaveAs->trigger();
         QCOMPARE(window.Errors, QStringList());
-        TSHP back;
-        back.LoadFromFile(ToLibraryPath(window.PathToSave));
+        const TSHP back = LoadFromFile(ToLibraryPath(window.PathToSave)).Sprite;
         QCOMPARE(back.FrameCount(), PaletteTestFrames);
-        QCOMPARE(back.GetFrame(0).Pixels, window.CurrentSprite()->GetFrame(0).Pixels);
+        QCOMPARE(back.CanvasPixels(0), window.CurrentSprite()->CanvasPixels(0));
         // The shadow half stays empty.
-        const TSHPFrame &shadow = back.GetFrame(PaletteTestFrames / 2);
-        QVERIFY(std::all_of(shadow.Pixels.begin(), shadow.Pixels.end(), [](uint8_t p) { return p == 0; }));
+        const std::vector<uint8_t> shadow = back.CanvasPixels(PaletteTestFrames / 2);
+        QVERIFY(std::all_of(shadow.begin(), shadow.end(), [](uint8_t p) { return p == 0; }));
     }
 
     void HighFrameTestKeepsOneRenderedFrame()
@@ -130,13 +127,13 @@ private slots:
         QCOMPARE(window.Errors, QStringList());
         const TSHP &sprite = *window.CurrentSprite();
         QCOMPARE(sprite.FrameCount(), HighFrameTestFrames);
-        QCOMPARE(RenderedFrames(sprite), 1);
+        QCOMPARE(RenderedFrames(window), 1);
         for (int frame : {1, 2, 32766, 32767, 65533, 0}) {
             window.ShowFrame(frame);
-            QCOMPARE(RenderedFrames(sprite), 1);
+            QCOMPARE(RenderedFrames(window), 1);
         }
         window.Actions().NextFrame->trigger();
-        QCOMPARE(RenderedFrames(sprite), 1);
+        QCOMPARE(RenderedFrames(window), 1);
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 };

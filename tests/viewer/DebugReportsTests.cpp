@@ -98,17 +98,14 @@ private slots:
     void ALoadErrorWritesNoReport()
     {
         TDataFixture data;
-        data.AddFile(QStringLiteral("SHPs/a.shp"), TSFile(2));
+        data.AddFile(QStringLiteral("SHPs/a.shp"), HugeSpriteFile());
         data.AddFile(QStringLiteral("SHPs_debug.txt"), {'o', 'l', 'd'});
-        const uint64_t limit = PixelMemoryLimit();
-        SetPixelMemoryLimit(8);
         bool failed = false;
         try {
             RunDebugFolderReport(data.Folders(), TReportFrames::All);
         } catch (const EMemoryLimit &) {
             failed = true;
         }
-        SetPixelMemoryLimit(limit);
         QVERIFY(failed);
         QCOMPARE(FileText(data.Path(QStringLiteral("SHPs_debug.txt"))), QByteArray("old"));
     }

@@ -20,10 +20,10 @@ QAction *SideColourItem(TFrmMain &window, const QString &caption)
     return nullptr;
 }
 
-TPalette RenderPalette(TSHP &sprite, int frame = 0)
+TPalette RenderPalette(TRenderer &renderer, int frame = 0)
 {
     TPalette palette;
-    sprite.BuildRenderPalette(frame, palette);
+    renderer.BuildRenderPalette(frame, palette);
     return palette;
 }
 
@@ -44,10 +44,10 @@ QColor Shown(TFrmMain &window, int x, int y)
 }
 
 // A sprite of one frame whose pixel x of row 0 is index x (x < width).
-std::unique_ptr<TSHP> IndexRowSprite(const std::vector<uint8_t> &indices, TGame game, TSpriteType type)
+TSHP IndexRowSprite(const std::vector<uint8_t> &indices, TGame game, TSpriteType type)
 {
-    auto sprite = MakeSprite(static_cast<int>(indices.size()), 1, 1, game, type);
-    std::copy(indices.begin(), indices.end(), sprite->GetFrame(0).Pixels.begin());
+    TSHP sprite = MakeSprite(static_cast<int>(indices.size()), 1, 1, game, type);
+    std::copy(indices.begin(), indices.end(), sprite.GetFrame(0).Pixels.begin());
     return sprite;
 }
 
@@ -98,7 +98,7 @@ void DisplayOptionsTests::GoldOnTSUnitAndNone()
     QCOMPARE(TLeftPanel::SwatchColour(swatch), ButtonColour(swatch));
 
     SideColourItem(window, QStringLiteral("Gold"))->trigger();
-    TPalette drawn = RenderPalette(sprite);
+    TPalette drawn = RenderPalette(window.Renderer());
     QCOMPARE(drawn[16], RGBTriple(245, 214, 120));
     QCOMPARE(drawn[31], RGBTriple(28, 25, 14));
     QCOMPARE(TLeftPanel::SwatchColour(swatch), QColor(245, 214, 120));
@@ -111,9 +111,9 @@ void DisplayOptionsTests::GoldOnTSUnitAndNone()
     QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().LeftColPanel), QColor(245, 214, 120));
 
     SideColourItem(window, QStringLiteral("None"))->trigger();
-    QVERIFY(!sprite.RemapEnabled);
-    QCOMPARE(sprite.RemapColour, RGBTriple(245, 214, 120)); // kept for "Custom"
-    drawn = RenderPalette(sprite);
+    QVERIFY(!window.Renderer().RemapEnabled());
+    QCOMPARE(window.Renderer().RemapColour(), RGBTriple(245, 214, 120)); // kept for "Custom"
+    drawn = RenderPalette(window.Renderer());
     for (size_t i = 16; i <= 31; ++i)
         QCOMPARE(drawn[i], own[i]);
     QCOMPARE(TLeftPanel::SwatchColour(swatch), ButtonColour(swatch));
@@ -142,19 +142,18 @@ void DisplayOptionsTests::CustomColour()
     TDataFixture data;
     TTestWindow window(data.Folders());
     window.SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
-    TSHP &sprite = *window.CurrentSprite();
     QAction *custom = SideColourItem(window, QStringLiteral("Custom"));
 
-    // Cancelled: nothing changes; the dialog started from the sprite's colour.
+    // Cancelled: nothing changes; the dialog started from the renderer's colour.
     window.ColourToChoose.reset();
     custom->trigger();
     QCOMPARE(window.ColourDialogStarts, QList<uint32_t>({0xFF0000u}));
-    QVERIFY(!sprite.RemapEnabled);
+    QVERIFY(!window.Renderer().RemapEnabled());
 
     window.ColourToChoose = 0x123456u;
     custom->trigger();
-    QVERIFY(sprite.RemapEnabled);
-    QCOMPARE(sprite.RemapColour, RGBTriple(0x12, 0x34, 0x56));
+    QVERIFY(window.Renderer().RemapEnabled());
+    QCOMPARE(window.Renderer().RemapColour(), RGBTriple(0x12, 0x34, 0x56));
     QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel), QColor(0x12, 0x34, 0x56));
     QCOMPARE(Shown(window, 0, 0), QColor(0x12, 0x34, 0x56));
 
@@ -170,7 +169,6 @@ void DisplayOptionsTests::CustomWithSameColourChangesNothing()
     TDataFixture data;
     TTestWindow window(data.Folders());
     window.SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
-    TSHP &sprite = *window.CurrentSprite();
     const auto picture = [&] { return window.ViewArea().SHPImage()->Image().cacheKey(); };
     QAction *custom = SideColourItem(window, QStringLiteral("Custom"));
 
@@ -180,13 +178,13 @@ void DisplayOptionsTests::CustomWithSameColourChangesNothing()
     window.ColourToChoose = 0x0C38E9u; // Blue: 12, 56, 233
     custom->trigger();
     QCOMPARE(picture(), before);
-    QVERIFY(sprite.RemapEnabled);
+    QVERIFY(window.Renderer().RemapEnabled());
 
     // Off, with the same colour: it stays off.
     SideColourItem(window, QStringLiteral("None"))->trigger();
     const qint64 off = picture();
     custom->trigger();
-    QVERIFY(!sprite.RemapEnabled);
+    QVERIFY(!window.Renderer().RemapEnabled());
     QCOMPARE(picture(), off);
     QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel), ButtonColour(window.LeftPanel().SideColPanel));
 }
@@ -195,8 +193,8 @@ void DisplayOptionsTests::SideColourRedrawsWhilePlaying()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    auto sprite = MakeSprite(2, 1, 2, TS, stAnimation);
-    for (TSHPFrame &frame : sprite->Frames)
+    TSHP sprite = MakeSprite(2, 1, 2, TS, stAnimation);
+    for (TSHPFrame &frame : sprite.Frames)
         std::fill(frame.Pixels.begin(), frame.Pixels.end(), uint8_t(16));
     window.SetCurrentSprite(std::move(sprite));
     window.SetAnimationInterval(100000); // ticks only when the test calls them
@@ -204,7 +202,7 @@ void DisplayOptionsTests::SideColourRedrawsWhilePlaying()
     SideColourItem(window, QStringLiteral("Green"))->trigger();
     QCOMPARE(Shown(window, 0, 0), QColor(0, 200, 0));
     window.LeftPanel().AmbientBar->setValue(10);
-    QCOMPARE(window.CurrentSprite()->Ambient, int16_t(10));
+    QCOMPARE(window.Renderer().Ambient(), int16_t(10));
     QVERIFY(Shown(window, 0, 0) != QColor(0, 200, 0));
     window.Actions().Stop->trigger();
 }
@@ -216,7 +214,7 @@ void DisplayOptionsTests::LoadSwitchesSideColourOff()
     window.SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
     SideColourItem(window, QStringLiteral("Pink"))->trigger();
     window.SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
-    QVERIFY(!window.CurrentSprite()->RemapEnabled);
+    QVERIFY(!window.Renderer().RemapEnabled());
     QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel), ButtonColour(window.LeftPanel().SideColPanel));
 }
 
@@ -241,20 +239,19 @@ void DisplayOptionsTests::LuminosityThenReset()
     data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
     TTestWindow window(data.Folders());
     window.SetCurrentSprite(IndexRowSprite({1, 100, 240, 254, 255}, TS, stUnit));
-    TSHP &sprite = *window.CurrentSprite();
     TLeftPanel &panel = window.LeftPanel();
     QCOMPARE(panel.AmbientBar->minimum(), -50);
     QCOMPARE(panel.AmbientBar->maximum(), 50);
     QCOMPARE(panel.AmbientResetButton->toolTip(), QStringLiteral("Reset"));
     const QImage grid = panel.PaletteImg->Image();
     const QImage picture = window.ViewArea().SHPImage()->Image();
-    const TPalette before = RenderPalette(sprite);
+    const TPalette before = RenderPalette(window.Renderer());
     window.PalettePanel().SetSelectedIndex(0, 100);
     const QColor swatch = TLeftPanel::SwatchColour(panel.LeftColPanel);
 
     panel.AmbientBar->setValue(50);
-    QCOMPARE(sprite.Ambient, int16_t(50));
-    const TPalette lighter = RenderPalette(sprite);
+    QCOMPARE(window.Renderer().Ambient(), int16_t(50));
+    const TPalette lighter = RenderPalette(window.Renderer());
     QVERIFY(lighter[100] != before[100]);
     for (size_t i = 240; i <= 254; ++i)
         QCOMPARE(lighter[i], before[i]);
@@ -265,7 +262,7 @@ void DisplayOptionsTests::LuminosityThenReset()
 
     panel.AmbientResetButton->click();
     QCOMPARE(panel.AmbientBar->value(), 0);
-    QCOMPARE(sprite.Ambient, int16_t(0));
+    QCOMPARE(window.Renderer().Ambient(), int16_t(0));
     QCOMPARE(panel.PaletteImg->Image(), grid);
     QCOMPARE(window.ViewArea().SHPImage()->Image(), picture);
     QCOMPARE(TLeftPanel::SwatchColour(panel.LeftColPanel), swatch);
@@ -279,8 +276,8 @@ void DisplayOptionsTests::LuminosityBeforeLoad()
     window.LeftPanel().AmbientBar->setValue(-20);
     window.SetCurrentSprite(IndexRowSprite({100}, TS, stUnit));
     TSHP &sprite = *window.CurrentSprite();
-    QCOMPARE(sprite.Ambient, int16_t(-20));
-    const TRGB drawn = RenderPalette(sprite)[100];
+    QCOMPARE(window.Renderer().Ambient(), int16_t(-20));
+    const TRGB drawn = RenderPalette(window.Renderer())[100];
     QCOMPARE(Shown(window, 0, 0), QColor(drawn.R, drawn.G, drawn.B));
     QVERIFY(drawn != sprite.Palette[100]);
 }
@@ -295,7 +292,7 @@ void DisplayOptionsTests::TransparentShadowsOnTDUnit()
     QCOMPARE(Shown(window, 0, 0), QColor(four.R, four.G, four.B));
 
     window.Actions().TransparentShadows->trigger(); // down
-    QVERIFY(sprite.TransparentShadows);
+    QVERIFY(window.Renderer().TransparentShadows());
     const QColor shadow = Shown(window, 0, 0);
     QCOMPARE(shadow.alpha(), 127);
     QCOMPARE(QColor(shadow.red(), shadow.green(), shadow.blue()), QColor(0, 0, 0));
@@ -308,13 +305,13 @@ void DisplayOptionsTests::TransparentShadowsOnTDUnit()
     window.Actions().DrawShadows->trigger();
 
     window.Actions().TransparentShadows->trigger(); // up
-    QVERIFY(!sprite.TransparentShadows);
+    QVERIFY(!window.Renderer().TransparentShadows());
     QCOMPARE(Shown(window, 0, 0), QColor(four.R, four.G, four.B));
 
     // The toggle carries over to the next sprite.
     window.Actions().TransparentShadows->trigger();
     window.SetCurrentSprite(IndexRowSprite({4}, TD, stUnit));
-    QVERIFY(window.CurrentSprite()->TransparentShadows);
+    QVERIFY(window.Renderer().TransparentShadows());
     QCOMPARE(Shown(window, 0, 0).alpha(), 127);
 }
 
@@ -322,8 +319,8 @@ void DisplayOptionsTests::ShadowTogglesWaitForTickWhilePlaying()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    auto sprite = MakeSprite(2, 1, 4, TD, stUnit);
-    for (TSHPFrame &frame : sprite->Frames)
+    TSHP sprite = MakeSprite(2, 1, 4, TD, stUnit);
+    for (TSHPFrame &frame : sprite.Frames)
         std::fill(frame.Pixels.begin(), frame.Pixels.end(), uint8_t(4));
     window.SetCurrentSprite(std::move(sprite));
     window.SetAnimationInterval(100000);

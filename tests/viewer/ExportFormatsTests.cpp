@@ -74,11 +74,11 @@ void ExportFormatsTests::AnimatedGIFPlaysTheWindowsFramesAtItsSpeed()
     QCOMPARE(window.Presets, QStringList{QStringLiteral("tank")});
 
     const TDecodedAnimation gif = DecodeGIF(ReadBytes(ToLibraryPath(window.AnimationPath)));
-    TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.CurrentSprite();
     QCOMPARE(int(gif.Frames.size()), sprite.FrameCount());
     for (int f = 0; f < sprite.FrameCount(); ++f) {
         QCOMPARE(gif.Frames[size_t(f)].DelayNumerator, 10);
-        const TPNGImage shown = *MakeFramePNG(sprite, f, false);
+        const TPNGImage shown = *MakeFramePNG(window.Renderer(), f, false);
         for (int y = 0; y < shown.Height; ++y)
             for (int x = 0; x < shown.Width; ++x) {
                 const TRGBA want = At(shown, x, y), got = At(gif.Frames[size_t(f)].Image, x, y);
@@ -94,7 +94,7 @@ void ExportFormatsTests::PNGFramesWriteTheFramesAsShownOrAsPalettePictures()
     TDataFixture data;
     TExportWindow window(data.Folders());
     QVERIFY(window.OpenFile(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 3))));
-    TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.CurrentSprite();
 
     window.FramesTarget = TFrmMain::TFramesTarget{data.Path(QStringLiteral("shown.png")), false};
     window.ExportPNGFramesAction()->trigger();
@@ -105,10 +105,10 @@ void ExportFormatsTests::PNGFramesWriteTheFramesAsShownOrAsPalettePictures()
     for (int f = 0; f < 3; ++f) {
         const QString number = QStringLiteral("_%1.png").arg(f, 5, 10, QLatin1Char('0'));
         const TPNGImage shown = LoadPNGFile(ToLibraryPath(data.Path(QStringLiteral("shown") + number)));
-        QVERIFY(shown.Pixels == MakeFramePNG(sprite, f, false)->Pixels);
+        QVERIFY(shown.Pixels == MakeFramePNG(window.Renderer(), f, false)->Pixels);
         TBitmap8 indexed;
         QVERIFY(ReadIndexedPNG(ReadBytes(ToLibraryPath(data.Path(QStringLiteral("indexed") + number))), indexed));
-        QVERIFY(indexed.Data == sprite.GetFrame(f).Pixels);
+        QVERIFY(indexed.Data == sprite.CanvasPixels(f));
     }
     QVERIFY(!QFileInfo::exists(data.Path(QStringLiteral("shown_00003.png"))));
 }
@@ -117,8 +117,8 @@ void ExportFormatsTests::ASpriteWithoutAreaIsRefusedBeforeTheQuestion()
 {
     TDataFixture data;
     TExportWindow window(data.Folders());
-    auto flat = std::make_unique<TSHP>();
-    flat->AddFrames(2, 7, 0);
+    TSHP flat;
+    flat.AddFrames(2, 7, 0);
     window.SetCurrentSprite(std::move(flat));
     window.AnimationPath = data.Path(QStringLiteral("flat.gif"));
     window.ExportAnimatedGIFAction()->trigger();

@@ -160,15 +160,16 @@ void FrameDisplayTests::KeepsOneRenderedFrame()
     window.Actions().DrawShadows->setChecked(true);
     window.ShowFrame(1);
     const TSHP &sprite = *window.CurrentSprite();
-    QVERIFY(!sprite.GetFrame(1).RGBCache.empty());
-    QVERIFY(!sprite.GetFrame(5).RGBCache.empty());
+    const TRenderer &renderer = window.Renderer();
+    QVERIFY(renderer.IsCached(1));
+    QVERIFY(renderer.IsCached(5));
     window.ShowFrame(2);
     int rendered = 0;
     for (int f = 0; f < sprite.FrameCount(); ++f)
-        rendered += !sprite.GetFrame(f).RGBCache.empty();
+        rendered += renderer.IsCached(f) ? 1 : 0;
     QCOMPARE(rendered, 2); // frame 2 and its shadow frame 6
-    QVERIFY(!sprite.GetFrame(2).RGBCache.empty());
-    QVERIFY(!sprite.GetFrame(6).RGBCache.empty());
+    QVERIFY(renderer.IsCached(2));
+    QVERIFY(renderer.IsCached(6));
 }
 
 void FrameDisplayTests::DrawShadowsCombinesFrameAndShadow()
@@ -184,7 +185,7 @@ void FrameDisplayTests::DrawShadowsCombinesFrameAndShadow()
     QVERIFY(window.Actions().DrawShadows->isChecked());
     QCOMPARE(PixelAt(window.ViewArea().SHPImage()->Image(), 0, 0).alpha(), 255);
     // Transparent shadows draw it half covered.
-    window.CurrentSprite()->SetTransparentShadows(true);
+    window.Renderer().SetTransparentShadows(true);
     window.ShowFrame(0);
     QCOMPARE(PixelAt(window.ViewArea().SHPImage()->Image(), 0, 0).alpha(), 127);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The status bar's report of a damaged file, and the window's Save keeping an
 // embedded palette.
+#include "Load.h"
 #include "LoadWarnings.h"
 #include "MainActions.h"
 #include "ViewerTestSupport.h"
@@ -85,19 +86,18 @@ void LoadWarningsTests::SaveKeepsTheEmbeddedPalette()
     QVERIFY(window.OpenFile(file));
     TSHP &sprite = *window.CurrentSprite();
     QVERIFY(sprite.EmbeddedPalette);
-    sprite.GetFrame(0).Pixels[0] = 7; // a change, so that Save is offered
-    sprite.Saved = false;
+    SetCanvasPixel(sprite, 0, 0, 0, 7); // a change, so that Save is offered
+    window.Document().File().Saved = false;
     window.UpdateTitle();
     window.Actions().Save->trigger();
     QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
 
-    TSHP back;
-    back.LoadFromFile(ToLibraryPath(file));
+    const TSHP back = LoadFromFile(ToLibraryPath(file)).Sprite;
     QVERIFY(back.EmbeddedPalette);
     QVERIFY(back.Palette == palette);
     QCOMPARE(back.Game, RA2);
     QCOMPARE(back.SpriteType, stCameo);
-    QCOMPARE(back.GetFrame(0).Pixels[0], uint8_t(7));
+    QCOMPARE(back.GetPixelIndex(0, 0, 0), uint8_t(7));
 }
 
 QTEST_MAIN(LoadWarningsTests)

@@ -9,6 +9,7 @@
 
 #include <QFileDialog>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QtTest>
 
 class MainWindowTests : public QObject {
@@ -162,13 +163,13 @@ void MainWindowTests::TitleAndSaveEnabling()
     QVERIFY(window.Actions().SaveAs->isEnabled());
 
     // Changed after loading (as the colour switcher does): "*" and Save.
-    window.CurrentSprite()->Saved = false;
+    window.Document().File().Saved = false;
     window.UpdateTitle();
     QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0 [tank.shp*] 60x48"));
     QVERIFY(window.Actions().Save->isEnabled());
 
     // Saved again: the mark goes, Save is disabled.
-    window.CurrentSprite()->Saved = true;
+    window.Document().File().Saved = true;
     window.UpdateTitle();
     QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0 [tank.shp] 60x48"));
     QVERIFY(!window.Actions().Save->isEnabled());
@@ -219,12 +220,14 @@ void MainWindowTests::PrepareLoadedSpriteSetsUpWindow()
     // No RA2/anim.pal: the "unittem.pal" fallback, which names no list item,
     // so the list keeps what it showed.
     QCOMPARE(PaletteMarker(sprite), 22);
-    QVERIFY(sprite.PaletteName.empty());
+    QVERIFY(window.Document().File().PaletteName.empty());
     QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal")); // as before
     // Display options carried over from the controls.
-    QCOMPARE(sprite.Ambient, int16_t(-20));
-    QVERIFY(sprite.TransparentShadows);
-    QVERIFY(!sprite.RemapEnabled);
+    const TRenderer &renderer = window.Renderer();
+    QCOMPARE(renderer.Sprite(), &sprite);
+    QCOMPARE(renderer.Ambient(), int16_t(-20));
+    QVERIFY(renderer.TransparentShadows());
+    QVERIFY(!renderer.RemapEnabled());
     QCOMPARE(panel.FrameLabel->text(), QStringLiteral("0/5"));
 }
 
@@ -263,8 +266,8 @@ void MainWindowTests::EmbeddedPaletteLeavesControlsAlone()
     const TSHP &sprite = *window.CurrentSprite();
     QVERIFY(sprite.EmbeddedPalette);
     QCOMPARE(sprite.Palette[1], RGBTriple(200, 0, 0));
-    QCOMPARE(sprite.Ambient, int16_t(0));     // the slider is not applied
-    QVERIFY(panel.GameTSButton->isChecked()); // the controls keep what they showed
+    QCOMPARE(window.Renderer().Ambient(), int16_t(0)); // the slider is not applied
+    QVERIFY(panel.GameTSButton->isChecked());          // the controls keep what they showed
     QCOMPARE(panel.TypeBox->currentIndex(), int(stUnit));
     QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal"));
     QCOMPARE(window.ZoomLevel(), 2);
@@ -286,7 +289,9 @@ void MainWindowTests::FailedOpenKeepsSprite()
     TTestWindow window(data.Folders());
     window.SetCurrentSprite(MakeSprite(8, 8, 3));
     window.ShowFrame(2);
-    TSHP *before = window.CurrentSprite();
+    const TSHP before = *window.CurrentSprite();
+    const std::string fileName = window.Document().File().FileName;
+    QSignalSpy replaced(&window.Document(), &TDocument::spriteReplaced);
     const QString title = window.windowTitle();
 
     const QString path = data.Path(QStringLiteral("SHPs/") + name);
@@ -294,7 +299,9 @@ void MainWindowTests::FailedOpenKeepsSprite()
         data.AddFile(QStringLiteral("SHPs/") + name, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
     QVERIFY(!window.OpenFile(path));
 
-    QCOMPARE(window.CurrentSprite(), before);
+    QCOMPARE(replaced.count(), 0);
+    QVERIFY(*window.CurrentSprite() == before);
+    QCOMPARE(window.Document().File().FileName, fileName);
     QCOMPARE(window.CurrentSprite()->FrameCount(), 3);
     QCOMPARE(window.CurrentFrame(), 2);
     QCOMPARE(window.windowTitle(), title);
@@ -313,10 +320,12 @@ void MainWindowTests::OpenAsksForFileAndLoadsIt()
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unit.TEM] 12x10")));
 
     // Cancelling the question changes nothing.
-    TSHP *before = window.CurrentSprite();
+    const TSHP before = *window.CurrentSprite();
+    QSignalSpy replaced(&window.Document(), &TDocument::spriteReplaced);
     window.PathToOpen.clear();
     window.Actions().Open->trigger();
-    QCOMPARE(window.CurrentSprite(), before);
+    QCOMPARE(replaced.count(), 0);
+    QVERIFY(*window.CurrentSprite() == before);
     QVERIFY(window.Errors.isEmpty());
 }
 

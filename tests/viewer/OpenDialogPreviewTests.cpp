@@ -2,7 +2,9 @@
 // The open dialog's thumbnails, animated preview, game and type controls.
 #include "OpenDialogSupport.h"
 
+#include "Detect.h"
 #include "LeftPanel.h"
+#include "Load.h"
 
 #include <QtTest>
 
@@ -44,13 +46,6 @@ QList<int> Range(int count)
         values << i;
     return values;
 }
-
-// Lowers the library's pixel memory limit for as long as it lives.
-struct TPixelLimit {
-    uint64_t Old = PixelMemoryLimit();
-    explicit TPixelLimit(uint64_t bytes) { SetPixelMemoryLimit(bytes); }
-    ~TPixelLimit() { SetPixelMemoryLimit(Old); }
-};
 
 } // namespace
 
@@ -257,10 +252,9 @@ void OpenDialogPreviewTests::GameAndTypeReachMainWindow()
 
     // What the main window's Open does with the results.
     TTestWindow window(data.Folders());
-    auto sprite = std::make_unique<TSHP>();
-    sprite->LoadFromFile(ToLibraryPath(dialog.SelectedPath()));
-    window.SetCurrentSprite(std::move(sprite), TSpriteKind{GameFromInt(dialog.PressedGame()).value(),
-                                                           SpriteTypeFromInt(dialog.SelectedType()).value()});
+    window.SetCurrentSprite(
+        LoadFromFile(ToLibraryPath(dialog.SelectedPath())).Sprite,
+        TSpriteKind{GameFromInt(dialog.PressedGame()).value(), SpriteTypeFromInt(dialog.SelectedType()).value()});
     QCOMPARE(window.CurrentSprite()->Game, RA2);
     QCOMPARE(window.CurrentSprite()->SpriteType, stCameo);
     QCOMPARE(window.SelectedGame(), int(RA2));
@@ -272,8 +266,8 @@ void OpenDialogPreviewTests::BrokenFileDoesNotBreakDialog()
     TDataFixture data;
     data.AddFile(QStringLiteral("SHPs/big.shp"), MakeSpriteFile(1024, 1024, 1));
     data.AddFile(QStringLiteral("SHPs/good.shp"), MakeSpriteFile(8, 8, 2));
-    const TPixelLimit limit(256 * 1024); // big.shp passes the sniffing but can't be loaded
     TTestOpenDialog dialog(data.Folders());
+    dialog.SetPixelMemoryLimit(256 * 1024); // big.shp passes the sniffing but can't be loaded
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.SHPList->viewport()->repaint();

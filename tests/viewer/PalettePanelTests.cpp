@@ -3,6 +3,7 @@
 // selection by clicking a cell or a sprite pixel, and the two swatches.
 #include "LeftPanel.h"
 #include "MainActions.h"
+#include "Palette.h"
 #include "PalettePanel.h"
 #include "ViewArea.h"
 #include "ViewerTestSupport.h"
@@ -45,34 +46,38 @@ int CoveredCount(const QImage &overlay)
 
 // A 16 x 16 sprite of two frames: frame 0 uses every index once, frame 1
 // only the indices 0 and 5.
-std::unique_ptr<TSHP> EveryIndexSprite()
+TSHP EveryIndexSprite()
 {
-    auto sprite = MakeSprite(16, 16, 2, TS, stAnimation);
+    TSHP sprite = MakeSprite(16, 16, 2, TS, stAnimation);
     for (int i = 0; i < 256; ++i)
-        sprite->GetFrame(0).Pixels[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
-    std::fill(sprite->GetFrame(1).Pixels.begin(), sprite->GetFrame(1).Pixels.end(), uint8_t(5));
-    sprite->GetFrame(1).Pixels[0] = 0;
+        sprite.GetFrame(0).Pixels[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    std::fill(sprite.GetFrame(1).Pixels.begin(), sprite.GetFrame(1).Pixels.end(), uint8_t(5));
+    sprite.GetFrame(1).Pixels[0] = 0;
     return sprite;
 }
 
-// The render palette of frame f of sprite.
-TPalette RenderPalette(TSHP &sprite, int f)
+// The render palette of frame f as renderer draws it.
+TPalette RenderPalette(TRenderer &renderer, int f)
 {
     TPalette palette;
-    sprite.BuildRenderPalette(f, palette);
+    renderer.BuildRenderPalette(f, palette);
     return palette;
 }
 
 // A document and a palette panel over a left panel of its own, without a
-// main window.
+// main window. The panel's renderer follows the document's sprite, as the
+// main window's does, before the panel draws.
 struct TPanelAlone {
     TDocument Document;
+    TRenderer Renderer;
+    QMetaObject::Connection Follow =
+        QObject::connect(&Document, &TDocument::spriteReplaced, [this](TSHP *sprite) { Renderer.SetSprite(sprite); });
     TLeftPanel Panel;
-    TPalettePanel Palette{Document, Panel};
+    TPalettePanel Palette{Document, Renderer, Panel};
 
     QImage Grid() const { return Panel.PaletteImg->Image(); }
     QImage Overlay() const { return Panel.PaletteOverlay->Image(); }
-    TSHP &Sprite() const { return *Document.Sprite(); }
+    TSHP &Sprite() { return *Document.Sprite(); }
     void SetOverlayToggle(bool down)
     {
         TDisplayOptions display = Document.Display();
@@ -237,10 +242,10 @@ void PalettePanelTests::SwatchesAndTooltips()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    auto sprite = MakeSprite(4, 4, 1, TS, stAnimation);
+    TSHP sprite = MakeSprite(4, 4, 1, TS, stAnimation);
     TPalette palette = DistinctPalette();
-    sprite->SetPalette(reinterpret_cast<const uint8_t *>(palette.data()));
-    sprite->EmbeddedPalette = true; // keeps this palette through the load
+    sprite.SetPalette(reinterpret_cast<const uint8_t *>(palette.data()));
+    sprite.EmbeddedPalette = true; // keeps this palette through the load
     window.SetCurrentSprite(std::move(sprite));
     TLeftPanel &panel = window.LeftPanel();
 
@@ -353,8 +358,8 @@ void PalettePanelTests::ClickOnSpritePixel()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    auto sprite = MakeSprite(8, 8, 2);
-    sprite->GetFrame(1).Pixels[4 * 8 + 2] = 77; // canvas pixel (2, 4) of frame 1
+    TSHP sprite = MakeSprite(8, 8, 2);
+    sprite.GetFrame(1).Pixels[4 * 8 + 2] = 77; // canvas pixel (2, 4) of frame 1
     window.SetCurrentSprite(std::move(sprite));
     window.ShowFrame(1);
     QCOMPARE(window.ZoomLevel(), 2); // factor 4
@@ -454,10 +459,11 @@ void PalettePanelTests::AloneDrawsAndResetsOnSpriteReplaced()
     TPanelAlone alone;
     QVERIFY(alone.Grid().isNull()); // nothing drawn before a document change
 
-    auto sprite = EveryIndexSprite();
-    sprite->Palette = DistinctPalette();
+    TSHP sprite = EveryIndexSprite();
+    sprite.Palette = DistinctPalette();
     alone.Document.ReplaceSprite(std::move(sprite));
-    const TPalette palette = RenderPalette(alone.Sprite(), 0);
+    QCOMPARE(alone.Renderer.Sprite(), &alone.Sprite());
+    const TPalette palette = RenderPalette(alone.Renderer, 0);
     for (int i : {0, 5, 32, 200, 255}) {
         const QPoint o = TPalettePanel::CellOrigin(i) + QPoint(6, 6);
         QCOMPARE(PixelAt(alone.Grid(), o.x(), o.y()), ToColor(palette[static_cast<size_t>(i)]));
@@ -514,10 +520,10 @@ void PalettePanelTests::AloneRedrawsOnIsoFrameSwitch()
     TDataFixture data;
     data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
     data.AddPalette(QStringLiteral("TS/isosno.pal"), 40);
-    auto sprite = MakeSprite(4, 4, 8, TS, stBuildingIsoSnow);
-    sprite->SetPaletteFolder(ToLibraryPath(data.Folders().PaletteDir));
-    sprite->ChoosePalette(sprite->PaletteFolder());
+    TSHP sprite = MakeSprite(4, 4, 8, TS, stBuildingIsoSnow);
+    ChoosePalette(sprite, ToLibraryPath(data.Folders().PaletteDir));
     TPanelAlone alone;
+    alone.Renderer.SetPaletteFolder(ToLibraryPath(data.Folders().PaletteDir));
     alone.Document.ReplaceSprite(std::move(sprite));
     alone.Palette.SetSelectedIndex(0, 1); // entry 1 holds the palette's marker
     const auto swatchRed = [&] { return TLeftPanel::SwatchColour(alone.Panel.LeftColPanel).red(); };
@@ -533,14 +539,14 @@ void PalettePanelTests::AloneRedrawsOnIsoFrameSwitch()
 void PalettePanelTests::AloneRedrawsOnColoursChanged()
 {
     TPanelAlone alone;
-    auto sprite = EveryIndexSprite();
-    sprite->Palette = DistinctPalette();
+    TSHP sprite = EveryIndexSprite();
+    sprite.Palette = DistinctPalette();
     alone.Document.ReplaceSprite(std::move(sprite));
-    const TPalette before = RenderPalette(alone.Sprite(), 0);
+    const TPalette before = RenderPalette(alone.Renderer, 0);
 
     // A change in place shows only when the document says so.
-    alone.Sprite().SetAmbient(30);
-    const TPalette after = RenderPalette(alone.Sprite(), 0);
+    alone.Renderer.SetAmbient(30);
+    const TPalette after = RenderPalette(alone.Renderer, 0);
     QVERIFY(after[32] != before[32]);
     QCOMPARE(TLeftPanel::SwatchColour(alone.Panel.LeftColPanel), ToColor(before[32]));
     alone.Document.NotifyColoursChanged();
@@ -595,8 +601,8 @@ void PalettePanelTests::PicksAreEmitted()
 void PalettePanelTests::SpritePixelPickUsesDocumentZoomAndFrame()
 {
     TPanelAlone alone;
-    auto sprite = MakeSprite(8, 8, 2);
-    sprite->GetFrame(1).Pixels[4 * 8 + 2] = 77; // canvas pixel (2, 4) of frame 1
+    TSHP sprite = MakeSprite(8, 8, 2);
+    sprite.GetFrame(1).Pixels[4 * 8 + 2] = 77; // canvas pixel (2, 4) of frame 1
     alone.Document.ReplaceSprite(std::move(sprite));
     QSignalSpy picked(&alone.Palette, &TPalettePanel::indexPicked);
 

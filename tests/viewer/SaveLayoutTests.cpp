@@ -2,7 +2,9 @@
 // Saving in the TD/RA1 layout from the window: the layout choice of the Save
 // Options dialog, the save routine's questions and what it writes.
 #include "CScheme.h"
+#include "Load.h"
 #include "MainActions.h"
+#include "Save.h"
 #include "TDEncode.h"
 #include "TDSave.h"
 #include "ViewerTestSupport.h"
@@ -18,12 +20,11 @@
 
 namespace {
 
-std::unique_ptr<TSHP> LoadBack(const QString &path)
+TLoadResult LoadBack(const QString &path)
 {
-    auto sprite = std::make_unique<TSHP>();
-    sprite->KeepHeaders = true;
-    sprite->LoadFromFile(ToLibraryPath(path));
-    return sprite;
+    TLoadOptions options;
+    options.KeepHeaders = true;
+    return LoadFromFile(ToLibraryPath(path), options);
 }
 
 // Same canvas, frame count and whole-canvas pixels (a frame without pixels
@@ -32,22 +33,18 @@ bool SamePixels(const TSHP &a, const TSHP &b)
 {
     if (a.Width != b.Width || a.Height != b.Height || a.FrameCount() != b.FrameCount())
         return false;
-    const std::vector<uint8_t> blank(static_cast<size_t>(a.Width) * static_cast<size_t>(a.Height), 0);
-    for (int f = 0; f < a.FrameCount(); ++f) {
-        const std::vector<uint8_t> &pa = a.Frames[size_t(f)].HasPixels() ? a.Frames[size_t(f)].Pixels : blank;
-        const std::vector<uint8_t> &pb = b.Frames[size_t(f)].HasPixels() ? b.Frames[size_t(f)].Pixels : blank;
-        if (pa != pb)
+    for (int f = 0; f < a.FrameCount(); ++f)
+        if (a.CanvasPixels(f) != b.CanvasPixels(f))
             return false;
-    }
     return true;
 }
 
 // The format byte of every frame of a file read with KeepHeaders.
-QList<int> FrameFormats(const TSHP &sprite)
+QList<int> FrameFormats(const TLoadResult &loaded)
 {
     QList<int> formats;
-    for (int f = 0; f < sprite.FrameCount(); ++f)
-        formats << sprite.RawFrameHeaders[static_cast<size_t>(f) * TDEntrySize + TDEntryAt::Format];
+    for (int f = 0; f < loaded.Sprite.FrameCount(); ++f)
+        formats << loaded.RawFrameHeaders[static_cast<size_t>(f) * TDEntrySize + TDEntryAt::Format];
     return formats;
 }
 
@@ -58,11 +55,11 @@ QByteArray FileBytes(const QString &path)
 }
 
 // Four similar frames of 24 x 20: deltas pay for the later ones.
-std::unique_ptr<TSHP> SimilarFrames(TGame game)
+TSHP SimilarFrames(TGame game)
 {
-    auto sprite = MakeSprite(24, 20, 4, game, stUnit);
+    TSHP sprite = MakeSprite(24, 20, 4, game, stUnit);
     for (int f = 0; f < 4; ++f) {
-        std::vector<uint8_t> &pixels = sprite->GetFrame(f).Pixels;
+        std::vector<uint8_t> &pixels = sprite.GetFrame(f).Pixels;
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = static_cast<uint8_t>(i % 24 < 12 ? 20 + i % 7 : 0);
         pixels[static_cast<size_t>(f) * 3 + 40] = 99;
@@ -152,13 +149,13 @@ void SaveLayoutTests::LayoutPresetToTheSpritesOwn()
     QFETCH(bool, td);
     TDataFixture data;
     TTestWindow window(data.Folders());
-    auto made = SimilarFrames(td ? TD : TS);
+    const TSHP made = SimilarFrames(td ? TD : TS);
     QString file = data.Path(QStringLiteral("SHPs/unit.shp"));
     QDir().mkpath(data.Path(QStringLiteral("SHPs")));
     if (td)
-        WriteTDFile(data, QStringLiteral("SHPs/unit.shp"), *made);
+        WriteTDFile(data, QStringLiteral("SHPs/unit.shp"), made);
     else
-        QVERIFY(made->SaveToFile(ToLibraryPath(file)));
+        QVERIFY(SaveToFile(made, ToLibraryPath(file)));
     QVERIFY(window.OpenFile(file));
     // The dialog's last choice is the other layout: the sprite's own wins.
     window.SaveOptions().SetLayout(td ? ffTS : ffTD);
@@ -185,12 +182,13 @@ void SaveLayoutTests::TDSpriteSavedOverItsOwnFile()
     QFETCH(int, mode);
     TDataFixture data;
     TTestWindow window(data.Folders());
-    const QString file = WriteTDFile(data, QStringLiteral("SHPs/afld.shp"), *SimilarFrames(TD));
+    const QString file = WriteTDFile(data, QStringLiteral("SHPs/afld.shp"), SimilarFrames(TD));
     QVERIFY(window.OpenFile(file));
     TSHP &sprite = *window.CurrentSprite();
+    TSpriteFile &own = window.Document().File();
     QVERIFY(!window.Actions().Save->isEnabled());
-    sprite.GetFrame(2).Pixels[7] = 201; // a change of the sprite itself
-    sprite.Saved = false;
+    SetCanvasPixel(sprite, 2, 7, 0, 201); // a change of the sprite itself
+    own.Saved = false;
     window.UpdateTitle();
     QVERIFY(window.Actions().Save->isEnabled());
 
@@ -199,18 +197,19 @@ void SaveLayoutTests::TDSpriteSavedOverItsOwnFile()
     QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
     QVERIFY(window.Questions.isEmpty());
     QVERIFY(window.Messages.isEmpty());
-    QVERIFY(sprite.Saved);
-    QCOMPARE(sprite.FileFormat, ffTD);
+    QVERIFY(own.Saved);
+    QCOMPARE(own.Format, ffTD);
+    QCOMPARE(own.TDMode, static_cast<TTDSaveMode>(mode));
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[afld.shp] 24x20")));
     QVERIFY(!window.Actions().Save->isEnabled());
     // Replaced whole: no temporary file stays beside it.
     QCOMPARE(QDir(data.Path(QStringLiteral("SHPs"))).entryList(QDir::Files), QStringList({"afld.shp"}));
 
-    const auto back = LoadBack(file);
-    QCOMPARE(back->FileFormat, ffTD);
-    QVERIFY(SamePixels(*back, sprite));
-    QCOMPARE(back->GetFrame(2).Pixels[7], uint8_t(201));
-    const QList<int> formats = FrameFormats(*back);
+    const TLoadResult back = LoadBack(file);
+    QCOMPARE(back.Format, ffTD);
+    QVERIFY(SamePixels(back.Sprite, sprite));
+    QCOMPARE(back.Sprite.GetPixelIndex(2, 7, 0), uint8_t(201));
+    const QList<int> formats = FrameFormats(back);
     QCOMPARE(formats.first(), int(tdKey));
     if (mode == tdsKeyFrames)
         QCOMPARE(formats, QList<int>(formats.size(), tdKey));
@@ -222,19 +221,20 @@ void SaveLayoutTests::SaveAsProposesTheChosenLayout()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    const QString file = WriteTDFile(data, QStringLiteral("SHPs/afld.shp"), *SimilarFrames(TD));
+    const QString file = WriteTDFile(data, QStringLiteral("SHPs/afld.shp"), SimilarFrames(TD));
     QVERIFY(window.OpenFile(file));
     TSHP &sprite = *window.CurrentSprite();
-    sprite.GetFrame(1).Pixels[3] = 77;
-    sprite.Saved = false;
+    TSpriteFile &own = window.Document().File();
+    SetCanvasPixel(sprite, 1, 3, 0, 77);
+    own.Saved = false;
 
     // Its own name in its own layout: no question, written in place.
     window.PathToSave = file;
     window.Actions().SaveAs->trigger();
     QCOMPARE(window.SavePresets, QStringList({file}));
     QVERIFY(window.Questions.isEmpty());
-    QVERIFY(sprite.Saved);
-    QCOMPARE(LoadBack(file)->GetFrame(1).Pixels[3], uint8_t(77));
+    QVERIFY(own.Saved);
+    QCOMPARE(LoadBack(file).Sprite.GetPixelIndex(1, 3, 0), uint8_t(77));
 
     // The TS/RA2 filter under its own name: asked first; "No" keeps the file.
     const QByteArray before = FileBytes(file);
@@ -246,39 +246,39 @@ void SaveLayoutTests::SaveAsProposesTheChosenLayout()
     QCOMPARE(window.Questions.size(), 1);
     QVERIFY(window.Questions[0].contains(QStringLiteral("afld.shp")));
     QCOMPARE(FileBytes(file), before);
-    QCOMPARE(sprite.FileFormat, ffTD);
+    QCOMPARE(own.Format, ffTD);
 }
 
 void SaveLayoutTests::TSSpriteSavedAsTD()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    auto made = SimilarFrames(TS);
+    const TSHP made = SimilarFrames(TS);
     const QString file = data.Path(QStringLiteral("SHPs/unit.shp"));
     QDir().mkpath(data.Path(QStringLiteral("SHPs")));
-    QVERIFY(made->SaveToFile(ToLibraryPath(file)));
+    QVERIFY(SaveToFile(made, ToLibraryPath(file)));
     const QByteArray original = FileBytes(file);
     QVERIFY(window.OpenFile(file));
-    TSHP &sprite = *window.CurrentSprite();
+    const TSpriteFile &own = window.Document().File();
     window.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.SetLayout(ffTD); };
 
     // Over its own file: asked first; "No" keeps it.
     window.SaveSpriteWithOptions(file);
     QCOMPARE(window.Questions.size(), 1);
     QCOMPARE(FileBytes(file), original);
-    QCOMPARE(sprite.FileFormat, ffTS);
+    QCOMPARE(own.Format, ffTS);
 
     // Under another name: written at once; the sprite is now a TD/RA1 sprite
     // of that file.
     const QString copy = data.Path(QStringLiteral("SHPs/unit-td.shp"));
     QVERIFY(window.SaveSpriteWithOptions(copy));
     QCOMPARE(window.Questions.size(), 1);
-    QCOMPARE(sprite.FileFormat, ffTD);
-    QCOMPARE(FromLibraryPath(sprite.FileName), copy);
+    QCOMPARE(own.Format, ffTD);
+    QCOMPARE(FromLibraryPath(own.FileName), copy);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unit-td.shp] 24x20")));
-    const auto back = LoadBack(copy);
-    QCOMPARE(back->FileFormat, ffTD);
-    QVERIFY(SamePixels(*back, *made));
+    const TLoadResult back = LoadBack(copy);
+    QCOMPARE(back.Format, ffTD);
+    QVERIFY(SamePixels(back.Sprite, made));
     QCOMPARE(FileBytes(file), original);
 }
 
@@ -295,8 +295,8 @@ void SaveLayoutTests::RefusalSaysWhat()
     QVERIFY2(window.Errors[0].contains(QStringLiteral("65536 frames")), qPrintable(window.Errors[0]));
     QVERIFY2(window.Errors[0].contains(QStringLiteral("65535")), qPrintable(window.Errors[0]));
     QVERIFY(!QFileInfo::exists(window.PathToSave));
-    QCOMPARE(window.CurrentSprite()->FileFormat, ffTS);
-    QVERIFY(!window.CurrentSprite()->Saved);
+    QCOMPARE(window.Document().File().Format, ffTS);
+    QVERIFY(!window.Document().File().Saved);
     QCOMPARE(window.windowTitle(), title);
 }
 
@@ -318,9 +318,8 @@ void SaveLayoutTests::CorpusTDRoundTrip()
     for (const auto &entry : std::filesystem::recursive_directory_iterator(*corpus)) {
         if (!entry.is_regular_file() || !IsSHPExtension(entry.path().extension().string()))
             continue;
-        TSHP original;
-        original.LoadFromFile(entry.path().string());
-        if (original.FileFormat != ffTD || original.FrameCount() == 0)
+        const TLoadResult original = LoadFromFile(entry.path().string());
+        if (original.Format != ffTD || original.Sprite.FrameCount() == 0)
             continue;
         const QString copy = data.Path(
             QStringLiteral("td/%1-%2").arg(saved).arg(QString::fromStdString(entry.path().filename().string())));
@@ -328,9 +327,11 @@ void SaveLayoutTests::CorpusTDRoundTrip()
         QVERIFY(QFile::copy(FromLibraryPath(entry.path().string()), copy));
         QVERIFY(window.OpenFile(copy));
         TSHP &sprite = *window.CurrentSprite();
+        TSpriteFile &own = window.Document().File();
         window.SideColourMenuItemClick(0);
         for (int mode : {int(tdsKeyFrames), int(tdsDeltas)}) {
             RecolourSprite(sprite, scheme);
+            own.Saved = false; // the recoloured sprite is unsaved
             std::vector<uint8_t> &pixels = sprite.GetFrame(sprite.FrameCount() - 1).Pixels;
             if (!pixels.empty())
                 pixels[pixels.size() / 2] ^= 0x55;
@@ -340,9 +341,9 @@ void SaveLayoutTests::CorpusTDRoundTrip()
             window.Actions().Save->trigger();
             QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
             QVERIFY(window.Questions.isEmpty());
-            QVERIFY(sprite.Saved);
-            const auto back = LoadBack(copy);
-            QVERIFY2(back->FileFormat == ffTD && SamePixels(*back, sprite), entry.path().c_str());
+            QVERIFY(own.Saved);
+            const TLoadResult back = LoadBack(copy);
+            QVERIFY2(back.Format == ffTD && SamePixels(back.Sprite, sprite), entry.path().c_str());
         }
         ++saved;
     }

@@ -2,7 +2,9 @@
 // Save, Save As, the save routine and the Save Options dialog.
 #include "Errors.h"
 #include "LeftPanel.h"
+#include "Load.h"
 #include "MainActions.h"
+#include "Save.h"
 #include "TDEncode.h"
 #include "ViewerTestSupport.h"
 
@@ -42,12 +44,11 @@ int ExecClicking(TFrmSaveOptions &dialog, QPushButton *button)
     return shown ? result : -1;
 }
 
-std::unique_ptr<TSHP> LoadBack(const QString &path)
+TLoadResult LoadBack(const QString &path)
 {
-    auto sprite = std::make_unique<TSHP>();
-    sprite->KeepHeaders = true;
-    sprite->LoadFromFile(ToLibraryPath(path));
-    return sprite;
+    TLoadOptions options;
+    options.KeepHeaders = true;
+    return LoadFromFile(ToLibraryPath(path), options);
 }
 
 // Canvas, frame count, boxes and pixels of two sprites are the same.
@@ -63,31 +64,25 @@ void CompareFrames(const TSHP &actual, const TSHP &expected)
         QCOMPARE(a.Width, e.Width);
         QCOMPARE(a.Height, e.Height);
         // A frame without pixels reads back as zeros.
-        std::vector<uint8_t> pixels = e.Pixels;
-        if (pixels.empty())
-            pixels.assign(static_cast<size_t>(expected.Width) * expected.Height, 0);
-        std::vector<uint8_t> read = a.Pixels;
-        if (read.empty())
-            read.assign(pixels.size(), 0);
-        QVERIFY2(read == pixels, qPrintable(QStringLiteral("frame %1").arg(f)));
+        QVERIFY2(actual.CanvasPixels(f) == expected.CanvasPixels(f), qPrintable(QStringLiteral("frame %1").arg(f)));
     }
 }
 
-// The flags word of frame f in the frame headers of a sprite read with
+// The flags word of frame f in the frame headers of a file read with
 // KeepHeaders.
-uint16_t FrameFlags(const TSHP &sprite, int f)
+uint16_t FrameFlags(const TLoadResult &loaded, int f)
 {
     const size_t at = static_cast<size_t>(f) * 24 + 8;
-    return static_cast<uint16_t>(sprite.RawFrameHeaders[at] | (sprite.RawFrameHeaders[at + 1] << 8));
+    return static_cast<uint16_t>(loaded.RawFrameHeaders[at] | (loaded.RawFrameHeaders[at + 1] << 8));
 }
 
 // Six frames with long transparent runs and a few colours, so compression
 // pays for some frames and not for others.
-std::unique_ptr<TSHP> PatternSprite()
+TSHP PatternSprite()
 {
-    auto sprite = MakeSprite(40, 30, 6, TS, stUnit);
+    TSHP sprite = MakeSprite(40, 30, 6, TS, stUnit);
     for (int f = 0; f < 6; ++f) {
-        std::vector<uint8_t> &pixels = sprite->GetFrame(f).Pixels;
+        std::vector<uint8_t> &pixels = sprite.GetFrame(f).Pixels;
         for (size_t i = 0; i < pixels.size(); ++i) {
             const size_t x = i % 40;
             if (f % 2 == 0)
@@ -99,11 +94,11 @@ std::unique_ptr<TSHP> PatternSprite()
     return sprite;
 }
 
-QString WriteSpriteFile(TDataFixture &data, const QString &relative, TSHP &sprite)
+QString WriteSpriteFile(TDataFixture &data, const QString &relative, const TSHP &sprite)
 {
     const QString path = data.Path(relative);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!sprite.SaveToFile(ToLibraryPath(path)))
+    if (!SaveToFile(sprite, ToLibraryPath(path)))
         return {};
     return path;
 }
@@ -293,8 +288,8 @@ void SaveTests::SaveEnabledOnlyForChangedFileSprite()
     TTestWindow window(data.Folders());
     QAction *save = window.Actions().Save;
     QVERIFY(!save->isEnabled());
-    auto made = PatternSprite();
-    const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), *made);
+    const TSHP made = PatternSprite();
+    const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), made);
     QVERIFY(window.OpenFile(file));
     QVERIFY(!save->isEnabled()); // loaded, unchanged
     // A display change is no change of the sprite.
@@ -302,7 +297,7 @@ void SaveTests::SaveEnabledOnlyForChangedFileSprite()
     window.LeftPanel().AmbientBar->setValue(20);
     window.UpdateTitle();
     QVERIFY(!save->isEnabled());
-    window.CurrentSprite()->Saved = false; // as the colour switcher does
+    window.Document().File().Saved = false; // as the colour switcher does
     window.UpdateTitle();
     QVERIFY(save->isEnabled());
     // A sprite made in memory has no file to save to.
@@ -316,12 +311,13 @@ void SaveTests::SaveOverwritesOwnFile()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    auto made = PatternSprite();
-    const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), *made);
+    const TSHP made = PatternSprite();
+    const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), made);
     QVERIFY(window.OpenFile(file));
     TSHP &sprite = *window.CurrentSprite();
-    sprite.GetFrame(0).Pixels[5] = 99; // a change of the sprite itself
-    sprite.Saved = false;
+    const TSpriteFile &own = window.Document().File();
+    SetCanvasPixel(sprite, 0, 5, 0, 99); // a change of the sprite itself
+    window.Document().File().Saved = false;
     window.UpdateTitle();
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[tank.shp*] 40x30")));
 
@@ -331,12 +327,12 @@ void SaveTests::SaveOverwritesOwnFile()
     QCOMPARE(window.SaveOptionsShown, 1);
     QCOMPARE(proposed, file);
     QVERIFY(window.Errors.isEmpty());
-    QVERIFY(sprite.Saved);
+    QVERIFY(own.Saved);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[tank.shp] 40x30")));
     QVERIFY(!window.Actions().Save->isEnabled());
-    const auto back = LoadBack(file);
-    CompareFrames(*back, sprite);
-    QCOMPARE(back->GetFrame(0).Pixels[5], uint8_t(99));
+    const TLoadResult back = LoadBack(file);
+    CompareFrames(back.Sprite, sprite);
+    QCOMPARE(back.Sprite.GetPixelIndex(0, 5, 0), uint8_t(99));
 }
 
 void SaveTests::SaveAsPresetsAndExtension()
@@ -355,7 +351,7 @@ void SaveTests::SaveAsPresetsAndExtension()
     window.Actions().SaveAs->trigger();
     const QString written = data.Path(QStringLiteral("SHPs/new.shp"));
     QVERIFY(QFileInfo::exists(written));
-    QCOMPARE(FromLibraryPath(window.CurrentSprite()->FileName), written);
+    QCOMPARE(FromLibraryPath(window.Document().File().FileName), written);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[new.shp] 40x30")));
     QVERIFY(!window.Actions().Save->isEnabled());
 
@@ -372,18 +368,18 @@ void SaveTests::SaveAsPresetsAndExtension()
     window.Actions().SaveAs->trigger();
     QVERIFY(QFileInfo::exists(changed));
     QVERIFY(!QFileInfo::exists(window.PathToSave));
-    QCOMPARE(FromLibraryPath(window.CurrentSprite()->FileName), changed);
+    QCOMPARE(FromLibraryPath(window.Document().File().FileName), changed);
 }
 
 void SaveTests::CancelChangesNothing()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    auto made = PatternSprite();
-    const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), *made);
+    const TSHP made = PatternSprite();
+    const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), made);
     QVERIFY(window.OpenFile(file));
-    TSHP &sprite = *window.CurrentSprite();
-    sprite.Saved = false;
+    TSpriteFile &own = window.Document().File();
+    own.Saved = false;
     window.UpdateTitle();
     const QString title = window.windowTitle();
     const QByteArray before = FileBytes(file);
@@ -396,9 +392,9 @@ void SaveTests::CancelChangesNothing()
     window.Actions().Save->trigger();
     QCOMPARE(window.SaveOptionsShown, 1);
     QCOMPARE(FileBytes(file), before);
-    QCOMPARE(sprite.Compression, cmAuto);
-    QCOMPARE(sprite.ForceFlags, uint16_t(0));
-    QVERIFY(!sprite.Saved);
+    QCOMPARE(own.Compression, cmAuto);
+    QCOMPARE(own.ForceFlags, uint16_t(0));
+    QVERIFY(!own.Saved);
     QCOMPARE(window.windowTitle(), title);
     // The dialog's controls keep what was chosen.
     QCOMPARE(window.SaveOptions().CompressionIndex(), 2);
@@ -417,18 +413,18 @@ void SaveTests::CompressionCarriedToNextSave()
             dialog.SetCompressionIndex(3);
     };
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.CurrentSprite()->Compression, cmNone);
-    QCOMPARE(window.CurrentSprite()->ForceFlags, uint16_t(0)); // the boxes can't be seen, so none is ticked
+    QCOMPARE(window.Document().File().Compression, cmNone);
+    QCOMPARE(window.Document().File().ForceFlags, uint16_t(0)); // the boxes can't be seen, so none is ticked
 
     // Another sprite: the dialog comes up with the mode chosen last.
     window.SetCurrentSprite(PatternSprite());
     window.PathToSave = data.Path(QStringLiteral("second.shp"));
     window.Actions().SaveAs->trigger();
     QCOMPARE(shownWith, QList<int>({0, 3}));
-    QCOMPARE(window.CurrentSprite()->Compression, cmNone);
-    const auto back = LoadBack(window.PathToSave);
-    for (int f = 0; f < back->FrameCount(); ++f)
-        QCOMPARE(FrameFlags(*back, f) & 2, 0); // nothing compressed
+    QCOMPARE(window.Document().File().Compression, cmNone);
+    const TLoadResult back = LoadBack(window.PathToSave);
+    for (int f = 0; f < back.Sprite.FrameCount(); ++f)
+        QCOMPARE(FrameFlags(back, f) & 2, 0); // nothing compressed
 }
 
 void SaveTests::FailedSaveKeepsEverything_data()
@@ -446,11 +442,11 @@ void SaveTests::FailedSaveKeepsEverything()
         QSKIP("permission bits don't stop root from writing");
     TDataFixture data;
     TTestWindow window(data.Folders());
-    auto made = PatternSprite();
-    const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), *made);
+    const TSHP made = PatternSprite();
+    const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), made);
     QVERIFY(window.OpenFile(file));
-    TSHP &sprite = *window.CurrentSprite();
-    sprite.Saved = false;
+    TSpriteFile &own = window.Document().File();
+    own.Saved = false;
     window.UpdateTitle();
     const QString title = window.windowTitle();
 
@@ -478,9 +474,9 @@ void SaveTests::FailedSaveKeepsEverything()
     QCOMPARE(window.Errors.size(), 1);
     QVERIFY2(window.Errors[0].contains(target), qPrintable(window.Errors[0]));
     QVERIFY(window.Messages.isEmpty());
-    QVERIFY(!sprite.Saved);
-    QCOMPARE(FromLibraryPath(sprite.FileName), file);
-    QCOMPARE(sprite.Compression, cmAuto); // the last completed save's
+    QVERIFY(!own.Saved);
+    QCOMPARE(FromLibraryPath(own.FileName), file);
+    QCOMPARE(own.Compression, cmAuto); // the last completed save's
     QCOMPARE(window.windowTitle(), title);
     QVERIFY(window.Actions().Save->isEnabled());
     if (kind == QStringLiteral("folder"))
@@ -497,14 +493,14 @@ void SaveTests::SpriteWithoutLayoutIsReported()
     TDataFixture data;
     TTestWindow window(data.Folders());
     window.SetCurrentSprite(MakeSprite(4, 4, 1));
-    window.CurrentSprite()->FileFormat = ffNone;
+    window.Document().File().Format = ffNone;
     window.PathToSave = data.Path(QStringLiteral("none.shp"));
     window.Actions().SaveAs->trigger();
     QCOMPARE(window.Messages.size(), 1);
     QVERIFY(window.Messages[0].contains(QStringLiteral("was not saved")));
     QVERIFY(window.Errors.isEmpty());
     QVERIFY(!QFileInfo::exists(window.PathToSave));
-    QVERIFY(!window.CurrentSprite()->Saved);
+    QVERIFY(!window.Document().File().Saved);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unknown.shp*] 4x4")));
 }
 
@@ -512,15 +508,15 @@ void SaveTests::TDSpriteSave()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    auto made = MakeSprite(12, 10, 3, TD, stUnit);
-    made->GetFrame(1).Pixels[7] = 200;
+    TSHP made = MakeSprite(12, 10, 3, TD, stUnit);
+    made.GetFrame(1).Pixels[7] = 200;
     const QString file = data.Path(QStringLiteral("SHPs/old.shp"));
-    SaveTDLayoutFile(*made, ToLibraryPath(file));
+    SaveTDLayoutFile(made, ToLibraryPath(file));
     const QByteArray original = FileBytes(file);
     QVERIFY(window.OpenFile(file));
-    TSHP &sprite = *window.CurrentSprite();
-    QCOMPARE(sprite.FileFormat, ffTD);
-    sprite.Saved = false;
+    TSpriteFile &own = window.Document().File();
+    QCOMPARE(own.Format, ffTD);
+    own.Saved = false;
     window.UpdateTitle();
     const QString title = window.windowTitle();
 
@@ -532,8 +528,8 @@ void SaveTests::TDSpriteSave()
     QCOMPARE(window.Questions.size(), 1);
     QVERIFY(window.Messages.isEmpty());
     QCOMPARE(FileBytes(file), original);
-    QVERIFY(!sprite.Saved);
-    QCOMPARE(sprite.FileFormat, ffTD);
+    QVERIFY(!own.Saved);
+    QCOMPARE(own.Format, ffTD);
     QCOMPARE(window.windowTitle(), title);
 
     // Under another name the user is asked too; "No" writes nothing.
@@ -542,7 +538,7 @@ void SaveTests::TDSpriteSave()
     window.Actions().SaveAs->trigger();
     QCOMPARE(window.Questions.size(), 2);
     QVERIFY(!QFileInfo::exists(copy));
-    QCOMPARE(sprite.FileFormat, ffTD);
+    QCOMPARE(own.Format, ffTD);
     QCOMPARE(window.windowTitle(), title);
 
     // A failed conversion leaves the sprite a TD/RA1 sprite.
@@ -551,7 +547,7 @@ void SaveTests::TDSpriteSave()
     window.PathToSave = data.Path(QStringLiteral("SHPs/dir.shp"));
     window.Actions().SaveAs->trigger();
     QCOMPARE(window.Errors.size(), 1);
-    QCOMPARE(sprite.FileFormat, ffTD);
+    QCOMPARE(own.Format, ffTD);
 
     // "Yes": a TS/RA2 file with the same frames; the original stays.
     window.PathToSave = copy;
@@ -561,15 +557,15 @@ void SaveTests::TDSpriteSave()
     };
     window.Actions().SaveAs->trigger();
     QCOMPARE(window.Questions.size(), 4);
-    QCOMPARE(sprite.FileFormat, ffTS);
-    QVERIFY(sprite.Saved);
+    QCOMPARE(own.Format, ffTS);
+    QVERIFY(own.Saved);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[copy.shp] 12x10")));
     QCOMPARE(FileBytes(file), original);
-    const auto back = LoadBack(copy);
-    QCOMPARE(back->FileFormat, ffTS);
-    QCOMPARE(back->FrameCount(), 3);
+    const TLoadResult back = LoadBack(copy);
+    QCOMPARE(back.Format, ffTS);
+    QCOMPARE(back.Sprite.FrameCount(), 3);
     for (int f = 0; f < 3; ++f)
-        QVERIFY(back->GetFrame(f).Pixels == made->GetFrame(f).Pixels);
+        QVERIFY(back.Sprite.CanvasPixels(f) == made.CanvasPixels(f));
 }
 
 void SaveTests::RestyledSpriteRoundTrip_data()
@@ -587,9 +583,9 @@ void SaveTests::RestyledSpriteRoundTrip()
     TDataFixture data;
     data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
     TTestWindow window(data.Folders());
-    auto made = PatternSprite();
-    made->GetFrame(4) = TSHPFrame{}; // an empty frame between others
-    const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/unit.shp"), *made);
+    TSHP made = PatternSprite();
+    made.GetFrame(4) = TSHPFrame{}; // an empty frame between others
+    const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/unit.shp"), made);
     QVERIFY(window.OpenFile(file));
 
     // Restyle: side colour, luminosity, shadows, overlay; none of it is saved.
@@ -605,16 +601,16 @@ void SaveTests::RestyledSpriteRoundTrip()
     window.OnSaveOptions = [mode](TFrmSaveOptions &dialog) { dialog.SetCompressionIndex(mode); };
     window.Actions().SaveAs->trigger();
     QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
-    QCOMPARE(window.CurrentSprite()->Compression, static_cast<TCompression>(mode));
+    QCOMPARE(window.Document().File().Compression, static_cast<TCompression>(mode));
 
-    const auto back = LoadBack(out);
-    QCOMPARE(back->FileFormat, ffTS);
-    CompareFrames(*back, *made);
+    const TLoadResult back = LoadBack(out);
+    QCOMPARE(back.Format, ffTS);
+    CompareFrames(back.Sprite, made);
     // Which frames were stored compressed follows the mode.
-    const int count = back->FrameCount();
+    const int count = back.Sprite.FrameCount();
     for (int f = 0; f < count; ++f) {
-        const bool compressed = (FrameFlags(*back, f) & 2) != 0;
-        if (made->GetFrame(f).Width == 0)
+        const bool compressed = (FrameFlags(back, f) & 2) != 0;
+        if (made.GetFrame(f).Width == 0)
             continue; // an empty frame has no data
         switch (mode) {
         case 0:
@@ -645,13 +641,12 @@ void SaveTests::CorpusRoundTrip()
         const std::string ext = entry.path().extension().string();
         if (!entry.is_regular_file() || !IsSHPExtension(ext))
             continue;
-        TSHP original;
-        original.LoadFromFile(entry.path().string());
-        if (original.FileFormat == ffNone || original.FrameCount() == 0)
+        const TLoadResult original = LoadFromFile(entry.path().string());
+        if (original.Format == ffNone || original.Sprite.FrameCount() == 0)
             continue;
         QVERIFY(window.OpenFile(FromLibraryPath(entry.path().string())));
         // Every mode for TS/RA2 files; TD/RA1 files, converted, in two.
-        const QList<int> modes = original.FileFormat == ffTS ? QList<int>{0, 1, 2, 3} : QList<int>{0, 2};
+        const QList<int> modes = original.Format == ffTS ? QList<int>{0, 1, 2, 3} : QList<int>{0, 2};
         for (int mode : modes) {
             const QString out = data.Path(QStringLiteral("out/%1-%2.shp").arg(saved).arg(mode));
             QDir().mkpath(QFileInfo(out).absolutePath());
@@ -662,9 +657,9 @@ void SaveTests::CorpusRoundTrip()
             };
             window.Actions().SaveAs->trigger();
             QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
-            const auto back = LoadBack(out);
-            QVERIFY2(back->FileFormat == ffTS, entry.path().c_str());
-            CompareFrames(*back, original);
+            const TLoadResult back = LoadBack(out);
+            QVERIFY2(back.Format == ffTS, entry.path().c_str());
+            CompareFrames(back.Sprite, original.Sprite);
             if (QTest::currentTestFailed())
                 QFAIL(entry.path().c_str());
         }

@@ -156,7 +156,7 @@ void SelectionTests::TypeChangeChoosesPalette()
     window.TypeBoxChange();
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 12);
     TPalette drawn;
-    window.CurrentSprite()->BuildRenderPalette(3, drawn);
+    window.Renderer().BuildRenderPalette(3, drawn);
     QCOMPARE(drawn[1].R, uint8_t(14 * 4));
 }
 
@@ -174,7 +174,7 @@ void SelectionTests::HandPickedPaletteStays()
     window.PaletteComboChange();
     QVERIFY(window.PaletteChosenByUser());
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 50);
-    QCOMPARE(window.CurrentSprite()->PaletteName, std::string("TS/unittem.pal")); // left as it was
+    QCOMPARE(window.Document().File().PaletteName, std::string("TS/unittem.pal")); // left as it was
     QCOMPARE(PixelAt(panel.PaletteImg->Image(), 5, 12 + 5).red(), 50 * 4);
 
     panel.GameRA2Button->click();
@@ -214,13 +214,13 @@ void SelectionTests::GameChangeRedrawsSideColour()
     window.SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
     window.ApplySideColour(true, 0xFF0000);
     TPalette drawn;
-    window.CurrentSprite()->BuildRenderPalette(0, drawn);
+    window.Renderer().BuildRenderPalette(0, drawn);
     QCOMPARE(drawn[16], RGBTriple(255, 0, 0));
     QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel), QColor(255, 0, 0));
 
     // TD keeps its remap ramp in 176 to 191.
     window.LeftPanel().GameTDButton->click();
-    window.CurrentSprite()->BuildRenderPalette(0, drawn);
+    window.Renderer().BuildRenderPalette(0, drawn);
     QCOMPARE(drawn[176].R, uint8_t(226));
     QCOMPARE(PixelAt(window.LeftPanel().PaletteImg->Image(), 12 * 11 + 5, 5).red(), 226);
 }
@@ -231,8 +231,8 @@ void SelectionTests::ChangesWhilePlayingWaitForTick()
     data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
     data.AddPalette(QStringLiteral("RA2/unittem.pal"), 22);
     TTestWindow window(data.Folders());
-    auto sprite = MakeSprite(4, 4, 4, TS, stAnimation);
-    for (TSHPFrame &frame : sprite->Frames)
+    TSHP sprite = MakeSprite(4, 4, 4, TS, stAnimation);
+    for (TSHPFrame &frame : sprite.Frames)
         std::fill(frame.Pixels.begin(), frame.Pixels.end(), uint8_t(1));
     window.SetCurrentSprite(std::move(sprite));
     const auto shownRed = [&] { return PixelAt(window.ViewArea().SHPImage()->Image(), 1, 1).red(); };

@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace korvane;
@@ -61,7 +62,7 @@ void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpri
     QVERIFY(window.OpenFile(file));
     QVERIFY(window.Actions().ExportMenu->menuAction()->isEnabled());
     QVERIFY(window.Actions().ImportSpriteMap->isEnabled());
-    const std::vector<uint8_t> original = window.CurrentSprite()->GetFrame(3).Pixels;
+    const std::vector<uint8_t> original = window.CurrentSprite()->CanvasPixels(3);
     const TPalette palette = window.CurrentSprite()->Palette;
 
     window.Target = TFrmMain::TSpriteMapTarget{data.Path(QStringLiteral("maps.v1/tank.bmp")), TSheetFormat::BMP};
@@ -82,13 +83,14 @@ void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpri
     const TSHP *sprite = window.CurrentSprite();
     QVERIFY(sprite);
     QCOMPARE(sprite->FrameCount(), 5);
-    QCOMPARE(sprite->GetFrame(3).Pixels, original);
+    QCOMPARE(sprite->CanvasPixels(3), original);
     QCOMPARE(sprite->Game, TS);
     QCOMPARE(sprite->SpriteType, stUnit);
     QVERIFY(sprite->EmbeddedPalette);
     QVERIFY(sprite->Palette == palette);
-    QCOMPARE(QString::fromStdString(sprite->FileName), QStringLiteral("tank0006x0004-000005.shp"));
-    QVERIFY(!sprite->Saved);
+    QCOMPARE(QString::fromStdString(window.Document().File().FileName), QStringLiteral("tank0006x0004-000005.shp"));
+    QVERIFY(!window.Document().File().Saved);
+    QVERIFY(!window.Document().File().FromFile);
     QVERIFY(!window.Actions().Save->isEnabled());
     QVERIFY(window.Actions().SaveAs->isEnabled());
 }
@@ -97,8 +99,8 @@ void SpriteMapCommandTests::ExportOfASpriteWithoutAreaIsRefusedBeforeTheDialog()
 {
     TDataFixture data;
     TSpriteMapWindow window(data.Folders());
-    auto flat = std::make_unique<TSHP>();
-    flat->AddFrames(2, 7, 0);
+    TSHP flat;
+    flat.AddFrames(2, 7, 0);
     window.SetCurrentSprite(std::move(flat));
     window.Target = TFrmMain::TSpriteMapTarget{data.Path(QStringLiteral("flat.bmp")), TSheetFormat::BMP};
     window.Actions().ExportSpriteMap->trigger();
@@ -129,14 +131,17 @@ void SpriteMapCommandTests::CancelledImportKeepsTheSprite()
     TSpriteMapWindow window(data.Folders());
     const QString file = data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5));
     QVERIFY(window.OpenFile(file));
-    TSHP *before = window.CurrentSprite();
+    const TSHP before = *window.CurrentSprite();
+    QSignalSpy replaced(&window.Document(), &TDocument::spriteReplaced);
     TBitmap8 sheet;
     sheet.SetSize(8, 8);
     WriteSpriteMapFile(sheet, ToLibraryPath(data.Path(QStringLiteral("sheet.bmp"))), TSheetFormat::BMP);
     window.PictureToOpen = data.Path(QStringLiteral("sheet.bmp"));
     window.Import = false;
     window.Actions().ImportSpriteMap->trigger();
-    QCOMPARE(window.CurrentSprite(), before);
+    QCOMPARE(replaced.count(), 0);
+    QVERIFY(*window.CurrentSprite() == before);
+    QCOMPARE(window.Document().File().FileName, ToLibraryPath(file));
     QVERIFY(window.Errors.isEmpty());
 }
 

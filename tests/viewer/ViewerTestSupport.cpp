@@ -86,17 +86,18 @@ int PaletteMarker(const TSHP &sprite)
     return sprite.Palette[1].R / 4;
 }
 
-std::unique_ptr<TSHP> MakeSprite(int width, int height, int count, TGame game, TSpriteType type)
+TSHP MakeSprite(int width, int height, int count, TGame game, TSpriteType type)
 {
-    auto sprite = std::make_unique<TSHP>();
-    sprite->AddFrames(count, width, height);
+    TSHP sprite;
+    sprite.AddFrames(count, width, height);
     for (int f = 0; f < count; ++f) {
-        TSHPFrame &frame = sprite->GetFrame(f);
+        TSHPFrame &frame = sprite.GetFrame(f);
+        frame.Expand();
         std::fill(frame.Pixels.begin(), frame.Pixels.end(), static_cast<uint8_t>(1 + f % 255));
         frame.Pixels[0] = 0;
     }
-    sprite->SetGame(game);
-    sprite->SetSpriteType(type);
+    sprite.Game = game;
+    sprite.SpriteType = type;
     return sprite;
 }
 
@@ -111,6 +112,16 @@ std::vector<uint8_t> MakeSpriteFile(int width, int height, int count)
         frames.push_back(frame);
     }
     return MakeTSFile(static_cast<uint16_t>(width), static_cast<uint16_t>(height), frames);
+}
+
+std::vector<uint8_t> HugeSpriteFile()
+{
+    TBytes b;
+    b.U16(0).U16(65535).U16(65535).U16(2);
+    for (int i = 0; i < 2; ++i)
+        b.U16(0).U16(0).U16(65535).U16(65535).U16(0).U16(0).U32(0).U32(0).U32(8 + 2 * 24);
+    b.U8(7);
+    return b.Data();
 }
 
 QColor PixelAt(const QImage &image, int x, int y)

@@ -12,7 +12,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 using namespace korvane;
@@ -97,13 +96,18 @@ protected:
     bool ExecSaveOptions() override;
 };
 
-// A sprite of count frames of width x height built in memory. Frame f is
-// filled with palette index 1 + f in its whole box, except that pixel (0, 0)
-// of each frame stays 0 (transparent).
-std::unique_ptr<TSHP> MakeSprite(int width, int height, int count, TGame game = TS, TSpriteType type = stUnit);
+// A sprite of count frames of width x height built in memory. Every frame's
+// box is the whole canvas (so Pixels index the canvas); frame f is filled
+// with palette index 1 + f, except that pixel (0, 0) of each frame stays 0
+// (transparent).
+TSHP MakeSprite(int width, int height, int count, TGame game = TS, TSpriteType type = stUnit);
 
 // A TS/RA2 file of count raw frames, every pixel of frame f index 1 + f.
 std::vector<uint8_t> MakeSpriteFile(int width, int height, int count);
+// A TS/RA2 file of two frames whose boxes are the whole 65535 x 65535 canvas,
+// each with data: their pixels pass the pixel memory limit of any load
+// (EMemoryLimit).
+std::vector<uint8_t> HugeSpriteFile();
 
 // The colour of image pixel (x, y) with straight alpha.
 QColor PixelAt(const QImage &image, int x, int y);

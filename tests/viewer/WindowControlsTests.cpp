@@ -43,7 +43,7 @@ struct TShownWindow {
     {
         File = Data.AddFile(QStringLiteral("SHPs/unit.shp"), MakeSpriteFile(16, 12, count));
         Window.OpenFile(File);
-        Window.CurrentSprite()->Saved = false;
+        Window.Document().File().Saved = false;
         Window.UpdateTitle();
         Window.AcceptSaveOptions = false; // Save and Save As write nothing
         Window.show();
@@ -237,7 +237,7 @@ void WindowControlsTests::StartFileOpens()
     QDir::setCurrent(before);
     QVERIFY(!window.CurrentSprite()); // once the event loop runs
     QTRY_VERIFY(window.CurrentSprite() != nullptr);
-    QCOMPARE(FromLibraryPath(window.CurrentSprite()->FileName), QFileInfo(file).absoluteFilePath());
+    QCOMPARE(FromLibraryPath(window.Document().File().FileName), QFileInfo(file).absoluteFilePath());
     QCOMPARE(window.CurrentSprite()->FrameCount(), 3);
     QVERIFY(window.Errors.isEmpty());
 

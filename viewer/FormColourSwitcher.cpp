@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 namespace korvane::viewer {
 
 namespace {
@@ -57,8 +59,8 @@ QPushButton *Button(const char *name, const QString &icon, const QString &captio
 
 } // namespace
 
-TFrmColourSwitcher::TFrmColourSwitcher(const std::string &schemeFolder, QWidget *parent)
-    : QDialog(parent), m_schemeFolder(schemeFolder)
+TFrmColourSwitcher::TFrmColourSwitcher(std::string schemeFolder, QWidget *parent)
+    : QDialog(parent), m_schemeFolder(std::move(schemeFolder))
 {
     setObjectName(QStringLiteral("FrmColourSwitcher"));
     setWindowTitle(QStringLiteral("Colour Switcher"));

@@ -50,7 +50,7 @@ class TFrmColourSwitcher : public QDialog {
     Q_OBJECT
 public:
     // schemeFolder: the "cscheme" folder (with or without a final separator).
-    explicit TFrmColourSwitcher(const std::string &schemeFolder, QWidget *parent = nullptr);
+    explicit TFrmColourSwitcher(std::string schemeFolder, QWidget *parent = nullptr);
     ~TFrmColourSwitcher() override;
 
     // --- what the caller sets and reads ---------------------------------------

@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane::viewer {
 
@@ -54,7 +55,7 @@ constexpr int ToolTipDuration = 5000;
 
 } // namespace
 
-TFrmMain::TFrmMain(const TDataFolders &folders, QWidget *parent) : QMainWindow(parent), m_folders(folders)
+TFrmMain::TFrmMain(TDataFolders folders, QWidget *parent) : QMainWindow(parent), m_folders(std::move(folders))
 {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(Title);

@@ -64,7 +64,7 @@ public:
     // Start-up: builds the window over the data folders given (by default the
     // folders beside the executable), fills the palette list and the background
     // menu and loads the default level background.
-    explicit TFrmMain(const TDataFolders &folders = TDataFolders::OfApplication(), QWidget *parent = nullptr);
+    explicit TFrmMain(TDataFolders folders = TDataFolders::OfApplication(), QWidget *parent = nullptr);
     ~TFrmMain() override;
 
     // --- state ------------------------------------------------------------

@@ -46,7 +46,8 @@ void TFrmMain::ShowFrame(int n)
         FreeCachesOfFrame(previous, n);
 
     const QString last = QString::number(count - 1);
-    panel.FrameLabel->setText(QStringLiteral("%1/%2").arg(n, last.size(), 10, QLatin1Char('0')).arg(last));
+    panel.FrameLabel->setText(
+        QStringLiteral("%1/%2").arg(n, static_cast<int>(last.size()), 10, QLatin1Char('0')).arg(last));
     {
         // Moving the slider here is not a user's change.
         const QSignalBlocker block(panel.FrameTrackBar);

@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 
+#include <utility>
+
 namespace korvane::viewer {
 
 namespace {
@@ -29,7 +31,7 @@ QImage FolderPicture(const char *name)
 
 } // namespace
 
-TFrmOpen::TFrmOpen(const TDataFolders &folders, QWidget *parent) : QDialog(parent), m_folders(folders)
+TFrmOpen::TFrmOpen(TDataFolders folders, QWidget *parent) : QDialog(parent), m_folders(std::move(folders))
 {
     setObjectName(QStringLiteral("FrmOpen"));
     setWindowTitle(QStringLiteral("Open Dialog"));

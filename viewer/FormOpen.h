@@ -49,7 +49,7 @@ public:
     // The set-up, then the start folder SHPs/ below the data folders. When
     // that can't be entered the dialog starts in the working folder and
     // StartError() holds the reason, for the caller to report.
-    explicit TFrmOpen(const TDataFolders &folders = TDataFolders::OfApplication(), QWidget *parent = nullptr);
+    explicit TFrmOpen(TDataFolders folders = TDataFolders::OfApplication(), QWidget *parent = nullptr);
     ~TFrmOpen() override;
 
     // --- results and state -------------------------------------------------------

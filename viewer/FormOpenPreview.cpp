@@ -235,11 +235,10 @@ void TOpenPreviewPanel::PreviewTimerTimer()
     if (!m_previewSprite)
         return;
     const int count = m_previewSprite->FrameCount();
+    const int shown = m_previewSprite->HasShadowFrames() ? count / 2 : count; // the second half holds the shadows
     ++m_previewFrame;
-    if (m_previewFrame >= count)
+    if (m_previewFrame >= shown)
         m_previewFrame = 0;
-    else if (m_previewSprite->HasShadowFrames() && m_previewFrame >= count / 2)
-        m_previewFrame = 0; // the second half holds the shadows
     ShowPreviewFrame();
 }
 

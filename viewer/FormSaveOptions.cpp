@@ -290,7 +290,7 @@ QString TFrmSaveOptions::DefaultAskFileName(const QString &)
     dialog.setDirectory(OpenFolder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    const QString path = dialog.selectedFiles().constFirst();
+    QString path = dialog.selectedFiles().constFirst();
     OpenFolder = QFileInfo(path).absolutePath(); // the next question starts there
     return path;
 }

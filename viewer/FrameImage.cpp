@@ -14,7 +14,8 @@ QImage ToQImage(const TPNGImage &image)
 {
     if (image.Empty())
         return {};
-    const QImage view(image.Pixels.data(), image.Width, image.Height, image.Width * 4, QImage::Format_RGBA8888);
+    const QImage view(image.Pixels.data(), image.Width, image.Height, static_cast<qsizetype>(image.Width) * 4,
+                      QImage::Format_RGBA8888);
     return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -22,7 +23,8 @@ QImage ToQImage(const TBitmap24 &bitmap)
 {
     if (bitmap.Width <= 0 || bitmap.Height <= 0)
         return {};
-    const QImage view(bitmap.Data.data(), bitmap.Width, bitmap.Height, bitmap.Width * 3, QImage::Format_BGR888);
+    const QImage view(bitmap.Data.data(), bitmap.Width, bitmap.Height, static_cast<qsizetype>(bitmap.Width) * 3,
+                      QImage::Format_BGR888);
     return view.convertToFormat(QImage::Format_RGB32);
 }
 

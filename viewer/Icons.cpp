@@ -10,9 +10,7 @@ static void InitIconResources()
     Q_INIT_RESOURCE(icons);
 }
 
-namespace korvane::viewer {
-
-namespace Icons {
+namespace korvane::viewer::Icons {
 
 namespace {
 
@@ -80,6 +78,4 @@ const QIcon &Application()
     return icon;
 }
 
-} // namespace Icons
-
-} // namespace korvane::viewer
+} // namespace korvane::viewer::Icons

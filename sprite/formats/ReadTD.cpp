@@ -451,7 +451,8 @@ size_t DecodeTDFrame(TSHP &sprite, std::span<const uint8_t> data, int reference,
     // is 0), so a tiny file of a huge canvas costs what it holds.
     if (reference < 0) {
         const TLCWExtent extent = LCWExtent(data, limit);
-        std::vector<uint8_t> pixels(extent.Touched, 0);
+        // At least one byte, so that the decoder never works on a null buffer.
+        std::vector<uint8_t> pixels(std::max<size_t>(extent.Touched, 1), 0);
         const size_t written = LCWDecode(data, pixels.data(), limit);
         pixels.resize(written);
         frame.Pixels = std::move(pixels);
@@ -463,7 +464,8 @@ size_t DecodeTDFrame(TSHP &sprite, std::span<const uint8_t> data, int reference,
     const size_t written = XORDeltaExtent(data, limit);
     const std::span<const uint8_t> source = StoredCanvas(sprite, sprite.GetFrame(reference));
     std::vector<uint8_t> pixels(written, 0);
-    std::memcpy(pixels.data(), source.data(), std::min(written, source.size()));
+    if (const size_t kept = std::min(written, source.size()); kept > 0)
+        std::memcpy(pixels.data(), source.data(), kept);
     XORDeltaCore<true>(data, pixels.data(), pixels.data(), written);
     frame.Pixels = std::move(pixels);
     return written;

@@ -82,7 +82,8 @@ bool DecodeRawRows(std::span<const uint8_t> data, uint8_t *pixels, size_t stride
         if (start >= data.size())
             return false;
         const size_t n = std::min<size_t>(static_cast<size_t>(clipWidth), data.size() - start);
-        std::memcpy(pixels + stride * static_cast<size_t>(r), data.data() + start, n);
+        if (n > 0)
+            std::memcpy(pixels + stride * static_cast<size_t>(r), data.data() + start, n);
         if (n < static_cast<size_t>(clipWidth))
             return false;
     }

@@ -294,7 +294,8 @@ void WriteTS(const TSHP &sprite, TStream &stream, TCompression compression, uint
             h.Flags |= TSFlagCompressed;
             stream.Write(packed.data(), packedSize);
         } else {
-            stream.Write(box, stored);
+            if (stored > 0)
+                stream.Write(box, stored);
             WriteZeros(stream, rawSize - stored);
         }
         StoreTSFrameHeader(h, slot);

@@ -137,7 +137,7 @@ bool operator==(const TSHPFrame &a, const TSHPFrame &b)
     const std::vector<uint8_t> &longer = a.Pixels.size() <= b.Pixels.size() ? b.Pixels : a.Pixels;
     const size_t area = a.Area();
     const size_t common = std::min(shorter.size(), area);
-    if (std::memcmp(shorter.data(), longer.data(), common) != 0)
+    if (common > 0 && std::memcmp(shorter.data(), longer.data(), common) != 0)
         return false;
     const size_t end = std::min(longer.size(), area);
     return std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(common),
@@ -255,7 +255,7 @@ bool TSHP::FrameUsesColour(int colour, int index) const
         return false;
     const size_t area = frame.Area();
     const size_t stored = std::min(frame.Pixels.size(), area);
-    if (std::memchr(frame.Pixels.data(), colour, stored))
+    if (stored > 0 && std::memchr(frame.Pixels.data(), colour, stored))
         return true;
     // Everything a box does not store is 0.
     return colour == 0 && stored < area;
@@ -337,8 +337,9 @@ void TSHP::SetCanvasPixels(int f, std::span<const uint8_t> canvas, bool keepBox)
     const size_t columns = std::min<size_t>(frame.Width, width - x0), rows = std::min<size_t>(frame.Height, height - y0);
     frame.Present = true;
     frame.Pixels.assign(frame.Area(), 0);
-    for (size_t r = 0; r < rows; ++r)
-        std::memcpy(frame.Pixels.data() + r * frame.Width, canvas.data() + (y0 + r) * width + x0, columns);
+    if (columns > 0)
+        for (size_t r = 0; r < rows; ++r)
+            std::memcpy(frame.Pixels.data() + r * frame.Width, canvas.data() + (y0 + r) * width + x0, columns);
     if (!keepBox)
         CropFrame(f);
 }
@@ -350,7 +351,8 @@ void TSHP::CopyFrameBox(int index, uint8_t *buffer) const
     const size_t stored = frame.HasPixels() ? std::min(frame.Pixels.size(), area) : 0;
     if (stored > 0)
         std::memcpy(buffer, frame.Pixels.data(), stored);
-    std::memset(buffer + stored, 0, area - stored);
+    if (area > stored)
+        std::memset(buffer + stored, 0, area - stored);
 }
 
 void TSHP::CopyFrameIndicesToBitmap(int f, TBitmap8 &bitmap, int top, int left) const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BenchData.h"
 
+#include "Codecs.h"
 #include "LayoutTD.h"
 #include "LayoutTS.h"
 #include "TDEncode.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,10 +61,12 @@ void FillEllipse(uint8_t *pixels, int canvasWidth, int x0, int y0, int w, int h,
 void MakeUnitSprite(TSHP &sprite, int frames, int width, int height, uint64_t seed)
 {
     TRandom random(seed);
-    sprite.Clear();
-    sprite.SetGame(TS);
-    sprite.SetSpriteType(stUnit);
-    sprite.AddFrames(frames, width, height);
+    sprite = TSHP{};
+    sprite.Game = TS;
+    sprite.SpriteType = stUnit;
+    sprite.Width = width;
+    sprite.Height = height;
+    sprite.Frames.resize(static_cast<size_t>(frames));
     const int half = frames / 2;
     for (int i = 0; i < frames; ++i) {
         TSHPFrame &frame = sprite.GetFrame(i);
@@ -72,10 +74,13 @@ void MakeUnitSprite(TSHP &sprite, int frames, int width, int height, uint64_t se
         const int w = random.Range(std::min(width, 24), width);
         const int h = random.Range(std::min(height, 24), height);
         const int x = random.Range(0, width - w), y = random.Range(0, height - h);
+        // The frame stores its box: the ellipse is drawn into it directly.
+        frame.Present = true;
+        frame.Pixels.assign(size_t(w) * h, 0);
         if (shadow) {
-            FillEllipse(frame.Pixels.data(), width, x, y, w, h, random, [] { return uint8_t(1); });
+            FillEllipse(frame.Pixels.data(), w, 0, 0, w, h, random, [] { return uint8_t(1); });
         } else {
-            FillEllipse(frame.Pixels.data(), width, x, y, w, h, random, [&]() -> uint8_t {
+            FillEllipse(frame.Pixels.data(), w, 0, 0, w, h, random, [&]() -> uint8_t {
                 const uint32_t pick = random.Next() % 16;
                 if (pick == 0)
                     return 0; // a hole
@@ -106,6 +111,14 @@ uint64_t BoxBytes(const TSHP &sprite)
     uint64_t total = 0;
     for (const TSHPFrame &f : sprite.Frames)
         total += uint64_t(f.Width) * f.Height;
+    return total;
+}
+
+uint64_t StoredBytes(const TSHP &sprite)
+{
+    uint64_t total = 0;
+    for (const TSHPFrame &f : sprite.Frames)
+        total += f.Pixels.size();
     return total;
 }
 
@@ -143,9 +156,7 @@ std::vector<uint8_t> EncodeTSFile(const TSHP &sprite, const TCompressChoice &com
             continue;
         }
         box.resize(size_t(f.Width) * f.Height);
-        for (int r = 0; r < f.Height; ++r)
-            std::memcpy(box.data() + size_t(r) * f.Width, f.Pixels.data() + size_t(sprite.Width) * (r + f.Y) + f.X,
-                        f.Width);
+        sprite.CopyFrameBox(i, box.data());
         h.Flags = std::find(box.begin(), box.end(), 0) != box.end() ? TSFlagTransparent : 0;
         const std::vector<uint8_t> rows = RLECompress(box.data(), f.Width, f.Height);
         const bool packed = compress(i, rows.size(), box.size());

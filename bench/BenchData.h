@@ -25,7 +25,8 @@ private:
 // of its own size and place. Bodies are filled ellipses of runs of several
 // colours (side-colour ramp included) with a few transparent holes; shadows
 // are flat index-1 ellipses. Boxes keep a transparent margin, as many real
-// files do.
+// files do. Each frame stores its box's pixels, as the TS/RA2 reader makes
+// them.
 void MakeUnitSprite(korvane::TSHP &sprite, int frames, int width, int height, uint64_t seed);
 
 // The unit of the read, write and render figures: 500 frames of 200 x 200.
@@ -34,10 +35,13 @@ inline constexpr uint64_t UnitSeed = 7;
 // "500x200x200"
 std::string UnitShape();
 
-// The canvas bytes of every frame: what a reader produces.
+// The canvas bytes of every frame: what the read figures count (readers once
+// produced whole canvases; the TS/RA2 reader now stores the boxes only).
 uint64_t CanvasBytes(const korvane::TSHP &sprite);
 // Bytes of the frames' boxes.
 uint64_t BoxBytes(const korvane::TSHP &sprite);
+// Bytes of pixels the frames store.
+uint64_t StoredBytes(const korvane::TSHP &sprite);
 
 // The TS/RA2 file of a sprite (rows coded with the library's RLECompress). compress(index, compressedSize, rawSize)
 // chooses the frame's form; frames with an empty box get offset 0.

@@ -61,6 +61,7 @@ void RemoveBenchFiles();
 void RegisterReadBenchmarks();
 void RegisterWriteRenderBenchmarks();
 void RegisterHighFrameBenchmarks();
+void RegisterCopyBenchmarks();
 
 // The child processes of the high-frame measurements (a fresh process per
 // measurement, so its peak resident memory is that of the measurement alone).

@@ -5,7 +5,9 @@
 #include "BenchData.h"
 #include "Errors.h"
 #include "Figures.h"
+#include "Load.h"
 #include "SHP.h"
+#include "Save.h"
 #include "TestSprites.h"
 
 #include <chrono>
@@ -115,10 +117,10 @@ std::string ChartPath()
     return (std::filesystem::temp_directory_path() / "korvane-bench-highframe.shp").string();
 }
 
-// Saves the chart in auto mode (the Compression of a new sprite).
-void SaveChart(TSHP &sprite, const std::string &path)
+// Saves the chart in the TS/RA2 layout in auto mode (the default options).
+void SaveChart(const TSHP &sprite, const std::string &path)
 {
-    if (!sprite.SaveToFile(path))
+    if (!SaveToFile(sprite, path))
         BenchFailure("the chart was not written to " + path);
 }
 
@@ -178,10 +180,10 @@ int RunHighFrameChild(int argc, char **argv)
         Report(Seconds(start), CanvasBytes(sprite));
     } else if (mode == "load") {
         const auto start = std::chrono::steady_clock::now();
-        TSHP sprite;
-        sprite.LoadFromFile(path);
+        const TLoadResult loaded = LoadFromFile(path);
         const double seconds = Seconds(start);
-        if (sprite.FrameCount() != HighFrameTestFrames || sprite.GetFrame(0).Pixels[64 * 64 - 1] != 255)
+        const TSHP &sprite = loaded.Sprite;
+        if (sprite.FrameCount() != HighFrameTestFrames || sprite.GetPixelIndex(0, 63, 63) != 255)
             return 3;
         Report(seconds, CanvasBytes(sprite));
     } else if (mode == "save") {

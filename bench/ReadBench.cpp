@@ -3,6 +3,7 @@
 // sprites of realistic shape and on the corpus.
 #include "BenchData.h"
 #include "Figures.h"
+#include "Load.h"
 #include "SHP.h"
 #include "TDEncode.h"
 
@@ -24,13 +25,12 @@ void CheckSameFrames(const TSHP &expected, const TSHP &loaded, const std::string
     if (loaded.FrameCount() != expected.FrameCount() || loaded.Width != expected.Width)
         BenchFailure(what + ": wrong frame count or canvas");
     for (int i = 0; i < expected.FrameCount(); ++i) {
-        const TSHPFrame &a = expected.GetFrame(i), &b = loaded.GetFrame(i);
-        if (a.Pixels != b.Pixels || a.X != b.X || a.Y != b.Y || a.Width != b.Width || a.Height != b.Height)
+        if (!(expected.GetFrame(i) == loaded.GetFrame(i)))
             BenchFailure(what + ": frame " + std::to_string(i) + " differs");
     }
 }
 
-// Loads the bytes once per iteration into a new sprite, as an open does.
+// Loads the bytes once per iteration into a new result, as an open does.
 // cold: between iterations (untimed) the freed memory goes back to the
 // system, so every load faults in fresh pages as the first load of a
 // program does.
@@ -39,10 +39,9 @@ void LoadLoop(benchmark::State &state, const std::vector<uint8_t> &bytes, bool c
     TMemoryStream stream(bytes);
     for (auto _ : state) {
         {
-            TSHP sprite;
             stream.Seek(0);
-            sprite.LoadFromStream(stream);
-            benchmark::DoNotOptimize(sprite.Frames.data());
+            const TLoadResult loaded = LoadFromStream(stream);
+            benchmark::DoNotOptimize(loaded.Sprite.Frames.data());
             if (cold)
                 state.PauseTiming(); // the sprite is freed untimed too
         }
@@ -59,10 +58,8 @@ void RegisterGeneratedTS()
     MakeUnitSprite(*sprite, UnitFrames, UnitSize, UnitSize, UnitSeed);
     const auto file = std::make_shared<std::vector<uint8_t>>(EncodeTSFile(*sprite, HalfCompress(UnitFrames)));
     {
-        TSHP loaded;
         TMemoryStream stream(*file);
-        loaded.LoadFromStream(stream);
-        CheckSameFrames(*sprite, loaded, "generated TS file");
+        CheckSameFrames(*sprite, LoadFromStream(stream).Sprite, "generated TS file");
     }
     const std::string shape = UnitShape();
     const TWorkingSet work{file->size(), CanvasBytes(*sprite)};
@@ -86,9 +83,8 @@ void RegisterGeneratedTS()
     RegisterFigure("ReadTS/unit_" + shape + "_half_compressed_from_file", work, TSReadTarget,
                    [path](benchmark::State &state) {
                        for (auto _ : state) {
-                           TSHP loaded;
-                           loaded.LoadFromFile(path);
-                           benchmark::DoNotOptimize(loaded.Frames.data());
+                           const TLoadResult loaded = LoadFromFile(path);
+                           benchmark::DoNotOptimize(loaded.Sprite.Frames.data());
                        }
                    })
         ->Unit(benchmark::kMillisecond);
@@ -99,13 +95,13 @@ void RegisterGeneratedTD()
     constexpr int frames = 400, size = 120, keyEvery = 10;
     std::vector<std::vector<uint8_t>> expected;
     const auto file = std::make_shared<std::vector<uint8_t>>(MakeTDFile(frames, size, size, keyEvery, 11, &expected));
-    TSHP loaded;
     TMemoryStream stream(*file);
-    loaded.LoadFromStream(stream);
-    if (loaded.FileFormat != ffTD || loaded.FrameCount() != frames)
+    const TLoadResult result = LoadFromStream(stream);
+    const TSHP &loaded = result.Sprite;
+    if (result.Format != ffTD || loaded.FrameCount() != frames)
         BenchFailure("generated TD file not read as TD");
     for (int i = 0; i < frames; ++i)
-        if (loaded.GetFrame(i).Pixels != expected[static_cast<size_t>(i)])
+        if (loaded.CanvasPixels(i) != expected[static_cast<size_t>(i)])
             BenchFailure("generated TD file: frame " + std::to_string(i) + " differs");
     RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
                        std::to_string(size) + "_key_every_" + std::to_string(keyEvery),
@@ -124,11 +120,10 @@ void RegisterGeneratedTD()
     WriteTDLayout(loaded, encoded);
     const auto libraryFile = std::make_shared<std::vector<uint8_t>>(encoded.Data());
     {
-        TSHP check;
         TMemoryStream in(*libraryFile);
-        check.LoadFromStream(in);
+        const TSHP check = LoadFromStream(in).Sprite;
         for (int i = 0; i < frames; ++i)
-            if (check.FrameCount() != frames || check.GetFrame(i).Pixels != expected[static_cast<size_t>(i)])
+            if (check.FrameCount() != frames || check.CanvasPixels(i) != expected[static_cast<size_t>(i)])
                 BenchFailure("TD file of the library's writer: frame " + std::to_string(i) + " differs");
     }
     RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
@@ -150,16 +145,15 @@ void RegisterCorpus()
     for (TFileBytes &f : ReadFolderFiles(folder)) {
         if (!IsSHPExtension(std::filesystem::path(f.Path).extension().string()))
             continue;
-        TSHP sprite;
         TMemoryStream stream(f.Bytes);
-        sprite.LoadFromStream(stream);
-        if (sprite.FileFormat == ffTS) {
+        const TLoadResult loaded = LoadFromStream(stream);
+        if (loaded.Format == ffTS) {
             tsWork.Input += f.Bytes.size();
-            tsWork.Output += CanvasBytes(sprite);
+            tsWork.Output += CanvasBytes(loaded.Sprite);
             ts->push_back(std::move(f.Bytes));
-        } else if (sprite.FileFormat == ffTD) {
+        } else if (loaded.Format == ffTD) {
             tdWork.Input += f.Bytes.size();
-            tdWork.Output += CanvasBytes(sprite);
+            tdWork.Output += CanvasBytes(loaded.Sprite);
             td->push_back(std::move(f.Bytes));
         }
     }
@@ -170,10 +164,9 @@ void RegisterCorpus()
                 streams.push_back(std::make_unique<TMemoryStream>(bytes));
             for (auto _ : state)
                 for (auto &stream : streams) {
-                    TSHP sprite;
                     stream->Seek(0);
-                    sprite.LoadFromStream(*stream);
-                    benchmark::DoNotOptimize(sprite.Frames.data());
+                    const TLoadResult loaded = LoadFromStream(*stream);
+                    benchmark::DoNotOptimize(loaded.Sprite.Frames.data());
                 }
         };
     };

@@ -24,6 +24,7 @@ int main(int argc, char **argv)
     RegisterReadBenchmarks();
     RegisterWriteRenderBenchmarks();
     RegisterHighFrameBenchmarks();
+    RegisterCopyBenchmarks();
     RegisterBaselines();
 
     benchmark::Initialize(&argc, argv);

@@ -47,7 +47,8 @@ def main():
     header = ("Figure", "time/iter", "MB/s", "input MB", "output MB", "floor", "ratio", "peak MB",
               "peak/pixels", "target", "")
     table = [header]
-    groups = ["ReadTS/", "ReadTD/", "WriteTS/", "RenderFrame/", "MakeFramePNG/", "UsedColours/", "HighFrame/"]
+    groups = ["ReadTS/", "ReadTD/", "WriteTS/", "RenderFrame/", "MakeFramePNG/", "UsedColours/", "Copy/", "Equal/",
+              "HighFrame/"]
 
     def order(name):
         group = next((i for i, g in enumerate(groups) if name.startswith(g)), len(groups))

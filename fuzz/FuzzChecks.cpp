@@ -3,15 +3,20 @@
 
 #include "BMP.h"
 #include "ByteOrder.h"
+#include "Codecs.h"
 #include "DataFolder.h"
+#include "Detect.h"
 #include "Errors.h"
 #include "IndexedPNG.h"
 #include "LayoutTD.h"
 #include "LayoutTS.h"
+#include "Load.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
+#include "Render.h"
 #include "Report.h"
 #include "SHP.h"
+#include "Save.h"
 #include "SpriteMap.h"
 #include "TDEncode.h"
 
@@ -64,36 +69,27 @@ std::vector<uint8_t> FileBytes(std::span<const uint8_t> file, size_t offset, siz
     return bytes;
 }
 
-// Every frame: a canvas-sized buffer or none, a box inside the canvas, a box
-// with content only over a buffer, and zeros outside the box (everywhere with
-// HeadersOnly).
+// Every frame: a box inside the canvas, pixels stored only inside the box
+// (none for a frame without pixels), a box with content only over pixels, and
+// only zeros with HeadersOnly.
 void CheckFrames(const TSHP &sprite, bool headersOnly)
 {
-    const size_t width = uint32_t(sprite.Width), height = uint32_t(sprite.Height);
-    const std::vector<uint8_t> zeros(width, 0);
-    auto isZero = [&](const uint8_t *p, size_t n) { return n == 0 || std::memcmp(p, zeros.data(), n) == 0; };
     for (int i = 0; i < sprite.FrameCount(); ++i) {
         const TSHPFrame &f = sprite.GetFrame(i);
-        RequireFrame(!f.HasPixels() || f.Pixels.size() == width * height, i, "pixel buffer is not canvas-sized");
+        RequireFrame(f.Pixels.size() <= f.Area(), i, "pixels stored past the box");
+        RequireFrame(f.HasPixels() || f.Pixels.empty(), i, "pixels stored for a frame without pixels");
         RequireFrame(f.X + f.Width <= sprite.Width && f.Y + f.Height <= sprite.Height, i,
                      "box reaches outside the canvas");
         RequireFrame(f.HasPixels() || f.Width == 0 || f.Height == 0, i, "box with content but no pixels");
-        RequireFrame(f.RGBCache.empty() && f.AlphaCache.empty(), i, "a reader made render caches");
-        if (!f.HasPixels())
-            continue;
-        bool clean = true;
-        for (size_t y = 0; y < height && clean; ++y) {
-            const uint8_t *row = f.Pixels.data() + y * width;
-            const bool rowInBox = !headersOnly && y >= f.Y && y < size_t(f.Y) + f.Height;
-            clean =
-                rowInBox ? isZero(row, f.X) && isZero(row + f.X + f.Width, width - f.X - f.Width) : isZero(row, width);
-        }
-        RequireFrame(clean, i, headersOnly ? "pixels decoded with HeadersOnly set" : "pixel written outside the box");
+        if (headersOnly)
+            RequireFrame(std::all_of(f.Pixels.begin(), f.Pixels.end(), [](uint8_t v) { return v == 0; }), i,
+                         "pixels decoded with HeadersOnly set");
     }
 }
 
-void CheckAcceptedTS(const TSHP &sprite, std::span<const uint8_t> file)
+void CheckAcceptedTS(const TLoadResult &result, const TLoadOptions &options, std::span<const uint8_t> file)
 {
+    const TSHP &sprite = result.Sprite;
     const TTSHeader fileHeader = ParseTSHeader(FileBytes(file, 0, TSHeaderSize));
     const uint16_t width = fileHeader.Width, height = fileHeader.Height, count = fileHeader.Count;
     if (width == 0 || height == 0) {
@@ -102,7 +98,7 @@ void CheckAcceptedTS(const TSHP &sprite, std::span<const uint8_t> file)
                 "empty TS sprite is not one frame on a 0 x 0 canvas");
         const TSHPFrame &f = sprite.GetFrame(0);
         Require(!f.HasPixels() && f.Width == 0 && f.Height == 0, "the empty TS sprite's frame holds something");
-        Require(sprite.RawHeader.empty() && sprite.RawFrameHeaders.empty(), "the empty TS sprite kept headers");
+        Require(result.RawHeader.empty() && result.RawFrameHeaders.empty(), "the empty TS sprite kept headers");
         return;
     }
     Require(sprite.Width == width && sprite.Height == height, "TS canvas differs from the header");
@@ -110,20 +106,21 @@ void CheckAcceptedTS(const TSHP &sprite, std::span<const uint8_t> file)
         Require(sprite.FrameCount() == 1 || sprite.FrameCount() == 2, "OneFrameLoad gave more than two TS frames");
     else
         Require(sprite.FrameCount() == count, "TS frame count differs from the header");
-    if (sprite.KeepHeaders) {
+    if (options.KeepHeaders) {
         const size_t headersRead = sprite.FrameCount() == 1 && sprite.OneFrameLoad ? 1 : count;
         TTSHeader kept = fileHeader;
         kept.Count = static_cast<uint16_t>(sprite.OneFrameLoad ? sprite.FrameCount() : count);
         std::vector<uint8_t> header(TSHeaderSize);
         StoreTSHeader(kept, header);
-        Require(sprite.RawHeader == header, "TS raw header is not the file's header");
-        Require(sprite.RawFrameHeaders == FileBytes(file, TSHeaderSize, headersRead * TSFrameHeaderSize),
+        Require(result.RawHeader == header, "TS raw header is not the file's header");
+        Require(result.RawFrameHeaders == FileBytes(file, TSHeaderSize, headersRead * TSFrameHeaderSize),
                 "TS raw frame headers are not the file's headers");
     }
 }
 
-void CheckAcceptedTD(const TSHP &sprite, std::span<const uint8_t> file)
+void CheckAcceptedTD(const TLoadResult &result, const TLoadOptions &options, std::span<const uint8_t> file)
 {
+    const TSHP &sprite = result.Sprite;
     const TTDHeader fileHeader = ParseTDHeader(FileBytes(file, 0, TDHeaderSize));
     const uint16_t count = fileHeader.Count, width = fileHeader.Width, height = fileHeader.Height;
     Require(sprite.Width == width && sprite.Height == height, "TD canvas differs from the header");
@@ -131,13 +128,13 @@ void CheckAcceptedTD(const TSHP &sprite, std::span<const uint8_t> file)
     Require(sprite.FrameCount() == (sprite.OneFrameLoad ? 1 : count), "TD frame count is wrong");
     for (int i = 0; i < sprite.FrameCount(); ++i)
         RequireFrame(sprite.GetFrame(i).HasPixels(), i, "TD frame without pixels");
-    if (sprite.KeepHeaders) {
+    if (options.KeepHeaders) {
         TTDHeader kept = fileHeader;
         kept.Count = static_cast<uint16_t>(sprite.OneFrameLoad ? 1 : count);
         std::vector<uint8_t> header(TDHeaderSize);
         StoreTDHeader(kept, header);
-        Require(sprite.RawHeader == header, "TD raw header is not the file's header");
-        Require(sprite.RawFrameHeaders == FileBytes(file, TDHeaderSize, size_t(sprite.FrameCount()) * TDEntrySize),
+        Require(result.RawHeader == header, "TD raw header is not the file's header");
+        Require(result.RawFrameHeaders == FileBytes(file, TDHeaderSize, size_t(sprite.FrameCount()) * TDEntrySize),
                 "TD raw offset entries are not the file's entries");
     }
 }
@@ -146,21 +143,25 @@ void CheckAcceptedTD(const TSHP &sprite, std::span<const uint8_t> file)
 // frame 1. Their boxes match those of a full load, and so do their pixels
 // when the frame's data lies past the full load's header table (data inside
 // that table is frame data only to a load that reads fewer headers).
-void CheckOneFrameAgainstFull(const TSHP &one, std::span<const uint8_t> file)
+void CheckOneFrameAgainstFull(const TLoadResult &oneResult, const TLoadOptions &options, std::span<const uint8_t> file)
 {
+    const TSHP &one = oneResult.Sprite;
     TMemoryStream stream(file);
-    TSHP full;
-    full.HeadersOnly = one.HeadersOnly;
+    TLoadOptions fullOptions;
+    fullOptions.HeadersOnly = options.HeadersOnly;
+    fullOptions.PixelMemoryLimit = options.PixelMemoryLimit;
+    TLoadResult fullResult;
     try {
-        full.LoadFromStream(stream);
+        fullResult = LoadFromStream(stream, fullOptions);
     } catch (const EMemoryLimit &) {
         return; // more frames than one-frame mode needs
     }
-    Require(full.FileFormat == one.FileFormat, "OneFrameLoad reads the file in another layout");
+    const TSHP &full = fullResult.Sprite;
+    Require(fullResult.Format == oneResult.Format, "OneFrameLoad reads the file in another layout");
     Require(full.Width == one.Width && full.Height == one.Height, "OneFrameLoad gives another canvas");
     if (one.Width == 0 || one.Height == 0)
         return;
-    const bool ts = one.FileFormat == ffTS;
+    const bool ts = oneResult.Format == ffTS;
     const size_t count = HeaderWord(file, ts ? TSHeaderAt::Count : TDHeaderAt::Count);
     const size_t fullDataStart = ts ? TSHeaderSize + TSFrameHeaderSize * count : TDHeaderSize + TDEntrySize * count;
     for (int i = 0; i < one.FrameCount(); ++i) {
@@ -173,7 +174,7 @@ void CheckOneFrameAgainstFull(const TSHP &one, std::span<const uint8_t> file)
                      .Offset
                : ParseTDEntry(FileBytes(file, TDHeaderSize, TDEntrySize)).Offset;
         if (offset >= fullDataStart)
-            RequireFrame(a.Pixels == b.Pixels, i, "OneFrameLoad pixels differ from the full load's");
+            RequireFrame(a == b, i, "OneFrameLoad pixels differ from the full load's");
     }
 }
 
@@ -183,30 +184,32 @@ uint8_t &Component(TPalette &palette, size_t k)
     return k % 3 == 0 ? entry.R : k % 3 == 1 ? entry.G : entry.B;
 }
 
-// A generated iso palette for the sprite's type, given to the sprite so that
-// frame 3 of an iso building draws without a palette folder.
-void GiveGeneratedIsoPalette(TSHP &sprite)
+// A generated iso palette for the sprite's type, given to the renderer so
+// that frame 3 of an iso building draws without a palette folder.
+void GiveGeneratedIsoPalette(TRenderer &renderer, TSpriteType type)
 {
-    const int seed = sprite.SpriteType == stBuildingIsoSnow ? 0 : sprite.SpriteType == stBuildingIsoTemperate ? 13 : 26;
+    const int seed = type == stBuildingIsoSnow ? 0 : type == stBuildingIsoTemperate ? 13 : 26;
     std::vector<uint8_t> bytes(768);
     for (size_t k = 0; k < bytes.size(); ++k)
         bytes[k] = static_cast<uint8_t>((int(k) * 7 + seed) % 64);
     TPalette iso{};
     ReadPaletteBytes(bytes, iso);
-    sprite.SetIsoPalette(iso);
+    renderer.SetIsoPalette(iso);
 }
 
-// Loads file fully into sprite. False when no reader accepts it or the load is
-// refused for memory.
-bool LoadFully(TSHP &sprite, std::span<const uint8_t> file)
+// Loads file fully into result under the pixel memory limit. False when no
+// reader accepts it or the load is refused for memory.
+bool LoadFully(TLoadResult &result, std::span<const uint8_t> file, uint64_t pixelLimit)
 {
     TMemoryStream stream(file);
+    TLoadOptions options;
+    options.PixelMemoryLimit = pixelLimit;
     try {
-        sprite.LoadFromStream(stream);
+        result = LoadFromStream(stream, options);
     } catch (const EMemoryLimit &) {
         return false;
     }
-    return sprite.FileFormat != ffNone;
+    return result.Format != ffNone;
 }
 
 bool BoxEmpty(const TSHPFrame &f)
@@ -219,8 +222,9 @@ bool WriterCompresses(TCompression mode, int index, int count)
     return mode == cmAuto || mode == cmAll || (mode == cmHalf && index < count / 2);
 }
 
-// The frame headers and the data layout of a file WriteTS wrote for sprite.
-void CheckWrittenHeaders(const TSHP &sprite, const std::vector<uint8_t> &file)
+// The frame headers and the data layout of a file the TS/RA2 writer wrote for
+// sprite with options.
+void CheckWrittenHeaders(const TSHP &sprite, const TSaveOptions &options, const std::vector<uint8_t> &file)
 {
     const size_t n = size_t(sprite.FrameCount());
     Require(file.size() >= TSHeaderSize + TSFrameHeaderSize * n, "written file is shorter than its headers");
@@ -237,10 +241,10 @@ void CheckWrittenHeaders(const TSHP &sprite, const std::vector<uint8_t> &file)
                      "written box differs from the frame's");
         const uint16_t flags = h.Flags;
         constexpr uint16_t writerFlags = TSFlagTransparent | TSFlagCompressed;
-        RequireFrame((flags & ~writerFlags) == (sprite.ForceFlags & ~writerFlags), fi,
+        RequireFrame((flags & ~writerFlags) == (options.ForceFlags & ~writerFlags), fi,
                      "written flags lose or add force flags");
         RequireFrame(((flags & TSFlagTransparent) != 0) ==
-                         ((sprite.ForceFlags & TSFlagTransparent) != 0 || sprite.FrameUsesColour(0, fi)),
+                         ((options.ForceFlags & TSFlagTransparent) != 0 || sprite.FrameUsesColour(0, fi)),
                      fi, "written transparency flag is wrong");
         RequireFrame(h.Radar == sprite.AverageFrameColour(fi), fi, "written radar colour is wrong");
         RequireFrame(h.Reserved10 == 0 && h.Reserved15 == 0 && h.Reserved16 == 0, fi, "reserved header bytes not 0");
@@ -254,8 +258,8 @@ void CheckWrittenHeaders(const TSHP &sprite, const std::vector<uint8_t> &file)
         sprite.CopyFrameBox(fi, box.data());
         const std::vector<uint8_t> code = RLECompress(box.data(), f.Width, f.Height);
         const bool compressed = (flags & TSFlagCompressed) != 0;
-        const bool expected = WriterCompresses(sprite.Compression, fi, sprite.FrameCount()) &&
-                              (sprite.Compression != cmAuto || code.size() < box.size());
+        const bool expected = WriterCompresses(options.Compression, fi, sprite.FrameCount()) &&
+                              (options.Compression != cmAuto || code.size() < box.size());
         RequireFrame(compressed == expected, fi, "compression decision does not follow the mode");
         const std::vector<uint8_t> &data = compressed ? code : box;
         RequireFrame(file.size() - offset >= data.size() &&
@@ -263,7 +267,7 @@ void CheckWrittenHeaders(const TSHP &sprite, const std::vector<uint8_t> &file)
                      fi, "written frame data is not the frame's box");
         next = offset + data.size();
     }
-    if (sprite.EmbeddedPalette) {
+    if (options.Extra.value_or(sprite.EmbeddedPalette)) {
         // An embedded palette follows the frame data as the EXTRA block:
         // palette, game, sprite type and the tag.
         Require(file.size() >= ExtraBlockSize && next == file.size() - ExtraBlockSize,
@@ -281,23 +285,12 @@ void CheckWrittenHeaders(const TSHP &sprite, const std::vector<uint8_t> &file)
 
 } // namespace
 
-TPixelMemoryLimitScope::TPixelMemoryLimitScope(uint64_t bytes) : m_previous(PixelMemoryLimit())
-{
-    SetPixelMemoryLimit(bytes);
-}
-
-TPixelMemoryLimitScope::~TPixelMemoryLimitScope()
-{
-    SetPixelMemoryLimit(m_previous);
-}
-
 void CheckLoadFromStream(std::span<const uint8_t> input)
 {
     if (input.empty())
         return;
     const uint8_t mode = input.back();
     const std::span<const uint8_t> file = input.first(input.size() - 1);
-    const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
 
     TMemoryStream stream(file);
     const bool looksTS = IsTSSHP(stream);
@@ -310,45 +303,48 @@ void CheckLoadFromStream(std::span<const uint8_t> input)
     // read in one-frame mode, which reads frame 0 and the middle frame, and
     // without the full load to compare with. Fewer frames take every path.
     const bool manyFrames = ClaimsManyFrames(file);
-    TSHP sprite;
-    sprite.OneFrameLoad = manyFrames || (mode & lmOneFrameLoad) != 0;
-    sprite.KeepHeaders = (mode & lmKeepHeaders) != 0;
-    sprite.HeadersOnly = (mode & lmHeadersOnly) != 0;
-    const TPalette initialPalette = sprite.Palette;
-    const int32_t initialWidth = sprite.Width, initialHeight = sprite.Height;
-    const TGame initialGame = sprite.Game;
+    TLoadOptions options;
+    options.OneFrame = manyFrames || (mode & lmOneFrameLoad) != 0;
+    options.KeepHeaders = (mode & lmKeepHeaders) != 0;
+    options.HeadersOnly = (mode & lmHeadersOnly) != 0;
+    options.PixelMemoryLimit = FuzzPixelMemoryLimit;
+    const TSHP initial;
+    TLoadResult result;
     try {
-        sprite.LoadFromStream(stream);
+        result = LoadFromStream(stream, options);
     } catch (const EMemoryLimit &) {
-        Require(sprite.FileFormat == ffNone && sprite.Frames.empty(), "a refused load left frames behind");
-        Require(sprite.RawHeader.empty() && sprite.RawFrameHeaders.empty(), "a refused load kept headers");
-        Require(sprite.Width == initialWidth && sprite.Height == initialHeight && sprite.Game == initialGame,
+        Require(result.Format == ffNone && result.Sprite.Frames.empty(), "a refused load left frames behind");
+        Require(result.RawHeader.empty() && result.RawFrameHeaders.empty(), "a refused load kept headers");
+        Require(result.Sprite.Width == initial.Width && result.Sprite.Height == initial.Height &&
+                    result.Sprite.Game == initial.Game,
                 "a refused load changed the canvas or the game");
         return;
     }
 
+    const TSHP &sprite = result.Sprite;
     Require(ToIndex(sprite.Game) < GameCount, "game out of range");
     Require(ToIndex(sprite.SpriteType) < SpriteTypeCount, "sprite type out of range");
-    Require(!looksTS || sprite.FileFormat == ffTS, "IsTSSHP accepts a file that ReadTS refuses");
-    Require(!looksTD || sprite.FileFormat != ffNone, "IsTDSHP accepts a file that no reader reads");
-    Require(sprite.EmbeddedPalette || sprite.Palette == initialPalette, "palette changed without an EXTRA block");
-    if (sprite.FileFormat == ffNone) {
-        Require(sprite.Frames.empty() && sprite.Width == initialWidth && sprite.Height == initialHeight &&
-                    sprite.Game == initialGame,
+    Require(!looksTS || result.Format == ffTS, "IsTSSHP accepts a file that ReadTS refuses");
+    Require(!looksTD || result.Format != ffNone, "IsTDSHP accepts a file that no reader reads");
+    Require(sprite.EmbeddedPalette || sprite.Palette == initial.Palette, "palette changed without an EXTRA block");
+    if (result.Format == ffNone) {
+        Require(sprite.Frames.empty() && sprite.Width == initial.Width && sprite.Height == initial.Height &&
+                    sprite.Game == initial.Game,
                 "a refused file changed the sprite");
-        Require(sprite.RawHeader.empty() && sprite.RawFrameHeaders.empty(), "a refused file kept headers");
+        Require(result.RawHeader.empty() && result.RawFrameHeaders.empty(), "a refused file kept headers");
         return;
     }
-    Require(sprite.Saved && sprite.FromFile, "an accepted load is not marked saved and from file");
-    if (!sprite.KeepHeaders)
-        Require(sprite.RawHeader.empty() && sprite.RawFrameHeaders.empty(), "headers kept without KeepHeaders");
-    if (sprite.FileFormat == ffTS)
-        CheckAcceptedTS(sprite, file);
+    Require(result.Format == ffTS || result.Format == ffTD, "an accepted load names no layout");
+    Require(sprite.OneFrameLoad == options.OneFrame, "OneFrameLoad does not follow the load's option");
+    if (!options.KeepHeaders)
+        Require(result.RawHeader.empty() && result.RawFrameHeaders.empty(), "headers kept without KeepHeaders");
+    if (result.Format == ffTS)
+        CheckAcceptedTS(result, options, file);
     else
-        CheckAcceptedTD(sprite, file);
-    CheckFrames(sprite, sprite.HeadersOnly);
+        CheckAcceptedTD(result, options, file);
+    CheckFrames(sprite, options.HeadersOnly);
     if (sprite.OneFrameLoad && !manyFrames)
-        CheckOneFrameAgainstFull(sprite, file);
+        CheckOneFrameAgainstFull(result, options, file);
 }
 
 void CheckLCWDecode(std::span<const uint8_t> input)
@@ -423,26 +419,40 @@ void CheckReadPaletteFile(std::span<const uint8_t> input)
         Require(Component(palette, k) == expected, "palette component is not the file's byte times 4");
     }
 
+    // A sprite whose frames a renderer has drawn; the palette is read into it
+    // as LoadPaletteFile reads a file.
     TSHP sprite;
     sprite.AddFrames(2, 2, 2);
-    for (TSHPFrame &f : sprite.Frames)
-        f.Dirty = false;
-    sprite.PaletteName = "kept.pal";
+    for (int f = 0; f < sprite.FrameCount(); ++f)
+        sprite.SetCanvasPixels(f, std::vector<uint8_t>{0, 1, static_cast<uint8_t>(f + 2), 255});
+    const TSHP unchanged = sprite;
+    TRenderer renderer(&sprite);
+    for (int f = 0; f < sprite.FrameCount(); ++f)
+        renderer.RenderFrame(f);
     TPalette expectedPalette = sprite.Palette;
     ReadPaletteBytes(input, expectedPalette);
-    sprite.LoadPaletteBytes(input);
-    Require(sprite.Palette == expectedPalette, "LoadPaletteBytes differs from ReadPaletteBytes");
-    Require(sprite.PaletteName == "kept.pal" && !sprite.EmbeddedPalette, "LoadPaletteBytes changed the palette name");
-    Require(std::all_of(sprite.Frames.begin(), sprite.Frames.end(), [](const TSHPFrame &f) { return f.Dirty; }),
-            "LoadPaletteBytes left frames clean");
+    ReadPaletteBytes(input, sprite.Palette);
+    Require(sprite.Palette == expectedPalette, "reading into a sprite's palette differs from ReadPaletteBytes");
+    TSHP others = sprite;
+    others.Palette = unchanged.Palette;
+    Require(others == unchanged && !sprite.EmbeddedPalette, "reading a palette changed more of the sprite");
+    // The pictures the renderer gives are those of a renderer that never drew
+    // with the old palette.
+    TRenderer fresh(&sprite);
+    const size_t canvas = size_t(sprite.Width) * size_t(sprite.Height);
+    for (int f = 0; f < sprite.FrameCount(); ++f) {
+        const uint8_t *drawn = renderer.GetFrameRGB(f);
+        const uint8_t *expected = fresh.GetFrameRGB(f);
+        RequireFrame(std::equal(drawn, drawn + canvas * 3, expected), f,
+                     "a renderer kept a picture drawn with the old palette");
+    }
 }
 
 void CheckLoadPNGFile(std::span<const uint8_t> input)
 {
-    const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
     TPNGImage image;
     try {
-        image = LoadPNGBytes(input, "fuzz input");
+        image = LoadPNGBytes(input, "fuzz input", FuzzPixelMemoryLimit);
     } catch (const EFileError &) {
         return; // not a readable PNG file
     } catch (const EMemoryLimit &) {
@@ -458,35 +468,39 @@ void CheckWriteTSRoundTrip(std::span<const uint8_t> input)
         return;
     const uint8_t mode = input.back();
     const std::span<const uint8_t> file = input.first(input.size() - 1);
-    const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
     // As in CheckLoadFromStream: tens of thousands of frames from a short
     // header cost as much as a hundred ordinary inputs and take no other path
     // through the writer (the tests write and read back 65535 frames).
     if (ClaimsManyFrames(file))
         return;
 
-    TSHP sprite;
-    if (!LoadFully(sprite, file))
+    TLoadResult loaded;
+    if (!LoadFully(loaded, file, FuzzSmallPixelMemoryLimit))
         return;
+    const TSHP &sprite = loaded.Sprite;
+    // A TD/RA1 sprite is written in the TS/RA2 layout too, as korvane-cli
+    // convert does.
+    TSaveOptions options;
+    options.Layout = ffTS;
     // Modes 4 to 7 are no mode of the writer: it writes every frame raw.
-    sprite.Compression = static_cast<TCompression>(mode & 7);
+    options.Compression = static_cast<TCompression>(mode & 7);
     const unsigned force = mode >> 3; // bits 0, 2, 3, 4, 5 of the flags word
-    sprite.ForceFlags = static_cast<uint16_t>((force & 1) | ((force >> 1) << 2));
-    sprite.FileFormat = ffTS; // a TD/RA1 sprite is converted, as korvane-cli convert does
-    sprite.Saved = false;
+    options.ForceFlags = static_cast<uint16_t>((force & 1) | ((force >> 1) << 2));
     TMemoryStream out;
-    Require(sprite.SaveToStream(out), "SaveToStream did not write a ffTS sprite");
-    Require(sprite.Saved && sprite.FromFile, "a saved sprite is not marked saved");
-    CheckWrittenHeaders(sprite, out.Data());
+    Require(SaveToStream(sprite, out, options), "SaveToStream did not write in the TS/RA2 layout");
+    CheckWrittenHeaders(sprite, options, out.Data());
 
-    TSHP back;
     TMemoryStream in(out.Data());
+    TLoadResult backResult;
+    TLoadOptions backOptions;
+    backOptions.PixelMemoryLimit = FuzzSmallPixelMemoryLimit;
     try {
-        back.LoadFromStream(in);
+        backResult = LoadFromStream(in, backOptions);
     } catch (const EMemoryLimit &) {
         throw TFuzzFinding("a written file needs more memory than its sprite");
     }
-    Require(back.FileFormat == ffTS, "a written file is not read as TS/RA2");
+    const TSHP &back = backResult.Sprite;
+    Require(backResult.Format == ffTS, "a written file is not read as TS/RA2");
     Require(back.Width == sprite.Width && back.Height == sprite.Height, "canvas changed in the round trip");
     Require(back.FrameCount() == sprite.FrameCount(), "frame count changed in the round trip");
     for (int i = 0; i < sprite.FrameCount(); ++i) {
@@ -498,7 +512,7 @@ void CheckWriteTSRoundTrip(std::span<const uint8_t> input)
         }
         RequireFrame(a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height, i,
                      "box changed in the round trip");
-        RequireFrame(a.Pixels == b.Pixels, i, "pixels changed in the round trip");
+        RequireFrame(a == b, i, "pixels changed in the round trip");
     }
 }
 
@@ -509,18 +523,19 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
     const auto luminosity = static_cast<int8_t>(input[input.size() - 2]);
     const uint8_t side = input.back();
     const std::span<const uint8_t> file = input.first(input.size() - 2);
-    const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
     // See CheckWriteTSRoundTrip: the frames past the first ones are not drawn.
     if (ClaimsManyFrames(file))
         return;
-    TSHP sprite;
-    if (!LoadFully(sprite, file))
+    TLoadResult loaded;
+    if (!LoadFully(loaded, file, FuzzSmallPixelMemoryLimit))
         return;
-    GiveGeneratedIsoPalette(sprite);
-    sprite.SetTransparentShadows(true);
-    sprite.SetRemapEnabled(true);
-    sprite.SetRemapColour(uint32_t(side) * 0x010307u & 0xFFFFFFu);
-    sprite.SetAmbient(static_cast<int16_t>(luminosity * 2 + 1));
+    const TSHP &sprite = loaded.Sprite;
+    TRenderer renderer(&sprite, FuzzSmallPixelMemoryLimit);
+    GiveGeneratedIsoPalette(renderer, sprite.SpriteType);
+    renderer.SetTransparentShadows(true);
+    renderer.SetRemapEnabled(true);
+    renderer.SetRemapColour(uint32_t(side) * 0x010307u & 0xFFFFFFu);
+    renderer.SetAmbient(static_cast<int16_t>(luminosity * 2 + 1));
 
     // A sprite may have thousands of frames: draw the first ones and the last,
     // within a budget of canvas pixels.
@@ -535,7 +550,7 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
     for (int f : frames) {
         std::optional<TPNGImage> image;
         try {
-            image = MakeFramePNG(sprite, f, true);
+            image = MakeFramePNG(renderer, f, true);
         } catch (const EMemoryLimit &) {
             return;
         }
@@ -547,11 +562,11 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
                          image->Pixels.size() == canvas * 4,
                      f, "the picture does not have the canvas size");
         const int shadow = sprite.HasShadowFrames() && f < half ? f + half : -1;
-        // The indices straight from the frames' buffers (a frame without
-        // pixels reads as zeros): this loop runs for every pixel.
-        static const std::vector<uint8_t> none;
-        const std::vector<uint8_t> &own = sprite.GetFrame(f).Pixels;
-        const std::vector<uint8_t> &cast = shadow >= 0 ? sprite.GetFrame(shadow).Pixels : none;
+        // The indices of the frames' canvases (a frame without pixels reads as
+        // zeros): this loop runs for every pixel.
+        const std::vector<uint8_t> own = sprite.CanvasPixels(f, FuzzSmallPixelMemoryLimit);
+        const std::vector<uint8_t> cast =
+            shadow >= 0 ? sprite.CanvasPixels(shadow, FuzzSmallPixelMemoryLimit) : std::vector<uint8_t>();
         for (size_t at = 0; at < canvas; ++at) {
             const uint8_t alpha = image->Pixels[at * 4 + 3];
             const bool drawn = (at < own.size() && own[at] != 0) || (at < cast.size() && cast[at] != 0);
@@ -559,7 +574,7 @@ void CheckMakeFramePNG(std::span<const uint8_t> input)
             RequireFrame((alpha != 0) == drawn, f, "transparency does not follow the indices");
         }
         if (f == 0) {
-            const std::optional<TPNGImage> again = MakeFramePNG(sprite, f, true);
+            const std::optional<TPNGImage> again = MakeFramePNG(renderer, f, true);
             RequireFrame(again && again->Width == image->Width && again->Height == image->Height &&
                              again->Pixels == image->Pixels,
                          f, "drawing a frame again gives another picture");
@@ -600,11 +615,11 @@ void CheckWriteTDRoundTrip(std::span<const uint8_t> input)
         return;
     const uint8_t mode = input.back() & 3;
     const std::span<const uint8_t> file = input.first(input.size() - 1);
-    const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
 
-    TSHP sprite;
-    if (!LoadFully(sprite, file))
+    TLoadResult loaded;
+    if (!LoadFully(loaded, file, FuzzSmallPixelMemoryLimit))
         return;
+    const TSHP &sprite = loaded.Sprite;
     const size_t canvas = size_t(uint32_t(sprite.Width)) * uint32_t(sprite.Height);
     if (canvas == 0) {
         TMemoryStream out;
@@ -630,30 +645,31 @@ void CheckWriteTDRoundTrip(std::span<const uint8_t> input)
     WriteTDLayout(sprite, out, formats);
     Require(IsTDSHP(out), "IsTDSHP refuses a file WriteTDLayout wrote");
 
-    TSHP back;
     TMemoryStream in(out.Data());
-    back.LoadFromStream(in);
-    Require(back.FileFormat == ffTD, "a written TD/RA1 file is not read as TD/RA1");
+    TLoadOptions backOptions;
+    backOptions.PixelMemoryLimit = FuzzSmallPixelMemoryLimit;
+    const TLoadResult backResult = LoadFromStream(in, backOptions);
+    const TSHP &back = backResult.Sprite;
+    Require(backResult.Format == ffTD, "a written TD/RA1 file is not read as TD/RA1");
     Require(back.Width == sprite.Width && back.Height == sprite.Height, "canvas changed in the TD round trip");
     Require(back.FrameCount() == sprite.FrameCount(), "frame count changed in the TD round trip");
-    const std::vector<uint8_t> blank(canvas, 0);
     for (int i = 0; i < sprite.FrameCount(); ++i) {
-        const TSHPFrame &a = sprite.GetFrame(i), &b = back.GetFrame(i);
-        const std::vector<uint8_t> &expected = a.HasPixels() ? a.Pixels : blank;
+        const TSHPFrame &b = back.GetFrame(i);
         RequireFrame(b.X == 0 && b.Y == 0 && b.Width == sprite.Width && b.Height == sprite.Height, i,
                      "a TD frame came back without the whole canvas as its box");
-        RequireFrame(b.Pixels == expected, i, "pixels changed in the TD round trip");
+        // A frame without pixels is written as a canvas of zeros.
+        RequireFrame(b.HasPixels() && back.CanvasPixels(i) == sprite.CanvasPixels(i), i,
+                     "pixels changed in the TD round trip");
     }
 }
 
 void CheckReadSpriteMap(std::span<const uint8_t> input)
 {
-    const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
     TBitmap8 sheet;
     sheet.Colours[1] = 0x123456;
     bool read = false;
     try {
-        read = korvane::ReadSpriteMap(input, sheet);
+        read = korvane::ReadSpriteMap(input, sheet, FuzzSmallPixelMemoryLimit);
     } catch (const korvane::EImageError &) {
     } catch (const EMemoryLimit &) {
     }
@@ -686,37 +702,39 @@ void CheckSpriteReport(std::span<const uint8_t> input)
     using korvane::TReportFrames;
     if (ClaimsManyFrames(input))
         return;
-    const TPixelMemoryLimitScope limit(FuzzPixelMemoryLimit);
     TMemoryStream stream(input);
-    TSHP sprite;
-    sprite.KeepHeaders = true;
-    sprite.HeadersOnly = true;
+    TLoadOptions options;
+    options.KeepHeaders = true;
+    options.HeadersOnly = true;
+    options.PixelMemoryLimit = FuzzPixelMemoryLimit;
+    TLoadResult loaded;
     try {
-        sprite.LoadFromStream(stream);
+        loaded = LoadFromStream(stream, options);
     } catch (const EMemoryLimit &) {
         return;
     }
+    const TSHP &sprite = loaded.Sprite;
     std::vector<std::string> all, interesting;
-    const bool listed = korvane::WriteSpriteReport(sprite, "r", TReportFrames::All, all);
-    Require(korvane::WriteSpriteReport(sprite, "r", TReportFrames::Interesting, interesting) == listed,
+    const bool listed = korvane::WriteSpriteReport(loaded, "r", TReportFrames::All, all);
+    Require(korvane::WriteSpriteReport(loaded, "r", TReportFrames::Interesting, interesting) == listed,
             "the two reports disagree about ignoring the file");
-    Require(listed == (sprite.FileFormat != ffNone), "a file ignored although a reader accepted it, or the reverse");
-    if (!listed || sprite.Width == 0 || sprite.Height == 0 || sprite.FileFormat == ffTD) {
+    Require(listed == (loaded.Format != ffNone), "a file ignored although a reader accepted it, or the reverse");
+    if (!listed || sprite.Width == 0 || sprite.Height == 0 || loaded.Format == ffTD) {
         const bool noArea = listed && (sprite.Width == 0 || sprite.Height == 0);
         Require(all.size() == (noArea ? 3u : 0u), "wrong lines for an ignored, empty or TD/RA1 sprite");
         Require(interesting.empty(), "interesting lines for an ignored, empty or TD/RA1 sprite");
         return;
     }
-    Require(sprite.RawHeader.size() == 8, "a TS/RA2 sprite without its stored file header");
-    const size_t count = GetU16(sprite.RawHeader.data() + 6);
-    Require(sprite.RawFrameHeaders.size() >= count * korvane::ReportFrameHeaderSize,
+    Require(loaded.RawHeader.size() == 8, "a TS/RA2 sprite without its stored file header");
+    const size_t count = GetU16(loaded.RawHeader.data() + 6);
+    Require(loaded.RawFrameHeaders.size() >= count * korvane::ReportFrameHeaderSize,
             "the stored frame headers do not cover the frame count");
     Require(all.size() == count + 2 && all.front().rfind("r ", 0) == 0 && all.back().empty(),
             "the every-frame report is not a header line, the frame lines and an empty line");
     std::vector<std::string> expected;
     for (size_t i = 0; i < count; ++i) {
         Require(all[1 + i].rfind("Frame ", 0) == 0, "a frame line does not start with \"Frame \"");
-        if (!korvane::IsBoringFrame(sprite.RawFrameHeaders.data() + i * korvane::ReportFrameHeaderSize))
+        if (!korvane::IsBoringFrame(loaded.RawFrameHeaders.data() + i * korvane::ReportFrameHeaderSize))
             expected.push_back(all[1 + i]);
     }
     if (!expected.empty()) {

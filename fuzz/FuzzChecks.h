@@ -39,8 +39,9 @@ enum TFuzzLoadMode : uint8_t {
 // files serve as seeds unchanged: only their last byte turns into the mode.
 // Loads the file through LoadFromStream, runs the file tests on it and checks
 // the sprite's invariants. A header claiming more than 4096 frames is loaded
-// in one-frame mode only, which keeps every input cheap. EMemoryLimit is an accepted outcome (the sprite must
-// then be left empty); any other exception escapes.
+// in one-frame mode only, which keeps every input cheap. EMemoryLimit is an
+// accepted outcome (the caller's result must then be left as it was); any
+// other exception escapes.
 void CheckLoadFromStream(std::span<const uint8_t> input);
 
 // Bytes 0-1: the output limit (little-endian); the rest: LCW data. Decodes into
@@ -55,8 +56,9 @@ void CheckXORDeltaDecode(std::span<const uint8_t> input);
 
 // The whole input is a palette file. Reads it (ReadPaletteBytes, the decoding
 // ReadPaletteFile shares) over a patterned palette: the components it reaches
-// are its bytes times 4, the others stay. Then loads it into a sprite
-// (LoadPaletteBytes), which must mark its frames dirty.
+// are its bytes times 4, the others stay. Then reads it into the palette of a
+// sprite whose frames a renderer has drawn: the rest of the sprite stays, and
+// the renderer's pictures follow the new palette.
 void CheckReadPaletteFile(std::span<const uint8_t> input);
 
 // The whole input is the user data folder's list of copied defaults. Every
@@ -69,20 +71,19 @@ void CheckDefaultsList(std::span<const uint8_t> input);
 void CheckLoadPNGFile(std::span<const uint8_t> input);
 
 // The last byte chooses the writer's options (bits 0-2: Compression, bits 3-7:
-// ForceFlags bits 0, 2, 3, 4, 5); the bytes before it are the file. Whatever
-// a reader accepts is saved in the TS/RA2 layout (a TD/RA1 sprite after
-// turning it into ffTS, as conversion does), the frame headers are checked
-// against the sprite, and the file read back must give the same canvas,
-// boxes and pixels.
+// ForceFlags bits 0, 2, 3, 4, 5 of TSaveOptions); the bytes before it are the
+// file. Whatever a reader accepts is saved in the TS/RA2 layout (a TD/RA1
+// sprite too, as conversion does), the frame headers are checked against the
+// sprite, and the file read back must give the same canvas, boxes and pixels.
 void CheckWriteTSRoundTrip(std::span<const uint8_t> input);
 
 // The last two bytes choose the luminosity (never 0) and the side colour; the
 // bytes before them are the file. Loads it, switches transparent shadows, the
-// side colour and the luminosity on, and draws frames with MakeFramePNG with
-// their shadows: every picture has the canvas size, and a pixel is
-// transparent exactly where neither the frame nor its shadow frame has a
-// non-zero index. Iso building frames draw with a generated iso palette given
-// to the sprite (SetIsoPalette), so no palette folder is read.
+// side colour and the luminosity on in a renderer, and draws frames with
+// MakeFramePNG with their shadows: every picture has the canvas size, and a
+// pixel is transparent exactly where neither the frame nor its shadow frame
+// has a non-zero index. Iso building frames draw with a generated iso palette
+// given to the renderer (SetIsoPalette), so no palette folder is read.
 void CheckMakeFramePNG(std::span<const uint8_t> input);
 
 // Byte 0 even: the rest is a frame that LCWEncode compresses and LCWDecode
@@ -116,18 +117,6 @@ void CheckReadSchemeBank(std::span<const uint8_t> input);
 // the input never override a value the input set (the first occurrence
 // counts).
 void CheckReadSchemeFile(std::span<const uint8_t> input);
-
-// Restores the pixel memory limit on destruction.
-class TPixelMemoryLimitScope {
-public:
-    explicit TPixelMemoryLimitScope(uint64_t bytes);
-    ~TPixelMemoryLimitScope();
-    TPixelMemoryLimitScope(const TPixelMemoryLimitScope &) = delete;
-    TPixelMemoryLimitScope &operator=(const TPixelMemoryLimitScope &) = delete;
-
-private:
-    uint64_t m_previous;
-};
 
 // The whole input is a sprite file. Loads it as the folder report does
 // (KeepHeaders and HeadersOnly) and reports it with every frame and with the

@@ -321,10 +321,9 @@ void CheckGIFWriteRoundTrip(std::span<const uint8_t> input)
 
 void CheckImportPNG(std::span<const uint8_t> input)
 {
-    const TPixelMemoryLimitScope limit(FuzzSmallPixelMemoryLimit);
     TImportPicture picture;
     try {
-        picture = ReadImportPicture(input, "input.png");
+        picture = ReadImportPicture(input, "input.png", FuzzSmallPixelMemoryLimit);
     } catch (const EFileError &) {
         return;
     } catch (const EMemoryLimit &) {
@@ -334,6 +333,7 @@ void CheckImportPNG(std::span<const uint8_t> input)
     if (picture.Width() > 0xFFFF / 2 || picture.Height() > 0xFFFF / 2)
         return;
     TPNGImportOptions options;
+    options.PixelMemoryLimit = FuzzSmallPixelMemoryLimit;
     TPalette palette;
     for (size_t i = 0; i < palette.size(); ++i)
         palette[i] = RGBTriple(static_cast<uint8_t>(i * 4), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i % 7));
@@ -349,16 +349,16 @@ void CheckImportPNG(std::span<const uint8_t> input)
         } catch (const EMemoryLimit &) {
             return;
         }
-        const TSHP &sprite = *result.Sprite;
+        const TSHP &sprite = result.Sprite;
         Require(sprite.FrameCount() == 2, "the sprite has another number of frames");
         Require(sprite.Width == (canvas ? 2 : 1) * picture.Width() &&
                     sprite.Height == (canvas ? 2 : 1) * picture.Height(),
                 "the sprite has another canvas");
         for (int f = 0; f < 2; ++f) {
-            const TSHPFrame &frame = sprite.GetFrame(f);
+            const std::vector<uint8_t> pixels = sprite.CanvasPixels(f);
             for (int y = 0; y < sprite.Height; ++y)
                 for (int x = 0; x < sprite.Width; ++x) {
-                    const uint8_t index = frame.Pixels[size_t(y) * sprite.Width + x];
+                    const uint8_t index = pixels[size_t(y) * sprite.Width + x];
                     if (x >= picture.Width() || y >= picture.Height()) {
                         Require(index == 0, "a pixel outside the picture is not 0");
                         continue;

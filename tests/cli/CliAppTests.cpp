@@ -4,6 +4,7 @@
 #include "CliRun.h"
 #include "Options.h"
 #include "Palette.h"
+#include "Save.h"
 #include "TestSupport.h"
 #include "Version.h"
 
@@ -175,7 +176,7 @@ protected:
         sprite.AddFrames(5, 4, 3);
         for (int i = 0; i < 5; ++i)
             sprite.GetFrame(i).Pixels.assign(12, static_cast<uint8_t>(i + 1));
-        sprite.SaveToFile(Input());
+        SaveToFile(sprite, Input());
     }
 
     std::string Input() const { return m_dir.File("sprite.shp"); }

@@ -4,6 +4,7 @@
 // good ones, "-" for standard input and output, and the conventions of the
 // command line (help COMMAND, --opt=value, --).
 #include "CliRun.h"
+#include "Load.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -218,10 +219,9 @@ TEST_F(CliBatch, StandardInputAndOutput)
     EXPECT_EQ(piped.Out, Bytes(ReadBytes(m_dir.File("converted.shp"))));
     const TCliRun td = RunCommandWithInput({"convert", "-", "-", "--layout", "td"}, tank);
     ASSERT_EQ(td.Status, 0) << td.Err;
-    TSHP back;
-    LoadBytes(back, std::vector<uint8_t>(td.Out.begin(), td.Out.end()));
-    EXPECT_EQ(back.FileFormat, ffTD);
-    EXPECT_EQ(back.FrameCount(), 2);
+    const TLoadResult back = LoadBytes(std::vector<uint8_t>(td.Out.begin(), td.Out.end()));
+    EXPECT_EQ(back.Format, ffTD);
+    EXPECT_EQ(back.Sprite.FrameCount(), 2);
 
     // info - describes standard input under the name "-".
     const TCliRun info = RunCommandWithInput({"info", "--json", "-"}, tank);
@@ -295,8 +295,7 @@ TEST(CliHalveBatch, HalvesEachFileBesideItselfAndRefusesAFolderWithoutRecursive)
     const TCliRun r = RunCommand({"halve", "-r", dir.File("more"), dir.File("a.shp")});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, dir.File("more/b_HALFED.shp") + "\n" + dir.File("a_HALFED.shp") + "\n");
-    TSHP halved;
-    halved.LoadFromFile(dir.File("a_HALFED.shp"));
+    const TSHP halved = LoadFromFile(dir.File("a_HALFED.shp")).Sprite;
     EXPECT_EQ(halved.FrameCount(), 2);
 }
 

@@ -2,6 +2,7 @@
 // korvane-cli check, the problems info reports, convert onto a TD/RA1 file,
 // and embedded palettes through convert and halve.
 #include "CliRun.h"
+#include "Load.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -135,8 +136,7 @@ TEST(CliEmbeddedPalette, ConvertAndHalveKeepIt)
     ASSERT_EQ(RunCommand({"halve", dir.File("in.shp")}).Status, 0);
     for (const char *name : {"out.shp", "in_HALFED.shp"}) {
         SCOPED_TRACE(name);
-        TSHP sprite;
-        sprite.LoadFromFile(dir.File(name));
+        const TSHP sprite = LoadFromFile(dir.File(name)).Sprite;
         EXPECT_TRUE(sprite.EmbeddedPalette);
         EXPECT_EQ(sprite.Palette, palette);
         EXPECT_EQ(sprite.Game, RA2);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // korvane-cli convert --layout td
 #include "CliRun.h"
+#include "Detect.h"
+#include "Load.h"
+#include "Save.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -27,6 +30,7 @@ std::string MakeTSInput(const TTempDir &dir)
     TSHP sprite;
     sprite.AddFrames(4, 6, 5);
     for (int i = 0; i < 4; ++i) {
+        sprite.GetFrame(i).Expand();
         auto &pixels = sprite.GetFrame(i).Pixels;
         for (int y = 1; y < 4; ++y)
             for (int x = i; x < i + 2; ++x)
@@ -34,7 +38,7 @@ std::string MakeTSInput(const TTempDir &dir)
         sprite.CropFrame(i);
     }
     const std::string path = dir.File("in.shp");
-    sprite.SaveToFile(path);
+    SaveToFile(sprite, path);
     return path;
 }
 
@@ -48,24 +52,26 @@ TEST(CliConvertTD, WritesTheTDLayoutWithEveryFrameAsAWholeCanvas)
     TFileStream file(out, TFileStream::Mode::Read);
     EXPECT_TRUE(IsTDSHP(file));
 
-    TSHP input, output;
-    input.LoadFromFile(in);
-    output.LoadFromFile(out);
-    ASSERT_EQ(output.FileFormat, ffTD);
+    const TSHP input = LoadFromFile(in).Sprite;
+    const TLoadResult outputLoad = LoadFromFile(out);
+    const TSHP &output = outputLoad.Sprite;
+    ASSERT_EQ(outputLoad.Format, ffTD);
     ASSERT_EQ(output.FrameCount(), input.FrameCount());
     for (int i = 0; i < input.FrameCount(); ++i) {
-        EXPECT_EQ(output.GetFrame(i).Pixels, input.GetFrame(i).Pixels) << "frame " << i;
+        EXPECT_EQ(output.GetFrame(i).HasPixels(), input.GetFrame(i).HasPixels()) << "frame " << i;
+        EXPECT_EQ(output.CanvasPixels(i), input.CanvasPixels(i)) << "frame " << i;
         EXPECT_EQ(output.GetFrame(i).Width, 6);
         EXPECT_EQ(output.GetFrame(i).Height, 5);
     }
 
     // And back to the TS/RA2 layout (the default), from the TD/RA1 file.
     ASSERT_EQ(Convert({out, back, "--layout", "ts"}).Status, 0);
-    TSHP again;
-    again.LoadFromFile(back);
-    EXPECT_EQ(again.FileFormat, ffTS);
-    for (int i = 0; i < input.FrameCount(); ++i)
-        EXPECT_EQ(again.GetFrame(i).Pixels, input.GetFrame(i).Pixels) << "frame " << i;
+    const TLoadResult again = LoadFromFile(back);
+    EXPECT_EQ(again.Format, ffTS);
+    for (int i = 0; i < input.FrameCount(); ++i) {
+        EXPECT_EQ(again.Sprite.GetFrame(i).HasPixels(), input.GetFrame(i).HasPixels()) << "frame " << i;
+        EXPECT_EQ(again.Sprite.CanvasPixels(i), input.CanvasPixels(i)) << "frame " << i;
+    }
 }
 
 TEST(CliConvertTD, UsageErrorsExitWithStatusTwo)

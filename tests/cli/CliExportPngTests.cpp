@@ -2,8 +2,10 @@
 // korvane-cli export --format png, run in-process through RunCli.
 #include "Cli.h"
 #include "Errors.h"
+#include "Load.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
+#include "Render.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -384,18 +386,17 @@ TEST_F(CliExportPng, CorpusFilesMatchTheLibrary)
                   0)
             << m_err.str();
 
-        TSHP sprite;
-        sprite.LoadFromFile(input);
-        sprite.SetTransparentShadows(true);
-        sprite.SetPaletteFolder(m_dir.File("palette"));
-        sprite.ChoosePalette(sprite.PaletteFolder());
-        EXPECT_FALSE(sprite.PaletteName.empty());
-        sprite.SetAmbient(-20);
-        sprite.SetRemapEnabled(true);
-        sprite.SetRemapColour(0xF5D678);
+        TSHP sprite = LoadFromFile(input).Sprite;
+        TRenderer renderer(&sprite);
+        renderer.SetTransparentShadows(true);
+        renderer.SetPaletteFolder(m_dir.File("palette"));
+        EXPECT_FALSE(ChoosePalette(sprite, renderer.PaletteFolder()).empty());
+        renderer.SetAmbient(-20);
+        renderer.SetRemapEnabled(true);
+        renderer.SetRemapColour(0xF5D678);
         ASSERT_EQ(FileCount(out), sprite.FrameCount());
         for (int i = 0; i < sprite.FrameCount(); ++i) {
-            const std::optional<TPNGImage> expected = MakeFramePNG(sprite, i, true);
+            const std::optional<TPNGImage> expected = MakeFramePNG(renderer, i, true);
             ASSERT_TRUE(expected);
             const TPNGImage written = Frame(i, out);
             EXPECT_EQ(written.Width, expected->Width);

@@ -3,6 +3,7 @@
 #include "CliRun.h"
 #include "Halve.h"
 #include "HalvingFixtures.h"
+#include "Load.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,8 @@ TEST(CliHalve, WritesWhatGoWouldAndPrintsThePath)
     // The same file the shared operation writes with the window's defaults.
     HalveFile(dir.File("tank.shp"), false, cmAuto);
     EXPECT_EQ(ReadBytes(dir.File("tank_HALFED.shp")), fromCli);
-    TSHP source, result;
-    source.LoadFromFile(dir.File("tank.shp"));
-    result.LoadFromFile(dir.File("tank_HALFED.shp"));
+    const TSHP source = LoadFromFile(dir.File("tank.shp")).Sprite;
+    const TSHP result = LoadFromFile(dir.File("tank_HALFED.shp")).Sprite;
     EXPECT_EQ(KeptFramesMismatch(result, source, {0, 2, 4, 6, 8}), "");
 }
 
@@ -45,9 +45,8 @@ TEST(CliHalve, ShadowsAndCompressionOptions)
     ASSERT_EQ(flags.size(), 6u); // 0, 2, 4 and 5, 7, 9
     for (uint16_t f : flags)
         EXPECT_TRUE(f & 2);
-    TSHP source, result;
-    source.LoadFromFile(dir.File("TANK.SHP"));
-    result.LoadFromFile(dir.File("TANK_HALFED.shp"));
+    const TSHP source = LoadFromFile(dir.File("TANK.SHP")).Sprite;
+    const TSHP result = LoadFromFile(dir.File("TANK_HALFED.shp")).Sprite;
     EXPECT_EQ(KeptFramesMismatch(result, source, {0, 2, 4, 5, 7, 9}), "");
 
     ASSERT_EQ(RunCommand({"halve", dir.File("TANK.SHP"), "--compression", "3"}).Status, 0);

@@ -3,6 +3,7 @@
 // small scheme folder and sprite.
 #include "CScheme.h"
 #include "CliSchemes.h"
+#include "Load.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -122,11 +123,12 @@ TEST_F(CliSchemes, RecoloursByIndexOrNameInEitherLayout)
         const TRun r = Recolour(c.Scheme, File("out.shp"), c.TD);
         EXPECT_EQ(r.Status, 0) << r.Err;
         EXPECT_EQ(r.Err, "");
-        TSHP back;
-        back.LoadFromFile(File("out.shp"));
-        EXPECT_EQ(back.FileFormat, c.TD ? ffTD : ffTS);
+        const TLoadResult loaded = LoadFromFile(File("out.shp"));
+        const TSHP &back = loaded.Sprite;
+        EXPECT_EQ(loaded.Format, c.TD ? ffTD : ffTS);
         ASSERT_EQ(back.FrameCount(), 1);
-        EXPECT_EQ(back.GetFrame(0).Pixels, c.Pixels);
+        EXPECT_TRUE(back.GetFrame(0).HasPixels());
+        EXPECT_EQ(back.CanvasPixels(0), c.Pixels);
     }
 }
 

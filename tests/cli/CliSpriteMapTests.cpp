@@ -3,7 +3,9 @@
 #include "CliRun.h"
 #include "TestSupport.h"
 
+#include "Load.h"
 #include "PNGHelpers.h"
+#include "Save.h"
 #include "SpriteMap.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +22,13 @@ void WriteSource(const std::string &path, TSHP &sprite)
 {
     sprite.AddFrames(5, 4, 3);
     for (int i = 0; i < 5; ++i) {
+        sprite.GetFrame(i).Expand();
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 4; ++x)
                 sprite.GetFrame(i).Pixels[size_t(y * 4 + x)] = uint8_t(i == 2 && y == 0 ? 0 : (i + 1) * 10 + x);
         sprite.CropFrame(i);
     }
-    ASSERT_TRUE(sprite.SaveToFile(path));
+    ASSERT_TRUE(SaveToFile(sprite, path));
 }
 
 TEST(CliSpriteMap, ExportThenImportGivesTheFramesBack)
@@ -50,11 +53,11 @@ TEST(CliSpriteMap, ExportThenImportGivesTheFramesBack)
         const TCliRun i = RunCommand({"import", written, dir.File("back.shp"), "--compression", "2"});
         ASSERT_EQ(i.Status, 0) << i.Err;
         EXPECT_EQ(i.Out, dir.File("back.shp") + "\n");
-        TSHP back;
-        back.LoadFromFile(dir.File("back.shp"));
+        const TSHP back = LoadFromFile(dir.File("back.shp")).Sprite;
         ASSERT_EQ(back.FrameCount(), 5);
         for (int f = 0; f < 5; ++f) {
-            EXPECT_EQ(back.GetFrame(f).Pixels, source.GetFrame(f).Pixels) << f;
+            EXPECT_EQ(back.GetFrame(f).HasPixels(), source.GetFrame(f).HasPixels()) << f;
+            EXPECT_EQ(back.CanvasPixels(f), source.CanvasPixels(f)) << f;
             EXPECT_EQ(back.GetFrame(f).Y, source.GetFrame(f).Y) << f;
         }
     }
@@ -70,8 +73,7 @@ TEST(CliSpriteMap, ImportOptionsOverrideTheNameAndFramesThatDontFitAreAnError)
 
     const TCliRun rows = RunCommand({"import", sheet, dir.File("rows.shp"), "--frame-size", "8x3", "--frames", "3"});
     ASSERT_EQ(rows.Status, 0) << rows.Err;
-    TSHP three;
-    three.LoadFromFile(dir.File("rows.shp"));
+    const TSHP three = LoadFromFile(dir.File("rows.shp")).Sprite;
     EXPECT_EQ(three.FrameCount(), 3);
     EXPECT_EQ(three.Width, 8);
 

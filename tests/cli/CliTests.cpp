@@ -8,6 +8,8 @@
 
 #include "ByteOrder.h"
 #include "CliRun.h"
+#include "Load.h"
+#include "Save.h"
 
 #include <gmock/gmock.h>
 
@@ -34,14 +36,16 @@ std::string MakeTSFixture(const TTempDir &dir)
     TSHP sprite;
     sprite.AddFrames(3, 5, 4);
     for (int i = 0; i < 3; ++i) {
+        sprite.GetFrame(i).Expand();
         auto &pixels = sprite.GetFrame(i).Pixels;
         for (size_t p = 0; p < pixels.size(); ++p)
             pixels[p] = static_cast<uint8_t>(p % (i + 2) == 0 ? 0 : p + i);
     }
     sprite.CropFrame(2);
     const std::string path = dir.File("in.shp");
-    sprite.Compression = static_cast<TCompression>(3);
-    sprite.SaveToFile(path);
+    TSaveOptions options;
+    options.Compression = static_cast<TCompression>(3);
+    SaveToFile(sprite, path, options);
     return path;
 }
 
@@ -92,11 +96,9 @@ TEST(CliConvert, WritesTheTSLayoutInTheChosenMode)
         EXPECT_EQ(run.Err, "");
 
         // Exactly what the writer makes of the loaded input in that mode.
-        TSHP expected;
-        expected.LoadFromFile(in);
-        expected.Compression = static_cast<TCompression>(c.Mode);
+        const TSHP expected = LoadFromFile(in).Sprite;
         TMemoryStream stream;
-        expected.WriteTS(stream);
+        WriteTS(expected, stream, static_cast<TCompression>(c.Mode));
         EXPECT_EQ(ReadBytes(out), stream.Data());
         outputs.insert(stream.Data());
     }
@@ -107,23 +109,24 @@ TEST(CliConvert, WritesATDSpriteInTheTSLayoutWithTheSameFrames)
 {
     TTempDir dir;
     const std::string in = MakeTDFixture(dir), out = dir.File("out.shp");
-    TSHP input;
-    input.LoadFromFile(in);
-    ASSERT_EQ(input.FileFormat, ffTD);
-    ASSERT_EQ(input.GetFrame(1).Pixels, (std::vector<uint8_t>{0, 5, 6, 0}));
+    const TLoadResult inputLoad = LoadFromFile(in);
+    const TSHP &input = inputLoad.Sprite;
+    ASSERT_EQ(inputLoad.Format, ffTD);
+    ASSERT_EQ(input.CanvasPixels(1), (std::vector<uint8_t>{0, 5, 6, 0}));
 
     const TCliRun run = RunConvert({in, out, "--compression", "2"});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    TSHP output;
-    output.LoadFromFile(out);
-    EXPECT_EQ(output.FileFormat, ffTS);
+    const TLoadResult outputLoad = LoadFromFile(out);
+    const TSHP &output = outputLoad.Sprite;
+    EXPECT_EQ(outputLoad.Format, ffTS);
     ASSERT_EQ(output.FrameCount(), 2);
     EXPECT_EQ(output.Width, 2);
     EXPECT_EQ(output.Height, 2);
     for (int i = 0; i < 2; ++i) {
         const TSHPFrame &a = output.GetFrame(i), &e = input.GetFrame(i);
         EXPECT_EQ((std::vector<int>{a.X, a.Y, a.Width, a.Height}), (std::vector<int>{e.X, e.Y, e.Width, e.Height}));
-        EXPECT_EQ(a.Pixels, e.Pixels);
+        EXPECT_EQ(a.HasPixels(), e.HasPixels());
+        EXPECT_EQ(output.CanvasPixels(i), input.CanvasPixels(i));
     }
     const std::vector<uint8_t> bytes = ReadBytes(out);
     EXPECT_EQ(GetU16(bytes.data() + 8 + 8), 3); // transparent and compressed

@@ -8,8 +8,11 @@
 #include "Schemes.h"
 
 #include "ByteOrder.h"
+#include "Detect.h"
+#include "Load.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
+#include "Render.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -144,22 +147,21 @@ TEST_F(DefaultData, TheAutomaticChoiceFindsItsOwnFileForEveryGameTheaterAndType)
         for (uint8_t theater = 0; theater < TheaterCount; ++theater)
             for (uint8_t type = 0; type < SpriteTypeCount; ++type) {
                 TSHP sprite;
-                sprite.SetGame(GameFromInt(game).value());
+                sprite.Game = GameFromInt(game).value();
                 sprite.Theater = theater;
-                sprite.SetSpriteType(SpriteTypeFromInt(type).value());
-                sprite.ChoosePalette(Path("palette"));
-                EXPECT_FALSE(sprite.PaletteName.empty())
+                sprite.SpriteType = SpriteTypeFromInt(type).value();
+                EXPECT_FALSE(ChoosePalette(sprite, Path("palette")).empty())
                     << GameShortNames[game] << " " << TheaterNames[theater] << " " << SpriteTypeNames[type];
             }
     // Frame 3 of the iso building types.
     for (TGame game : {TS, RA2})
         for (TSpriteType type : {stBuildingIsoSnow, stBuildingIsoTemperate, stBuildingIsoUrban}) {
             TSHP sprite;
-            sprite.SetGame(game);
-            sprite.SetSpriteType(type);
-            sprite.SetPaletteFolder(Path("palette"));
-            TPalette iso;
-            EXPECT_NO_THROW(sprite.GetIsoPalette(iso)) << GameShortName(game) << " " << SpriteTypeName(type);
+            sprite.Game = game;
+            sprite.SpriteType = type;
+            TRenderer renderer(&sprite);
+            renderer.SetPaletteFolder(Path("palette"));
+            EXPECT_NO_THROW(renderer.IsoPalette()) << GameShortName(game) << " " << SpriteTypeName(type);
         }
 }
 
@@ -255,9 +257,9 @@ TEST_F(DefaultData, SamplesLoadWithTheGuessedGameAndType)
 {
     for (const TSampleCase &c : SampleCases) {
         SCOPED_TRACE(c.File);
-        TSHP sprite;
-        sprite.LoadFromFile(Path(std::string("SHPs/") + c.File));
-        EXPECT_EQ(sprite.FileFormat, c.Format);
+        const TLoadResult loaded = LoadFromFile(Path(std::string("SHPs/") + c.File));
+        const TSHP &sprite = loaded.Sprite;
+        EXPECT_EQ(loaded.Format, c.Format);
         EXPECT_EQ(sprite.Game, c.Game);
         EXPECT_EQ(sprite.SpriteType, c.Type);
         EXPECT_EQ(sprite.Theater, c.Theater);
@@ -282,13 +284,14 @@ TEST_F(DefaultData, EverySpriteFileOfTheFolderIsASample)
     EXPECT_EQ(found, expected);
 }
 
-// Which palette indices the frames use.
+// Which palette indices the frames use, over their whole canvases.
 std::set<int> IndicesOf(const TSHP &sprite, int first, int last)
 {
     std::set<int> used;
     for (int f = first; f <= last; ++f)
-        for (uint8_t v : sprite.GetFrame(f).Pixels)
-            used.insert(v);
+        if (sprite.GetFrame(f).HasPixels())
+            for (uint8_t v : sprite.CanvasPixels(f))
+                used.insert(v);
     return used;
 }
 
@@ -299,48 +302,45 @@ int CountIn(const std::set<int> &used, int from, int to)
 
 TEST_F(DefaultData, SamplesUseTheRemapRangeShadowsAndLightsOfTheirGames)
 {
-    TSHP tank;
-    tank.LoadFromFile(Path("SHPs/ts-tank.shp"));
+    const TSHP tank = LoadFromFile(Path("SHPs/ts-tank.shp")).Sprite;
     ASSERT_TRUE(tank.HasShadowFrames());
     const std::set<int> body = IndicesOf(tank, 0, 31), shadows = IndicesOf(tank, 32, 63);
     EXPECT_GE(CountIn(body, 16, 31), 6) << "side colour shows on the hull";
     EXPECT_EQ(body.count(ixTSShadow), 0u);
     EXPECT_EQ(shadows, (std::set<int>{0, ixTSShadow})) << "shadow frames hold only the shadow";
 
-    TSHP tdTank;
-    tdTank.LoadFromFile(Path("SHPs/td-tank.shp"));
+    const TSHP tdTank = LoadFromFile(Path("SHPs/td-tank.shp")).Sprite;
     const std::set<int> td = IndicesOf(tdTank, 0, 63);
     EXPECT_GE(CountIn(td, 176, 191), 6);
     EXPECT_EQ(td.count(ixTDShadow), 1u);
 
-    TSHP radar;
-    radar.LoadFromFile(Path("SHPs/ra1-radar.shp"));
+    const TSHP radar = LoadFromFile(Path("SHPs/ra1-radar.shp")).Sprite;
     const std::set<int> ra1 = IndicesOf(radar, 0, 15);
     EXPECT_GE(CountIn(ra1, 80, 95), 4);
     EXPECT_EQ(CountIn(ra1, 176, 191), 0) << "RA1 art keeps clear of the TD remap range";
     EXPECT_EQ(ra1.count(ixTDShadow), 1u);
 
-    TSHP lamp;
-    lamp.LoadFromFile(Path("SHPs/ts-lamp.tem"));
+    const TSHP lamp = LoadFromFile(Path("SHPs/ts-lamp.tem")).Sprite;
     EXPECT_GE(CountIn(IndicesOf(lamp, 0, 0), ixLightFirst, 254), 3) << "the lamp glows in the lights range";
 
-    TSHP explosion;
-    explosion.LoadFromFile(Path("SHPs/ts-explosion.shp"));
+    const TSHP explosion = LoadFromFile(Path("SHPs/ts-explosion.shp")).Sprite;
     EXPECT_GE(CountIn(IndicesOf(explosion, 0, 19), RampBase(TS, rpFire), RampBase(TS, rpFire) + 15), 10);
 }
 
 // The frame as drawn: colours and alpha of every canvas pixel.
-std::vector<uint8_t> Drawn(TSHP &sprite, int f)
+std::vector<uint8_t> Drawn(TRenderer &renderer, int f)
 {
+    const TSHP &sprite = *renderer.Sprite();
     const size_t n = static_cast<size_t>(sprite.Width) * sprite.Height;
-    std::vector<uint8_t> out(sprite.GetFrameRGB(f), sprite.GetFrameRGB(f) + n * 3);
-    out.insert(out.end(), sprite.GetFrameAlpha(f), sprite.GetFrameAlpha(f) + n);
+    std::vector<uint8_t> out(renderer.GetFrameRGB(f), renderer.GetFrameRGB(f) + n * 3);
+    out.insert(out.end(), renderer.GetFrameAlpha(f), renderer.GetFrameAlpha(f) + n);
     return out;
 }
 
-int CountAlpha(TSHP &sprite, int f, uint8_t alpha)
+int CountAlpha(TRenderer &renderer, int f, uint8_t alpha)
 {
-    const uint8_t *a = sprite.GetFrameAlpha(f);
+    const TSHP &sprite = *renderer.Sprite();
+    const uint8_t *a = renderer.GetFrameAlpha(f);
     return static_cast<int>(std::count(a, a + static_cast<size_t>(sprite.Width) * sprite.Height, alpha));
 }
 
@@ -348,30 +348,29 @@ TEST_F(DefaultData, SideColourLuminosityAndShadowsVisiblyChangeTheSamples)
 {
     for (const char *file : {"ts-tank.shp", "ra2-depot.shp", "td-tank.shp", "ra1-radar.shp", "ra2-cameo.shp"}) {
         SCOPED_TRACE(file);
-        TSHP sprite;
-        sprite.LoadFromFile(Path(std::string("SHPs/") + file));
+        TSHP sprite = LoadFromFile(Path(std::string("SHPs/") + file)).Sprite;
         if (std::string(file).starts_with("ra1"))
-            sprite.SetGame(RA1); // the user's choice: the reader takes every old file for TD
-        sprite.ChoosePalette(Path("palette"));
-        ASSERT_FALSE(sprite.PaletteName.empty());
-        const std::vector<uint8_t> plain = Drawn(sprite, 0);
-        sprite.SetRemapColour(0x2040FF);
-        sprite.SetRemapEnabled(true);
-        const std::vector<uint8_t> side = Drawn(sprite, 0);
+            sprite.Game = RA1; // the user's choice: the reader takes every old file for TD
+        ASSERT_FALSE(ChoosePalette(sprite, Path("palette")).empty());
+        TRenderer renderer(&sprite);
+        const std::vector<uint8_t> plain = Drawn(renderer, 0);
+        renderer.SetRemapColour(0x2040FF);
+        renderer.SetRemapEnabled(true);
+        const std::vector<uint8_t> side = Drawn(renderer, 0);
         EXPECT_NE(side, plain) << "side colour";
-        sprite.SetRemapEnabled(false);
-        sprite.SetAmbient(40);
-        EXPECT_NE(Drawn(sprite, 0), plain) << "luminosity";
-        sprite.SetAmbient(0);
+        renderer.SetRemapEnabled(false);
+        renderer.SetAmbient(40);
+        EXPECT_NE(Drawn(renderer, 0), plain) << "luminosity";
+        renderer.SetAmbient(0);
 
         // Shadows: a translucent shadow in the shadow frame (TS/RA2) or in
         // the frame itself (TD/RA1).
         const int shadowFrame = sprite.HasShadowFrames() ? sprite.FrameCount() / 2 : 0;
         if (std::string(file).find("cameo") != std::string::npos)
             continue; // a cameo has no shadow
-        EXPECT_EQ(CountAlpha(sprite, shadowFrame, 127), 0);
-        sprite.SetTransparentShadows(true);
-        EXPECT_GT(CountAlpha(sprite, shadowFrame, 127), 20) << "shadow frame " << shadowFrame;
+        EXPECT_EQ(CountAlpha(renderer, shadowFrame, 127), 0);
+        renderer.SetTransparentShadows(true);
+        EXPECT_GT(CountAlpha(renderer, shadowFrame, 127), 20) << "shadow frame " << shadowFrame;
     }
 }
 
@@ -379,20 +378,19 @@ TEST_F(DefaultData, TDLayoutSamplesHoldKeyAndBothKindsOfDeltaFrames)
 {
     for (const char *file : {"td-tank.shp", "ra1-radar.shp"}) {
         SCOPED_TRACE(file);
-        TSHP sprite;
-        sprite.KeepHeaders = true;
-        sprite.LoadFromFile(Path(std::string("SHPs/") + file));
+        TLoadOptions options;
+        options.KeepHeaders = true;
+        const TLoadResult loaded = LoadFromFile(Path(std::string("SHPs/") + file), options);
         std::set<int> formats;
-        for (size_t i = 0; i < sprite.RawFrameHeaders.size(); i += 8)
-            formats.insert(sprite.RawFrameHeaders[i + 3]);
+        for (size_t i = 0; i < loaded.RawFrameHeaders.size(); i += 8)
+            formats.insert(loaded.RawFrameHeaders[i + 3]);
         EXPECT_EQ(formats, (std::set<int>{0x20, 0x40, 0x80}));
     }
 }
 
 TEST_F(DefaultData, TheBeaconBringsItsOwnPalette)
 {
-    TSHP beacon;
-    beacon.LoadFromFile(Path("SHPs/ra2-beacon.shp"));
+    const TSHP beacon = LoadFromFile(Path("SHPs/ra2-beacon.shp")).Sprite;
     const TPalette expected = AsLoaded(MakePalette(TPaletteFile{std::nullopt, "Sunset"}));
     EXPECT_EQ(beacon.Palette[200], expected[200]);
     EXPECT_EQ(beacon.Palette[255], expected[255]);
@@ -406,9 +404,7 @@ TEST_F(DefaultData, TheSampleSubfolderHoldsAFileThatIsNotASprite)
             continue;
         ASSERT_TRUE(IsSHPExtension(entry.path().extension().string()));
         EXPECT_FALSE(IsSHP(entry.path().string()));
-        TSHP sprite;
-        sprite.LoadFromFile(entry.path().string());
-        EXPECT_EQ(sprite.FileFormat, ffNone) << "no reader accepts it";
+        EXPECT_EQ(LoadFromFile(entry.path().string()).Format, ffNone) << "no reader accepts it";
         ++odd;
     }
     EXPECT_EQ(odd, 1);

@@ -30,7 +30,7 @@ struct TLoadOptions {
 struct TLoadResult {
     TSHP Sprite;
     // The layout the file was read as; ffNone for a file no reader accepts
-    // (Sprite is then a default sprite without frames).
+    // (Sprite is then a default sprite of type stUnit without frames).
     TFileFormat Format = ffNone;
     // The damage the load found (frame data cut short, boxes clipped, ...),
     // in the order found; empty for a sound file.

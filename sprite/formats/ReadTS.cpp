@@ -303,9 +303,9 @@ bool ReadTS(TStream &stream, const TLoadOptions &options, TLoadResult &result)
                      std::to_string(boxHeight) + " reaches outside the canvas; it is clipped to it",
                  headerAt(i));
         frame.Present = true;
-        frame.Pixels.assign(frame.Area(), 0);
         if (options.HeadersOnly)
-            continue;
+            continue; // the box stores nothing: all 0
+        frame.Pixels.assign(frame.Area(), 0);
         const uint64_t pos = offset - relative;
         const bool compressed = (h.Flags & TSFlagCompressed) != 0;
         // Compressed rows are rarely longer than two bytes a pixel plus the

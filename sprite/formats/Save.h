@@ -22,7 +22,7 @@ struct TSaveOptions {
     // TS/RA2: whether the EXTRA block (palette, game, type) follows the
     // frames; by default when the sprite's palette is embedded, so that a
     // save keeps what the file held.
-    std::optional<bool> Extra;
+    std::optional<bool> Extra{};
     // TS/RA2: flag bits every frame header gets (the compression bit is
     // always the writer's own).
     uint16_t ForceFlags = 0;

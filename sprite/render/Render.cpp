@@ -175,7 +175,20 @@ void TRenderer::InvalidateFrames()
 
 bool TRenderer::IsCached(int f) const
 {
-    return f >= 0 && static_cast<size_t>(f) < m_caches.size() && m_caches[static_cast<size_t>(f)].Valid;
+    return m_sprite && KeyOf(*m_sprite) == m_key && f >= 0 && static_cast<size_t>(f) < m_caches.size() &&
+           m_caches[static_cast<size_t>(f)].Valid;
+}
+
+TRenderer::TKey TRenderer::KeyOf(const TSHP &sprite)
+{
+    TKey key;
+    key.Palette = sprite.Palette;
+    key.Game = sprite.Game;
+    key.SpriteType = sprite.SpriteType;
+    key.Width = sprite.Width;
+    key.Height = sprite.Height;
+    key.FrameCount = sprite.Frames.size();
+    return key;
 }
 
 void TRenderer::CheckKey()
@@ -183,13 +196,7 @@ void TRenderer::CheckKey()
     // The sprite may have changed since the pictures were drawn: its palette,
     // game, type, canvas or frame count. Any difference drops them all; the
     // iso palette depends on the game and the type alone.
-    TKey key;
-    key.Palette = m_sprite->Palette;
-    key.Game = m_sprite->Game;
-    key.SpriteType = m_sprite->SpriteType;
-    key.Width = m_sprite->Width;
-    key.Height = m_sprite->Height;
-    key.FrameCount = m_sprite->Frames.size();
+    const TKey key = KeyOf(*m_sprite);
     if (key == m_key)
         return;
     if (key.Game != m_key.Game || key.SpriteType != m_key.SpriteType)

@@ -104,7 +104,8 @@ public:
     void InvalidateFrame(int f);
     void InvalidateFrames();
     void FreeFrameCaches(int f) { InvalidateFrame(f); }
-    // Whether frame f has a picture that is up to date (for tests of the
+    // Whether frame f has a picture that is up to date: drawn, and drawn from
+    // the sprite's present palette, game, type and canvas (for tests of the
     // caches).
     bool IsCached(int f) const;
 
@@ -125,6 +126,7 @@ private:
         bool operator==(const TKey &) const = default;
     };
 
+    static TKey KeyOf(const TSHP &sprite);
     void CheckKey();
     TCache &Cache(int f);
 

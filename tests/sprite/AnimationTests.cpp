@@ -5,6 +5,8 @@
 #include "Errors.h"
 #include "FuzzFormatChecks.h"
 #include "IndexedPNG.h"
+#include "Load.h"
+#include "Render.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +36,12 @@ std::unique_ptr<TSHP> MakeUnit()
 {
     auto sprite = std::make_unique<TSHP>();
     sprite->AddFrames(6, 7, 5);
-    sprite->SetGame(TS);
-    sprite->SetSpriteType(stUnit);
+    sprite->Game = TS;
+    sprite->SpriteType = stUnit;
     const TPalette palette = DistinctPalette();
     sprite->SetPalette(reinterpret_cast<const uint8_t *>(palette.data()));
+    for (TSHPFrame &frame : sprite->Frames)
+        frame.Expand(); // the box is the canvas
     for (int f = 0; f < 3; ++f) {
         std::vector<uint8_t> &pixels = sprite->GetFrame(f).Pixels;
         for (size_t i = 0; i < pixels.size(); ++i)
@@ -74,35 +78,38 @@ const TAnimationCase AnimationCases[] = {
 class AnimationRoundTrip : public ::testing::TestWithParam<TAnimationCase> {
 protected:
     // The pictures the window shows for the frames played, enlarged.
-    static std::vector<TPNGImage> Expected(TSHP &sprite, const TAnimationCase &c)
+    static std::vector<TPNGImage> Expected(TRenderer &renderer, const TAnimationCase &c)
     {
         std::vector<TPNGImage> pictures;
         for (const int f : c.Frames) {
-            TPNGImage picture = *MakeFramePNG(sprite, f, c.Options.Shadows);
+            TPNGImage picture = *MakeFramePNG(renderer, f, c.Options.Shadows);
             pictures.push_back(ScaleNearest(picture, c.Options.Scale));
         }
         return pictures;
     }
 
-    static std::unique_ptr<TSHP> Sprite(const TAnimationCase &c)
+    // The unit and its renderer with the window's settings of the case.
+    void SetUp() override
     {
-        std::unique_ptr<TSHP> sprite = MakeUnit();
-        sprite->SetRemapEnabled(true);
-        sprite->SetRemapColour(0x3070F0);
-        sprite->SetAmbient(-20);
-        sprite->SetTransparentShadows(c.TransparentShadows);
-        return sprite;
+        m_sprite = MakeUnit();
+        m_renderer = std::make_unique<TRenderer>(m_sprite.get());
+        m_renderer->SetRemapEnabled(true);
+        m_renderer->SetRemapColour(0x3070F0);
+        m_renderer->SetAmbient(-20);
+        m_renderer->SetTransparentShadows(GetParam().TransparentShadows);
     }
+
+    std::unique_ptr<TSHP> m_sprite;
+    std::unique_ptr<TRenderer> m_renderer;
 };
 
 TEST_P(AnimationRoundTrip, GIFGivesTheWindowsPicturesOpaqueWhereVisible)
 {
     const TAnimationCase &c = GetParam();
-    std::unique_ptr<TSHP> sprite = Sprite(c);
-    EXPECT_EQ(AnimationFrameNumbers(*sprite, c.Options.Shadows), c.Frames);
-    const std::vector<TPNGImage> expected = Expected(*sprite, c);
+    EXPECT_EQ(AnimationFrameNumbers(*m_sprite, c.Options.Shadows), c.Frames);
+    const std::vector<TPNGImage> expected = Expected(*m_renderer, c);
     TMemoryStream stream;
-    WriteAnimatedGIF(*sprite, c.Options, stream);
+    WriteAnimatedGIF(*m_renderer, c.Options, stream);
 
     const TDecodedAnimation gif = DecodeGIF(stream.Data());
     EXPECT_EQ(gif.Width, 7 * c.Options.Scale);
@@ -133,10 +140,9 @@ TEST_P(AnimationRoundTrip, GIFGivesTheWindowsPicturesOpaqueWhereVisible)
 TEST_P(AnimationRoundTrip, APNGGivesTheWindowsPicturesExactly)
 {
     const TAnimationCase &c = GetParam();
-    std::unique_ptr<TSHP> sprite = Sprite(c);
-    const std::vector<TPNGImage> expected = Expected(*sprite, c);
+    const std::vector<TPNGImage> expected = Expected(*m_renderer, c);
     TMemoryStream stream;
-    WriteAnimatedPNG(*sprite, c.Options, stream);
+    WriteAnimatedPNG(*m_renderer, c.Options, stream);
 
     const TDecodedAnimation apng = DecodeAPNG(stream.Data());
     EXPECT_EQ(apng.Loops, 0);
@@ -183,16 +189,24 @@ TEST(AnimationProblem, RefusesWhatTheFormatsCantHold)
     EXPECT_NE(AnimationProblem(*sprite, {0, 1, false}), "");
     EXPECT_NE(AnimationProblem(*sprite, {5, 0, false}), "");
     EXPECT_NE(AnimationProblem(*sprite, {5, MaxAnimationScale + 1, false}), "");
+    // The enlarged picture (7 x 5 pixels of 4 bytes, twice enlarged) against
+    // the caller's limit.
+    EXPECT_NE(AnimationProblem(*sprite, {5, 2, false}, 100), "");
+    EXPECT_EQ(AnimationProblem(*sprite, {5, 2, false}, 1 << 20), "");
     TSHP empty;
     EXPECT_NE(AnimationProblem(empty, {}), "");
     TMemoryStream stream;
-    EXPECT_THROW(WriteAnimatedGIF(empty, {}, stream), ESpriteError);
+    TRenderer renderer(&empty);
+    EXPECT_THROW(WriteAnimatedGIF(renderer, {}, stream), ESpriteError);
+    EXPECT_TRUE(stream.Data().empty());
+    TRenderer none;
+    EXPECT_THROW(WriteAnimatedGIF(none, {}, stream), ESpriteError);
     EXPECT_TRUE(stream.Data().empty());
 }
 
 // The png8 frames: indices exactly as the raw export has them, the sprite's
 // palette, index 0 transparent and every other index opaque.
-void ExpectPNG8MatchesRaw(TSHP &sprite, const TTempDir &dir)
+void ExpectPNG8MatchesRaw(const TSHP &sprite, const TTempDir &dir, const std::string &name)
 {
     for (int f = 0; f < sprite.FrameCount(); ++f) {
         const std::string path = dir.File("frame.png");
@@ -200,15 +214,13 @@ void ExpectPNG8MatchesRaw(TSHP &sprite, const TTempDir &dir)
         const std::vector<uint8_t> bytes = ReadBytes(path);
         TBitmap8 bitmap;
         ASSERT_TRUE(ReadIndexedPNG(bytes, bitmap));
-        const TSHPFrame &frame = sprite.GetFrame(f);
-        const std::vector<uint8_t> raw =
-            frame.HasPixels() ? frame.Pixels : std::vector<uint8_t>(size_t(sprite.Width) * sprite.Height, 0);
-        ASSERT_EQ(bitmap.Data, raw) << sprite.FileName << " frame " << f;
+        const std::vector<uint8_t> raw = sprite.CanvasPixels(f); // all 0 for a frame without pixels
+        ASSERT_EQ(bitmap.Data, raw) << name << " frame " << f;
         for (size_t i = 0; i < 256; ++i)
             ASSERT_EQ(bitmap.Colours[i], RGBToColour(sprite.Palette[i])) << i;
         const TPNGImage rgba = LoadPNGBytes(bytes, path);
         for (size_t i = 0; i < raw.size(); ++i)
-            ASSERT_EQ(rgba.Pixels[i * 4 + 3], raw[i] == 0 ? 0 : 255) << sprite.FileName << " pixel " << i;
+            ASSERT_EQ(rgba.Pixels[i * 4 + 3], raw[i] == 0 ? 0 : 255) << name << " pixel " << i;
     }
 }
 
@@ -217,7 +229,8 @@ TEST(PNG8, IndicesEqualTheRawFramesOfAUnit)
     const TTempDir dir;
     std::unique_ptr<TSHP> sprite = MakeUnit();
     sprite->Frames[2].Pixels.clear(); // a frame without pixels: all 0
-    ExpectPNG8MatchesRaw(*sprite, dir);
+    sprite->Frames[2].Present = false;
+    ExpectPNG8MatchesRaw(*sprite, dir, "unit");
 }
 
 TEST(PNG8, IndicesEqualTheRawFramesOfTheCorpus)
@@ -230,11 +243,10 @@ TEST(PNG8, IndicesEqualTheRawFramesOfTheCorpus)
     for (const auto &entry : fs::recursive_directory_iterator(*corpus)) {
         if (entry.path().extension() != ".shp" || files >= 40)
             continue;
-        TSHP sprite;
-        sprite.LoadFromFile(entry.path().string());
-        if (sprite.FileFormat == ffNone || sprite.Width <= 0 || sprite.Height <= 0)
+        const TLoadResult loaded = LoadFromFile(entry.path().string());
+        if (loaded.Format == ffNone || loaded.Sprite.Width <= 0 || loaded.Sprite.Height <= 0)
             continue;
-        ExpectPNG8MatchesRaw(sprite, dir);
+        ExpectPNG8MatchesRaw(loaded.Sprite, dir, entry.path().string());
         ++files;
     }
     EXPECT_GT(files, 0);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Small files that claim to be large sprites, and files of other kinds: no
-// reader may accept them, nor allocate what their headers ask for.
+// reader may accept them, nor allocate what their headers ask for. And small
+// files of a huge canvas that are sprites: a reader keeps only the pixels
+// their data makes.
 #pragma once
 
 #include "TestSupport.h"
@@ -51,6 +53,31 @@ inline std::vector<TRefusal> CraftedRefusals()
         {"text", TextBytes("This is a text file, not a sprite.\nIt has a second line too.\n")},
         {"PNG", png},
     };
+}
+
+// The widest and highest canvas either layout holds.
+inline constexpr uint16_t HugeSide = 0xFFFF;
+
+// A TS/RA2 file of a 65535 x 65535 canvas whose frames have 1 x 1 boxes: frame
+// i at (i, i) with the pixel value values[i], stored raw.
+inline std::vector<uint8_t> HugeCanvasTSFile(const std::vector<uint8_t> &values)
+{
+    std::vector<TTSFrameSpec> frames;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const auto at = static_cast<uint16_t>(i);
+        frames.push_back(TTSFrameSpec{at, at, 1, 1, 0, {values[i]}, false});
+    }
+    return MakeTSFile(HugeSide, HugeSide, frames);
+}
+
+// A TD/RA1 file of one 65535 x 65535 frame whose LCW data makes only its first
+// bytes: the literal pixels, then the end command.
+inline std::vector<uint8_t> HugeCanvasTDFile(const std::vector<uint8_t> &pixels)
+{
+    std::vector<uint8_t> lcw{static_cast<uint8_t>(0x80 | pixels.size())};
+    lcw.insert(lcw.end(), pixels.begin(), pixels.end());
+    lcw.push_back(0x80);
+    return MakeTDFile(HugeSide, HugeSide, {TTDFrameSpec{0x80, lcw, -1}});
 }
 
 } // namespace korvane

@@ -6,8 +6,11 @@
 #include "TestSupport.h"
 
 #include "DataFolder.h"
+#include "Detect.h"
 #include "Errors.h"
+#include "Load.h"
 #include "PNGHelpers.h"
+#include "Render.h"
 
 #include <gtest/gtest.h>
 
@@ -65,14 +68,15 @@ TEST(FuzzRegressions, EveryKeptInputPassesItsTargetsChecks)
     EXPECT_GT(replayed, 0);
 }
 
-// A TS header whose frames need more pixel memory than allowed, or a TD one.
+// A TS header whose frames need more pixel memory than allowed (their boxes
+// are the whole canvas), or a TD one (its frames are whole canvases).
 std::vector<uint8_t> HugeCanvasFile(bool ts, uint16_t width, uint16_t height, uint16_t frames)
 {
     TBytes b;
     if (ts) {
         b.U16(0).U16(width).U16(height).U16(frames);
         for (int i = 0; i < frames; ++i)
-            b.U16(0).U16(0).U16(1).U16(1).U16(0).U16(0).U32(0).U32(0).U32(uint32_t(8 + 24 * frames));
+            b.U16(0).U16(0).U16(width).U16(height).U16(0).U16(0).U32(0).U32(0).U32(uint32_t(8 + 24 * frames));
     } else {
         b.U16(frames).U16(0).U16(0).U16(width).U16(height).U16(0).U16(0);
         for (int i = 0; i < frames + 2; ++i)
@@ -96,23 +100,26 @@ void PrintTo(const TRefusedCase &c, std::ostream *os)
 class RefusedLoad : public testing::TestWithParam<TRefusedCase> {};
 
 // Found by the LoadFromStream fuzzer: a load refused with EMemoryLimit left
-// the refused file's canvas size (and game) on the now empty sprite.
+// the refused file's canvas size (and game) on the now empty sprite. A
+// refused load now changes nothing of the caller's.
 TEST_P(RefusedLoad, KeepsCanvasAndGameOfBefore)
 {
     const TRefusedCase &c = GetParam();
-    const TPixelMemoryLimitScope limit(1 << 20);
     TSHP sprite;
     sprite.Width = 7;
     sprite.Height = 9;
-    sprite.SetGame(RA1);
-    sprite.OneFrameLoad = c.OneFrameLoad;
+    sprite.Game = RA1;
+    const TSHP before = sprite;
     TMemoryStream stream(HugeCanvasFile(c.TS, 2000, 2000, c.Frames));
-    EXPECT_THROW(sprite.LoadFromStream(stream), EMemoryLimit);
-    EXPECT_EQ(sprite.FileFormat, ffNone);
+    TLoadOptions options;
+    options.OneFrame = c.OneFrameLoad;
+    options.PixelMemoryLimit = 1 << 20;
+    EXPECT_THROW(sprite = LoadFromStream(stream, options).Sprite, EMemoryLimit);
     EXPECT_EQ(sprite.FrameCount(), 0);
     EXPECT_EQ(sprite.Width, 7);
     EXPECT_EQ(sprite.Height, 9);
     EXPECT_EQ(sprite.Game, RA1);
+    EXPECT_EQ(sprite, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RefusedLoad,
@@ -128,23 +135,24 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RefusedLoad,
 // once it holds a smaller canvas.
 TEST(HugeCanvasWithoutPixels, LoadsButRefusesToDraw)
 {
-    const TPixelMemoryLimitScope limit(1 << 20);
-    TSHP sprite;
     TMemoryStream huge(TBytes().U16(0).U16(1000).U16(1000).U16(1).Zeros(24).Data());
-    sprite.LoadFromStream(huge);
-    ASSERT_EQ(sprite.FileFormat, ffTS);
+    const TLoadResult loaded = LoadFromStream(huge, TLoadOptions{.PixelMemoryLimit = 1 << 20});
+    TSHP sprite = loaded.Sprite;
+    ASSERT_EQ(loaded.Format, ffTS);
     ASSERT_EQ(sprite.FrameCount(), 1);
-    EXPECT_THROW(MakeFramePNG(sprite, 0, true), EMemoryLimit);
-    EXPECT_TRUE(sprite.GetFrame(0).RGBCache.empty());
+    TRenderer renderer(&sprite, 1 << 20);
+    EXPECT_EQ(renderer.PixelMemoryLimit(), uint64_t(1) << 20);
+    EXPECT_THROW(MakeFramePNG(renderer, 0, true), EMemoryLimit);
+    EXPECT_FALSE(renderer.IsCached(0));
     TBitmap24 bitmap;
-    EXPECT_THROW(sprite.CopyFrameToBitmap(0, bitmap), EMemoryLimit);
+    EXPECT_THROW(renderer.CopyFrameToBitmap(0, bitmap), EMemoryLimit);
     EXPECT_EQ(bitmap.Width, 0);
     EXPECT_TRUE(bitmap.Data.empty());
 
-    // 500 x 500 x 4 bytes of caches fit the limit.
+    // 500 x 500 x 4 bytes of pictures fit the limit.
     TMemoryStream smaller(TBytes().U16(0).U16(500).U16(500).U16(1).Zeros(24).Data());
-    sprite.LoadFromStream(smaller);
-    const std::optional<TPNGImage> picture = MakeFramePNG(sprite, 0, true);
+    sprite = LoadFromStream(smaller, TLoadOptions{.PixelMemoryLimit = 1 << 20}).Sprite;
+    const std::optional<TPNGImage> picture = MakeFramePNG(renderer, 0, true);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->Width, 500);
 }
@@ -206,8 +214,6 @@ TEST(FileTestsAgreeWithReaders, FramesPointingOutsideTheFileAreNoSprite)
         SCOPED_TRACE(c.Name);
         TMemoryStream stream(c.File);
         EXPECT_EQ(IsTSSHP(stream) || IsTDSHP(stream), c.Sprite);
-        TSHP sprite;
-        LoadBytes(sprite, c.File);
-        EXPECT_EQ(sprite.FileFormat != ffNone, c.Sprite);
+        EXPECT_EQ(LoadBytes(c.File).Format != ffNone, c.Sprite);
     }
 }

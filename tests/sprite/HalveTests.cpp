@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Halve.h"
 #include "HalvingFixtures.h"
+#include "Load.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,7 +21,6 @@ namespace {
 void LoadFixture(TSHP &sprite, int frames, int noData = -1)
 {
     LoadBytes(sprite, MakeHalvingSource(frames, noData));
-    sprite.FileName = "units/tank.shp";
 }
 
 struct TKeptCase {
@@ -46,9 +46,8 @@ TEST_P(KeptFrames, ResultHoldsTheKeptSourceFramesInOrder)
     LoadFixture(source, c.Frames);
     ASSERT_EQ(source.FrameCount(), c.Frames);
     const THalving h = HalveSprite(source, c.Shadows, static_cast<TCompression>(0));
-    ASSERT_TRUE(h.Result);
-    EXPECT_EQ(KeptFramesMismatch(*h.Result, source, c.Kept), "");
-    EXPECT_EQ(h.Result->FileFormat, ffTS);
+    EXPECT_EQ(KeptFramesMismatch(h.Result, source, c.Kept), "");
+    EXPECT_EQ(h.SaveOptions.Layout, ffTS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeptFrames,
@@ -89,12 +88,15 @@ TEST(Halve, SourceFrameWithoutPixelsGivesItsEmptyBoxOverAZeroCanvas)
     LoadFixture(source, 6, 2);
     ASSERT_FALSE(source.GetFrame(2).HasPixels());
     const THalving h = HalveSprite(source, false, static_cast<TCompression>(0));
-    EXPECT_EQ(KeptFramesMismatch(*h.Result, source, {0, 2, 4}), "");
-    const TSHPFrame &f = h.Result->GetFrame(1);
+    EXPECT_EQ(KeptFramesMismatch(h.Result, source, {0, 2, 4}), "");
+    const TSHPFrame &f = h.Result.GetFrame(1);
     EXPECT_EQ(f.Width, 0);
     EXPECT_EQ(f.Height, 0);
-    // Every frame of a built sprite keeps a canvas-sized buffer.
-    EXPECT_EQ(f.Pixels, std::vector<uint8_t>(HalvingCanvasWidth * HalvingCanvasHeight, 0));
+    // Every frame of a built sprite is present; this one stores no pixels and
+    // is all 0 on its canvas.
+    EXPECT_TRUE(f.HasPixels());
+    EXPECT_TRUE(f.Pixels.empty());
+    EXPECT_EQ(h.Result.CanvasPixels(1), std::vector<uint8_t>(HalvingCanvasWidth * HalvingCanvasHeight, 0));
 }
 
 TEST(Halve, ResultIsANewTSSpriteKeepingTheEmbeddedPaletteWithTheChosenMode)
@@ -106,28 +108,26 @@ TEST(Halve, ResultIsANewTSSpriteKeepingTheEmbeddedPaletteWithTheChosenMode)
     std::vector<uint8_t> bytes = MakeTDFile(4, 2, {{0x80, {0x81, 9, 0x80}}, {0x80, {0x81, 8, 0x80}}});
     const std::vector<uint8_t> extra = MakeExtraBlock(red, RA1, stUnit);
     bytes.insert(bytes.end(), extra.begin(), extra.end());
-    TSHP source;
-    LoadBytes(source, bytes);
-    source.FileName = "infantry.shp";
-    source.ForceFlags = 256;
-    source.Compression = static_cast<TCompression>(2);
-    ASSERT_EQ(source.FileFormat, ffTD);
+    const TLoadResult loaded = LoadBytes(bytes);
+    const TSHP source = loaded.Sprite;
+    ASSERT_EQ(loaded.Format, ffTD);
     ASSERT_TRUE(source.EmbeddedPalette);
 
     const THalving h = HalveSprite(source, false, static_cast<TCompression>(3));
-    const TSHP &r = *h.Result;
-    EXPECT_EQ(r.FileFormat, ffTS);
-    EXPECT_EQ(r.Compression, cmNone);
-    EXPECT_EQ(r.ForceFlags, 0);
+    const TSHP &r = h.Result;
+    EXPECT_EQ(h.SaveOptions.Layout, ffTS);
+    EXPECT_EQ(h.SaveOptions.Compression, cmNone);
+    EXPECT_EQ(h.SaveOptions.ForceFlags, 0);
+    EXPECT_TRUE(h.SaveOptions.Extra.value_or(r.EmbeddedPalette)); // the written file keeps the palette
     EXPECT_EQ(r.Palette, red);
     EXPECT_TRUE(r.EmbeddedPalette);
     EXPECT_EQ(r.Game, RA1);
     EXPECT_EQ(r.SpriteType, stUnit);
     EXPECT_EQ(KeptFramesMismatch(r, source, {0}), "");
-    EXPECT_EQ(h.OutputName, "infantry_HALFED.shp");
+    EXPECT_EQ(HalvedFileName("infantry.shp"), "infantry_HALFED.shp");
     // The source is untouched.
     EXPECT_EQ(source.FrameCount(), 2);
-    EXPECT_EQ(source.FileFormat, ffTD);
+    EXPECT_EQ(source, loaded.Sprite);
 }
 
 TEST(Halve, OutputNameReplacesTheExtension)
@@ -160,10 +160,10 @@ TEST(HalveFile, WritesTheKeptFramesBesideTheInputAndReplacesAnOldOutput)
     const std::string written = HalveFile(input, true, static_cast<TCompression>(0));
     EXPECT_EQ(written, dir.File("units/TANK_HALFED.shp"));
 
-    TSHP source, result;
-    source.LoadFromFile(input);
-    result.LoadFromFile(written);
-    ASSERT_EQ(result.FileFormat, ffTS);
+    const TSHP source = LoadFromFile(input).Sprite;
+    const TLoadResult loaded = LoadFromFile(written);
+    const TSHP &result = loaded.Sprite;
+    ASSERT_EQ(loaded.Format, ffTS);
     EXPECT_EQ(KeptFramesMismatch(result, source, {0, 2, 4, 5, 7, 9}), "");
     EXPECT_FALSE(result.EmbeddedPalette); // the writer adds no EXTRA block
     // Only the input and the output are in the folder: no temporary file stays.
@@ -182,12 +182,11 @@ TEST(HalveFile, ATypedTDFileIsHalvedIntoATSFile)
     WriteBytes(dir.File("inf.shp"), MakeTDFile(2, 2, frames));
     const std::string written = HalveFile(dir.File("inf.shp"), false, static_cast<TCompression>(2));
 
-    TSHP source, result;
-    source.LoadFromFile(dir.File("inf.shp"));
-    ASSERT_EQ(source.FileFormat, ffTD);
-    result.LoadFromFile(written);
-    EXPECT_EQ(result.FileFormat, ffTS);
-    EXPECT_EQ(KeptFramesMismatch(result, source, {0, 2}), "");
+    const TLoadResult source = LoadFromFile(dir.File("inf.shp"));
+    ASSERT_EQ(source.Format, ffTD);
+    const TLoadResult result = LoadFromFile(written);
+    EXPECT_EQ(result.Format, ffTS);
+    EXPECT_EQ(KeptFramesMismatch(result.Sprite, source.Sprite, {0, 2}), "");
 }
 
 // Mode 0 compresses what gets smaller; mode 1 the first half of the result's
@@ -222,9 +221,8 @@ TEST(HalveFile, EachCompressionModeDecidesWhichFramesAreCompressed)
         ASSERT_EQ(flags.size(), c.Compressed.size());
         for (size_t i = 0; i < flags.size(); ++i)
             EXPECT_EQ((flags[i] & 2) != 0, c.Compressed[i]) << "frame " << i;
-        TSHP source, result;
-        source.LoadFromFile(dir.File("a.shp"));
-        result.LoadFromFile(written);
+        const TSHP source = LoadFromFile(dir.File("a.shp")).Sprite;
+        const TSHP result = LoadFromFile(written).Sprite;
         EXPECT_EQ(KeptFramesMismatch(result, source, HalvedFrameIndexes(c.Frames, c.Shadows)), "");
     }
 }
@@ -313,21 +311,20 @@ TEST(HalveCorpus, EveryTSFileHalvesIntoItsKeptFrames)
                 continue;
             }
             const std::string written = HalveFile(input, shadows, static_cast<TCompression>(shadows ? 1 : 0));
-            TSHP result;
-            result.LoadFromFile(written);
-            ASSERT_EQ(result.FileFormat, ffTS);
+            const TLoadResult loaded = LoadFromFile(written);
+            const TSHP &result = loaded.Sprite;
+            ASSERT_EQ(loaded.Format, ffTS);
             EXPECT_EQ(result.Width, entry.at("width").get<int>());
             EXPECT_EQ(result.Height, entry.at("height").get<int>());
             const std::vector<int> kept = ExpectedKept(n, shadows);
             ASSERT_EQ(result.FrameCount(), static_cast<int>(kept.size()));
-            const std::vector<uint8_t> blank(static_cast<size_t>(result.Width) * result.Height, 0);
             for (size_t i = 0; i < kept.size(); ++i) {
                 const TSHPFrame &f = result.GetFrame(static_cast<int>(i));
                 const size_t k = static_cast<size_t>(kept[i]);
                 EXPECT_EQ((std::vector<int>{f.X, f.Y, f.Width, f.Height}),
                           entry.at("boxes").at(k).get<std::vector<int>>())
                     << "frame " << i << " (source " << k << ")";
-                const std::vector<uint8_t> &pixels = f.HasPixels() ? f.Pixels : blank;
+                const std::vector<uint8_t> pixels = result.CanvasPixels(static_cast<int>(i));
                 EXPECT_EQ(Sha256Hex(pixels.data(), pixels.size()), entry.at("frame_sha256").at(k).get<std::string>())
                     << "frame " << i << " (source " << k << ")";
             }

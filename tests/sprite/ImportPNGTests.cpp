@@ -3,6 +3,8 @@
 #include "Errors.h"
 #include "ImportPNG.h"
 #include "IndexedPNG.h"
+#include "Load.h"
+#include "Render.h"
 #include "TDEncode.h"
 #include "TestSupport.h"
 
@@ -37,9 +39,8 @@ std::string FrameName(const TTempDir &dir, int f)
 std::vector<std::vector<uint8_t>> Canvases(const TSHP &sprite)
 {
     std::vector<std::vector<uint8_t>> canvases;
-    for (const TSHPFrame &frame : sprite.Frames)
-        canvases.push_back(frame.HasPixels() ? frame.Pixels
-                                             : std::vector<uint8_t>(size_t(sprite.Width) * sprite.Height, 0));
+    for (int f = 0; f < sprite.FrameCount(); ++f)
+        canvases.push_back(sprite.CanvasPixels(f));
     return canvases;
 }
 
@@ -49,11 +50,12 @@ std::unique_ptr<TSHP> MakeUnit()
 {
     auto sprite = std::make_unique<TSHP>();
     sprite->AddFrames(4, 9, 6);
-    sprite->SetGame(TS);
-    sprite->SetSpriteType(stUnit);
+    sprite->Game = TS;
+    sprite->SpriteType = stUnit;
     const TPalette palette = DistinctPalette();
     sprite->SetPalette(reinterpret_cast<const uint8_t *>(palette.data()));
     for (int f = 0; f < 4; ++f) {
+        sprite->GetFrame(f).Expand(); // the box is the canvas
         std::vector<uint8_t> &pixels = sprite->GetFrame(f).Pixels;
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = f >= 2 ? uint8_t((i + f) % 3 == 0) : static_cast<uint8_t>((i * 37 + f * 11) % 256);
@@ -80,11 +82,11 @@ TEST(ImportPNG, PNG8FramesComeBackWithTheirIndicesAndPalette)
     const std::vector<std::string> files = ExportFrames(*sprite, dir, SaveFrameIndexedPNG);
     const TPNGImportResult result = ImportPNGFiles(files, {}, {});
     EXPECT_TRUE(result.Warnings.empty());
-    EXPECT_EQ(Canvases(*result.Sprite), Canvases(*sprite));
-    EXPECT_EQ(result.Sprite->Palette, sprite->Palette);
-    EXPECT_TRUE(result.Sprite->EmbeddedPalette);
+    EXPECT_EQ(Canvases(result.Sprite), Canvases(*sprite));
+    EXPECT_EQ(result.Sprite.Palette, sprite->Palette);
+    EXPECT_TRUE(result.Sprite.EmbeddedPalette);
     for (int f = 0; f < 4; ++f) {
-        const TSHPFrame &a = result.Sprite->GetFrame(f), &b = sprite->GetFrame(f);
+        const TSHPFrame &a = result.Sprite.GetFrame(f), &b = sprite->GetFrame(f);
         EXPECT_EQ(std::vector<int>({a.X, a.Y, a.Width, a.Height}), std::vector<int>({b.X, b.Y, b.Width, b.Height}));
     }
 }
@@ -102,10 +104,11 @@ TEST_P(ImportRGBA, ThePNGExportWithTheSamePaletteGivesTheIndices)
     const TRGBACase &c = GetParam();
     const TTempDir dir;
     std::unique_ptr<TSHP> sprite = MakeUnit();
-    sprite->SetTransparentShadows(c.TransparentShadows);
-    std::vector<std::string> files = ExportFrames(*sprite, dir, [](TSHP &s, int f, const std::string &path) {
+    TRenderer renderer(sprite.get());
+    renderer.SetTransparentShadows(c.TransparentShadows);
+    std::vector<std::string> files = ExportFrames(*sprite, dir, [&](TSHP &, int f, const std::string &path) {
         TPNGImage image;
-        FrameToPNG(s, f, image);
+        FrameToPNG(renderer, f, image);
         SavePNGFile(image, path);
     });
     std::vector<std::string> shadows;
@@ -117,8 +120,8 @@ TEST_P(ImportRGBA, ThePNGExportWithTheSamePaletteGivesTheIndices)
     options.Palette = DistinctPalette();
     const TPNGImportResult result = ImportPNGFiles(files, shadows, options);
     EXPECT_TRUE(result.Warnings.empty());
-    EXPECT_EQ(Canvases(*result.Sprite), Canvases(*sprite));
-    EXPECT_FALSE(result.Sprite->EmbeddedPalette);
+    EXPECT_EQ(Canvases(result.Sprite), Canvases(*sprite));
+    EXPECT_FALSE(result.Sprite.EmbeddedPalette);
 }
 
 const TRGBACase RGBACases[] = {
@@ -149,7 +152,7 @@ TEST(ImportPNG, OtherColoursGetTheNearestWithAWarningCountingThem)
     const TImportPicture picture =
         RGBAPicture("a.png", 2, 2, {{10, 245, 70, 255}, {11, 244, 70, 255}, {199, 55, 121, 255}, {9, 9, 9, 0}});
     const TPNGImportResult result = SpriteFromPictures({picture, picture}, {}, options);
-    EXPECT_EQ(result.Sprite->GetFrame(0).Pixels, std::vector<uint8_t>({10, 10, 200, 0}));
+    EXPECT_EQ(result.Sprite.CanvasPixels(0), std::vector<uint8_t>({10, 10, 200, 0}));
     ASSERT_EQ(result.Warnings.size(), 1U);
     EXPECT_EQ(result.Warnings[0],
               "4 pixels in 2 frames had colours the palette does not hold; they got the nearest palette colour.");
@@ -171,7 +174,7 @@ TEST(ImportPNG, SizesMustAgreeUnlessACanvasPlacesThemTopLeft)
     options.CanvasWidth = 3;
     options.CanvasHeight = 2;
     const TPNGImportResult result = SpriteFromPictures({small, wide}, {}, options);
-    EXPECT_EQ(Canvases(*result.Sprite), (std::vector<std::vector<uint8_t>>{{1, 0, 0, 1, 0, 0}, {2, 0, 2, 0, 0, 0}}));
+    EXPECT_EQ(Canvases(result.Sprite), (std::vector<std::vector<uint8_t>>{{1, 0, 0, 1, 0, 0}, {2, 0, 2, 0, 0, 0}}));
     options.CanvasWidth = 2;
     EXPECT_THROW(SpriteFromPictures({small, wide}, {}, options), ESpriteError);
     EXPECT_THROW(SpriteFromPictures({small}, {small, small}, options), ESpriteError);
@@ -197,9 +200,9 @@ TEST(ImportPNG, PNG8RoundTripsEveryCorpusFileExactly)
     for (const auto &entry : fs::recursive_directory_iterator(*corpus)) {
         if (entry.path().extension() != ".shp")
             continue;
-        TSHP sprite;
-        sprite.LoadFromFile(entry.path().string());
-        if (sprite.FileFormat == ffNone || sprite.Width <= 0 || sprite.Height <= 0 || sprite.FrameCount() == 0)
+        const TLoadResult loaded = LoadFromFile(entry.path().string());
+        TSHP sprite = loaded.Sprite;
+        if (loaded.Format == ffNone || sprite.Width <= 0 || sprite.Height <= 0 || sprite.FrameCount() == 0)
             continue;
         SCOPED_TRACE(entry.path().string());
         const TTempDir dir;
@@ -209,10 +212,10 @@ TEST(ImportPNG, PNG8RoundTripsEveryCorpusFileExactly)
         options.SpriteType = sprite.SpriteType;
         const TPNGImportResult result = ImportPNGFiles(pngs, {}, options);
         const std::string out = dir.File("back.shp");
-        SaveImportedSprite(*result.Sprite, out, sprite.FileFormat);
-        TSHP back;
-        back.LoadFromFile(out);
-        ASSERT_EQ(back.FileFormat, sprite.FileFormat);
+        SaveImportedSprite(result.Sprite, out, loaded.Format);
+        const TLoadResult backLoaded = LoadFromFile(out);
+        const TSHP &back = backLoaded.Sprite;
+        ASSERT_EQ(backLoaded.Format, loaded.Format);
         ASSERT_EQ(back.Width, sprite.Width);
         ASSERT_EQ(back.Height, sprite.Height);
         ASSERT_EQ(Canvases(back), Canvases(sprite));

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The sprite model: construction, frames, used colours, helpers and the
-// sprite-type guess.
+// The sprite model: construction, frames, used colours, helpers, the
+// sprite-type guess, and the sprite as a value (copies and comparison).
 #include "Errors.h"
+#include "Load.h"
+#include "Render.h"
+#include "Save.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 using namespace korvane;
@@ -17,9 +21,9 @@ TEST(Model, NewSpriteHasTheGreyRampAndTransparentEntryZero)
 {
     TSHP sprite;
     EXPECT_EQ(sprite.FrameCount(), 0);
-    EXPECT_EQ(sprite.FileFormat, ffNone);
-    EXPECT_EQ(sprite.FileName, "unknown.shp");
+    EXPECT_EQ(TLoadResult{}.Format, ffNone);
     EXPECT_EQ(sprite.Palette[0], RGBTriple(1, 2, 255));
+    EXPECT_EQ(sprite.Palette[0], TransparentColour);
     EXPECT_EQ(sprite.Palette[1], RGBTriple(0, 0, 0));
     EXPECT_EQ(sprite.Palette[128], RGBTriple(127, 127, 127)); // 127.5 truncated
     EXPECT_EQ(sprite.Palette[254], RGBTriple(253, 253, 253));
@@ -29,6 +33,19 @@ TEST(Model, NewSpriteHasTheGreyRampAndTransparentEntryZero)
     EXPECT_EQ(bytes[0], 255);
     EXPECT_EQ(bytes[1], 2);
     EXPECT_EQ(bytes[2], 1);
+}
+
+TEST(Model, AStreamLoadNamesTheSpriteUnknownShp)
+{
+    // Two TD frames of 65535 x 65535 ask for more than the limit.
+    const std::vector<uint8_t> file = MakeTDFile(0xFFFF, 0xFFFF, {{0x80, {0x80}}, {0x80, {0x80}}});
+    TMemoryStream stream(file);
+    try {
+        LoadFromStream(stream);
+        FAIL() << "no exception";
+    } catch (const EMemoryLimit &e) {
+        EXPECT_NE(std::string(e.what()).find("\"unknown.shp\""), std::string::npos) << e.what();
+    }
 }
 
 TEST(Model, AddFramesRefusesNoFramesWithItsFixedMessage)
@@ -42,7 +59,7 @@ TEST(Model, AddFramesRefusesNoFramesWithItsFixedMessage)
         EXPECT_EQ(e.Unit(), "SHP");
     }
     EXPECT_EQ(sprite.FrameCount(), 0);
-    EXPECT_EQ(sprite.FileFormat, ffNone);
+    EXPECT_EQ(sprite, TSHP{});
 }
 
 TEST(Model, AddFramesMakesFullBoxesOfZeroPixelsAndASaveableSprite)
@@ -50,14 +67,23 @@ TEST(Model, AddFramesMakesFullBoxesOfZeroPixelsAndASaveableSprite)
     TSHP sprite;
     sprite.AddFrames(3, 64, 64);
     ASSERT_EQ(sprite.FrameCount(), 3);
-    EXPECT_EQ(sprite.FileFormat, ffTS);
     EXPECT_EQ(sprite.Width, 64);
+    const TRenderer renderer(&sprite);
     for (int i = 0; i < 3; ++i) {
         const TSHPFrame &f = sprite.GetFrame(i);
         EXPECT_EQ((std::vector<int>{f.X, f.Y, f.Width, f.Height}), (std::vector<int>{0, 0, 64, 64}));
-        EXPECT_EQ(f.Pixels, std::vector<uint8_t>(64 * 64, 0));
-        EXPECT_TRUE(f.Dirty);
+        EXPECT_TRUE(f.HasPixels());
+        EXPECT_EQ(sprite.CanvasPixels(i), std::vector<uint8_t>(64 * 64, 0));
+        EXPECT_FALSE(renderer.IsCached(i));
     }
+    // Saveable in the TS/RA2 layout, and read back as it was.
+    TMemoryStream stream;
+    ASSERT_TRUE(SaveToStream(sprite, stream));
+    const TLoadResult back = LoadFromBytes(stream.Data());
+    EXPECT_EQ(back.Format, ffTS);
+    ASSERT_EQ(back.Sprite.FrameCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(back.Sprite.CanvasPixels(i), sprite.CanvasPixels(i));
 }
 
 TEST(Model, AddFramesBeyondThePixelMemoryLimitFailsCleanly)
@@ -66,6 +92,11 @@ TEST(Model, AddFramesBeyondThePixelMemoryLimitFailsCleanly)
     EXPECT_THROW(sprite.AddFrames(65535, 65535, 65535), EMemoryLimit);
     EXPECT_EQ(sprite.FrameCount(), 0);
     EXPECT_EQ(sprite.Width, 0);
+    // The limit is the caller's: 2 frames of 100 x 100 pass 19999 bytes, not 20000.
+    EXPECT_THROW(sprite.AddFrames(2, 100, 100, 19999), EMemoryLimit);
+    EXPECT_EQ(sprite, TSHP{});
+    sprite.AddFrames(2, 100, 100, 20000);
+    EXPECT_EQ(sprite.FrameCount(), 2);
 }
 
 struct TCropCase {
@@ -81,11 +112,11 @@ TEST_P(CropFrame, ShrinksTheBoxToTheNonZeroPixels)
     sprite.AddFrames(1, 16, 12);
     TSHPFrame &f = sprite.GetFrame(0);
     for (auto [x, y] : GetParam().Set)
-        f.Pixels[static_cast<size_t>(y) * 16 + x] = 9;
-    const std::vector<uint8_t> before = f.Pixels;
+        SetCanvasPixel(sprite, 0, x, y, 9);
+    const std::vector<uint8_t> before = sprite.CanvasPixels(0);
     sprite.CropFrame(0);
     EXPECT_EQ((std::vector<int>{f.X, f.Y, f.Width, f.Height}), GetParam().Box);
-    EXPECT_EQ(f.Pixels, before); // only the box changes
+    EXPECT_EQ(sprite.CanvasPixels(0), before); // only the box changes, not the picture
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CropFrame,
@@ -104,6 +135,7 @@ TEST(Model, CropFrameMatchesAScanOfEveryPixel)
         TSHP sprite;
         sprite.AddFrames(1, width, height);
         TSHPFrame &f = sprite.GetFrame(0);
+        f.Expand(); // the box is the canvas: box bytes are canvas bytes
         const int pixels = static_cast<int>(random() % 4);
         for (int k = 0; k < pixels; ++k)
             f.Pixels[random() % f.Pixels.size()] = static_cast<uint8_t>(1 + random() % 255);
@@ -125,8 +157,7 @@ TEST(Model, CropFrameMatchesAScanOfEveryPixel)
 
 TEST(Model, CropFrameLeavesAFrameWithoutPixelsAlone)
 {
-    TSHP sprite;
-    LoadBytes(sprite, MakeTSFile(8, 8, {TTSFrameSpec{1, 2, 3, 4, 0, {}, true}}));
+    TSHP sprite = LoadFromBytes(MakeTSFile(8, 8, {TTSFrameSpec{1, 2, 3, 4, 0, {}, true}})).Sprite;
     sprite.CropFrame(0);
     EXPECT_EQ(sprite.GetFrame(0).Width, 0);
     EXPECT_FALSE(sprite.GetFrame(0).HasPixels());
@@ -139,8 +170,8 @@ TEST(Model, UsedColoursOfOneFrameOrAll)
 
     TSHP sprite;
     sprite.AddFrames(2, 4, 4);
-    sprite.GetFrame(0).Pixels[3] = 7;
-    sprite.GetFrame(1).Pixels[15] = 200;
+    SetCanvasPixel(sprite, 0, 3, 0, 7);
+    SetCanvasPixel(sprite, 1, 3, 3, 200);
     const auto all = sprite.UsedColours(-1);
     const auto first = sprite.UsedColours(0);
     EXPECT_EQ(all[0], 1);
@@ -159,12 +190,14 @@ TEST(Model, FrameUsesColourLooksInsideTheBoxOnly)
     TSHP sprite;
     sprite.AddFrames(1, 8, 8);
     TSHPFrame &f = sprite.GetFrame(0);
-    f.Pixels[0] = 12; // (0, 0)
-    f.Pixels[8 * 5 + 5] = 13;
+    std::vector<uint8_t> canvas(8 * 8, 0);
+    canvas[0] = 12; // (0, 0)
+    canvas[8 * 5 + 5] = 13;
     f.X = 4;
     f.Y = 4;
     f.Width = 4;
     f.Height = 4;
+    sprite.SetCanvasPixels(0, canvas);
     EXPECT_FALSE(sprite.FrameUsesColour(12, 0));
     EXPECT_TRUE(sprite.FrameUsesColour(13, 0));
     EXPECT_TRUE(sprite.FrameUsesColour(0, 0));
@@ -216,8 +249,8 @@ TEST_P(Guess, FollowsTheRulesInOrder)
     TSHP sprite;
     sprite.Width = c.Width;
     sprite.Height = c.Height;
-    sprite.SetGame(c.Game);
-    sprite.SetSpriteType(stUnit); // as after a load
+    sprite.Game = c.Game;
+    sprite.SpriteType = stUnit; // as after a load
     sprite.GuessSpriteType(c.N);
     EXPECT_EQ(int(sprite.SpriteType), int(c.ExpectedType));
     EXPECT_EQ(int(sprite.Game), int(c.ExpectedGame));
@@ -261,9 +294,9 @@ TEST(Refine, RA2UnitsByColourTwelveAndBuildingsByColourOne)
     for (const TCase &c : cases) {
         TSHP sprite;
         sprite.AddFrames(c.Frames, 10, 10);
-        sprite.SetGame(TS);
-        sprite.SetSpriteType(c.Type);
-        sprite.GetFrame(c.FrameWithPixel).Pixels[55] = c.Index;
+        sprite.Game = TS;
+        sprite.SpriteType = c.Type;
+        SetCanvasPixel(sprite, c.FrameWithPixel, 5, 5, c.Index);
         sprite.RefineSpriteType();
         EXPECT_EQ(int(sprite.SpriteType), int(c.ExpectedType));
         EXPECT_EQ(int(sprite.Game), int(c.ExpectedGame));
@@ -273,11 +306,134 @@ TEST(Refine, RA2UnitsByColourTwelveAndBuildingsByColourOne)
 TEST(Refine, EightFrameRA2BuildingBecomesIsoSnowAfterAFullLoad)
 {
     std::vector<TTSFrameSpec> frames(8, TTSFrameSpec{0, 0, 2, 1, 0, {3, 3}, false});
-    TSHP sprite;
-    LoadBytes(sprite, MakeTSFile(50, 40, frames));
-    EXPECT_EQ(sprite.FileFormat, ffTS);
+    const TLoadResult r = LoadFromBytes(MakeTSFile(50, 40, frames));
+    const TSHP &sprite = r.Sprite;
+    EXPECT_EQ(r.Format, ffTS);
     EXPECT_EQ(int(sprite.Game), int(RA2));
     EXPECT_EQ(int(sprite.SpriteType), int(stBuildingIsoSnow));
+}
+
+// --- the sprite as a value ------------------------------------------------------
+
+TSHP ValueSprite()
+{
+    TSHP sprite;
+    sprite.AddFrames(3, 6, 5);
+    SetCanvasPixel(sprite, 0, 1, 1, 7);
+    SetCanvasPixel(sprite, 1, 5, 4, 200);
+    sprite.Game = RA2;
+    sprite.SpriteType = stBuilding;
+    sprite.Theater = 3;
+    sprite.CropFrame(1);
+    return sprite;
+}
+
+TEST(Value, ACopyEqualsItsOriginalAndOwnsItsFrames)
+{
+    const TSHP sprite = ValueSprite();
+    TSHP copy = sprite;
+    EXPECT_EQ(copy, sprite);
+    TSHP assigned;
+    assigned = sprite;
+    EXPECT_EQ(assigned, sprite);
+
+    // Changing the copy leaves the original as it was.
+    SetCanvasPixel(copy, 0, 2, 2, 9);
+    EXPECT_EQ(sprite.GetPixelIndex(0, 2, 2), 0);
+    EXPECT_NE(copy, sprite);
+    EXPECT_EQ(ValueSprite(), sprite);
+}
+
+TEST(Value, OneChangeAnywhereMakesTheSpritesDiffer)
+{
+    const TSHP sprite = ValueSprite();
+    struct TCase {
+        const char *Name;
+        std::function<void(TSHP &)> Change;
+    };
+    const TCase cases[] = {
+        {"one pixel", [](TSHP &s) { SetCanvasPixel(s, 0, 3, 2, 1); }},
+        {"one pixel of another frame", [](TSHP &s) { SetCanvasPixel(s, 2, 0, 0, 255); }},
+        {"one palette entry", [](TSHP &s) { s.Palette[77] = RGBTriple(1, 2, 3); }},
+        {"entry 255 of the palette", [](TSHP &s) { s.Palette[255].B ^= 1; }},
+        {"the box's x", [](TSHP &s) { s.GetFrame(1).X -= 1; }},
+        {"the box's width", [](TSHP &s) { s.GetFrame(0).Width = 5; }},
+        {"the box's height", [](TSHP &s) { s.GetFrame(2).Height = 4; }},
+        {"whether a frame has pixels", [](TSHP &s) { s.GetFrame(2).Present = false; }},
+        {"a frame more", [](TSHP &s) { s.Frames.push_back(s.Frames.back()); }},
+        {"the canvas width", [](TSHP &s) { s.Width = 7; }},
+        {"the canvas height", [](TSHP &s) { s.Height = 4; }},
+        {"the game", [](TSHP &s) { s.Game = TS; }},
+        {"the sprite type", [](TSHP &s) { s.SpriteType = stUnit; }},
+        {"the theater", [](TSHP &s) { s.Theater = 0; }},
+        {"the embedded palette flag", [](TSHP &s) { s.EmbeddedPalette = true; }},
+        {"the one-frame flag", [](TSHP &s) { s.OneFrameLoad = true; }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSHP changed = sprite;
+        c.Change(changed);
+        EXPECT_NE(changed, sprite);
+        EXPECT_FALSE(changed == sprite);
+    }
+}
+
+TEST(Value, FramesWhosePixelsEndEarlyEqualTheExpandedFrame)
+{
+    TSHPFrame stored;
+    stored.X = 1;
+    stored.Y = 2;
+    stored.Width = 4;
+    stored.Height = 3;
+    stored.Present = true;
+    stored.Pixels = {5, 6, 0, 7, 8}; // the rest of the 12-byte box is 0
+    TSHPFrame expanded = stored;
+    expanded.Expand();
+    ASSERT_EQ(expanded.Pixels.size(), 12u);
+    EXPECT_EQ(expanded.Pixels, (std::vector<uint8_t>{5, 6, 0, 7, 8, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(stored, expanded);
+    EXPECT_EQ(expanded, stored);
+
+    // Stored zeros at the end equal no bytes at all.
+    TSHPFrame trailingZeros = stored;
+    trailingZeros.Pixels.push_back(0);
+    trailingZeros.Pixels.push_back(0);
+    EXPECT_EQ(trailingZeros, stored);
+    TSHPFrame none = stored;
+    none.Pixels.clear();
+    TSHPFrame zeros = stored;
+    zeros.Pixels.assign(12, 0);
+    EXPECT_EQ(none, zeros);
+    EXPECT_NE(none, stored);
+
+    // A non-zero byte past the stored end makes them differ.
+    TSHPFrame other = expanded;
+    other.Pixels[11] = 1;
+    EXPECT_NE(other, stored);
+    EXPECT_NE(stored, other);
+
+    // The reads agree as well.
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_EQ(stored.BoxPixel(c, r), expanded.BoxPixel(c, r)) << c << "," << r;
+    EXPECT_EQ(stored.StoredRow(0).size(), 4u);
+    EXPECT_EQ(stored.StoredRow(1).size(), 1u);
+    EXPECT_TRUE(stored.StoredRow(2).empty());
+
+    // Whole sprites with such frames compare the same way.
+    TSHP a;
+    a.Width = 8;
+    a.Height = 8;
+    a.Frames = {stored};
+    TSHP b = a;
+    b.Frames = {expanded};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.CanvasPixels(0), b.CanvasPixels(0));
+    EXPECT_EQ(a.GetPixelIndex(0, 4, 2), 7);
+    EXPECT_EQ(a.GetPixelIndex(0, 1, 3), 8);
+    EXPECT_EQ(a.GetPixelIndex(0, 2, 3), 0); // past the stored bytes
+    EXPECT_EQ(a.GetPixelIndex(0, 0, 2), 0); // outside the box
+    EXPECT_EQ(a.UsedColours(0), b.UsedColours(0));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Errors.h"
 #include "PNGHelpers.h"
+#include "Render.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +29,9 @@ std::unique_ptr<TSHP> MakeUnit()
 {
     auto sprite = std::make_unique<TSHP>();
     sprite->AddFrames(8, 6, 5);
-    sprite->SetGame(TS);
-    sprite->SetSpriteType(stUnit);
-    auto set = [&](int f, int x, int y, uint8_t index) {
-        sprite->GetFrame(f).Pixels[static_cast<size_t>(y) * 6 + x] = index;
-    };
+    sprite->Game = TS;
+    sprite->SpriteType = stUnit;
+    auto set = [&](int f, int x, int y, uint8_t index) { SetCanvasPixel(*sprite, f, x, y, index); };
     set(0, 1, 1, 100); // the unit
     set(4, 1, 1, 5);   // its shadow, under the unit
     set(4, 2, 2, 5);   // and beside it
@@ -55,10 +54,11 @@ TEST(FramePNG, FrameOverItsShadowFrame)
     for (const bool transparent : {false, true}) {
         SCOPED_TRACE(transparent ? "transparent shadows" : "opaque shadows");
         auto sprite = MakeUnit();
-        sprite->SetTransparentShadows(transparent);
+        TRenderer renderer(sprite.get());
+        renderer.SetTransparentShadows(transparent);
         const TRGBA shadow = transparent ? TRGBA{0, 0, 0, 127} : Opaque(sprite->Palette[5]);
 
-        const std::optional<TPNGImage> combined = MakeFramePNG(*sprite, 0, true);
+        const std::optional<TPNGImage> combined = MakeFramePNG(renderer, 0, true);
         ASSERT_TRUE(combined);
         ASSERT_EQ(combined->Width, 6);
         ASSERT_EQ(combined->Height, 5);
@@ -67,13 +67,13 @@ TEST(FramePNG, FrameOverItsShadowFrame)
         EXPECT_EQ(At(*combined, 3, 3), Clear);
 
         // Without a shadow wanted the frame is alone.
-        const std::optional<TPNGImage> alone = MakeFramePNG(*sprite, 0, false);
+        const std::optional<TPNGImage> alone = MakeFramePNG(renderer, 0, false);
         ASSERT_TRUE(alone);
         EXPECT_EQ(At(*alone, 1, 1), Opaque(sprite->Palette[100]));
         EXPECT_EQ(At(*alone, 2, 2), Clear);
 
         // A shadow frame has no shadow of its own.
-        const std::optional<TPNGImage> fifth = MakeFramePNG(*sprite, 5, true);
+        const std::optional<TPNGImage> fifth = MakeFramePNG(renderer, 5, true);
         ASSERT_TRUE(fifth);
         EXPECT_EQ(At(*fifth, 3, 3), shadow);
         EXPECT_EQ(At(*fifth, 1, 1), Clear);
@@ -83,8 +83,9 @@ TEST(FramePNG, FrameOverItsShadowFrame)
 TEST(FramePNG, OlderGamesHaveNoShadowFrames)
 {
     auto sprite = MakeUnit();
-    sprite->SetGame(TD);
-    const std::optional<TPNGImage> image = MakeFramePNG(*sprite, 0, true);
+    sprite->Game = TD;
+    TRenderer renderer(sprite.get());
+    const std::optional<TPNGImage> image = MakeFramePNG(renderer, 0, true);
     ASSERT_TRUE(image);
     EXPECT_EQ(At(*image, 2, 2), Clear);
 }
@@ -93,7 +94,8 @@ TEST(FramePNG, CanvasWithoutAreaOrFrames)
 {
     TSHP flat;
     flat.AddFrames(1, 0, 4);
-    EXPECT_FALSE(MakeFramePNG(flat, 0, true));
+    TRenderer flatRenderer(&flat);
+    EXPECT_FALSE(MakeFramePNG(flatRenderer, 0, true));
 
     TSHP noFrames;
     noFrames.Width = 4;
@@ -102,10 +104,11 @@ TEST(FramePNG, CanvasWithoutAreaOrFrames)
     given.SetSize(2, 2);
     given.Pixels[5] = 9;
     const TPNGImage copy = given;
-    FrameToPNG(noFrames, 0, given);
+    TRenderer renderer(&noFrames);
+    FrameToPNG(renderer, 0, given);
     EXPECT_EQ(given.Width, copy.Width);
     EXPECT_EQ(given.Pixels, copy.Pixels);
-    const std::optional<TPNGImage> none = MakeFramePNG(noFrames, 0, true);
+    const std::optional<TPNGImage> none = MakeFramePNG(renderer, 0, true);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->Empty());
 }
@@ -114,7 +117,8 @@ TEST(FramePNG, BlankFrameIsFullyTransparentInTheTransparentColour)
 {
     TSHP sprite;
     sprite.AddFrames(1, 3, 2);
-    const std::optional<TPNGImage> image = MakeFramePNG(sprite, 0, false);
+    TRenderer renderer(&sprite);
+    const std::optional<TPNGImage> image = MakeFramePNG(renderer, 0, false);
     ASSERT_TRUE(image);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)

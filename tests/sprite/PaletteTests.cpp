@@ -2,6 +2,7 @@
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "Palette.h"
+#include "Render.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -131,34 +132,45 @@ TEST_F(PaletteTest, UnreadablePaletteFileFailsNamingTheFileAndLeavesThePaletteAl
     }
 }
 
-TEST_F(PaletteTest, LoadPaletteFileMarksFramesAndKeepsNameAndEmbeddedFlag)
+// The colour a renderer draws canvas pixel (0, 0) of frame f with.
+TRGB DrawnColour(TRenderer &renderer, int f)
+{
+    const uint8_t *rgb = renderer.GetFrameRGB(f);
+    return TRGB{rgb[0], rgb[1], rgb[2]};
+}
+
+TEST_F(PaletteTest, LoadPaletteFileIsDrawnAndKeepsTheEmbeddedFlag)
 {
     TSHP sprite;
     sprite.AddFrames(2, 4, 4);
-    sprite.RenderFrame(0);
-    sprite.RenderFrame(1);
-    sprite.PaletteName = "TS/unittem.pal";
+    SetCanvasPixel(sprite, 0, 0, 0, 1);
+    SetCanvasPixel(sprite, 1, 0, 0, 1);
+    TRenderer renderer(&sprite);
+    renderer.RenderFrame(0);
+    renderer.RenderFrame(1);
     sprite.EmbeddedPalette = true;
     WritePalette("a.pal", 9);
-    sprite.LoadPaletteFile(m_dir.File("a.pal"));
+    LoadPaletteFile(sprite, m_dir.File("a.pal"));
     EXPECT_EQ(sprite.Palette[1].R, 36);
-    EXPECT_EQ(sprite.PaletteName, "TS/unittem.pal");
     EXPECT_TRUE(sprite.EmbeddedPalette);
-    EXPECT_TRUE(sprite.GetFrame(0).Dirty);
-    EXPECT_TRUE(sprite.GetFrame(1).Dirty);
+    // The renderer follows the new palette without being told.
+    EXPECT_EQ(DrawnColour(renderer, 0), sprite.Palette[1]);
+    EXPECT_EQ(DrawnColour(renderer, 1), sprite.Palette[1]);
 
-    sprite.RenderFrame(0);
+    renderer.RenderFrame(0);
     const TPalette before = sprite.Palette;
-    EXPECT_THROW(sprite.LoadPaletteFile(m_dir.File("gone.pal")), EFileError);
+    EXPECT_THROW(LoadPaletteFile(sprite, m_dir.File("gone.pal")), EFileError);
     EXPECT_EQ(sprite.Palette, before);
-    EXPECT_FALSE(sprite.GetFrame(0).Dirty);
+    EXPECT_TRUE(renderer.IsCached(0));
 }
 
 TEST_F(PaletteTest, SetPaletteFromColoursUnpacksRedGreenBlue)
 {
     TSHP sprite;
     sprite.AddFrames(1, 2, 2);
-    sprite.RenderFrame(0);
+    SetCanvasPixel(sprite, 0, 0, 0, 7);
+    TRenderer renderer(&sprite);
+    renderer.RenderFrame(0);
     std::vector<uint32_t> colours(256, 0);
     colours[7] = 0x123456;
     sprite.SetPaletteFromColours(colours.data());
@@ -168,7 +180,7 @@ TEST_F(PaletteTest, SetPaletteFromColoursUnpacksRedGreenBlue)
     EXPECT_EQ(raw[1], 0x34);
     EXPECT_EQ(raw[2], 0x12);
     EXPECT_TRUE(sprite.EmbeddedPalette);
-    EXPECT_TRUE(sprite.GetFrame(0).Dirty);
+    EXPECT_EQ(DrawnColour(renderer, 0), RGBTriple(0x12, 0x34, 0x56));
 }
 
 // --- automatic choice -------------------------------------------------------
@@ -240,21 +252,22 @@ TEST_F(PaletteTest, ChoosePalettePicksByTheaterThenTypeThenUnit)
         }
         TSHP sprite;
         sprite.AddFrames(1, 2, 2);
-        sprite.SetGame(c.Game);
+        SetCanvasPixel(sprite, 0, 0, 0, 1);
+        sprite.Game = c.Game;
         sprite.Theater = TheaterFromExtension(c.Extension);
-        sprite.SetSpriteType(c.Type);
-        sprite.RenderFrame(0);
-        sprite.PaletteName = "stale";
+        sprite.SpriteType = c.Type;
+        TRenderer renderer(&sprite);
+        renderer.RenderFrame(0);
         const TPalette before = sprite.Palette;
-        sprite.ChoosePalette(folder.Path());
-        EXPECT_EQ(sprite.PaletteName, c.PaletteName);
+        EXPECT_EQ(ChoosePalette(sprite, folder.Path()), c.PaletteName);
         if (c.Loaded.empty()) {
             EXPECT_EQ(sprite.Palette, before);
-            EXPECT_FALSE(sprite.GetFrame(0).Dirty);
+            EXPECT_TRUE(renderer.IsCached(0));
         } else {
             EXPECT_EQ(sprite.Palette[1].R, 4 * markers[c.Loaded]);
-            EXPECT_TRUE(sprite.GetFrame(0).Dirty);
         }
+        // The renderer draws with the palette the sprite has now.
+        EXPECT_EQ(DrawnColour(renderer, 0), sprite.Palette[1]);
     }
 }
 
@@ -264,11 +277,10 @@ TEST_F(PaletteTest, ChoosePaletteAcceptsTheFolderWithOrWithoutFinalSeparator)
     for (const std::string &folder : {Folder(), Folder() + "/", Folder() + "\\"}) {
         SCOPED_TRACE(folder);
         TSHP sprite;
-        sprite.SetGame(TS);
-        sprite.SetSpriteType(stUnit);
-        sprite.ChoosePalette(folder);
+        sprite.Game = TS;
+        sprite.SpriteType = stUnit;
+        EXPECT_EQ(ChoosePalette(sprite, folder), "TS/unittem.pal");
         EXPECT_EQ(sprite.Palette[1].R, 20);
-        EXPECT_EQ(sprite.PaletteName, "TS/unittem.pal");
     }
 }
 
@@ -283,38 +295,41 @@ TEST_F(PaletteTest, PaletteFolderIsBesideTheExecutableUnlessSet)
     EXPECT_EQ(DefaultPaletteFolder(), program + "palette/");
 
     TSHP sprite;
-    EXPECT_EQ(sprite.PaletteFolder(), program + "palette/");
-    sprite.SetPaletteFolder(Folder());
-    EXPECT_EQ(sprite.PaletteFolder(), Folder() + "/");
-    sprite.SetPaletteFolder(Folder() + "/");
-    EXPECT_EQ(sprite.PaletteFolder(), Folder() + "/");
-    // Each sprite has its own folder.
-    EXPECT_EQ(TSHP().PaletteFolder(), program + "palette/");
-    sprite.SetPaletteFolder("");
-    EXPECT_EQ(sprite.PaletteFolder(), program + "palette/");
+    TRenderer renderer(&sprite);
+    EXPECT_EQ(renderer.PaletteFolder(), program + "palette/");
+    renderer.SetPaletteFolder(Folder());
+    EXPECT_EQ(renderer.PaletteFolder(), Folder() + "/");
+    renderer.SetPaletteFolder(Folder() + "/");
+    EXPECT_EQ(renderer.PaletteFolder(), Folder() + "/");
+    // Each renderer has its own folder, also one of the same sprite.
+    EXPECT_EQ(TRenderer().PaletteFolder(), program + "palette/");
+    EXPECT_EQ(TRenderer(&sprite).PaletteFolder(), program + "palette/");
+    renderer.SetPaletteFolder("");
+    EXPECT_EQ(renderer.PaletteFolder(), program + "palette/");
 }
 
-TEST_F(PaletteTest, DisplaySettingsGiveTheSpriteItsPaletteFolder)
+TEST_F(PaletteTest, DisplaySettingsGiveTheRendererItsPaletteFolder)
 {
     WritePalette("TS/unittem.pal", 6);
     WritePalette("TS/isosno.pal", 11);
     TSHP sprite;
     sprite.AddFrames(8, 2, 2);
+    TRenderer renderer(&sprite);
     TDisplaySettings settings;
     settings.PaletteFolder = Folder();
     settings.Game = TS;
     settings.SpriteType = stBuildingIsoSnow;
-    ApplyDisplaySettings(sprite, settings);
-    EXPECT_EQ(sprite.PaletteFolder(), Folder() + "/");
+    EXPECT_EQ(ApplyDisplaySettings(sprite, renderer, settings), "TS/unittem.pal");
+    EXPECT_EQ(renderer.PaletteFolder(), Folder() + "/");
     EXPECT_EQ(sprite.Palette[1].R, 24);
-    TPalette iso;
-    sprite.GetIsoPalette(iso);
-    EXPECT_EQ(iso[1].R, 44);
+    EXPECT_EQ(renderer.IsoPalette()[1].R, 44);
 
-    // No folder in the settings: the sprite keeps its own.
-    ApplyDisplaySettings(sprite, TDisplaySettings{});
-    EXPECT_EQ(sprite.PaletteFolder(), Folder() + "/");
-    EXPECT_TRUE(sprite.IsoPalette);
+    // No folder in the settings: the renderer keeps its own, and the iso
+    // palette it read (the file is no longer needed).
+    fs::remove(m_dir.File("TS/isosno.pal"));
+    ApplyDisplaySettings(sprite, renderer, TDisplaySettings{});
+    EXPECT_EQ(renderer.PaletteFolder(), Folder() + "/");
+    EXPECT_EQ(renderer.IsoPalette()[1].R, 44);
 }
 
 // --- iso theater palettes ---------------------------------------------------
@@ -329,12 +344,12 @@ TEST_F(PaletteTest, IsoPaletteIsChosenByTypeInTheGameFolder)
         {stBuildingIsoSnow, 1}, {stBuildingIsoTemperate, 2}, {stBuildingIsoUrban, 3}};
     for (const auto &[type, marker] : cases) {
         TSHP sprite;
-        sprite.SetPaletteFolder(Folder());
-        sprite.SetGame(RA2);
-        sprite.SetSpriteType(type);
-        TPalette iso;
-        sprite.GetIsoPalette(iso);
-        EXPECT_EQ(iso[1].R, 4 * marker) << int(type);
+        sprite.Game = RA2;
+        sprite.SpriteType = type;
+        TRenderer renderer(&sprite);
+        renderer.SetPaletteFolder(Folder());
+        EXPECT_EQ(renderer.IsoPalette()[1].R, 4 * marker) << int(type);
+        EXPECT_EQ(ReadIsoPalette(Folder() + "/", RA2, type)[1].R, 4 * marker) << int(type);
     }
 }
 
@@ -342,69 +357,64 @@ TEST_F(PaletteTest, IsoPaletteIsCachedUntilTheGameTheTypeOrTheFolderChanges)
 {
     WritePalette("TS/isotem.pal", 7);
     TSHP sprite;
-    sprite.SetPaletteFolder(Folder());
-    sprite.SetGame(TS);
-    sprite.SetSpriteType(stBuildingIsoTemperate);
-    TPalette iso;
-    sprite.GetIsoPalette(iso);
-    ASSERT_TRUE(sprite.IsoPalette);
+    sprite.AddFrames(1, 2, 2);
+    sprite.Game = TS;
+    sprite.SpriteType = stBuildingIsoTemperate;
+    TRenderer renderer(&sprite);
+    renderer.SetPaletteFolder(Folder());
+    EXPECT_EQ(renderer.IsoPalette()[1].R, 28);
 
     // Read once: the file is not needed again while game, type and folder stay.
     fs::remove(m_dir.File("TS/isotem.pal"));
-    sprite.SetGame(TS);
-    sprite.SetSpriteType(stBuildingIsoTemperate);
-    sprite.SetPaletteFolder(Folder() + "/");
-    TPalette again;
-    sprite.GetIsoPalette(again);
-    EXPECT_EQ(again[1].R, 28);
+    sprite.Game = TS;
+    sprite.SpriteType = stBuildingIsoTemperate;
+    renderer.SetPaletteFolder(Folder() + "/");
+    EXPECT_EQ(renderer.IsoPalette()[1].R, 28);
 
     // Another game has palettes of its own: the cache goes with the game.
-    sprite.SetGame(RA2);
-    EXPECT_FALSE(sprite.IsoPalette);
+    sprite.Game = RA2;
+    EXPECT_THROW(renderer.IsoPalette(), EFileError);
     WritePalette("RA2/isotem.pal", 9);
-    sprite.GetIsoPalette(again);
-    EXPECT_EQ(again[1].R, 36);
+    EXPECT_EQ(renderer.IsoPalette()[1].R, 36);
 
     // And with the folder.
     TTempDir other;
-    sprite.SetPaletteFolder(other.Path());
-    EXPECT_FALSE(sprite.IsoPalette);
-    sprite.SetPaletteFolder(Folder());
-    sprite.GetIsoPalette(iso);
-    ASSERT_TRUE(sprite.IsoPalette);
+    renderer.SetPaletteFolder(other.Path());
+    EXPECT_THROW(renderer.IsoPalette(), EFileError);
+    renderer.SetPaletteFolder(Folder());
+    EXPECT_EQ(renderer.IsoPalette()[1].R, 36);
 
-    sprite.SetSpriteType(stUnit);
-    EXPECT_FALSE(sprite.IsoPalette);
-    // Back to an iso type: nothing is read before the palette is asked for.
-    sprite.SetSpriteType(stBuildingIsoTemperate);
-    EXPECT_FALSE(sprite.IsoPalette);
+    // And with the type: a renderer that drew the sprite as a unit reads the
+    // iso palette again once it is an iso type again.
+    sprite.SpriteType = stUnit;
+    renderer.RenderFrame(0);
+    sprite.SpriteType = stBuildingIsoTemperate;
+    WritePalette("RA2/isotem.pal", 8);
+    EXPECT_EQ(renderer.IsoPalette()[1].R, 32);
 
     // From one iso type to another the cache goes too.
-    WritePalette("RA2/isotem.pal", 8);
-    sprite.GetIsoPalette(iso);
-    ASSERT_TRUE(sprite.IsoPalette);
-    sprite.SetSpriteType(stBuildingIsoSnow);
-    EXPECT_FALSE(sprite.IsoPalette);
+    sprite.SpriteType = stBuildingIsoSnow;
+    EXPECT_THROW(renderer.IsoPalette(), EFileError);
 }
 
 TEST_F(PaletteTest, FailedIsoPaletteReadLeavesNoCacheAndIsTriedAgain)
 {
     TSHP sprite;
-    sprite.SetPaletteFolder(Folder());
-    sprite.SetGame(TS);
-    sprite.SetSpriteType(stBuildingIsoSnow);
-    TPalette iso = Filled(0x33);
+    sprite.Game = TS;
+    sprite.SpriteType = stBuildingIsoSnow;
+    TRenderer renderer(&sprite);
+    renderer.SetPaletteFolder(Folder());
     try {
-        sprite.GetIsoPalette(iso);
+        renderer.IsoPalette();
         ADD_FAILURE() << "no error for a missing iso palette";
     } catch (const EFileError &e) {
         EXPECT_NE(std::string(e.what()).find("TS/isosno.pal"), std::string::npos) << e.what();
     }
-    EXPECT_FALSE(sprite.IsoPalette);
-    EXPECT_EQ(iso, Filled(0x33));
+    EXPECT_THROW(ReadIsoPalette(Folder() + "/", TS, stBuildingIsoSnow), EFileError);
 
     WritePalette("TS/isosno.pal", 3);
-    sprite.GetIsoPalette(iso);
-    EXPECT_EQ(iso[1].R, 12);
-    EXPECT_TRUE(sprite.IsoPalette);
+    EXPECT_EQ(renderer.IsoPalette()[1].R, 12);
+    // Kept once read.
+    fs::remove(m_dir.File("TS/isosno.pal"));
+    EXPECT_EQ(renderer.IsoPalette()[1].R, 12);
 }

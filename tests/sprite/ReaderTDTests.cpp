@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The TD/RA1 reader and its two codecs.
+#include "Codecs.h"
+#include "Load.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -84,62 +86,61 @@ std::vector<uint8_t> Solid(uint8_t value)
 
 TEST(ReadTD, KeyAndDeltaFramesResolveAgainstTheirReferences)
 {
-    TSHP sprite;
-    sprite.KeepHeaders = true;
     // Frame 1: delta against frame 0; frame 2: delta against the key frame 0.
-    LoadBytes(sprite, MakeTDFile(2, 2,
-                                 {TTDFrameSpec{0x80, Solid(5), -1},
-                                  TTDFrameSpec{0x20, {0x01, 0x03, 0x83, 0x80, 0x00, 0x00}, -1},
-                                  TTDFrameSpec{0x40, {0x81, 0x01, 0x0F, 0x82, 0x80, 0x00, 0x00}, 0}}));
-    ASSERT_EQ(sprite.FileFormat, ffTD);
+    const TLoadResult r = LoadBytes(
+        MakeTDFile(2, 2,
+                   {TTDFrameSpec{0x80, Solid(5), -1}, TTDFrameSpec{0x20, {0x01, 0x03, 0x83, 0x80, 0x00, 0x00}, -1},
+                    TTDFrameSpec{0x40, {0x81, 0x01, 0x0F, 0x82, 0x80, 0x00, 0x00}, 0}}),
+        TLoadOptions{.KeepHeaders = true});
+    const TSHP &sprite = r.Sprite;
+    ASSERT_EQ(r.Format, ffTD);
     EXPECT_EQ(int(sprite.Game), int(TD));
     ASSERT_EQ(sprite.FrameCount(), 3);
-    EXPECT_EQ(sprite.GetFrame(0).Pixels, (std::vector<uint8_t>{5, 5, 5, 5}));
-    EXPECT_EQ(sprite.GetFrame(1).Pixels, (std::vector<uint8_t>{6, 5, 5, 5}));
-    EXPECT_EQ(sprite.GetFrame(2).Pixels, (std::vector<uint8_t>{5, 10, 5, 5}));
+    EXPECT_EQ(sprite.CanvasPixels(0), (std::vector<uint8_t>{5, 5, 5, 5}));
+    EXPECT_EQ(sprite.CanvasPixels(1), (std::vector<uint8_t>{6, 5, 5, 5}));
+    EXPECT_EQ(sprite.CanvasPixels(2), (std::vector<uint8_t>{5, 10, 5, 5}));
     for (int i = 0; i < 3; ++i) {
         const TSHPFrame &f = sprite.GetFrame(i);
         EXPECT_EQ((std::vector<int>{f.X, f.Y, f.Width, f.Height}), (std::vector<int>{0, 0, 2, 2}));
     }
-    EXPECT_EQ(sprite.RawHeader.size(), 14u);
-    EXPECT_EQ(sprite.RawFrameHeaders.size(), 3u * 8);
+    EXPECT_EQ(r.RawHeader.size(), 14u);
+    EXPECT_EQ(r.RawFrameHeaders.size(), 3u * 8);
 }
 
 TEST(ReadTD, FirstFrameDeltaIsLCWAndUnknownFormatsAreEmpty)
 {
-    TSHP sprite;
-    LoadBytes(sprite, MakeTDFile(2, 2,
-                                 {TTDFrameSpec{0x20, Solid(7), -1}, TTDFrameSpec{0x00, Solid(8), -1},
-                                  TTDFrameSpec{0x40, Solid(9), 5}}));
+    const TSHP sprite = LoadBytes(MakeTDFile(2, 2,
+                                             {TTDFrameSpec{0x20, Solid(7), -1}, TTDFrameSpec{0x00, Solid(8), -1},
+                                              TTDFrameSpec{0x40, Solid(9), 5}}))
+                            .Sprite;
     ASSERT_EQ(sprite.FrameCount(), 3);
-    EXPECT_EQ(sprite.GetFrame(0).Pixels, (std::vector<uint8_t>{7, 7, 7, 7}));
+    EXPECT_EQ(sprite.CanvasPixels(0), (std::vector<uint8_t>{7, 7, 7, 7}));
     const TSHPFrame &unknown = sprite.GetFrame(1);
     EXPECT_EQ((std::vector<int>{unknown.X, unknown.Y, unknown.Width, unknown.Height}), (std::vector<int>{0, 0, 0, 0}));
-    EXPECT_EQ(unknown.Pixels, std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(sprite.CanvasPixels(1), std::vector<uint8_t>(4, 0));
     // A 0x40 frame whose reference matches no earlier frame is LCW.
-    EXPECT_EQ(sprite.GetFrame(2).Pixels, (std::vector<uint8_t>{9, 9, 9, 9}));
+    EXPECT_EQ(sprite.CanvasPixels(2), (std::vector<uint8_t>{9, 9, 9, 9}));
 }
 
 TEST(ReadTD, KeyFrameDataLongerThanTheFrameIsReadToTheEnd)
 {
     // 2 x 2 frame made of four one-byte literals: 12 bytes of data for 4 pixels.
     const std::vector<uint8_t> data = {0x81, 1, 0x81, 2, 0x81, 3, 0x81, 4, 0x80, 0x80, 0x80, 0x80};
-    TSHP sprite;
-    LoadBytes(sprite, MakeTDFile(2, 2, {TTDFrameSpec{0x80, data, -1}}));
-    EXPECT_EQ(sprite.GetFrame(0).Pixels, (std::vector<uint8_t>{1, 2, 3, 4}));
+    const TSHP sprite = LoadBytes(MakeTDFile(2, 2, {TTDFrameSpec{0x80, data, -1}})).Sprite;
+    EXPECT_EQ(sprite.CanvasPixels(0), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 TEST(ReadTD, OneFrameLoadReadsFrameZeroOnly)
 {
-    TSHP sprite;
-    sprite.OneFrameLoad = true;
-    sprite.KeepHeaders = true;
-    LoadBytes(sprite, MakeTDFile(2, 2,
-                                 {TTDFrameSpec{0x80, Solid(1), -1}, TTDFrameSpec{0x80, Solid(2), -1},
-                                  TTDFrameSpec{0x80, Solid(3), -1}, TTDFrameSpec{0x80, Solid(4), -1}}));
+    const TLoadResult r = LoadBytes(MakeTDFile(2, 2,
+                                               {TTDFrameSpec{0x80, Solid(1), -1}, TTDFrameSpec{0x80, Solid(2), -1},
+                                                TTDFrameSpec{0x80, Solid(3), -1}, TTDFrameSpec{0x80, Solid(4), -1}}),
+                                    TLoadOptions{.OneFrame = true, .KeepHeaders = true});
+    const TSHP &sprite = r.Sprite;
+    EXPECT_TRUE(sprite.OneFrameLoad);
     ASSERT_EQ(sprite.FrameCount(), 1);
-    EXPECT_EQ(sprite.GetFrame(0).Pixels, (std::vector<uint8_t>{1, 1, 1, 1}));
-    EXPECT_EQ(sprite.RawHeader[0], 1);
+    EXPECT_EQ(sprite.CanvasPixels(0), (std::vector<uint8_t>{1, 1, 1, 1}));
+    EXPECT_EQ(r.RawHeader[0], 1);
     EXPECT_EQ(int(sprite.SpriteType), int(stAnimation)); // guessed from the header's count of 4
 }
 
@@ -148,10 +149,11 @@ TEST(ReadTD, HeaderWithAZeroFieldIsRefused)
     for (const auto &header : {TBytes().U16(0).U16(0).U16(0).U16(2).U16(2).U16(0).U16(0).Data(),
                                TBytes().U16(1).U16(0).U16(0).U16(0).U16(2).U16(0).U16(0).Data(),
                                TBytes().U16(1).U16(0).U16(0).U16(2).U16(0).U16(0).U16(0).Data()}) {
-        TSHP sprite;
+        TLoadResult result;
         TMemoryStream stream(header);
-        EXPECT_FALSE(sprite.ReadTD(stream));
-        EXPECT_EQ(sprite.Width, 0);
+        EXPECT_FALSE(ReadTD(stream, TLoadOptions{}, result));
+        EXPECT_EQ(result.Sprite.Width, 0);
+        EXPECT_EQ(result.Sprite, TSHP{});
     }
 }
 
@@ -159,21 +161,18 @@ TEST(ReadTD, BrokenOffsetsGiveEmptyFramesAndTheLoadGoesOn)
 {
     std::vector<uint8_t> file = MakeTDFile(2, 2, {TTDFrameSpec{0x80, Solid(1), -1}, TTDFrameSpec{0x80, Solid(2), -1}});
     file[14] = 3; // frame 0's offset now points into the header
-    TSHP sprite;
-    LoadBytes(sprite, file);
+    const TSHP sprite = LoadBytes(file).Sprite;
     ASSERT_EQ(sprite.FrameCount(), 2);
-    EXPECT_EQ(sprite.GetFrame(0).Pixels, std::vector<uint8_t>(4, 0));
-    EXPECT_EQ(sprite.GetFrame(1).Pixels, (std::vector<uint8_t>{2, 2, 2, 2}));
+    EXPECT_EQ(sprite.CanvasPixels(0), std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(sprite.CanvasPixels(1), (std::vector<uint8_t>{2, 2, 2, 2}));
 }
 
 TEST(ReadTD, GuessesTheTypeAfterAFullLoad)
 {
     std::vector<TTDFrameSpec> frames(64, TTDFrameSpec{0x80, Solid(1), -1});
-    TSHP sprite;
-    LoadBytes(sprite, MakeTDFile(50, 40, frames));
+    const TSHP sprite = LoadBytes(MakeTDFile(50, 40, frames)).Sprite;
     EXPECT_EQ(int(sprite.SpriteType), int(stUnit));
-    TSHP cell;
-    LoadBytes(cell, MakeTDFile(48, 24, {TTDFrameSpec{0x80, Solid(1), -1}}));
+    const TSHP cell = LoadBytes(MakeTDFile(48, 24, {TTDFrameSpec{0x80, Solid(1), -1}})).Sprite;
     EXPECT_EQ(int(cell.SpriteType), int(stBuilding));
 }
 

@@ -3,6 +3,7 @@
 // in memory at once: frames out of file order, a frame whose compressed rows
 // are far longer than their pixels need, and a frame cut short by the end of
 // the file.
+#include "Load.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,22 +56,22 @@ TEST(ReaderTSLargeFile, FramesComeOutWhereverTheirDataLies)
     // Swap the headers of A and B: frame 0's data then lies after frame 1's.
     std::swap_ranges(file.begin() + 8, file.begin() + 32, file.begin() + 32);
 
-    TSHP sprite;
-    LoadBytes(sprite, file);
-    ASSERT_EQ(sprite.FileFormat, ffTS);
+    const TLoadResult r = LoadBytes(file);
+    const TSHP &sprite = r.Sprite;
+    ASSERT_EQ(r.Format, ffTS);
     ASSERT_EQ(sprite.FrameCount(), 3);
-    EXPECT_TRUE(sprite.GetFrame(0).Pixels == expectedB) << "compressed frame";
-    EXPECT_TRUE(sprite.GetFrame(1).Pixels == expectedA) << "uncompressed frame";
-    EXPECT_TRUE(sprite.GetFrame(2).Pixels == expectedC) << "frame cut short";
+    EXPECT_TRUE(sprite.CanvasPixels(0) == expectedB) << "compressed frame";
+    EXPECT_TRUE(sprite.CanvasPixels(1) == expectedA) << "uncompressed frame";
+    EXPECT_TRUE(sprite.CanvasPixels(2) == expectedC) << "frame cut short";
 
     // The same file through a file stream.
     TTempDir dir;
     WriteBytes(dir.File("large.shp"), file);
-    TSHP fromFile;
-    fromFile.LoadFromFile(dir.File("large.shp"));
+    const TSHP fromFile = LoadFromFile(dir.File("large.shp")).Sprite;
     ASSERT_EQ(fromFile.FrameCount(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(fromFile.GetFrame(i).Pixels == sprite.GetFrame(i).Pixels) << "frame " << i;
+        EXPECT_TRUE(fromFile.CanvasPixels(i) == sprite.CanvasPixels(i)) << "frame " << i;
+    EXPECT_EQ(fromFile, sprite);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The TS/RA2 reader, the EXTRA block and the file tests.
+#include "Detect.h"
 #include "Errors.h"
+#include "Load.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,7 @@ namespace {
 
 std::vector<uint8_t> Canvas(const TSHP &sprite, int frame)
 {
-    return sprite.GetFrame(frame).Pixels;
+    return sprite.CanvasPixels(frame);
 }
 
 std::vector<int> Box(const TSHPFrame &f)
@@ -22,16 +24,16 @@ std::vector<int> Box(const TSHPFrame &f)
 TEST(ReadTS, EightByteEmptySpriteLoadsOneEmptyFrame)
 {
     const std::vector<uint8_t> file = TBytes().U16(0).U16(0).U16(0).U16(1).Data();
-    TSHP sprite;
-    sprite.SetGame(RA1);
-    LoadBytes(sprite, file);
-    EXPECT_EQ(sprite.FileFormat, ffTS);
+    const TLoadResult r = LoadBytes(file);
+    const TSHP &sprite = r.Sprite;
+    EXPECT_EQ(r.Format, ffTS);
     EXPECT_EQ(sprite.Width, 0);
     EXPECT_EQ(sprite.Height, 0);
     ASSERT_EQ(sprite.FrameCount(), 1);
     EXPECT_FALSE(sprite.GetFrame(0).HasPixels());
     EXPECT_EQ(Box(sprite.GetFrame(0)), (std::vector<int>{0, 0, 0, 0}));
-    EXPECT_EQ(int(sprite.Game), int(RA1));
+    // Nothing in the file names a game: the load leaves the default one.
+    EXPECT_EQ(int(sprite.Game), int(TSHP{}.Game));
 
     TMemoryStream stream(file);
     EXPECT_FALSE(IsTSSHP(stream));
@@ -39,22 +41,25 @@ TEST(ReadTS, EightByteEmptySpriteLoadsOneEmptyFrame)
 
 TEST(ReadTS, RefusesAHeaderWhoseFirstWordIsNotZero)
 {
-    TSHP sprite;
+    TLoadResult result;
     TMemoryStream stream(TBytes().U16(1).U16(4).U16(4).U16(1).Zeros(40).Data());
-    EXPECT_FALSE(sprite.ReadTS(stream));
-    EXPECT_EQ(sprite.FrameCount(), 0);
-    EXPECT_EQ(sprite.Width, 0);
+    EXPECT_FALSE(ReadTS(stream, TLoadOptions{}, result));
+    EXPECT_EQ(result.Sprite.FrameCount(), 0);
+    EXPECT_EQ(result.Sprite.Width, 0);
+    EXPECT_EQ(result.Sprite, TSHP{});
+    EXPECT_EQ(result.Format, ffNone);
 }
 
 TEST(ReadTS, OffsetZeroGivesAnEmptyFrameWhateverItsBox)
 {
-    TSHP sprite;
-    LoadBytes(sprite,
-              MakeTSFile(10, 10, {TTSFrameSpec{2, 2, 5, 5, 0, {}, true}, TTSFrameSpec{0, 0, 2, 1, 0, {4, 5}, false}}));
+    const TSHP sprite =
+        LoadBytes(
+            MakeTSFile(10, 10, {TTSFrameSpec{2, 2, 5, 5, 0, {}, true}, TTSFrameSpec{0, 0, 2, 1, 0, {4, 5}, false}}))
+            .Sprite;
     ASSERT_EQ(sprite.FrameCount(), 2);
     EXPECT_FALSE(sprite.GetFrame(0).HasPixels());
     EXPECT_EQ(Box(sprite.GetFrame(0)), (std::vector<int>{0, 0, 0, 0}));
-    EXPECT_EQ(sprite.GetFrame(1).Pixels[1], 5);
+    EXPECT_EQ(Canvas(sprite, 1)[1], 5);
 }
 
 struct TRowCase {
@@ -70,10 +75,9 @@ class DecodeRow : public ::testing::TestWithParam<TRowCase> {};
 TEST_P(DecodeRow, PlacesPixelsInsideTheBox)
 {
     const TRowCase &c = GetParam();
-    TSHP sprite;
-    LoadBytes(sprite, MakeTSFile(6, 1, {TTSFrameSpec{1, 0, c.BoxWidth, 1, c.Flags, c.Data, false}}));
-    ASSERT_EQ(sprite.FileFormat, ffTS);
-    EXPECT_EQ(Canvas(sprite, 0), c.Row);
+    const TLoadResult r = LoadBytes(MakeTSFile(6, 1, {TTSFrameSpec{1, 0, c.BoxWidth, 1, c.Flags, c.Data, false}}));
+    ASSERT_EQ(r.Format, ffTS);
+    EXPECT_EQ(Canvas(r.Sprite, 0), c.Row);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,11 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadTS, ABoxReachingOutsideTheCanvasIsClipped)
 {
-    TSHP sprite;
     // A 4 x 2 box at (4, 1) on a 6 x 2 canvas: two columns and one row fit.
-    LoadBytes(sprite, MakeTSFile(6, 2,
-                                 {TTSFrameSpec{4, 1, 4, 2, 0, {1, 2, 3, 4, 5, 6, 7, 8}, false},
-                                  TTSFrameSpec{9, 9, 3, 3, 0, {1, 2, 3}, false}}));
+    const TSHP sprite = LoadBytes(MakeTSFile(6, 2,
+                                             {TTSFrameSpec{4, 1, 4, 2, 0, {1, 2, 3, 4, 5, 6, 7, 8}, false},
+                                              TTSFrameSpec{9, 9, 3, 3, 0, {1, 2, 3}, false}}))
+                            .Sprite;
     ASSERT_EQ(sprite.FrameCount(), 2);
     EXPECT_EQ(Box(sprite.GetFrame(0)), (std::vector<int>{4, 1, 2, 1}));
     EXPECT_EQ(Canvas(sprite, 0), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2}));
@@ -114,19 +118,19 @@ TEST(ReadTS, OffsetsOutsideTheDataGiveFramesWithoutPixelsAndAWarningEach)
     header(100000); // past the end
     header(8 + 72); // good
     b.Raw({6, 7});
-    TSHP sprite;
-    LoadBytes(sprite, b.Data());
+    const TLoadResult r = LoadBytes(b.Data());
+    const TSHP &sprite = r.Sprite;
     ASSERT_EQ(sprite.FrameCount(), 3);
     for (int i : {0, 1}) {
         EXPECT_FALSE(sprite.GetFrame(i).HasPixels()) << "frame " << i;
         EXPECT_EQ(Box(sprite.GetFrame(i)), (std::vector<int>{0, 0, 0, 0})) << "frame " << i;
     }
     EXPECT_EQ(Canvas(sprite, 2), (std::vector<uint8_t>{6, 7}));
-    ASSERT_EQ(sprite.Warnings().size(), 2u);
-    EXPECT_EQ(sprite.Warnings()[0].Frame, 0);
-    EXPECT_EQ(sprite.Warnings()[0].Offset, 8u + 20);
-    EXPECT_EQ(sprite.Warnings()[1].Frame, 1);
-    EXPECT_EQ(sprite.Warnings()[1].Offset, 8u + 24 + 20);
+    ASSERT_EQ(r.Warnings.size(), 2u);
+    EXPECT_EQ(r.Warnings[0].Frame, 0);
+    EXPECT_EQ(r.Warnings[0].Offset, 8u + 20);
+    EXPECT_EQ(r.Warnings[1].Frame, 1);
+    EXPECT_EQ(r.Warnings[1].Offset, 8u + 24 + 20);
 }
 
 TEST(ReadTS, ATruncatedHeaderTableIsRefused)
@@ -134,11 +138,9 @@ TEST(ReadTS, ATruncatedHeaderTableIsRefused)
     std::vector<uint8_t> file = MakeTSFile(2, 1, {TTSFrameSpec{0, 0, 2, 1, 0, {1, 1}, false}});
     file[6] = 4; // claims four frames; only one header is there
     for (const bool oneFrame : {false, true}) {
-        TSHP sprite;
-        sprite.OneFrameLoad = oneFrame;
-        LoadBytes(sprite, file);
-        EXPECT_EQ(sprite.FileFormat, ffNone);
-        EXPECT_EQ(sprite.FrameCount(), 0);
+        const TLoadResult r = LoadBytes(file, TLoadOptions{.OneFrame = oneFrame});
+        EXPECT_EQ(r.Format, ffNone);
+        EXPECT_EQ(r.Sprite.FrameCount(), 0);
     }
 }
 
@@ -161,14 +163,14 @@ class OneFrameLoadTS : public ::testing::TestWithParam<TOneFrameCase> {};
 TEST_P(OneFrameLoadTS, LoadsTheFirstFrameAndItsShadow)
 {
     const TOneFrameCase &c = GetParam();
-    TSHP sprite;
-    sprite.OneFrameLoad = true;
-    sprite.KeepHeaders = true;
-    LoadBytes(sprite, NumberedFrames(c.Width, c.Height, c.Count));
+    const TLoadResult r =
+        LoadBytes(NumberedFrames(c.Width, c.Height, c.Count), TLoadOptions{.OneFrame = true, .KeepHeaders = true});
+    const TSHP &sprite = r.Sprite;
+    EXPECT_TRUE(sprite.OneFrameLoad);
     ASSERT_EQ(sprite.FrameCount(), static_cast<int>(c.LoadedFrames.size()));
     for (size_t i = 0; i < c.LoadedFrames.size(); ++i)
-        EXPECT_EQ(sprite.GetFrame(static_cast<int>(i)).Pixels[0], c.LoadedFrames[i]);
-    EXPECT_EQ(sprite.RawHeader[6], c.LoadedFrames.size()); // the count field holds the frames loaded
+        EXPECT_EQ(sprite.GetPixelIndex(static_cast<int>(i), 0, 0), c.LoadedFrames[i]);
+    EXPECT_EQ(r.RawHeader[6], c.LoadedFrames.size()); // the count field holds the frames loaded
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneFrameLoadTS,
@@ -181,21 +183,18 @@ TEST(ReadTS, KeepHeadersAndHeadersOnly)
 {
     const std::vector<uint8_t> file =
         MakeTSFile(4, 1, {TTSFrameSpec{1, 0, 2, 1, 0, {3, 4}, false}, TTSFrameSpec{0, 0, 1, 1, 0, {5}, false}});
-    TSHP sprite;
-    sprite.KeepHeaders = true;
-    sprite.HeadersOnly = true;
-    LoadBytes(sprite, file);
+    const TLoadResult r = LoadBytes(file, TLoadOptions{.HeadersOnly = true, .KeepHeaders = true});
+    const TSHP &sprite = r.Sprite;
     ASSERT_EQ(sprite.FrameCount(), 2);
-    EXPECT_EQ(sprite.RawHeader, std::vector<uint8_t>(file.begin(), file.begin() + 8));
-    EXPECT_EQ(sprite.RawFrameHeaders, std::vector<uint8_t>(file.begin() + 8, file.begin() + 8 + 48));
+    EXPECT_EQ(r.RawHeader, std::vector<uint8_t>(file.begin(), file.begin() + 8));
+    EXPECT_EQ(r.RawFrameHeaders, std::vector<uint8_t>(file.begin() + 8, file.begin() + 8 + 48));
     EXPECT_EQ(Box(sprite.GetFrame(0)), (std::vector<int>{1, 0, 2, 1}));
     EXPECT_EQ(Canvas(sprite, 0), std::vector<uint8_t>(4, 0)); // boxes, zeroed pixels, nothing decoded
 
-    TSHP plain;
-    LoadBytes(plain, file);
+    const TLoadResult plain = LoadBytes(file);
     EXPECT_TRUE(plain.RawHeader.empty());
     EXPECT_TRUE(plain.RawFrameHeaders.empty());
-    EXPECT_EQ(Canvas(plain, 0), (std::vector<uint8_t>{0, 3, 4, 0}));
+    EXPECT_EQ(Canvas(plain.Sprite, 0), (std::vector<uint8_t>{0, 3, 4, 0}));
 }
 
 TEST(ReadExtra, TheBlockGivesPaletteGameAndTypeWithoutAGuess)
@@ -206,8 +205,7 @@ TEST(ReadExtra, TheBlockGivesPaletteGameAndTypeWithoutAGuess)
     std::vector<uint8_t> file = NumberedFrames(50, 40, 8); // would be guessed as an RA2 building
     const std::vector<uint8_t> extra = MakeExtraBlock(palette, TS, stCameo);
     file.insert(file.end(), extra.begin(), extra.end());
-    TSHP sprite;
-    LoadBytes(sprite, file);
+    const TSHP sprite = LoadBytes(file).Sprite;
     EXPECT_TRUE(sprite.EmbeddedPalette);
     EXPECT_EQ(int(sprite.Game), int(TS));
     EXPECT_EQ(int(sprite.SpriteType), int(stCameo));
@@ -230,16 +228,15 @@ TEST(ReadExtra, BlocksThatCannotBeTrustedAreIgnored)
     for (const TCase &c : cases) {
         std::vector<uint8_t> file = NumberedFrames(50, 40, 10);
         file.insert(file.end(), c.Tail.begin(), c.Tail.end());
-        TSHP sprite;
-        LoadBytes(sprite, file);
+        const TSHP sprite = LoadBytes(file).Sprite;
         EXPECT_FALSE(sprite.EmbeddedPalette) << c.Name;
         EXPECT_EQ(int(sprite.SpriteType), int(stAnimation)) << c.Name; // guessed
     }
     // Shorter than a block but ending in its magic: no block.
-    TSHP shortFile;
-    LoadBytes(shortFile, TBytes().U16(0).U16(1).U16(1).U16(1).Zeros(24).Raw({0, 0, 0, 'E', 'X', 'T', 'R', 'A'}).Data());
-    EXPECT_EQ(shortFile.FileFormat, ffTS);
-    EXPECT_FALSE(shortFile.EmbeddedPalette);
+    const TLoadResult shortFile =
+        LoadBytes(TBytes().U16(0).U16(1).U16(1).U16(1).Zeros(24).Raw({0, 0, 0, 'E', 'X', 'T', 'R', 'A'}).Data());
+    EXPECT_EQ(shortFile.Format, ffTS);
+    EXPECT_FALSE(shortFile.Sprite.EmbeddedPalette);
 }
 
 TEST(FileTests, TDNeedsTheFileSizeInEntryCountOrCountPlusOne)
@@ -289,21 +286,25 @@ TEST(FileTests, IsSHPOpensTheFile)
 
 TEST(Load, HeadersAskingForAbsurdMemoryAreRefusedWithAClearError)
 {
-    // Two TS frames with data on a 65535 x 65535 canvas: 8 GiB of pixels.
-    const std::vector<uint8_t> ts =
-        MakeTSFile(0xFFFF, 0xFFFF, {TTSFrameSpec{0, 0, 1, 1, 0, {1}, false}, TTSFrameSpec{0, 0, 1, 1, 0, {1}, false}});
+    // Two TS frames with data whose boxes fill a 65535 x 65535 canvas: 8 GiB
+    // of box pixels. (Frames of small boxes on such a canvas load cheaply.)
+    const std::vector<uint8_t> ts = MakeTSFile(
+        0xFFFF, 0xFFFF,
+        {TTSFrameSpec{0, 0, 0xFFFF, 0xFFFF, 0, {1}, false}, TTSFrameSpec{0, 0, 0xFFFF, 0xFFFF, 0, {1}, false}});
     // Two TD frames of 65535 x 65535.
     const std::vector<uint8_t> td = MakeTDFile(0xFFFF, 0xFFFF, {{0x80, {0x80}}, {0x80, {0x80}}});
     for (const auto &file : {ts, td}) {
-        TSHP sprite;
+        // A refused load changes nothing of the caller's.
+        TSHP sprite = LoadBytes(NumberedFrames(4, 4, 2)).Sprite;
+        const TSHP before = sprite;
         try {
-            LoadBytes(sprite, file);
+            sprite = LoadBytes(file).Sprite;
             FAIL() << "no exception";
         } catch (const EMemoryLimit &e) {
             EXPECT_NE(std::string(e.what()).find("limit"), std::string::npos) << e.what();
         }
-        EXPECT_EQ(sprite.FrameCount(), 0);
-        EXPECT_EQ(sprite.FileFormat, ffNone);
+        EXPECT_EQ(sprite.FrameCount(), 2);
+        EXPECT_EQ(sprite, before);
     }
 }
 
@@ -323,11 +324,9 @@ TEST(Load, ShortHeadersClaimingEveryFrameAreRefused)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         for (const bool oneFrame : {false, true}) {
-            TSHP sprite;
-            sprite.OneFrameLoad = oneFrame;
-            LoadBytes(sprite, c.File);
-            EXPECT_EQ(sprite.FileFormat, ffNone);
-            EXPECT_EQ(sprite.FrameCount(), 0);
+            const TLoadResult r = LoadBytes(c.File, TLoadOptions{.OneFrame = oneFrame});
+            EXPECT_EQ(r.Format, ffNone);
+            EXPECT_EQ(r.Sprite.FrameCount(), 0);
         }
     }
 }
@@ -337,31 +336,32 @@ TEST(Load, LoadFromFileTakesTheTheaterAndReportsMissingFiles)
     TTempDir dir;
     WriteBytes(dir.File("tank.sno"), NumberedFrames(4, 4, 2));
     WriteBytes(dir.File("TANK.SNO"), NumberedFrames(4, 4, 2));
-    TSHP sprite;
-    sprite.LoadFromFile(dir.File("tank.sno"));
-    EXPECT_EQ(sprite.Theater, 2);
-    EXPECT_EQ(sprite.FileName, dir.File("tank.sno"));
-    EXPECT_TRUE(sprite.Saved);
-    EXPECT_TRUE(sprite.FromFile);
-    sprite.LoadFromFile(dir.File("TANK.SNO"));
-    EXPECT_EQ(sprite.Theater, 0);
+    const TLoadResult snow = LoadFromFile(dir.File("tank.sno"));
+    EXPECT_EQ(snow.Sprite.Theater, 2);
+    EXPECT_EQ(snow.Format, ffTS);
+    EXPECT_EQ(snow.Sprite.FrameCount(), 2);
+    const TLoadResult upper = LoadFromFile(dir.File("TANK.SNO"));
+    EXPECT_EQ(upper.Sprite.Theater, 0);
+    EXPECT_EQ(upper.Format, ffTS);
+    TSHP sprite = snow.Sprite;
     try {
-        sprite.LoadFromFile(dir.File("gone.shp"));
+        sprite = LoadFromFile(dir.File("gone.shp")).Sprite;
         FAIL() << "no exception";
     } catch (const EFileError &e) {
         EXPECT_NE(std::string(e.what()).find("gone.shp"), std::string::npos);
     }
-    EXPECT_EQ(sprite.FrameCount(), 0); // cleared before opening
+    EXPECT_EQ(sprite, snow.Sprite); // a failed load changes nothing of the caller's
 }
 
 TEST(Load, AFileNoReaderAcceptsLeavesTheSpriteEmpty)
 {
-    TSHP sprite;
     // Neither a TS header (count 0) nor a TD one (frame count 0).
-    LoadBytes(sprite, {0, 0, 5, 0, 5, 0, 0, 0, 9, 10, 11, 12, 13, 14, 15, 16});
-    EXPECT_EQ(sprite.FileFormat, ffNone);
-    EXPECT_EQ(sprite.FrameCount(), 0);
-    EXPECT_FALSE(sprite.Saved);
+    const TLoadResult r = LoadBytes({0, 0, 5, 0, 5, 0, 0, 0, 9, 10, 11, 12, 13, 14, 15, 16});
+    EXPECT_EQ(r.Format, ffNone);
+    EXPECT_EQ(r.Sprite.FrameCount(), 0);
+    EXPECT_EQ(r.Sprite.Width, 0);
+    EXPECT_EQ(r.Sprite.Height, 0);
+    EXPECT_TRUE(r.Warnings.empty());
 }
 
 } // namespace

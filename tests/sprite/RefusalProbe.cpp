@@ -7,6 +7,7 @@
 //   refusal_probe [FILE-OR-FOLDER...]
 // Exit status 0 when every file was refused, 1 otherwise.
 #include "CraftedFiles.h"
+#include "Load.h"
 #include "SHP.h"
 
 #include <cstdio>
@@ -18,20 +19,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Refused(TSHP &sprite, const std::string &name)
+bool Refused(const TLoadResult &loaded, const std::string &name)
 {
-    if (sprite.FileFormat == ffNone && sprite.FrameCount() == 0)
+    if (loaded.Format == ffNone && loaded.Sprite.FrameCount() == 0)
         return true;
-    std::fprintf(stderr, "%s: accepted as a sprite of %d frames\n", name.c_str(), sprite.FrameCount());
+    std::fprintf(stderr, "%s: accepted as a sprite of %d frames\n", name.c_str(), loaded.Sprite.FrameCount());
     return false;
 }
 
 bool ProbeFile(const std::string &path)
 {
     try {
-        TSHP sprite;
-        sprite.LoadFromFile(path);
-        return Refused(sprite, path);
+        return Refused(LoadFromFile(path), path);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
         return false;
@@ -45,9 +44,7 @@ int main(int argc, char **argv)
     bool ok = true;
     for (const TRefusal &r : CraftedRefusals()) {
         try {
-            TSHP sprite;
-            LoadBytes(sprite, r.File);
-            ok = Refused(sprite, r.Name) && ok;
+            ok = Refused(LoadFromBytes(r.File), r.Name) && ok;
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s: %s\n", r.Name, e.what());
             ok = false;

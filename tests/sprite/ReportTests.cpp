@@ -61,19 +61,16 @@ std::vector<uint8_t> SmallTDFile()
     return MakeTDFile(4, 2, {{0x80, {0x81, 9, 0x80}}, {0x80, {0x81, 8, 0x80}}});
 }
 
-void LoadForReport(TSHP &sprite, const std::vector<uint8_t> &bytes)
+TLoadResult LoadForReport(const std::vector<uint8_t> &bytes)
 {
-    sprite.KeepHeaders = true;
-    sprite.HeadersOnly = true;
-    LoadBytes(sprite, bytes);
+    return LoadBytes(bytes, TLoadOptions{.HeadersOnly = true, .KeepHeaders = true});
 }
 
 std::vector<std::string> Report(const std::vector<uint8_t> &bytes, TReportFrames frames)
 {
-    TSHP sprite;
-    LoadForReport(sprite, bytes);
+    const TLoadResult loaded = LoadForReport(bytes);
     std::vector<std::string> lines;
-    EXPECT_TRUE(WriteSpriteReport(sprite, "sub/unit.shp", frames, lines));
+    EXPECT_TRUE(WriteSpriteReport(loaded, "sub/unit.shp", frames, lines));
     return lines;
 }
 
@@ -201,12 +198,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpriteReport, testing::ValuesIn(SpriteCases), Ca
 
 TEST(SpriteReport, MissingStoredHeadersAreReportedInBothKinds)
 {
-    TSHP sprite; // loaded without KeepHeaders
-    LoadBytes(sprite, TSHeadersFile(60, 48, {Plain(60, 48, 0x320)}));
-    ASSERT_EQ(sprite.FileFormat, ffTS);
+    const TLoadResult loaded = LoadBytes(TSHeadersFile(60, 48, {Plain(60, 48, 0x320)})); // without KeepHeaders
+    ASSERT_EQ(loaded.Format, ffTS);
     for (TReportFrames frames : {TReportFrames::All, TReportFrames::Interesting}) {
         std::vector<std::string> lines{"before"};
-        EXPECT_TRUE(WriteSpriteReport(sprite, "a.shp", frames, lines));
+        EXPECT_TRUE(WriteSpriteReport(loaded, "a.shp", frames, lines));
         EXPECT_EQ(lines, (std::vector<std::string>{"before", "a.shp",
                                                    "Error: Stored Headers are Nil.... Error Loading?", ""}));
     }
@@ -214,11 +210,10 @@ TEST(SpriteReport, MissingStoredHeadersAreReportedInBothKinds)
 
 TEST(SpriteReport, AFileNoReaderAcceptsIsIgnored)
 {
-    TSHP sprite;
-    LoadForReport(sprite, {1, 2, 3, 4, 5});
-    ASSERT_EQ(sprite.FileFormat, ffNone);
+    const TLoadResult loaded = LoadForReport({1, 2, 3, 4, 5});
+    ASSERT_EQ(loaded.Format, ffNone);
     std::vector<std::string> lines;
-    EXPECT_FALSE(WriteSpriteReport(sprite, "junk.shp", TReportFrames::All, lines));
+    EXPECT_FALSE(WriteSpriteReport(loaded, "junk.shp", TReportFrames::All, lines));
     EXPECT_TRUE(lines.empty());
 }
 
@@ -321,13 +316,10 @@ TEST_F(FolderReport, ALoadErrorStopsTheReportAndWritesNothing)
 {
     const std::string target = m_dir.File("SHPs_debug.txt");
     WriteBytes(target, {'o', 'l', 'd'});
-    // A 64 x 64 frame with data needs more pixel memory than allowed here.
-    WriteBytes(m_dir.File("sub/big.shp"), TSHeadersFile(64, 64, {Plain(64, 64, 0x20)}));
-    struct TLimit {
-        uint64_t Old = PixelMemoryLimit();
-        TLimit() { SetPixelMemoryLimit(1000); }
-        ~TLimit() { SetPixelMemoryLimit(Old); }
-    } limit;
+    // Two 65535 x 65535 frames with data need more pixel memory than a load
+    // may take.
+    WriteBytes(m_dir.File("sub/big.shp"),
+               TSHeadersFile(0xFFFF, 0xFFFF, {Plain(0xFFFF, 0xFFFF, 0x40), Plain(0xFFFF, 0xFFFF, 0x40)}));
     EXPECT_THROW(SaveFolderReport(m_dir.Path(), target, TReportFrames::All), EMemoryLimit);
     EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }

@@ -6,7 +6,9 @@
 #include "Errors.h"
 #include "FileWrite.h"
 #include "Halve.h"
+#include "Load.h"
 #include "SHP.h"
+#include "Save.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,13 +36,11 @@ TEST(Refusal, CraftedFilesAreNotSprites)
         ASSERT_EQ(r.File.size() < 100, true);
         for (const bool oneFrame : {false, true}) {
             for (const bool headersOnly : {false, true}) {
-                TSHP sprite;
-                sprite.OneFrameLoad = oneFrame;
-                sprite.HeadersOnly = headersOnly;
-                LoadBytes(sprite, r.File);
-                EXPECT_EQ(sprite.FileFormat, ffNone);
-                EXPECT_EQ(sprite.FrameCount(), 0);
-                EXPECT_TRUE(sprite.Warnings().empty());
+                const TLoadResult loaded =
+                    LoadBytes(r.File, TLoadOptions{.OneFrame = oneFrame, .HeadersOnly = headersOnly});
+                EXPECT_EQ(loaded.Format, ffNone);
+                EXPECT_EQ(loaded.Sprite.FrameCount(), 0);
+                EXPECT_TRUE(loaded.Warnings.empty());
             }
         }
     }
@@ -57,10 +57,9 @@ TEST(Refusal, EveryShippedPaletteIsNotASprite)
             continue;
         SCOPED_TRACE(entry.path().string());
         ++palettes;
-        TSHP sprite;
-        sprite.LoadFromFile(entry.path().string());
-        EXPECT_EQ(sprite.FileFormat, ffNone);
-        EXPECT_EQ(sprite.FrameCount(), 0);
+        const TLoadResult loaded = LoadFromFile(entry.path().string());
+        EXPECT_EQ(loaded.Format, ffNone);
+        EXPECT_EQ(loaded.Sprite.FrameCount(), 0);
     }
     EXPECT_GT(palettes, 0);
 }
@@ -129,11 +128,10 @@ TEST(LoadWarnings, EachDecisionOnMalformedInputIsRecorded)
 {
     for (const TWarningCase &c : WarningCases()) {
         SCOPED_TRACE(c.Name);
-        TSHP sprite;
-        LoadBytes(sprite, c.File);
-        ASSERT_NE(sprite.FileFormat, ffNone);
-        ASSERT_EQ(sprite.Warnings().size(), 1u);
-        const TLoadWarning &w = sprite.Warnings()[0];
+        const TLoadResult loaded = LoadBytes(c.File);
+        ASSERT_NE(loaded.Format, ffNone);
+        ASSERT_EQ(loaded.Warnings.size(), 1u);
+        const TLoadWarning &w = loaded.Warnings[0];
         EXPECT_EQ(w.Frame, c.Frame);
         EXPECT_NE(w.What.find(c.What), std::string::npos) << w.What;
         EXPECT_EQ(w.Offset, c.Offset);
@@ -141,17 +139,15 @@ TEST(LoadWarnings, EachDecisionOnMalformedInputIsRecorded)
         EXPECT_EQ(line.rfind(c.Frame < 0 ? "file, byte " : "frame " + std::to_string(c.Frame) + ", byte ", 0), 0u)
             << line;
         // The next load starts afresh.
-        LoadBytes(sprite, MakeTSFile(2, 1, {TTSFrameSpec{0, 0, 2, 1, 0, {1, 2}, false}}));
-        EXPECT_TRUE(sprite.Warnings().empty());
+        EXPECT_TRUE(LoadBytes(MakeTSFile(2, 1, {TTSFrameSpec{0, 0, 2, 1, 0, {1, 2}, false}})).Warnings.empty());
     }
 }
 
 TEST(LoadWarnings, ASoundFileHasNone)
 {
-    TSHP sprite;
-    LoadBytes(sprite, MakeTDFile(4, 2, {{0x80, {0xFE, 8, 0, 5, 0x80}}, {0x20, {0x88, 0x80, 0, 0}}}));
-    ASSERT_EQ(sprite.FileFormat, ffTD);
-    EXPECT_TRUE(sprite.Warnings().empty());
+    const TLoadResult loaded = LoadBytes(MakeTDFile(4, 2, {{0x80, {0xFE, 8, 0, 5, 0x80}}, {0x20, {0x88, 0x80, 0, 0}}}));
+    ASSERT_EQ(loaded.Format, ffTD);
+    EXPECT_TRUE(loaded.Warnings.empty());
 }
 
 // Every sprite file of the corpus; the corpus also holds palettes and terrain
@@ -175,9 +171,8 @@ TEST(LoadWarnings, EveryCorpusFileLoadsWithoutAny)
     if (files.empty())
         GTEST_SKIP() << "no corpus";
     for (const fs::path &file : files) {
-        TSHP sprite;
-        sprite.LoadFromFile(file.string());
-        for (const TLoadWarning &w : sprite.Warnings())
+        const TLoadResult loaded = LoadFromFile(file.string());
+        for (const TLoadWarning &w : loaded.Warnings)
             ADD_FAILURE() << file << ": " << FormatWarning(w);
     }
 }
@@ -186,21 +181,19 @@ TEST(LoadWarnings, ATruncatedRealFileOpensWithWarnings)
 {
     int tried = 0;
     for (const fs::path &file : CorpusSprites()) {
-        TSHP whole;
-        whole.LoadFromFile(file.string());
-        if (whole.FileFormat == ffNone)
+        const TLoadResult whole = LoadFromFile(file.string());
+        if (whole.Format == ffNone)
             continue;
         SCOPED_TRACE(file.string());
         std::vector<uint8_t> bytes = ReadBytes(file.string());
         if (bytes.size() <= 4000)
             continue;
         bytes.resize(4000);
-        TSHP cut;
-        LoadBytes(cut, bytes);
-        if (cut.FileFormat == ffNone)
+        const TLoadResult cut = LoadBytes(bytes);
+        if (cut.Format == ffNone)
             continue; // its own tables no longer fit: refused, which is as clear
-        EXPECT_EQ(cut.FileFormat, whole.FileFormat);
-        EXPECT_FALSE(cut.Warnings().empty());
+        EXPECT_EQ(cut.Format, whole.Format);
+        EXPECT_FALSE(cut.Warnings.empty());
         if (++tried == 8)
             break;
     }
@@ -224,27 +217,26 @@ TEST(EmbeddedPalette, SaveAppendsTheBlockAndALoadGetsItBack)
     const std::vector<uint8_t> plain =
         MakeTSFile(4, 2, {TTSFrameSpec{0, 0, 2, 1, 0, {1, 2}, false}, TTSFrameSpec{1, 1, 2, 1, 0, {3, 4}, false}});
     WriteBytes(dir.File("in.shp"), Appended(plain, MakeExtraBlock(TestPalette(), RA2, stBuilding)));
-    TSHP sprite;
-    sprite.LoadFromFile(dir.File("in.shp"));
+    const TSHP sprite = LoadFromFile(dir.File("in.shp")).Sprite;
     ASSERT_TRUE(sprite.EmbeddedPalette);
-    ASSERT_TRUE(sprite.SaveToFile(dir.File("out.shp")));
+    ASSERT_TRUE(SaveToFile(sprite, dir.File("out.shp")));
     const std::vector<uint8_t> out = ReadBytes(dir.File("out.shp"));
     const std::vector<uint8_t> block = MakeExtraBlock(TestPalette(), RA2, stBuilding);
     ASSERT_GT(out.size(), block.size());
     EXPECT_TRUE(std::equal(block.begin(), block.end(), out.end() - static_cast<ptrdiff_t>(block.size())));
 
-    TSHP back;
-    back.LoadFromFile(dir.File("out.shp"));
+    const TLoadResult loaded = LoadFromFile(dir.File("out.shp"));
+    const TSHP &back = loaded.Sprite;
     EXPECT_TRUE(back.EmbeddedPalette);
     EXPECT_EQ(back.Palette, TestPalette());
     EXPECT_EQ(back.Game, RA2);
     EXPECT_EQ(back.SpriteType, stBuilding);
-    EXPECT_TRUE(back.Warnings().empty());
+    EXPECT_TRUE(loaded.Warnings.empty());
+    EXPECT_EQ(back, sprite);
 
     // The halved file keeps it as well.
     const std::string halved = HalveFile(dir.File("in.shp"), false, cmAuto);
-    TSHP half;
-    half.LoadFromFile(halved);
+    const TSHP half = LoadFromFile(halved).Sprite;
     EXPECT_TRUE(half.EmbeddedPalette);
     EXPECT_EQ(half.Palette, TestPalette());
     EXPECT_EQ(half.Game, RA2);
@@ -253,13 +245,27 @@ TEST(EmbeddedPalette, SaveAppendsTheBlockAndALoadGetsItBack)
 
 TEST(EmbeddedPalette, ASpriteWithoutOneIsWrittenAsTheLayoutAlone)
 {
-    TSHP sprite;
-    LoadBytes(sprite, MakeTSFile(4, 2, {TTSFrameSpec{0, 0, 2, 1, 0, {1, 2}, false}}));
+    const TSHP sprite = LoadBytes(MakeTSFile(4, 2, {TTSFrameSpec{0, 0, 2, 1, 0, {1, 2}, false}})).Sprite;
     ASSERT_FALSE(sprite.EmbeddedPalette);
     TMemoryStream saved, layout;
-    ASSERT_TRUE(sprite.SaveToStream(saved));
-    sprite.WriteTS(layout);
+    ASSERT_TRUE(SaveToStream(sprite, saved));
+    WriteTS(sprite, layout);
     EXPECT_EQ(saved.Data(), layout.Data());
+
+    // The option overrides the sprite's flag either way.
+    TSaveOptions withExtra;
+    withExtra.Extra = true;
+    TMemoryStream extra;
+    ASSERT_TRUE(SaveToStream(sprite, extra, withExtra));
+    WriteExtra(sprite, layout);
+    EXPECT_EQ(extra.Data(), layout.Data());
+    TSHP embedded = sprite;
+    embedded.EmbeddedPalette = true;
+    TSaveOptions withoutExtra;
+    withoutExtra.Extra = false;
+    TMemoryStream without;
+    ASSERT_TRUE(SaveToStream(embedded, without, withoutExtra));
+    EXPECT_EQ(without.Data(), saved.Data());
 }
 
 // --- interrupted and limited saves ----------------------------------------------
@@ -279,16 +285,18 @@ TEST(SaveInterrupted, SIGTERMLeavesTheOldFileAndNoTemporaryFile)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            UseUnnamedTemporaryFiles(unnamed);
             const std::vector<uint8_t> chunk(size_t(1) << 20, 0xAB);
             try {
-                WriteFileReplacing(target, [&](TStream &stream) {
-                    for (int k = 0; k < 8; ++k)
-                        stream.Write(chunk.data(), chunk.size());
-                    std::raise(SIGTERM); // as from outside, in the middle of the save
-                    for (int k = 0; k < 8; ++k)
-                        stream.Write(chunk.data(), chunk.size());
-                });
+                WriteFileReplacing(
+                    target,
+                    [&](TStream &stream) {
+                        for (int k = 0; k < 8; ++k)
+                            stream.Write(chunk.data(), chunk.size());
+                        std::raise(SIGTERM); // as from outside, in the middle of the save
+                        for (int k = 0; k < 8; ++k)
+                            stream.Write(chunk.data(), chunk.size());
+                    },
+                    unnamed);
             } catch (...) {
             }
             ::_exit(3); // not reached: SIGTERM ends the process
@@ -335,10 +343,8 @@ TEST(SaveNames, ATargetNameOfTheLongestLengthCanBeSaved)
 {
     for (const bool unnamed : {true, false}) {
         TTempDir dir;
-        UseUnnamedTemporaryFiles(unnamed);
         const std::string target = dir.File(std::string(251, 'n') + ".shp"); // 255 characters
-        WriteFileReplacing(target, std::vector<uint8_t>{1, 2});
-        UseUnnamedTemporaryFiles(true);
+        WriteFileReplacing(target, std::vector<uint8_t>{1, 2}, unnamed);
         EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t>{1, 2}));
         EXPECT_EQ(FilesIn(dir.Path()), 1u);
     }

@@ -4,7 +4,10 @@
 // visibility per category, the palette pictures and the recolouring.
 #include "CScheme.h"
 #include "Errors.h"
+#include "Load.h"
 #include "PNGHelpers.h"
+#include "Render.h"
+#include "Save.h"
 #include "Schemes.h"
 #include "TestSupport.h"
 
@@ -356,8 +359,8 @@ TEST(SchemeVisibility, ShadowOnlyIndicesCount)
     sprite.SpriteType = stUnit;
     sprite.AddFrames(2, 3, 3);
     ASSERT_TRUE(sprite.HasShadowFrames());
-    sprite.GetFrame(0).Pixels[4] = 10;
-    sprite.GetFrame(1).Pixels[4] = 77; // the shadow of frame 0
+    SetCanvasPixel(sprite, 0, 1, 1, 10);
+    SetCanvasPixel(sprite, 1, 1, 1, 77); // the shadow of frame 0
     EXPECT_TRUE(SchemeVisible(Scheme("", 0, Shifted(77, 78)), 0, sprite.UsedColours(-1)));
     EXPECT_FALSE(SchemeVisible(Scheme("", 0, Shifted(76, 78)), 0, sprite.UsedColours(-1)));
 }
@@ -427,19 +430,25 @@ TEST(RecolourSprite, RemapsEveryPixelOfEveryFrameBoxAndKeepsThePalette)
     sprite.SetPalette(reinterpret_cast<const uint8_t *>(RampPalette().data()));
     for (int f = 0; f < 4; ++f) {
         TSHPFrame &frame = sprite.GetFrame(f);
+        frame.Expand(); // the box is the canvas
         for (size_t p = 0; p < frame.Pixels.size(); ++p)
             frame.Pixels[p] = static_cast<uint8_t>(p * 7 + static_cast<size_t>(f));
     }
-    // Frame 2's box is the middle 2 x 1 pixels; the rest of its canvas stays.
+    // Frame 2's box is the middle 2 x 1 pixels; the rest of its canvas is not
+    // part of the frame (0).
+    const std::vector<uint8_t> canvas2 = sprite.CanvasPixels(2);
     TSHPFrame &boxed = sprite.GetFrame(2);
     boxed.X = 1, boxed.Y = 1, boxed.Width = 2, boxed.Height = 1;
+    sprite.SetCanvasPixels(2, canvas2);
     sprite.GetFrame(3).Pixels.clear(); // a frame without pixels is skipped
+    sprite.GetFrame(3).Present = false;
     std::vector<std::vector<uint8_t>> before;
-    for (const TSHPFrame &f : sprite.Frames)
-        before.push_back(f.Pixels);
-    sprite.RenderFrame(0);
-    ASSERT_FALSE(sprite.GetFrame(0).Dirty);
-    sprite.Saved = true;
+    for (int f = 0; f < 4; ++f)
+        before.push_back(sprite.CanvasPixels(f));
+    TRenderer renderer(&sprite);
+    renderer.RenderFrame(0);
+    ASSERT_TRUE(renderer.IsCached(0));
+    const TSHP saved = sprite;
     const TPalette palette = sprite.Palette;
 
     TCScheme s;
@@ -447,33 +456,39 @@ TEST(RecolourSprite, RemapsEveryPixelOfEveryFrameBoxAndKeepsThePalette)
         s.Data[i] = static_cast<uint8_t>(255 - i);
     RecolourSprite(sprite, s);
 
-    EXPECT_FALSE(sprite.Saved);
+    EXPECT_NE(sprite, saved);
     EXPECT_EQ(sprite.Palette, palette);
     for (int f = 0; f < 4; ++f) {
         const TSHPFrame &frame = sprite.GetFrame(f);
-        EXPECT_TRUE(frame.Dirty);
-        ASSERT_EQ(frame.Pixels.size(), before[static_cast<size_t>(f)].size());
-        for (size_t p = 0; p < frame.Pixels.size(); ++p) {
+        EXPECT_EQ(BoxOf(frame), BoxOf(saved.GetFrame(f))) << "frame " << f;
+        EXPECT_EQ(frame.HasPixels(), f != 3) << "frame " << f;
+        const std::vector<uint8_t> after = sprite.CanvasPixels(f);
+        ASSERT_EQ(after.size(), before[static_cast<size_t>(f)].size());
+        for (size_t p = 0; p < after.size(); ++p) {
             const int x = static_cast<int>(p % 4), y = static_cast<int>(p / 4);
-            const bool inBox = x >= frame.X && x < frame.X + frame.Width && y >= frame.Y && y < frame.Y + frame.Height;
+            const bool inBox = frame.HasPixels() && x >= frame.X && x < frame.X + frame.Width && y >= frame.Y &&
+                               y < frame.Y + frame.Height;
             const uint8_t old = before[static_cast<size_t>(f)][p];
-            ASSERT_EQ(frame.Pixels[p], inBox ? 255 - old : old) << "frame " << f << " pixel " << p;
+            ASSERT_EQ(after[p], inBox ? 255 - old : old) << "frame " << f << " pixel " << p;
         }
     }
+    EXPECT_TRUE(sprite.GetFrame(3).Pixels.empty());
+    // The pixels changed in place: a renderer draws them once told.
+    renderer.InvalidateFrames();
+    const uint8_t *rgb = renderer.GetFrameRGB(0);
+    EXPECT_EQ((TRGB{rgb[3], rgb[4], rgb[5]}), palette[255 - before[0][1]]);
 }
 
 // Saved and read back, the recoloured sprite has the remapped pixels.
 TEST(RecolourSprite, SurvivesSaveAndReload)
 {
-    TSHP sprite;
-    LoadBytes(sprite, MakeTSFile(3, 2, {{0, 0, 3, 2, 0, {0, 1, 2, 3, 4, 5}}}));
+    TSHP sprite = LoadFromBytes(MakeTSFile(3, 2, {{0, 0, 3, 2, 0, {0, 1, 2, 3, 4, 5}}})).Sprite;
     ASSERT_EQ(sprite.FrameCount(), 1);
     RecolourSprite(sprite, Scheme("", 0, Shifted(2, 200)));
     TMemoryStream stream;
-    ASSERT_TRUE(sprite.SaveToStream(stream));
-    TSHP back;
-    LoadBytes(back, stream.Data());
-    EXPECT_EQ(back.GetFrame(0).Pixels, (std::vector<uint8_t>{0, 1, 200, 3, 4, 5}));
+    ASSERT_TRUE(SaveToStream(sprite, stream));
+    const TSHP back = LoadFromBytes(stream.Data()).Sprite;
+    EXPECT_EQ(back.CanvasPixels(0), (std::vector<uint8_t>{0, 1, 200, 3, 4, 5}));
 }
 
 // The batch job gives the same pixels as recolouring in memory, in both layouts.
@@ -482,21 +497,20 @@ TEST(RecolourFile, WritesTheRecolouredSpriteInEitherLayout)
     TTempDir dir;
     WriteBytes(dir.File("in.shp"), MakeTSFile(3, 2, {{0, 0, 3, 2, 0, {0, 1, 2, 3, 4, 5}}, {1, 0, 2, 1, 0, {2, 2}}}));
     const TCScheme s = Scheme("", 0, Shifted(2, 200));
-    TSHP expected;
-    expected.LoadFromFile(dir.File("in.shp"));
+    TSHP expected = LoadFromFile(dir.File("in.shp")).Sprite;
     RecolourSprite(expected, s);
     for (const bool td : {false, true}) {
         SCOPED_TRACE(td ? "td" : "ts");
         const std::string out = dir.File(td ? "out-td.shp" : "out-ts.shp");
         ASSERT_TRUE(RecolourFile(dir.File("in.shp"), out, s, td, cmAll));
-        TSHP back;
-        back.LoadFromFile(out);
-        EXPECT_EQ(back.FileFormat, td ? ffTD : ffTS);
+        const TLoadResult loaded = LoadFromFile(out);
+        const TSHP &back = loaded.Sprite;
+        EXPECT_EQ(loaded.Format, td ? ffTD : ffTS);
         ASSERT_EQ(back.FrameCount(), 2);
         for (int f = 0; f < 2; ++f)
-            EXPECT_EQ(back.GetFrame(f).Pixels, expected.GetFrame(f).Pixels) << "frame " << f;
+            EXPECT_EQ(back.CanvasPixels(f), expected.CanvasPixels(f)) << "frame " << f;
     }
-    EXPECT_EQ(expected.GetFrame(0).Pixels, (std::vector<uint8_t>{0, 1, 200, 3, 4, 5}));
+    EXPECT_EQ(expected.CanvasPixels(0), (std::vector<uint8_t>{0, 1, 200, 3, 4, 5}));
 
     WriteBytes(dir.File("junk.shp"), {1, 2, 3});
     EXPECT_FALSE(RecolourFile(dir.File("junk.shp"), dir.File("junk-out.shp"), s, false, cmAuto));

@@ -17,17 +17,6 @@ using namespace korvane;
 
 namespace {
 
-class TLimitScope {
-public:
-    explicit TLimitScope(uint64_t bytes) : m_previous(PixelMemoryLimit()) { SetPixelMemoryLimit(bytes); }
-    ~TLimitScope() { SetPixelMemoryLimit(m_previous); }
-    TLimitScope(const TLimitScope &) = delete;
-    TLimitScope &operator=(const TLimitScope &) = delete;
-
-private:
-    uint64_t m_previous;
-};
-
 // 5 x 3 pixels: every index differs, and 0 and 255 both occur.
 const std::vector<uint8_t> Pixels5x3 = {0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 255, 254, 253, 252, 0};
 
@@ -227,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BMPReader, RefusesPixelsOverTheMemoryLimitBeforeAllocating)
 {
-    const TLimitScope limit(1 << 20);
+    const uint64_t limit = 1 << 20;
     TBMPFixture f;
     f.Width = 60000;
     f.Height = -60000;
@@ -235,10 +224,15 @@ TEST(BMPReader, RefusesPixelsOverTheMemoryLimitBeforeAllocating)
     f.Table = PatternTable(2);
     f.Data = {0, 1};
     TBitmap8 bitmap;
-    EXPECT_THROW(ReadBMP(MakeBMP(f), bitmap), EMemoryLimit);
+    EXPECT_THROW(ReadBMP(MakeBMP(f), bitmap, limit), EMemoryLimit);
+    EXPECT_EQ(bitmap.Width, 0);
     f.Width = 1000;
     f.Height = 1000;
-    EXPECT_TRUE(ReadBMP(MakeBMP(f), bitmap));
+    EXPECT_TRUE(ReadBMP(MakeBMP(f), bitmap, limit));
+    // The same picture under a limit of the caller's below its pixels.
+    TBitmap8 small;
+    EXPECT_THROW(ReadBMP(MakeBMP(f), small, 1000 * 1000 - 1), EMemoryLimit);
+    EXPECT_EQ(small.Width, 0);
 }
 
 // --- the writer -----------------------------------------------------------------------

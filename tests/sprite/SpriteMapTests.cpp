@@ -5,7 +5,10 @@
 #include "TestSupport.h"
 
 #include "Errors.h"
+#include "Load.h"
 #include "PNGHelpers.h"
+#include "Palette.h"
+#include "Save.h"
 #include "SpriteMap.h"
 
 #include <gtest/gtest.h>
@@ -200,10 +203,12 @@ TEST(SpriteMapPreset, TakesTheWholePictureThenTheSuffixOfTheFileNamePart)
 void MakePatternSprite(TSHP &sprite, int count, int width, int height)
 {
     sprite.AddFrames(count, width, height);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        sprite.GetFrame(i).Expand(); // the box is the canvas
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 sprite.GetFrame(i).Pixels[size_t(y * width + x)] = uint8_t(1 + (i * 31 + x * 7 + y) % 255);
+    }
     for (size_t c = 0; c < 256; ++c)
         sprite.Palette[c] = RGBTriple(uint8_t(c), uint8_t(255 - c), uint8_t(c * 5));
 }
@@ -229,6 +234,7 @@ TEST(MakeSpriteMap, FiveFramesFillTwoColumnsThreeRowsWithAnEmptySixthCell)
     TSHP sprite;
     MakePatternSprite(sprite, 5, 3, 2);
     sprite.GetFrame(3).Pixels.clear(); // a frame without pixels copies nothing
+    sprite.GetFrame(3).Present = false;
     const TBitmap8 sheet = MakeSpriteMap(sprite);
     ASSERT_EQ(sheet.Width, 6);
     ASSERT_EQ(sheet.Height, 6);
@@ -239,7 +245,7 @@ TEST(MakeSpriteMap, FiveFramesFillTwoColumnsThreeRowsWithAnEmptySixthCell)
         if (i == 3 || i == 5)
             EXPECT_EQ(cell.Data, std::vector<uint8_t>(6, 0)) << i;
         else
-            EXPECT_EQ(cell.Data, sprite.GetFrame(i).Pixels) << i;
+            EXPECT_EQ(cell.Data, sprite.CanvasPixels(i)) << i;
     }
 }
 
@@ -250,7 +256,7 @@ TEST(MakeSpriteMap, SixteenFramesFillAFourByFourGrid)
     const TBitmap8 sheet = MakeSpriteMap(sprite);
     EXPECT_EQ(sheet.Width, 16);
     EXPECT_EQ(sheet.Height, 12);
-    EXPECT_EQ(SpriteMapCell(sheet, {4, 3, 16}, 15).Data, sprite.GetFrame(15).Pixels);
+    EXPECT_EQ(SpriteMapCell(sheet, {4, 3, 16}, 15).Data, sprite.CanvasPixels(15));
 }
 
 TEST(MakeSpriteMap, RefusesASpriteWithoutFramesOrArea)
@@ -289,23 +295,31 @@ TEST(SpriteFromSpriteMap, CutsCropsAndTakesTheColoursAsAUnitOfTS)
         p = 0; // all index 0: empty bounds
     source.GetFrame(2).Pixels = {0, 0, 0, 0, 9, 0};
     const TBitmap8 sheet = MakeSpriteMap(source);
-    const std::unique_ptr<TSHP> sprite = SpriteFromSpriteMap(sheet, {3, 2, 5}, "/maps/walk0003x0002-000005.bmp");
-    ASSERT_EQ(sprite->FrameCount(), 5);
-    EXPECT_EQ(sprite->Width, 3);
-    EXPECT_EQ(sprite->Height, 2);
+    const TSHP sprite = SpriteFromSpriteMap(sheet, {3, 2, 5});
+    ASSERT_EQ(sprite.FrameCount(), 5);
+    EXPECT_EQ(sprite.Width, 3);
+    EXPECT_EQ(sprite.Height, 2);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(sprite->GetFrame(i).Pixels, source.GetFrame(i).Pixels) << i;
-    const TSHPFrame &empty = sprite->GetFrame(1), &one = sprite->GetFrame(2);
+        EXPECT_EQ(sprite.CanvasPixels(i), source.CanvasPixels(i)) << i;
+    const TSHPFrame &empty = sprite.GetFrame(1), &one = sprite.GetFrame(2);
     EXPECT_EQ((std::vector<int>{empty.X, empty.Y, empty.Width, empty.Height}), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ((std::vector<int>{one.X, one.Y, one.Width, one.Height}), (std::vector<int>{1, 1, 1, 1}));
-    EXPECT_EQ(sprite->Game, TS);
-    EXPECT_EQ(sprite->SpriteType, stUnit);
-    EXPECT_EQ(sprite->FileFormat, ffTS);
-    EXPECT_TRUE(sprite->EmbeddedPalette);
-    EXPECT_EQ(sprite->Palette, source.Palette);
-    EXPECT_EQ(sprite->FileName, "walk0003x0002-000005.shp");
-    EXPECT_FALSE(sprite->Saved);
-    EXPECT_FALSE(sprite->FromFile);
+    EXPECT_EQ(one.Pixels, std::vector<uint8_t>{9}); // only the box's pixels are stored
+    EXPECT_EQ(sprite.Game, TS);
+    EXPECT_EQ(sprite.SpriteType, stUnit);
+    EXPECT_TRUE(sprite.EmbeddedPalette);
+    EXPECT_EQ(sprite.Palette, source.Palette);
+    EXPECT_EQ(SpriteMapSpriteName("/maps/walk0003x0002-000005.bmp"), "walk0003x0002-000005.shp");
+    // Saved in the TS/RA2 layout, it reads back with the same boxes and pixels.
+    TMemoryStream stream;
+    ASSERT_TRUE(SaveToStream(sprite, stream));
+    const TLoadResult back = LoadFromBytes(stream.Data());
+    EXPECT_EQ(back.Format, ffTS);
+    ASSERT_EQ(back.Sprite.FrameCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(BoxOf(back.Sprite.GetFrame(i)), BoxOf(sprite.GetFrame(i))) << i;
+        EXPECT_EQ(back.Sprite.CanvasPixels(i), sprite.CanvasPixels(i)) << i;
+    }
 }
 
 TEST(SpriteFromSpriteMap, IgnoresTheRestRightOfTheLastWholeColumnAndRefusesFramesThatDontFit)
@@ -314,12 +328,12 @@ TEST(SpriteFromSpriteMap, IgnoresTheRestRightOfTheLastWholeColumnAndRefusesFrame
     sheet.SetSize(7, 2);
     for (size_t i = 0; i < sheet.Data.size(); ++i)
         sheet.Data[i] = uint8_t(i + 1);
-    const std::unique_ptr<TSHP> sprite = SpriteFromSpriteMap(sheet, {3, 1, 4}, "s.bmp");
-    EXPECT_EQ(sprite->GetFrame(1).Pixels, (std::vector<uint8_t>{4, 5, 6}));
-    EXPECT_EQ(sprite->GetFrame(2).Pixels, (std::vector<uint8_t>{8, 9, 10}));
-    EXPECT_EQ(sprite->FileName, "s.shp");
-    EXPECT_THROW(SpriteFromSpriteMap(sheet, {3, 1, 5}, "s.bmp"), ESpriteError);
-    EXPECT_THROW(SpriteFromSpriteMap(sheet, {0, 1, 1}, "s.bmp"), ESpriteError);
+    const TSHP sprite = SpriteFromSpriteMap(sheet, {3, 1, 4});
+    EXPECT_EQ(sprite.CanvasPixels(1), (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_EQ(sprite.CanvasPixels(2), (std::vector<uint8_t>{8, 9, 10}));
+    EXPECT_EQ(SpriteMapSpriteName("s.bmp"), "s.shp");
+    EXPECT_THROW(SpriteFromSpriteMap(sheet, {3, 1, 5}), ESpriteError);
+    EXPECT_THROW(SpriteFromSpriteMap(sheet, {0, 1, 1}), ESpriteError);
 }
 
 // --- round trip over the corpus ----------------------------------------------------------
@@ -354,8 +368,7 @@ TEST(SpriteMapRoundTrip, EveryCorpusSpriteComesBackWithTheSamePixelsAndColours)
         if (entry.at("format") == "none" || entry.at("width") == 0 || entry.at("height") == 0)
             continue;
         const std::string file = entry.at("file");
-        TSHP source;
-        source.LoadFromFile(*dir + "/" + file);
+        TSHP source = LoadFromFile(*dir + "/" + file).Sprite;
         for (size_t c = 0; c < 256; ++c)
             source.Palette[c] = RGBTriple(uint8_t(c * 3), uint8_t(c), uint8_t(255 - c));
         for (const TSheetFormat format : {TSheetFormat::BMP, TSheetFormat::PNG}) {
@@ -365,20 +378,19 @@ TEST(SpriteMapRoundTrip, EveryCorpusSpriteComesBackWithTheSamePixelsAndColours)
             const std::string written = ExportSpriteMap(source, out.File(name), format);
             TBitmap8 sheet;
             ASSERT_TRUE(LoadSpriteMapFile(written, sheet));
-            const std::unique_ptr<TSHP> back = SpriteFromSpriteMap(sheet, SpriteMapPreset(sheet, written), written);
-            ASSERT_EQ(back->FrameCount(), source.FrameCount());
-            ASSERT_EQ(back->Width, source.Width);
-            ASSERT_EQ(back->Height, source.Height);
-            const std::vector<uint8_t> blank(size_t(source.Width) * size_t(source.Height), 0);
+            const TSHP back = SpriteFromSpriteMap(sheet, SpriteMapPreset(sheet, written));
+            ASSERT_EQ(back.FrameCount(), source.FrameCount());
+            ASSERT_EQ(back.Width, source.Width);
+            ASSERT_EQ(back.Height, source.Height);
             for (int i = 0; i < source.FrameCount(); ++i) {
-                const TSHPFrame &from = source.GetFrame(i), &to = back->GetFrame(i);
-                const std::vector<uint8_t> &pixels = from.HasPixels() ? from.Pixels : blank;
-                ASSERT_EQ(to.Pixels, pixels) << "frame " << i;
+                const TSHPFrame &to = back.GetFrame(i);
+                const std::vector<uint8_t> pixels = source.CanvasPixels(i); // all 0 for a frame without pixels
+                ASSERT_EQ(back.CanvasPixels(i), pixels) << "frame " << i;
                 EXPECT_EQ((std::vector<int>{to.X, to.Y, to.Width, to.Height}),
                           CroppedBox(pixels, source.Width, source.Height))
                     << "frame " << i;
             }
-            EXPECT_EQ(back->Palette, source.Palette);
+            EXPECT_EQ(back.Palette, source.Palette);
         }
         ++checked;
     }
@@ -396,7 +408,7 @@ TEST(SpriteMapFiles, ExportThenImportWithTheSuffixAndWithOverrides)
     const TTempDir dir;
     TSHP source;
     MakePatternSprite(source, 5, 3, 2);
-    source.SaveToFile(dir.File("walk.shp"));
+    SaveToFile(source, dir.File("walk.shp"));
     // The palette comes from a palette file, as a viewer would give it.
     std::vector<uint8_t> pal(768);
     for (size_t i = 0; i < pal.size(); ++i)
@@ -404,16 +416,15 @@ TEST(SpriteMapFiles, ExportThenImportWithTheSuffixAndWithOverrides)
     WriteBytes(dir.File("ramp.pal"), pal);
     TDisplaySettings settings;
     settings.PaletteFile = dir.File("ramp.pal");
-    source.LoadPaletteFile(settings.PaletteFile);
+    LoadPaletteFile(source, settings.PaletteFile);
     const std::string sheet = ExportSpriteMapFile(dir.File("walk.shp"), dir.Path(), TSheetFormat::PNG, settings);
     EXPECT_EQ(sheet, dir.File("walk0003x0002-000005.png"));
 
     ImportSpriteMapFile(sheet, dir.File("back.shp"), {});
-    TSHP back;
-    back.LoadFromFile(dir.File("back.shp"));
+    const TSHP back = LoadFromFile(dir.File("back.shp")).Sprite;
     ASSERT_EQ(back.FrameCount(), 5);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(back.GetFrame(i).Pixels, source.GetFrame(i).Pixels) << i;
+        EXPECT_EQ(back.CanvasPixels(i), source.CanvasPixels(i)) << i;
     // A TS/RA2 file holds no palette: the colours travel in the sheet.
     TBitmap8 picture;
     ASSERT_TRUE(LoadSpriteMapFile(sheet, picture));
@@ -422,8 +433,7 @@ TEST(SpriteMapFiles, ExportThenImportWithTheSuffixAndWithOverrides)
 
     // The options win over the name: 3 frames of 6 x 2 (one per row).
     ImportSpriteMapFile(sheet, dir.File("rows.shp"), {6, 2, 3, cmAll});
-    TSHP rows;
-    rows.LoadFromFile(dir.File("rows.shp"));
+    const TSHP rows = LoadFromFile(dir.File("rows.shp")).Sprite;
     EXPECT_EQ(rows.FrameCount(), 3);
     EXPECT_EQ(rows.Width, 6);
 

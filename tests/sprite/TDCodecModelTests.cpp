@@ -3,6 +3,8 @@
 // command tables read one byte at a time, on random command streams that mix
 // overlapping copies, copies from ahead of the output, sources and outputs
 // that reach the limit, and input that ends inside a command.
+#include "Codecs.h"
+#include "Load.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -290,11 +292,11 @@ TEST(TDCodecModel, DeltaFramesOfTheReaderMatchTheTable)
         std::vector<uint8_t> expected(limit, 0);
         ModelXOR(delta, keyPixels.data(), expected.data(), limit);
 
-        TSHP sprite;
-        LoadBytes(sprite, MakeTDFile(width, height, {{0x80, key, -1}, {uint8_t(round % 2 ? 0x20 : 0x40), delta, 0}}));
-        ASSERT_EQ(sprite.FileFormat, ffTD);
-        ASSERT_EQ(sprite.GetFrame(0).Pixels, keyPixels) << "round " << round;
-        ASSERT_EQ(sprite.GetFrame(1).Pixels, expected) << "round " << round;
+        const TLoadResult r =
+            LoadBytes(MakeTDFile(width, height, {{0x80, key, -1}, {uint8_t(round % 2 ? 0x20 : 0x40), delta, 0}}));
+        ASSERT_EQ(r.Format, ffTD);
+        ASSERT_EQ(r.Sprite.CanvasPixels(0), keyPixels) << "round " << round;
+        ASSERT_EQ(r.Sprite.CanvasPixels(1), expected) << "round " << round;
     }
 }
 

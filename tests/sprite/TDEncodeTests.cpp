@@ -4,7 +4,11 @@
 #include "TDEncode.h"
 
 #include "ByteOrder.h"
+#include "Codecs.h"
+#include "Detect.h"
 #include "Errors.h"
+#include "Load.h"
+#include "Save.h"
 #include "TDSave.h"
 #include "TestSupport.h"
 
@@ -181,11 +185,8 @@ std::vector<uint8_t> WriteToBytes(const TSHP &sprite, std::span<const TTDFrameFo
 void ExpectSamePixels(const TSHP &expected, const TSHP &actual)
 {
     ASSERT_EQ(actual.FrameCount(), expected.FrameCount());
-    const std::vector<uint8_t> blank(static_cast<size_t>(expected.Width) * expected.Height, 0);
-    for (int i = 0; i < expected.FrameCount(); ++i) {
-        const TSHPFrame &e = expected.GetFrame(i);
-        EXPECT_EQ(actual.GetFrame(i).Pixels, e.HasPixels() ? e.Pixels : blank) << "frame " << i;
-    }
+    for (int i = 0; i < expected.FrameCount(); ++i)
+        EXPECT_EQ(actual.CanvasPixels(i), expected.CanvasPixels(i)) << "frame " << i;
 }
 
 TEST(WriteTDLayout, WritesEveryFrameFormatThatReadTDReadsBack)
@@ -205,19 +206,18 @@ TEST(WriteTDLayout, WritesEveryFrameFormatThatReadTDReadsBack)
     EXPECT_EQ(GetU24(bytes.data() + trailing), bytes.size());
     EXPECT_EQ(GetU32(bytes.data() + trailing + 8), 0u);
 
-    TSHP loaded;
-    loaded.KeepHeaders = true;
-    LoadBytes(loaded, bytes);
-    ASSERT_EQ(loaded.FileFormat, ffTD);
+    const TLoadResult result = LoadBytes(bytes, TLoadOptions{.KeepHeaders = true});
+    const TSHP &loaded = result.Sprite;
+    ASSERT_EQ(result.Format, ffTD);
     EXPECT_EQ(loaded.Width, 40);
     EXPECT_EQ(loaded.Height, 30);
     ExpectSamePixels(sprite, loaded);
-    ASSERT_EQ(loaded.RawFrameHeaders.size(), plan.size() * 8);
+    ASSERT_EQ(result.RawFrameHeaders.size(), plan.size() * 8);
     for (size_t i = 0; i < plan.size(); ++i) {
-        const uint8_t *entry = loaded.RawFrameHeaders.data() + i * 8;
+        const uint8_t *entry = result.RawFrameHeaders.data() + i * 8;
         EXPECT_EQ(entry[3], plan[i]) << "frame " << i;
         if (plan[i] == tdDeltaKey) { // names the latest key frame's data
-            EXPECT_EQ(GetU24(entry + 4), GetU24(loaded.RawFrameHeaders.data() + (i < 3 ? 0 : 3) * 8));
+            EXPECT_EQ(GetU24(entry + 4), GetU24(result.RawFrameHeaders.data() + (i < 3 ? 0 : 3) * 8));
         }
     }
 }
@@ -235,8 +235,7 @@ TEST(ChooseTDFrameFormats, TakesTheSmallestStorage)
     const std::vector<TTDFrameFormat> formats = ChooseTDFrameFormats(sprite);
     EXPECT_EQ(formats, (std::vector<TTDFrameFormat>{tdKey, tdDeltaKey, tdDeltaPrevious, tdKey}));
 
-    TSHP loaded;
-    LoadBytes(loaded, WriteToBytes(sprite));
+    const TSHP loaded = LoadBytes(WriteToBytes(sprite)).Sprite;
     ExpectSamePixels(sprite, loaded);
 }
 
@@ -245,11 +244,11 @@ TEST(WriteTDLayout, WritesAFrameWithoutPixelsAsZeros)
     TSHP sprite;
     MakeSprite(sprite, 8, 4, {std::vector<uint8_t>(32, 7), std::vector<uint8_t>(32, 7)});
     sprite.GetFrame(1).Pixels.clear();
+    sprite.GetFrame(1).Present = false;
     sprite.GetFrame(1).Width = sprite.GetFrame(1).Height = 0;
-    TSHP loaded;
-    LoadBytes(loaded, WriteToBytes(sprite));
+    const TSHP loaded = LoadBytes(WriteToBytes(sprite)).Sprite;
     ASSERT_EQ(loaded.FrameCount(), 2);
-    EXPECT_EQ(loaded.GetFrame(1).Pixels, std::vector<uint8_t>(32, 0));
+    EXPECT_EQ(loaded.CanvasPixels(1), std::vector<uint8_t>(32, 0));
 }
 
 TEST(WriteTDLayout, RefusesWhatTheLayoutCannotHold)
@@ -279,69 +278,66 @@ TEST(SaveTDLayoutFile, ReplacesTheTargetOnlyAfterAWholeWrite)
     TSHP sprite;
     MakeSprite(sprite, 16, 16, {Picture(16, 16, 0)});
     SaveTDLayoutFile(sprite, path);
-    TSHP loaded;
-    loaded.LoadFromFile(path);
-    EXPECT_EQ(loaded.FileFormat, ffTD);
-    ExpectSamePixels(sprite, loaded);
+    const TLoadResult loaded = LoadFromFile(path);
+    EXPECT_EQ(loaded.Format, ffTD);
+    ExpectSamePixels(sprite, loaded.Sprite);
     EXPECT_THROW(SaveTDLayoutFile(sprite, dir.File("missing/unit.shp")), EFileError);
 }
 
-// The two save modes: their formats, the file they write and the marks they
-// leave on the sprite.
+// The two save modes: their formats, the file and the stream they write, and
+// the sprite left as it was.
 struct TSaveModeCase {
     TTDSaveMode Mode;
     std::vector<TTDFrameFormat> Formats;
 };
 
-class SaveSpriteTDModes : public testing::TestWithParam<TSaveModeCase> {};
+class SaveTDModes : public testing::TestWithParam<TSaveModeCase> {};
 
-TEST_P(SaveSpriteTDModes, WritesTheModesFormatsAndMarksTheSpriteSaved)
+TEST_P(SaveTDModes, WritesTheModesFormatsAndLeavesTheSpriteAsItWas)
 {
     const std::vector<uint8_t> base = Picture(48, 48, 0);
     std::vector<uint8_t> touched = base;
     touched[100] ^= 1;
     TSHP sprite;
     MakeSprite(sprite, 48, 48, {base, touched, RandomBytes(48 * 48, 5, 4)});
-    sprite.FileFormat = ffTS;
+    const TSHP before = sprite;
     EXPECT_EQ(TDFrameFormatsFor(sprite, GetParam().Mode), GetParam().Formats);
 
     TTempDir dir;
     const std::string path = dir.File("unit.shp");
-    SaveSpriteTD(sprite, path, GetParam().Mode);
-    EXPECT_EQ(sprite.FileName, path);
-    EXPECT_EQ(sprite.FileFormat, ffTD);
-    EXPECT_TRUE(sprite.Saved);
-    EXPECT_TRUE(sprite.FromFile);
-    TSHP loaded;
-    loaded.KeepHeaders = true;
-    loaded.LoadFromFile(path);
-    ASSERT_EQ(loaded.FileFormat, ffTD);
-    ExpectSamePixels(sprite, loaded);
+    const TSaveOptions options = TDSaveOptions(GetParam().Mode);
+    ASSERT_TRUE(SaveToFile(sprite, path, options));
+    EXPECT_EQ(sprite, before);
+    const TLoadResult loaded = LoadFromFile(path, TLoadOptions{.KeepHeaders = true});
+    ASSERT_EQ(loaded.Format, ffTD);
+    ExpectSamePixels(sprite, loaded.Sprite);
     for (size_t i = 0; i < GetParam().Formats.size(); ++i)
         EXPECT_EQ(loaded.RawFrameHeaders[i * 8 + 3], GetParam().Formats[i]) << "frame " << i;
+
+    // A stream gets the same bytes.
+    EXPECT_EQ(SaveBytes(sprite, options), ReadBytes(path));
+    EXPECT_EQ(SaveBytes(sprite, options), WriteToBytes(sprite, TDFrameFormatsFor(sprite, GetParam().Mode)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SaveSpriteTDModes,
+INSTANTIATE_TEST_SUITE_P(Modes, SaveTDModes,
                          testing::Values(TSaveModeCase{tdsKeyFrames, {tdKey, tdKey, tdKey}},
                                          TSaveModeCase{tdsDeltas, {tdKey, tdDeltaKey, tdKey}}));
 
-TEST(SaveSpriteTD, RefusesWhatTheLayoutCannotHoldSayingWhat)
+TEST(SaveTD, RefusesWhatTheLayoutCannotHoldSayingWhat)
 {
     TTempDir dir;
     const std::string path = dir.File("unit.shp");
     TSHP many;
     many.AddFrames(65536, 1, 1);
-    many.FileFormat = ffTS;
+    const TSHP before = many;
     try {
-        SaveSpriteTD(many, path, tdsKeyFrames);
+        SaveToFile(many, path, TDSaveOptions(tdsKeyFrames));
         ADD_FAILURE() << "65536 frames were written";
     } catch (const ESpriteError &e) {
         EXPECT_NE(std::string(e.what()).find("65536 frames"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(many.FileFormat, ffTS);
-    EXPECT_FALSE(many.Saved);
-    EXPECT_EQ(many.FileName, "unknown.shp");
+    EXPECT_EQ(many, before);
 }
 
 // Every TD/RA1 file of the corpus: decode, encode again (frame formats chosen
@@ -356,21 +352,19 @@ TEST(TDEncodeCorpus, ReencodedFilesDecodeToTheSamePixels)
     for (const auto &entry : std::filesystem::recursive_directory_iterator(*dir)) {
         if (!entry.is_regular_file() || !IsSHPExtension(entry.path().extension().string()))
             continue;
-        TSHP sprite;
-        sprite.LoadFromFile(entry.path().string());
-        if (sprite.FileFormat != ffTD)
+        const TLoadResult loaded = LoadFromFile(entry.path().string());
+        if (loaded.Format != ffTD)
             continue;
+        const TSHP &sprite = loaded.Sprite;
         SCOPED_TRACE(entry.path().string());
         ++files;
         const std::vector<uint8_t> chosen = WriteToBytes(sprite);
-        TSHP again;
-        LoadBytes(again, chosen);
-        ASSERT_EQ(again.FileFormat, ffTD);
-        ExpectSamePixels(sprite, again);
+        const TLoadResult again = LoadBytes(chosen);
+        ASSERT_EQ(again.Format, ffTD);
+        ExpectSamePixels(sprite, again.Sprite);
 
         const std::vector<TTDFrameFormat> keys(static_cast<size_t>(sprite.FrameCount()), tdKey);
-        TSHP keyed;
-        LoadBytes(keyed, WriteToBytes(sprite, keys));
+        const TSHP keyed = LoadBytes(WriteToBytes(sprite, keys)).Sprite;
         ExpectSamePixels(sprite, keyed);
 
         originalBytes += entry.file_size();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The palette chart test sprite of the Debug menu.
 #include "Errors.h"
+#include "Render.h"
+#include "Save.h"
 #include "TestSprites.h"
 
 #include <gtest/gtest.h>
@@ -51,19 +53,23 @@ TEST_P(PaletteTestSpriteCounts, FirstHalfHoldsTheCroppedChartAndTheShadowHalfSta
     EXPECT_EQ(sprite.Height, 64);
     EXPECT_EQ(sprite.Game, TS);
     EXPECT_EQ(sprite.SpriteType, stUnit);
-    EXPECT_EQ(sprite.FileFormat, ffTS);
     EXPECT_TRUE(sprite.HasShadowFrames());
+    // Saveable in the TS/RA2 layout.
+    EXPECT_NO_THROW(CheckWritableTS(sprite));
 
-    const std::vector<uint8_t> chart = sprite.GetFrame(0).Pixels;
+    const std::vector<uint8_t> chart = sprite.CanvasPixels(0);
     const std::vector<uint8_t> empty(64 * 64, 0);
+    const TRenderer renderer(&sprite);
     for (int i = 0; i < count; ++i) {
         const TSHPFrame &frame = sprite.GetFrame(i);
         // Both halves end up with the full box: the chart crops to it, and the
         // empty frames are never cropped.
         ASSERT_EQ(Box(frame), (std::vector<int>{0, 0, 64, 64})) << "frame " << i;
-        ASSERT_TRUE(frame.Dirty) << "frame " << i;
-        ASSERT_TRUE(frame.RGBCache.empty() && frame.AlphaCache.empty()) << "frame " << i;
-        ASSERT_EQ(frame.Pixels, i < count / 2 ? chart : empty) << "frame " << i;
+        ASSERT_TRUE(frame.HasPixels()) << "frame " << i;
+        ASSERT_FALSE(renderer.IsCached(i)) << "frame " << i;
+        // Only the chart frames store pixels.
+        ASSERT_EQ(frame.Pixels.size(), i < count / 2 ? 64u * 64u : 0u) << "frame " << i;
+        ASSERT_EQ(sprite.CanvasPixels(i), i < count / 2 ? chart : empty) << "frame " << i;
     }
     EXPECT_EQ(sprite.IsShadowFrame(count / 2 - 1), false);
     EXPECT_EQ(sprite.IsShadowFrame(count / 2), true);
@@ -79,8 +85,10 @@ TEST(PaletteTestSprite, FramesOfAnEarlierCanvasAreFreedFirst)
     sprite.AddFrames(3, 10, 7);
     MakePaletteTestSprite(sprite, 4);
     ASSERT_EQ(sprite.FrameCount(), 4);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(sprite.GetFrame(i).Pixels.size(), 64u * 64u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Box(sprite.GetFrame(i)), (std::vector<int>{0, 0, 64, 64}));
+        EXPECT_EQ(sprite.CanvasPixels(i).size(), 64u * 64u);
+    }
 }
 
 TEST(PaletteTestSprite, NoFramesFailsLikeAddFrames)
@@ -88,6 +96,14 @@ TEST(PaletteTestSprite, NoFramesFailsLikeAddFrames)
     TSHP sprite;
     EXPECT_THROW(MakePaletteTestSprite(sprite, 0), EAssertionFailed);
     EXPECT_EQ(sprite.FrameCount(), 0);
+    // The chart frames' pixels against the caller's limit: 2 chart frames of
+    // 4096 bytes.
+    sprite.AddFrames(1, 3, 3);
+    const TSHP before = sprite;
+    EXPECT_THROW(MakePaletteTestSprite(sprite, 4, 2 * 4096 - 1), EMemoryLimit);
+    EXPECT_EQ(sprite, before);
+    MakePaletteTestSprite(sprite, 4, 2 * 4096);
+    EXPECT_EQ(sprite.FrameCount(), 4);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // to the rules applied one pixel at a time, on random boxes of every kind:
 // long zero stretches (runs past 255), scattered holes, rows that end in
 // zeros, and boxes of many thousand pixels (several folds of the average).
+#include "Codecs.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,13 +47,14 @@ std::vector<uint8_t> ModelRLE(const std::vector<uint8_t> &box, int width, int he
     return out;
 }
 
-TRGB ModelAverage(const TSHP &sprite, int index)
+// canvas: the frame's whole canvas of indices.
+TRGB ModelAverage(const TSHP &sprite, const std::vector<uint8_t> &canvas, int index)
 {
     const TSHPFrame &f = sprite.GetFrame(index);
     uint32_t red = 0, green = 0, blue = 0, n = 0;
     for (int r = 0; r < f.Height; ++r)
         for (int c = 0; c < f.Width; ++c) {
-            const uint8_t v = f.Pixels[size_t(sprite.Width) * (r + f.Y) + f.X + c];
+            const uint8_t v = canvas[size_t(sprite.Width) * (r + f.Y) + f.X + c];
             if (v == 0)
                 continue;
             red += sprite.Palette[v].R;
@@ -112,12 +114,14 @@ TEST(WriterModel, RadarColourMatchesThePixelByPixelRule)
             entry = RGBTriple(static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
                               static_cast<uint8_t>(random()));
         TSHPFrame &f = sprite.GetFrame(0);
-        FillRandom(random, f.Pixels);
+        std::vector<uint8_t> canvas(size_t(width) * height);
+        FillRandom(random, canvas);
         f.X = static_cast<uint16_t>(random() % width);
         f.Y = static_cast<uint16_t>(random() % height);
         f.Width = static_cast<uint16_t>(random() % (width - f.X + 1));
         f.Height = static_cast<uint16_t>(random() % (height - f.Y + 1));
-        ASSERT_EQ(sprite.AverageFrameColour(0), ModelAverage(sprite, 0)) << "round " << round;
+        sprite.SetCanvasPixels(0, canvas); // the box's part of the canvas
+        ASSERT_EQ(sprite.AverageFrameColour(0), ModelAverage(sprite, canvas, 0)) << "round " << round;
     }
 }
 
@@ -133,9 +137,11 @@ TEST(WriterModel, RadarColourFoldsAtRowEnds)
         for (TRGB &entry : sprite.Palette)
             entry = RGBTriple(static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
                               static_cast<uint8_t>(random()));
-        for (uint8_t &v : sprite.GetFrame(0).Pixels)
+        TSHPFrame &frame = sprite.GetFrame(0);
+        frame.Expand(); // the box is the canvas
+        for (uint8_t &v : frame.Pixels)
             v = static_cast<uint8_t>(1 + random() % 255);
-        EXPECT_EQ(sprite.AverageFrameColour(0), ModelAverage(sprite, 0)) << width << " x " << height;
+        EXPECT_EQ(sprite.AverageFrameColour(0), ModelAverage(sprite, frame.Pixels, 0)) << width << " x " << height;
     }
 }
 

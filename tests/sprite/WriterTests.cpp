@@ -2,7 +2,11 @@
 // The TS/RA2 writer: row code, compression modes, frame headers, radar
 // colours, round trips, and saving to files that may fail.
 #include "ByteOrder.h"
+#include "Codecs.h"
+#include "Detect.h"
 #include "Errors.h"
+#include "Load.h"
+#include "Save.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -32,16 +36,19 @@ using TRow = std::vector<uint8_t>;
 template <class F> void BuildSprite(TSHP &sprite, int width, int height, int count, F fill)
 {
     sprite.AddFrames(count, width, height);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        TSHPFrame &frame = sprite.GetFrame(i);
+        frame.Expand();
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                sprite.GetFrame(i).Pixels[static_cast<size_t>(y) * width + x] = fill(i, x, y);
+                frame.Pixels[static_cast<size_t>(y) * width + x] = fill(i, x, y);
+    }
 }
 
-std::vector<uint8_t> Written(const TSHP &sprite)
+std::vector<uint8_t> Written(const TSHP &sprite, TCompression compression = cmAuto, uint16_t forceFlags = 0)
 {
     TMemoryStream stream;
-    sprite.WriteTS(stream);
+    WriteTS(sprite, stream, compression, forceFlags);
     return stream.Data();
 }
 
@@ -81,12 +88,11 @@ void ExpectSameFrames(const TSHP &expected, const TSHP &actual)
     ASSERT_EQ(actual.Width, expected.Width);
     ASSERT_EQ(actual.Height, expected.Height);
     ASSERT_EQ(actual.FrameCount(), expected.FrameCount());
-    const std::vector<uint8_t> blank(static_cast<size_t>(expected.Width) * expected.Height, 0);
     for (int i = 0; i < expected.FrameCount(); ++i) {
         const TSHPFrame &e = expected.GetFrame(i), &a = actual.GetFrame(i);
         EXPECT_EQ((std::vector<int>{a.X, a.Y, a.Width, a.Height}), (std::vector<int>{e.X, e.Y, e.Width, e.Height}))
             << "frame " << i;
-        EXPECT_TRUE((a.HasPixels() ? a.Pixels : blank) == (e.HasPixels() ? e.Pixels : blank)) << "frame " << i;
+        EXPECT_TRUE(actual.CanvasPixels(i) == expected.CanvasPixels(i)) << "frame " << i;
     }
 }
 
@@ -155,11 +161,9 @@ TEST(WriteTS, WritesARowTooWideToCompressRawInEveryMode)
         TSHP sprite;
         const TRow row = Alternating(43689);
         BuildSprite(sprite, 43689, 1, 1, [&](int, int x, int) { return row[static_cast<size_t>(x)]; });
-        sprite.Compression = static_cast<TCompression>(mode);
-        const std::vector<uint8_t> file = Written(sprite);
+        const std::vector<uint8_t> file = Written(sprite, static_cast<TCompression>(mode));
         EXPECT_EQ(HeaderOf(file, 0).Flags, 1); // transparent, not compressed
-        TSHP back;
-        LoadBytes(back, file);
+        const TSHP back = LoadBytes(file).Sprite;
         ExpectSameFrames(sprite, back);
     }
 }
@@ -180,8 +184,7 @@ TEST(WriteTS, TransparentThreePixelBoxInEachMode)
         SCOPED_TRACE("mode " + std::to_string(c.Mode));
         TSHP sprite;
         sprite.AddFrames(2, 3, 1);
-        sprite.Compression = static_cast<TCompression>(c.Mode);
-        const std::vector<uint8_t> file = Written(sprite);
+        const std::vector<uint8_t> file = Written(sprite, static_cast<TCompression>(c.Mode));
         const THeader h0 = HeaderOf(file, 0), h1 = HeaderOf(file, 1);
         EXPECT_EQ(h0.Flags, c.Flags0);
         EXPECT_EQ(h1.Flags, c.Flags1);
@@ -196,9 +199,9 @@ TEST(WriteTS, TransparentThreePixelBoxInEachMode)
 }
 
 // Bit 2 of each frame's flags, frame by frame.
-std::string CompressedFrames(const TSHP &sprite)
+std::string CompressedFrames(const TSHP &sprite, TCompression compression)
 {
-    const std::vector<uint8_t> file = Written(sprite);
+    const std::vector<uint8_t> file = Written(sprite, compression);
     std::string bits;
     for (int i = 0; i < sprite.FrameCount(); ++i)
         bits += (HeaderOf(file, i).Flags & 2) ? '1' : '0';
@@ -232,10 +235,8 @@ TEST(WriteTS, ChoosesFramesToCompressByMode)
         TSHP sprite;
         BuildSprite(sprite, static_cast<int>(c.Frames[0].size()), 1, static_cast<int>(c.Frames.size()),
                     [&](int i, int x, int) { return c.Frames[static_cast<size_t>(i)][static_cast<size_t>(x)]; });
-        sprite.Compression = static_cast<TCompression>(c.Mode);
-        EXPECT_EQ(CompressedFrames(sprite), c.Expected);
-        TSHP back;
-        LoadBytes(back, Written(sprite));
+        EXPECT_EQ(CompressedFrames(sprite, static_cast<TCompression>(c.Mode)), c.Expected);
+        const TSHP back = LoadBytes(Written(sprite, static_cast<TCompression>(c.Mode))).Sprite;
         ExpectSameFrames(sprite, back);
     }
 }
@@ -247,15 +248,10 @@ TEST(WriteTS, WritesTheFileAndFrameHeaders)
 {
     TSHP sprite;
     sprite.AddFrames(2, 7, 5);
-    TSHPFrame &f0 = sprite.GetFrame(0);
-    f0.Pixels[7 * 2 + 1] = 4; // box (1, 2, 3, 2), one pixel set
-    f0.X = 1;
-    f0.Y = 2;
-    f0.Width = 3;
-    f0.Height = 2;
-    std::fill(sprite.GetFrame(1).Pixels.begin(), sprite.GetFrame(1).Pixels.end(), 9);
-    sprite.Compression = static_cast<TCompression>(3);
-    const std::vector<uint8_t> file = Written(sprite);
+    SetFrameBox(sprite, 0, 1, 2, 3, 2, 0); // box (1, 2, 3, 2), one pixel set
+    SetCanvasPixel(sprite, 0, 1, 2, 4);
+    SetFrameBox(sprite, 1, 0, 0, 7, 5, 9);
+    const std::vector<uint8_t> file = Written(sprite, static_cast<TCompression>(3));
 
     ASSERT_EQ(file.size(), 8u + 2 * 24 + 3 * 2 + 7 * 5);
     EXPECT_EQ(GetU16(file.data()), 0);
@@ -289,9 +285,7 @@ TEST(WriteTS, EmptyFrameInTheMiddleKeepsItsSlotWithOffsetZero)
         BuildSprite(sprite, 4, 2, 4, [](int i, int x, int) { return static_cast<uint8_t>(i == 1 ? 0 : x + 1); });
         sprite.CropFrame(1);          // all zero: box (0, 0, 0, 0)
         sprite.GetFrame(2).Width = 0; // a box of zero width but height 2
-        sprite.Compression = static_cast<TCompression>(mode);
-        sprite.ForceFlags = 0x100;
-        const std::vector<uint8_t> file = Written(sprite);
+        const std::vector<uint8_t> file = Written(sprite, static_cast<TCompression>(mode), 0x100);
         const THeader h0 = HeaderOf(file, 0), h1 = HeaderOf(file, 1), h2 = HeaderOf(file, 2), h3 = HeaderOf(file, 3);
         EXPECT_EQ(h1.Offset, 0u);
         EXPECT_EQ(h1.Flags, 0x100);
@@ -302,13 +296,12 @@ TEST(WriteTS, EmptyFrameInTheMiddleKeepsItsSlotWithOffsetZero)
         const size_t size0 = (h0.Flags & 2) ? RLECompress(sprite.GetFrame(0).Pixels.data(), 4, 2).size() : 8;
         EXPECT_EQ(h3.Offset, h0.Offset + size0); // right after frame 0's data
 
-        TSHP back;
-        LoadBytes(back, file);
+        const TSHP back = LoadBytes(file).Sprite;
         ASSERT_EQ(back.FrameCount(), 4);
         EXPECT_FALSE(back.GetFrame(1).HasPixels());
         EXPECT_FALSE(back.GetFrame(2).HasPixels());
-        EXPECT_EQ(back.GetFrame(0).Pixels, sprite.GetFrame(0).Pixels);
-        EXPECT_EQ(back.GetFrame(3).Pixels, sprite.GetFrame(3).Pixels);
+        EXPECT_EQ(back.CanvasPixels(0), sprite.CanvasPixels(0));
+        EXPECT_EQ(back.CanvasPixels(3), sprite.CanvasPixels(3));
     }
 }
 
@@ -317,9 +310,7 @@ TEST(WriteTS, ForceFlagsAreSetInEveryFrame)
     // Frames: transparent, opaque, transparent, opaque; mode 1 compresses 0 and 1.
     TSHP sprite;
     BuildSprite(sprite, 3, 1, 4, [](int i, int x, int) { return static_cast<uint8_t>(i % 2 == 0 && x == 0 ? 0 : 6); });
-    sprite.Compression = static_cast<TCompression>(1);
-    sprite.ForceFlags = 256;
-    const std::vector<uint8_t> file = Written(sprite);
+    const std::vector<uint8_t> file = Written(sprite, static_cast<TCompression>(1), 256);
     const uint16_t expected[] = {256 | 1 | 2, 256 | 2, 256 | 1, 256};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(HeaderOf(file, i).Flags, expected[i]) << "frame " << i;
@@ -329,14 +320,15 @@ TEST(WriteTS, ForcedCompressionBitNeverContradictsTheData)
 {
     TSHP sprite;
     BuildSprite(sprite, 3, 1, 2, [](int, int x, int) { return static_cast<uint8_t>(x == 0 ? 0 : 6); });
-    sprite.Compression = static_cast<TCompression>(1); // frame 0 compressed, frame 1 raw
-    sprite.ForceFlags = 0xFFFF;
-    const std::vector<uint8_t> file = Written(sprite);
+    // Frame 0 compressed, frame 1 raw.
+    const std::vector<uint8_t> file = Written(sprite, static_cast<TCompression>(1), 0xFFFF);
     EXPECT_EQ(HeaderOf(file, 0).Flags, 0xFFFF);
     EXPECT_EQ(HeaderOf(file, 1).Flags, 0xFFFD);
-    TSHP back;
-    LoadBytes(back, file);
+    const TSHP back = LoadBytes(file).Sprite;
     ExpectSameFrames(sprite, back);
+
+    // The same through SaveToStream's options.
+    EXPECT_EQ(SaveBytes(sprite, TSSaveOptions(cmHalf, 0xFFFF)), file);
 }
 
 // ---------------------------------------------------------------------------
@@ -367,8 +359,8 @@ TEST(AverageFrameColour, AveragesThePaletteColoursOfNonZeroPixels)
         BuildSprite(sprite, width, 1, 1, [&](int, int x, int) {
             return static_cast<uint8_t>(x < c.Zeros ? 0 : x < c.Zeros + c.Ones ? 1 : 2);
         });
-        sprite.SetPaletteEntry(static_cast<int>(1), one);
-        sprite.SetPaletteEntry(static_cast<int>(2), two);
+        sprite.Palette[1] = one;
+        sprite.Palette[2] = two;
         EXPECT_EQ(sprite.AverageFrameColour(0), c.Expected);
         const THeader h = HeaderOf(Written(sprite), 0);
         EXPECT_EQ(h.Radar, c.Expected);
@@ -380,11 +372,13 @@ TEST(AverageFrameColour, LooksOnlyInsideTheBox)
 {
     TSHP sprite;
     BuildSprite(sprite, 4, 4, 1, [](int, int x, int y) { return static_cast<uint8_t>(x == 1 && y == 2 ? 7 : 200); });
+    const std::vector<uint8_t> canvas = sprite.CanvasPixels(0);
     TSHPFrame &frame = sprite.GetFrame(0);
     frame.X = 1;
     frame.Y = 2;
     frame.Width = 1;
     frame.Height = 1;
+    sprite.SetCanvasPixels(0, canvas); // keeps the box: the 200s around it are gone
     EXPECT_EQ(sprite.AverageFrameColour(0), RGBTriple(6, 6, 6));
 }
 
@@ -395,21 +389,19 @@ TEST(WriteTS, WritesFromTheStreamsCurrentPosition)
 {
     TSHP sprite;
     BuildSprite(sprite, 5, 3, 3, [](int i, int x, int y) { return static_cast<uint8_t>((i + x * y) % 3); });
-    sprite.Compression = static_cast<TCompression>(1);
-    const std::vector<uint8_t> alone = Written(sprite);
+    const std::vector<uint8_t> alone = Written(sprite, static_cast<TCompression>(1));
 
     TMemoryStream stream(TRow{0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
     stream.Seek(5);
-    ASSERT_TRUE(sprite.SaveToStream(stream));
+    ASSERT_TRUE(SaveToStream(sprite, stream, TSSaveOptions(static_cast<TCompression>(1))));
     EXPECT_EQ(stream.Position(), stream.Size());
     EXPECT_EQ(Slice(stream.Data(), 0, 5), (TRow{0xAA, 0xBB, 0xCC, 0xDD, 0xEE}));
     EXPECT_EQ(Slice(stream.Data(), 5, alone.size()), alone); // offsets count from the sprite's start
 
-    TSHP back;
     stream.Seek(5);
-    back.LoadFromStream(stream);
-    EXPECT_EQ(back.FileFormat, ffTS);
-    ExpectSameFrames(sprite, back);
+    const TLoadResult back = LoadFromStream(stream);
+    EXPECT_EQ(back.Format, ffTS);
+    ExpectSameFrames(sprite, back.Sprite);
 }
 
 TEST(WriteTS, RefusesAFrameBoxOutsideTheCanvasWithoutWriting)
@@ -418,20 +410,21 @@ TEST(WriteTS, RefusesAFrameBoxOutsideTheCanvasWithoutWriting)
     sprite.AddFrames(2, 4, 4);
     sprite.GetFrame(1).X = 2; // 2 + 4 > 4
     TMemoryStream stream;
-    EXPECT_THROW(sprite.WriteTS(stream), ESpriteError);
+    EXPECT_THROW(WriteTS(sprite, stream), ESpriteError);
+    EXPECT_EQ(stream.Size(), 0u);
+    EXPECT_THROW(CheckWritableTS(sprite), ESpriteError);
+    EXPECT_THROW(SaveToStream(sprite, stream), ESpriteError);
     EXPECT_EQ(stream.Size(), 0u);
 }
 
 TEST(WriteTS, EmptySpriteOfOneFrameReadsBack)
 {
-    TSHP sprite;
-    LoadBytes(sprite, TBytes().U16(0).U16(0).U16(0).U16(1).Data());
-    ASSERT_EQ(sprite.FileFormat, ffTS);
-    TSHP back;
-    LoadBytes(back, Written(sprite));
-    EXPECT_EQ(back.FileFormat, ffTS);
-    EXPECT_EQ(back.FrameCount(), 1);
-    EXPECT_EQ(back.Width, 0);
+    const TLoadResult loaded = LoadBytes(TBytes().U16(0).U16(0).U16(0).U16(1).Data());
+    ASSERT_EQ(loaded.Format, ffTS);
+    const TLoadResult back = LoadBytes(Written(loaded.Sprite));
+    EXPECT_EQ(back.Format, ffTS);
+    EXPECT_EQ(back.Sprite.FrameCount(), 1);
+    EXPECT_EQ(back.Sprite.Width, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -455,16 +448,14 @@ std::vector<TCorpusFile> CorpusFiles()
 }
 
 // Writes sprite in the given mode, reads it back and checks frames and headers.
-void CheckRoundTrip(TSHP &sprite, uint8_t mode)
+void CheckRoundTrip(const TSHP &sprite, uint8_t mode)
 {
-    sprite.Compression = static_cast<TCompression>(mode);
     TMemoryStream stream;
-    ASSERT_TRUE(sprite.SaveToStream(stream));
+    ASSERT_TRUE(SaveToStream(sprite, stream, TSSaveOptions(static_cast<TCompression>(mode))));
     const std::vector<uint8_t> &file = stream.Data();
-    TSHP back;
-    LoadBytes(back, file);
-    ASSERT_EQ(back.FileFormat, ffTS);
-    ExpectSameFrames(sprite, back);
+    const TLoadResult back = LoadBytes(file);
+    ASSERT_EQ(back.Format, ffTS);
+    ExpectSameFrames(sprite, back.Sprite);
     const int n = sprite.FrameCount();
     for (int i = 0; i < n; ++i) {
         const TSHPFrame &f = sprite.GetFrame(i);
@@ -501,9 +492,9 @@ TEST(WriterRoundTrip, CorpusTSFilesInEveryMode)
         if (c.Format != "ts")
             continue;
         SCOPED_TRACE(c.Path);
-        TSHP sprite;
-        sprite.LoadFromFile(c.Path);
-        ASSERT_EQ(sprite.FileFormat, ffTS);
+        const TLoadResult loaded = LoadFromFile(c.Path);
+        ASSERT_EQ(loaded.Format, ffTS);
+        const TSHP &sprite = loaded.Sprite;
         for (uint8_t mode = 0; mode < 4; ++mode) {
             SCOPED_TRACE("mode " + std::to_string(mode));
             CheckRoundTrip(sprite, mode);
@@ -521,10 +512,9 @@ TEST(WriterRoundTrip, CorpusTDFilesConvertedInEveryMode)
         if (c.Format != "td")
             continue;
         SCOPED_TRACE(c.Path);
-        TSHP sprite;
-        sprite.LoadFromFile(c.Path);
-        ASSERT_EQ(sprite.FileFormat, ffTD);
-        sprite.FileFormat = ffTS;
+        const TLoadResult loaded = LoadFromFile(c.Path);
+        ASSERT_EQ(loaded.Format, ffTD);
+        const TSHP &sprite = loaded.Sprite; // the TS/RA2 writer takes it as it is
         for (uint8_t mode = 0; mode < 4; ++mode) {
             SCOPED_TRACE("mode " + std::to_string(mode));
             CheckRoundTrip(sprite, mode);
@@ -543,18 +533,16 @@ void BuildSmall(TSHP &sprite)
     BuildSprite(sprite, 6, 4, 3, [](int i, int x, int y) { return static_cast<uint8_t>((x + y + i) % 4); });
 }
 
-TEST(SaveToFile, WritesTheSpriteAndMarksItSaved)
+TEST(SaveToFile, WritesTheSpriteAndLeavesItAsItWas)
 {
     TTempDir dir;
     TSHP sprite;
     BuildSmall(sprite);
-    sprite.Compression = static_cast<TCompression>(2);
+    const TSHP before = sprite;
     const std::string target = dir.File("new.shp");
-    ASSERT_TRUE(sprite.SaveToFile(target));
-    EXPECT_EQ(ReadBytes(target), Written(sprite));
-    EXPECT_EQ(sprite.FileName, target);
-    EXPECT_TRUE(sprite.Saved);
-    EXPECT_TRUE(sprite.FromFile);
+    ASSERT_TRUE(SaveToFile(sprite, target, TSSaveOptions(static_cast<TCompression>(2))));
+    EXPECT_EQ(ReadBytes(target), Written(sprite, static_cast<TCompression>(2)));
+    EXPECT_EQ(sprite, before);
     EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"new.shp"}));
 
     const mode_t mask = ::umask(0);
@@ -570,7 +558,7 @@ TEST(SaveToFile, ReplacesAnExistingFileKeepingItsPermissions)
     fs::permissions(target, static_cast<fs::perms>(0640));
     TSHP sprite;
     BuildSmall(sprite);
-    ASSERT_TRUE(sprite.SaveToFile(target));
+    ASSERT_TRUE(SaveToFile(sprite, target));
     EXPECT_EQ(ReadBytes(target), Written(sprite)); // shorter than before: nothing of the old file remains
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, static_cast<fs::perms>(0640));
     EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"old.shp"}));
@@ -584,29 +572,27 @@ TEST(SaveToFile, WritesThroughASymbolicLink)
     fs::create_symlink("real.shp", link);
     TSHP sprite;
     BuildSmall(sprite);
-    ASSERT_TRUE(sprite.SaveToFile(link));
+    ASSERT_TRUE(SaveToFile(sprite, link));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadBytes(real), Written(sprite));
     EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"link.shp", "real.shp"}));
 }
 
 // A sprite whose save fails must leave the folder exactly as it was.
-void ExpectFailedSaveLeavesFolder(TSHP &sprite, const std::string &target, const std::string &folder,
-                                  const std::string &reason)
+void ExpectFailedSaveLeavesFolder(const TSHP &sprite, const std::string &target, const std::string &folder,
+                                  const std::string &reason, const TSaveOptions &options = {})
 {
     const std::set<std::string> before = Listing(folder);
-    const std::string oldName = sprite.FileName;
+    const TSHP oldSprite = sprite;
     try {
-        sprite.SaveToFile(target);
+        SaveToFile(sprite, target, options);
         ADD_FAILURE() << "the save succeeded";
     } catch (const EFileError &e) {
         EXPECT_THAT(e.what(), HasSubstr("\"" + target + "\""));
         EXPECT_THAT(e.what(), HasSubstr(reason));
     }
     EXPECT_EQ(Listing(folder), before);
-    EXPECT_EQ(sprite.FileName, oldName);
-    EXPECT_FALSE(sprite.Saved);
-    EXPECT_FALSE(sprite.FromFile);
+    EXPECT_EQ(sprite, oldSprite);
 }
 
 TEST(SaveToFile, FailuresRaiseEFileErrorAndLeaveNothingBehind)
@@ -668,10 +654,10 @@ TEST(SaveToFile, AFailedWriteLeavesTheOldFileByteForByte)
     WriteBytes(target, old);
     TSHP sprite;
     BuildSprite(sprite, 64, 64, 4, [](int, int x, int y) { return static_cast<uint8_t>(x ^ y); });
-    sprite.Compression = static_cast<TCompression>(3); // about 16 KiB
     {
         TFileSizeLimit limit(4096);
-        ExpectFailedSaveLeavesFolder(sprite, target, dir.Path(), "File too large");
+        ExpectFailedSaveLeavesFolder(sprite, target, dir.Path(), "File too large",
+                                     TSSaveOptions(static_cast<TCompression>(3))); // about 16 KiB
     }
     EXPECT_EQ(ReadBytes(target), old);
 }
@@ -698,44 +684,51 @@ TEST(SaveToFile, OneFrameLoadIsRefusedBeforeAnythingIsCreated)
     TSHP sprite;
     BuildSmall(sprite);
     sprite.OneFrameLoad = true;
-    for (const std::string &target : {existing, fresh}) {
-        try {
-            sprite.SaveToFile(target);
-            ADD_FAILURE() << "the save succeeded";
-        } catch (const EAssertionFailed &e) {
-            EXPECT_STREQ(e.what(), "Can not save a SHP with OneFrameLoad enabled....");
-            EXPECT_EQ(e.Unit(), "SHP");
+    for (const TFileFormat layout : {ffTS, ffTD}) {
+        SCOPED_TRACE(int(layout));
+        for (const std::string &target : {existing, fresh}) {
+            try {
+                SaveToFile(sprite, target, LayoutSaveOptions(layout));
+                ADD_FAILURE() << "the save succeeded";
+            } catch (const EAssertionFailed &e) {
+                EXPECT_STREQ(e.what(), "Can not save a SHP with OneFrameLoad enabled....");
+                EXPECT_EQ(e.Unit(), "SHP");
+            }
         }
+        TMemoryStream stream;
+        EXPECT_THROW(SaveToStream(sprite, stream, LayoutSaveOptions(layout)), EAssertionFailed);
+        EXPECT_EQ(stream.Size(), 0u);
     }
-    TMemoryStream stream;
-    EXPECT_THROW(sprite.SaveToStream(stream), EAssertionFailed);
-    EXPECT_EQ(stream.Size(), 0u);
     EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"old.shp"}));
     EXPECT_EQ(ReadBytes(existing), (TRow{1, 2}));
-    EXPECT_FALSE(sprite.Saved);
 }
 
-TEST(SaveToFile, ASpriteNotInTheTSLayoutIsNotWritten)
+TEST(SaveToFile, TheLayoutNoneIsNotWritten)
 {
     TTempDir dir;
     const std::string existing = dir.File("old.shp"), fresh = dir.File("new.shp");
     WriteBytes(existing, TRow{1, 2});
-    for (TFileFormat format : {ffTD, ffNone}) {
-        SCOPED_TRACE(int(format));
-        TSHP sprite;
-        BuildSmall(sprite);
-        sprite.FileFormat = format;
-        EXPECT_FALSE(sprite.SaveToFile(existing));
-        EXPECT_FALSE(sprite.SaveToFile(fresh));
-        TMemoryStream stream;
-        EXPECT_FALSE(sprite.SaveToStream(stream));
-        EXPECT_EQ(stream.Size(), 0u);
-        EXPECT_FALSE(sprite.Saved);
-        EXPECT_FALSE(sprite.FromFile);
-        EXPECT_EQ(sprite.FileName, "unknown.shp");
-    }
+    TSHP sprite;
+    BuildSmall(sprite);
+    const TSHP before = sprite;
+    const TSaveOptions none = LayoutSaveOptions(ffNone);
+    EXPECT_FALSE(SaveToFile(sprite, existing, none));
+    EXPECT_FALSE(SaveToFile(sprite, fresh, none));
+    TMemoryStream stream;
+    EXPECT_FALSE(SaveToStream(sprite, stream, none));
+    EXPECT_EQ(stream.Size(), 0u);
+    EXPECT_EQ(sprite, before);
     EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"old.shp"}));
     EXPECT_EQ(ReadBytes(existing), (TRow{1, 2}));
+
+    // The layout is the caller's choice, not the sprite's: ffTD writes the
+    // TD/RA1 layout, ffTS (the default) the TS/RA2 one.
+    TMemoryStream td, ts;
+    EXPECT_TRUE(SaveToStream(sprite, td, LayoutSaveOptions(ffTD)));
+    EXPECT_TRUE(IsTDSHP(td));
+    EXPECT_TRUE(SaveToStream(sprite, ts));
+    EXPECT_TRUE(IsTSSHP(ts));
+    EXPECT_EQ(ts.Data(), Written(sprite));
 }
 
 TEST(SaveToFile, MoreFramesThanTheCountFieldHoldsAreRefused)
@@ -747,17 +740,15 @@ TEST(SaveToFile, MoreFramesThanTheCountFieldHoldsAreRefused)
     sprite.AddFrames(TSMaxFrames, 1, 1);
 
     // 65535 frames still fit.
-    ASSERT_TRUE(sprite.SaveToFile(fresh));
-    TSHP back;
-    back.LoadFromFile(fresh);
+    ASSERT_TRUE(SaveToFile(sprite, fresh));
+    const TSHP back = LoadFromFile(fresh).Sprite;
     EXPECT_EQ(back.FrameCount(), TSMaxFrames);
     fs::remove(fresh);
-    sprite.Saved = sprite.FromFile = false;
 
     sprite.AddFrames(1, 1, 1);
     for (const std::string &target : {existing, fresh}) {
         try {
-            sprite.SaveToFile(target);
+            SaveToFile(sprite, target);
             ADD_FAILURE() << "the save succeeded";
         } catch (const EFileError &) {
             ADD_FAILURE() << "refused as a file error";
@@ -767,9 +758,8 @@ TEST(SaveToFile, MoreFramesThanTheCountFieldHoldsAreRefused)
         }
     }
     TMemoryStream stream;
-    EXPECT_THROW(sprite.SaveToStream(stream), ESpriteError);
+    EXPECT_THROW(SaveToStream(sprite, stream), ESpriteError);
     EXPECT_EQ(stream.Size(), 0u);
-    EXPECT_FALSE(sprite.Saved);
     EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"old.shp"}));
     EXPECT_EQ(ReadBytes(existing), (TRow{1, 2}));
 }

@@ -85,7 +85,6 @@ inline std::string KeptFramesMismatch(const TSHP &result, const TSHP &source, co
         why << result.FrameCount() << " frames, expected " << kept.size();
         return why.str();
     }
-    const std::vector<uint8_t> blank(static_cast<size_t>(source.Width) * source.Height, 0);
     for (size_t i = 0; i < kept.size(); ++i) {
         const TSHPFrame &r = result.GetFrame(static_cast<int>(i));
         const TSHPFrame &s = source.GetFrame(kept[i]);
@@ -94,7 +93,7 @@ inline std::string KeptFramesMismatch(const TSHP &result, const TSHP &source, co
                 << r.Height << ", source box " << s.X << "," << s.Y << "," << s.Width << "," << s.Height;
             return why.str();
         }
-        if ((r.HasPixels() ? r.Pixels : blank) != (s.HasPixels() ? s.Pixels : blank)) {
+        if (result.CanvasPixels(static_cast<int>(i)) != source.CanvasPixels(kept[i])) {
             why << "frame " << i << " (source " << kept[i] << "): pixels differ";
             return why.str();
         }

@@ -108,10 +108,73 @@ std::vector<uint8_t> ReadBytes(const std::string &path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
-void LoadBytes(TSHP &sprite, const std::vector<uint8_t> &bytes)
+TLoadResult LoadBytes(const std::vector<uint8_t> &bytes, const TLoadOptions &options)
 {
     TMemoryStream stream(bytes);
-    sprite.LoadFromStream(stream);
+    return LoadFromStream(stream, options);
+}
+
+void LoadBytes(TSHP &sprite, const std::vector<uint8_t> &bytes)
+{
+    sprite = LoadBytes(bytes).Sprite;
+}
+
+std::vector<uint8_t> SaveBytes(const TSHP &sprite, const TSaveOptions &options)
+{
+    TMemoryStream stream;
+    SaveToStream(sprite, stream, options);
+    return stream.Data();
+}
+
+TSaveOptions TSSaveOptions(TCompression compression, uint16_t forceFlags)
+{
+    TSaveOptions options;
+    options.Layout = ffTS;
+    options.Compression = compression;
+    options.ForceFlags = forceFlags;
+    return options;
+}
+
+TSaveOptions TDSaveOptions(TTDSaveMode mode, uint64_t pixelLimit)
+{
+    TSaveOptions options;
+    options.Layout = ffTD;
+    options.TDMode = mode;
+    options.PixelMemoryLimit = pixelLimit;
+    return options;
+}
+
+TSaveOptions LayoutSaveOptions(TFileFormat layout)
+{
+    TSaveOptions options;
+    options.Layout = layout;
+    return options;
+}
+
+void SetCanvasPixel(TSHP &sprite, int f, int x, int y, uint8_t index)
+{
+    TSHPFrame &frame = sprite.GetFrame(f);
+    if (x < frame.X || y < frame.Y || x >= frame.X + frame.Width || y >= frame.Y + frame.Height)
+        throw std::logic_error("SetCanvasPixel: the pixel lies outside the frame's box");
+    frame.Expand();
+    frame.Present = true;
+    frame.Pixels[static_cast<size_t>(y - frame.Y) * frame.Width + static_cast<size_t>(x - frame.X)] = index;
+}
+
+void SetFrameBox(TSHP &sprite, int f, int x, int y, int width, int height, uint8_t value)
+{
+    TSHPFrame &frame = sprite.GetFrame(f);
+    frame.X = static_cast<uint16_t>(x);
+    frame.Y = static_cast<uint16_t>(y);
+    frame.Width = static_cast<uint16_t>(width);
+    frame.Height = static_cast<uint16_t>(height);
+    frame.Pixels.assign(frame.Area(), value);
+    frame.Present = true;
+}
+
+std::vector<int> BoxOf(const TSHPFrame &frame)
+{
+    return {frame.X, frame.Y, frame.Width, frame.Height};
 }
 
 std::vector<uint8_t> MakeTSFile(uint16_t width, uint16_t height, const std::vector<TTSFrameSpec> &frames)

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Load.h"
 #include "PNGHelpers.h"
 #include "SHP.h"
+#include "Save.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -54,7 +56,26 @@ void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes);
 std::vector<uint8_t> ReadBytes(const std::string &path);
 
 // Loads bytes through LoadFromStream.
+TLoadResult LoadBytes(const std::vector<uint8_t> &bytes, const TLoadOptions &options = {});
+// The same, keeping the sprite alone: sprite becomes the loaded sprite (one
+// without frames for bytes no reader accepts); a refused load throws and
+// leaves it as it was.
 void LoadBytes(TSHP &sprite, const std::vector<uint8_t> &bytes);
+// The bytes SaveToStream writes for the sprite.
+std::vector<uint8_t> SaveBytes(const TSHP &sprite, const TSaveOptions &options = {});
+// Save options of one layout, the rest at their defaults: TS/RA2 with a
+// compression and flags, TD/RA1 with a mode and a pixel limit, or any layout.
+TSaveOptions TSSaveOptions(TCompression compression, uint16_t forceFlags = 0);
+TSaveOptions TDSaveOptions(TTDSaveMode mode = tdsDeltas, uint64_t pixelLimit = DefaultPixelMemoryLimit);
+TSaveOptions LayoutSaveOptions(TFileFormat layout);
+
+// Sets the pixel at canvas x, y of frame f, which must lie inside the frame's
+// box; the frame then stores its whole box and has pixels.
+void SetCanvasPixel(TSHP &sprite, int f, int x, int y, uint8_t index);
+// Gives frame f the box x, y, width, height with every pixel value.
+void SetFrameBox(TSHP &sprite, int f, int x, int y, int width, int height, uint8_t value);
+// The frame's box as {X, Y, Width, Height}.
+std::vector<int> BoxOf(const TSHPFrame &frame);
 
 // A frame of a hand-made TS/RA2 file: its header fields and the bytes stored
 // at its data offset (no data and offset 0 when Data is empty and NoData set).

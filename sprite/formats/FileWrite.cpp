@@ -145,8 +145,8 @@ private:
     std::string m_destination; // the file that the rename replaces
     std::string m_temp;        // empty once renamed; for an unnamed file, set only while linked
     bool m_unnamedWanted = true;
-    bool m_unnamed = false;    // created with O_TMPFILE, not yet linked
-    int m_slot = -1;           // registry slot of m_temp
+    bool m_unnamed = false; // created with O_TMPFILE, not yet linked
+    int m_slot = -1;        // registry slot of m_temp
     int m_fd = -1;
     std::vector<uint8_t> m_buffer; // bytes for file position m_bufferStart on
     uint64_t m_bufferStart = 0;

@@ -132,9 +132,7 @@ std::string ChoosePalette(TSHP &sprite, const std::string &folder)
 
 TPalette ReadIsoPalette(const std::string &folder, TGame game, TSpriteType type)
 {
-    const char *name = type == stBuildingIsoSnow        ? "isosno"
-                       : type == stBuildingIsoTemperate ? "isotem"
-                                                        : "isourb";
+    const char *name = type == stBuildingIsoSnow ? "isosno" : type == stBuildingIsoTemperate ? "isotem" : "isourb";
     if (ToIndex(game) >= GameCount)
         throw EAssertionFailed("TSHP.GetIsoPalette - Game out of range", "SHP");
     // Entries a short file does not reach stay black.

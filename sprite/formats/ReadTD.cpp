@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The TD/RA1 layout: its file test, LCW key frames and XOR-delta frames.
 #include "ByteOrder.h"
-#include "Errors.h"
 #include "Codecs.h"
 #include "Detect.h"
+#include "Errors.h"
 #include "LayoutTD.h"
 #include "Load.h"
 #include "SHP.h"

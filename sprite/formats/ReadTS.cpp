@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The TS/RA2 layout: its file test, reader and the EXTRA block.
 #include "ByteOrder.h"
-#include "Errors.h"
 #include "Detect.h"
+#include "Errors.h"
 #include "LayoutTS.h"
 #include "Load.h"
 #include "SHP.h"
@@ -317,10 +317,10 @@ bool ReadTS(TStream &stream, const TLoadOptions &options, TLoadResult &result)
         for (;;) {
             const std::span<const uint8_t> rows = data.At(pos, want);
             damage = TRowDamage{};
-            const bool complete = compressed ? DecodeCompressedRows(rows, frame.Pixels.data(), frame.Width, boxWidth,
-                                                                    frame.Width, frame.Height, damage)
-                                             : DecodeRawRows(rows, frame.Pixels.data(), frame.Width, boxWidth,
-                                                             frame.Width, frame.Height);
+            const bool complete =
+                compressed ? DecodeCompressedRows(rows, frame.Pixels.data(), frame.Width, boxWidth, frame.Width,
+                                                  frame.Height, damage)
+                           : DecodeRawRows(rows, frame.Pixels.data(), frame.Width, boxWidth, frame.Width, frame.Height);
             if (complete || data.ReachesEnd(pos, rows)) {
                 if (!complete)
                     Warn(f, "frame data ends before its rows do; the rest of the frame is left transparent",

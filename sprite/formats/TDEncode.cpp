@@ -466,8 +466,7 @@ std::vector<TTDFrameFormat> ChooseTDFrameFormats(const TSHP &sprite, uint64_t pi
     return EncodeFrames(sprite, {}).Formats;
 }
 
-void WriteTDLayout(const TSHP &sprite, TStream &stream, std::span<const TTDFrameFormat> formats,
-                   uint64_t pixelLimit)
+void WriteTDLayout(const TSHP &sprite, TStream &stream, std::span<const TTDFrameFormat> formats, uint64_t pixelLimit)
 {
     CheckWritable(sprite, pixelLimit);
     const int count = sprite.FrameCount();

@@ -4,7 +4,6 @@
 
 #include "TDEncode.h"
 
-
 namespace korvane {
 
 const char *const TDSaveModeNames[TDSaveModeCount] = {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The TS/RA2 writer: compression modes, frame headers and radar colours.
 #include "ByteOrder.h"
-#include "Errors.h"
 #include "Codecs.h"
+#include "Errors.h"
 #include "LayoutTS.h"
 #include "SHP.h"
 #include "Save.h"
@@ -57,7 +57,6 @@ inline uint64_t FirstZeroMarks(uint64_t v)
 {
     return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
 }
-
 
 size_t CompressRow(const uint8_t *row, size_t width, uint8_t *o, size_t pos);
 
@@ -210,8 +209,8 @@ void CheckWritableTS(const TSHP &sprite)
     const int32_t Width = sprite.Width, Height = sprite.Height;
     const int count = sprite.FrameCount();
     if (count > TSMaxFrames)
-        throw ESpriteError("Can not save a SHP of " + std::to_string(count) +
-                           " frames: a TS/RA2 SHP holds at most " + std::to_string(TSMaxFrames));
+        throw ESpriteError("Can not save a SHP of " + std::to_string(count) + " frames: a TS/RA2 SHP holds at most " +
+                           std::to_string(TSMaxFrames));
     if (Width < 0 || Height < 0 || Width > 0xFFFF || Height > 0xFFFF)
         throw ESpriteError("Can not save a SHP with a canvas of " + std::to_string(Width) + " x " +
                            std::to_string(Height) + " pixels: a TS/RA2 SHP holds at most 65535 x 65535");

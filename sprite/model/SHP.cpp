@@ -273,7 +273,8 @@ void TSHP::MarkUsedColours(int index, uint8_t *flags) const
         flags[frame.Pixels[i]] = 1;
     // A frame with pixels is a whole canvas of them: what its box does not
     // store or cover is index 0.
-    const uint64_t canvas = uint64_t(static_cast<uint32_t>(std::max(Width, 0))) * static_cast<uint32_t>(std::max(Height, 0));
+    const uint64_t canvas =
+        uint64_t(static_cast<uint32_t>(std::max(Width, 0))) * static_cast<uint32_t>(std::max(Height, 0));
     if (stored < canvas)
         flags[0] = 1;
 }
@@ -312,7 +313,8 @@ std::vector<uint8_t> TSHP::CanvasPixels(int f, uint64_t pixelLimit) const
         return canvas;
     // The box is clipped to the canvas, whoever set it.
     const size_t x0 = std::min<size_t>(frame.X, width), y0 = std::min<size_t>(frame.Y, height);
-    const size_t columns = std::min<size_t>(frame.Width, width - x0), rows = std::min<size_t>(frame.Height, height - y0);
+    const size_t columns = std::min<size_t>(frame.Width, width - x0),
+                 rows = std::min<size_t>(frame.Height, height - y0);
     for (size_t r = 0; r < rows; ++r) {
         const std::span<const uint8_t> row = frame.StoredRow(r);
         if (row.empty())
@@ -334,7 +336,8 @@ void TSHP::SetCanvasPixels(int f, std::span<const uint8_t> canvas, bool keepBox)
         frame.Height = static_cast<uint16_t>(height);
     }
     const size_t x0 = std::min<size_t>(frame.X, width), y0 = std::min<size_t>(frame.Y, height);
-    const size_t columns = std::min<size_t>(frame.Width, width - x0), rows = std::min<size_t>(frame.Height, height - y0);
+    const size_t columns = std::min<size_t>(frame.Width, width - x0),
+                 rows = std::min<size_t>(frame.Height, height - y0);
     frame.Present = true;
     frame.Pixels.assign(frame.Area(), 0);
     if (columns > 0)

@@ -217,9 +217,10 @@ void BMPQtCrossCheckTests::SheetEditedInQtImportsAsASprite()
     const TSpriteMapFrames frames = SpriteMapPreset(sheet, path);
     QCOMPARE(frames, (TSpriteMapFrames{4, 3, 5}));
     QVERIFY(FramesFit(sheet.Width, sheet.Height, frames));
-    const std::unique_ptr<TSHP> sprite = SpriteFromSpriteMap(sheet, frames, path);
+    const TSHP made = SpriteFromSpriteMap(sheet, frames);
+    const TSHP *sprite = &made;
     QCOMPARE(sprite->FrameCount(), 5);
-    QCOMPARE(QString::fromStdString(sprite->FileName), QStringLiteral("walk0004x0003-000005.shp"));
+    QCOMPARE(QString::fromStdString(SpriteMapSpriteName(path)), QStringLiteral("walk0004x0003-000005.shp"));
     for (int i = 0; i < 5; ++i)
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 4; ++x)

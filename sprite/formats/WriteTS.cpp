@@ -90,8 +90,11 @@ size_t CompressRows(const uint8_t *data, size_t stored, size_t width, size_t hei
         if (out.size() - pos < rowWorst)
             out.resize(std::max(out.size() * 2, pos + rowWorst));
         const size_t start = r * width;
-        const uint8_t *row = data + start;
-        if (start + width > stored) {
+        // data may be null when nothing is stored: no pointer past it is made.
+        const uint8_t *row = nullptr;
+        if (start + width <= stored) {
+            row = data + start;
+        } else {
             if (start >= stored && zeroRowLength > 0) {
                 std::memmove(out.data() + pos, out.data() + zeroRowAt, zeroRowLength);
                 pos += zeroRowLength;

@@ -81,7 +81,7 @@ std::string HalveFile(const std::string &fileName, bool hasShadows, TCompression
     options.PixelMemoryLimit = pixelLimit;
     const TLoadResult source = LoadFromFile(fileName, options);
     const THalving halving = HalveSprite(source.Sprite, hasShadows, compression, pixelLimit);
-    const std::string output = HalvedFileName(fileName);
+    std::string output = HalvedFileName(fileName);
     if (!SaveToFile(halving.Result, output, halving.SaveOptions))
         throw ESpriteError("\"" + output + "\" was not written");
     return output;

@@ -15,10 +15,11 @@ void MakePaletteTestSprite(TSHP &sprite, int frameCount, uint64_t pixelLimit)
     const int chartFrames = frameCount / 2;
     CheckPixelMemory(static_cast<uint64_t>(chartFrames), size, size, pixelLimit, "AddFrames");
 
-    std::vector<uint8_t> pattern(size * size);
+    std::vector<uint8_t> pattern(static_cast<size_t>(size) * size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            pattern[static_cast<size_t>(y * size + x)] = static_cast<uint8_t>(16 * (x / 4) + y / 4);
+            pattern[static_cast<size_t>(y) * size + static_cast<size_t>(x)] =
+                static_cast<uint8_t>(16 * (x / 4) + y / 4);
 
     std::vector<TSHPFrame> frames(static_cast<size_t>(frameCount));
     for (int i = 0; i < frameCount; ++i) {

@@ -34,7 +34,6 @@ bool TFrmMain::OpenFile(const QString &path, std::optional<TSpriteKind> fromOpen
     }
     file.Format = loaded.Format;
     file.FromFile = true;
-    file.Saved = true;
     file.Warnings = std::move(loaded.Warnings);
     SetCurrentSprite(std::move(loaded.Sprite), std::move(file), fromOpenDialog);
     return true;
@@ -66,6 +65,8 @@ QStringList TFrmMain::SpriteNameFilters()
 // chosen in the dialog's preview.
 void TFrmMain::AskAndOpenSprite()
 {
+    if (!SaveOrDiscardChanges())
+        return;
     if (!ExecOpenDialog())
         return;
     const TFrmOpen &dialog = *m_openDialog;
@@ -99,7 +100,10 @@ void TFrmMain::dropEvent(QDropEvent *event)
     if (path.isEmpty())
         return;
     event->acceptProposedAction();
-    Guarded([&] { OpenFile(path); });
+    Guarded([&] {
+        if (SaveOrDiscardChanges())
+            OpenFile(path);
+    });
 }
 
 } // namespace korvane::viewer

@@ -23,13 +23,22 @@ bool IsIconComboBox(const QComboBox &box)
     return false;
 }
 
-int WidenedListWidth(int boxWidth, const std::vector<int> &textWidths, int rows, int scrollBarWidth)
+int WidenedListWidth(int boxWidth, const std::vector<int> &textWidths, int rows, int scrollBarWidth, int iconWidth)
 {
     const int scrolls = static_cast<int>(textWidths.size()) > rows ? scrollBarWidth : 0;
     int width = boxWidth;
     for (int text : textWidths)
-        width = std::max(width, text + ComboListMargin + scrolls);
+        width = std::max(width, text + iconWidth + ComboListMargin + scrolls);
     return width;
+}
+
+int ComboIconColumnWidth(const QComboBox &box)
+{
+    // The list's item drawing keeps the focus frame's margin and one pixel
+    // on each side of the icon.
+    const QWidget *view = box.view();
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return box.iconSize().width() + 2 * margin;
 }
 
 int ComboListWidth(const QComboBox &box)
@@ -41,7 +50,11 @@ int ComboListWidth(const QComboBox &box)
         texts.push_back(metrics.horizontalAdvance(box.itemText(i)));
     const QWidget *view = box.view();
     const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-    return WidenedListWidth(box.width(), texts, box.maxVisibleItems(), scrollBar);
+    bool icons = false;
+    for (int i = 0; i < box.count() && !icons; ++i)
+        icons = !box.itemIcon(i).isNull();
+    return WidenedListWidth(box.width(), texts, box.maxVisibleItems(), scrollBar,
+                            icons ? ComboIconColumnWidth(box) : 0);
 }
 
 std::optional<int> KeptOnScreenLeft(const QRect &list, const QRect &screen, int anchorRight)

@@ -2,6 +2,7 @@
 // Small helpers the windows of both programs share.
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QString>
 

@@ -36,9 +36,16 @@ int WidenedListWidth(int boxWidth, const std::vector<int> &textWidths, int rows,
 // size and the margin the list's item drawing puts on either side of it.
 int ComboIconColumnWidth(const QComboBox &box);
 
-// WidenedListWidth for a box: texts measured in the box's font, the icon
-// column ComboIconColumnWidth when an entry has an icon, rows its
-// maxVisibleItems, the scroll bar width its style's.
+// The list width box's entries need as its list draws them: the widest
+// entry as the list's item drawing measures it (icon, text and the style's
+// margins around them), + the list's frames, + the scroll bar when the list
+// scrolls.
+int ComboDrawnListWidth(const QComboBox &box);
+
+// The larger of WidenedListWidth for a box (texts measured in the box's font,
+// the icon column ComboIconColumnWidth when an entry has an icon, rows its
+// maxVisibleItems, the scroll bar width its style's) and ComboDrawnListWidth:
+// no entry is cut, whatever the style adds around it.
 int ComboListWidth(const QComboBox &box);
 
 // The left edge a list window of rectangle list (screen coordinates) must move

@@ -97,7 +97,7 @@ private slots:
     {
         TDataFixture data;
         TTestWindow window(data.Folders());
-        window.SetCurrentSprite(MakeSprite(6, 5, 4));
+        window.SetCurrentSprite(MakeSprite(6, 5, 4, TS, stAnimation));
         TFramePlayer *player = PlayerOf(window.AnimateTimer());
         QVERIFY(player);
         QCOMPARE(player->Interval(), 200);
@@ -115,17 +115,21 @@ private slots:
     {
         const TTempDir dir;
         const std::string path = dir.File("tank.shp");
-        WriteBytes(path, MakeSpriteFile(8, 6, 3));
+        WriteBytes(path, MakeSpriteFile(8, 6, 6));
+        const TDataFixture data;
         TOpenPreviewPanel panel(MakeCheckerBackground());
+        panel.SetPaletteDir(ToLibraryPath(data.Path(QStringLiteral("palette/"))));
         TFramePlayer *player = PlayerOf(panel.PreviewTimer());
         QVERIFY(player);
         QCOMPARE(player->Interval(), 200);
         QVERIFY(!player->Playing());
         QVERIFY(panel.ShowSprite(path));
         QVERIFY(player->Playing());
-        for (int expected : {1, 2, 0}) {
+        // The second half of a sprite with shadow frames holds the shadows.
+        const int shown = panel.PreviewSprite()->HasShadowFrames() ? 3 : 6;
+        for (int tick = 1; tick <= 7; ++tick) {
             emit player->Tick();
-            QCOMPARE(panel.PreviewFrame(), expected);
+            QCOMPARE(panel.PreviewFrame(), tick % shown);
         }
         panel.ClearPreview();
         QVERIFY(!player->Playing());

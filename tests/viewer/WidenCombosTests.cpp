@@ -152,20 +152,25 @@ private slots:
 
         // The open dialog's preview type box: seven entries in eight rows,
         // each after its icon.
+        // (The style's own drawing may ask for more than the rule; then
+        // that.)
         const auto typeBox = MakeBox(40, TypeBoxEntries());
         const int iconColumn = ComboIconColumnWidth(*typeBox);
         QVERIFY(iconColumn >= typeBox->iconSize().width());
-        QCOMPARE(ComboListWidth(*typeBox), WidestText(*typeBox) + iconColumn + ComboListMargin);
+        const int typeRule = WidestText(*typeBox) + iconColumn + ComboListMargin;
+        QCOMPARE(ComboListWidth(*typeBox), std::max(typeRule, ComboDrawnListWidth(*typeBox)));
         // Without icons, the text alone.
         const auto plainTypeBox = MakeBox(40, TypeBoxEntries(), false);
-        QCOMPARE(ComboListWidth(*plainTypeBox), WidestText(*plainTypeBox) + ComboListMargin);
+        const int plainRule = WidestText(*plainTypeBox) + ComboListMargin;
+        QCOMPARE(ComboListWidth(*plainTypeBox), std::max(plainRule, ComboDrawnListWidth(*plainTypeBox)));
 
         // Twenty entries scroll.
         const auto categoryBox = MakeBox(40, Categories(20));
         const int scrollBar =
             categoryBox->view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, categoryBox->view());
         QVERIFY(scrollBar > 0);
-        QCOMPARE(ComboListWidth(*categoryBox), WidestText(*categoryBox) + iconColumn + ComboListMargin + scrollBar);
+        const int categoryRule = WidestText(*categoryBox) + iconColumn + ComboListMargin + scrollBar;
+        QCOMPARE(ComboListWidth(*categoryBox), std::max(categoryRule, ComboDrawnListWidth(*categoryBox)));
     }
 
     // The main window's type list and palette list, with their icons, open
@@ -186,6 +191,8 @@ private slots:
         data.AddPalette(QStringLiteral("RA2/a rather long palette file name of a unit of Yuri.pal"), 20);
         for (int i = 0; i < 10; ++i) // enough to scroll
             data.AddPalette(QStringLiteral("TD/temperat%1.pal").arg(i), 30 + i);
+        // Also below the rows in view.
+        data.AddPalette(QStringLiteral("ZZ/the longest palette file name of them all, far down the list.pal"), 50);
         TTestWindow window(data.Folders());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -3,6 +3,7 @@
 
 #include "Detect.h"
 #include "Halve.h"
+#include "QtHelpers.h"
 #include "SHP.h"
 #include "Stream.h"
 
@@ -50,15 +51,6 @@ QString LocalText(const char *text)
 {
     return QString::fromLocal8Bit(text);
 }
-
-// Shows the wait cursor for its lifetime, also when an exception passes.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 } // namespace
 

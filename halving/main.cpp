@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Bisectra: halves the frames of an SHP file. "bisectra [FILE]" puts FILE
 // into the file field.
+#include "CommandLine.h"
 #include "DataFolder.h"
 #include "FormMain.h"
 #include "Version.h"
@@ -11,18 +12,31 @@
 #include <QFile>
 #include <QFileDialog>
 
-int main(int argc, char **argv)
+namespace {
+
+const QString ProgramName = QStringLiteral("Bisectra");
+
+void DescribeCommandLine(QCommandLineParser &parser)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Bisectra"));
-    QApplication::setApplicationVersion(QString::fromLatin1(korvane::Version));
-    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Bisectra keeps every second frame of an SHP sprite file."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The SHP file to put into the file field."),
                                  QStringLiteral("[FILE]"));
-    parser.process(app); // --help, --version and unknown options end the program here
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString version = QString::fromLatin1(korvane::Version);
+    korvane::AnswerHelpOrVersion(argc, argv, ProgramName, version, DescribeCommandLine);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(ProgramName);
+    QApplication::setApplicationVersion(version);
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    parser.process(app); // unknown options end the program here
     const korvane::TDataFolder &data = korvane::DataFolderOfProcess();
     for (const std::string &problem : data.Copy.Problems)
         qWarning("bisectra: %s", problem.c_str());

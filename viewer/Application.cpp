@@ -2,6 +2,7 @@
 #include "Application.h"
 
 #include "Icons.h"
+#include "QtHelpers.h"
 #include "Version.h"
 #include "WidenCombos.h"
 
@@ -11,12 +12,22 @@ namespace korvane::viewer {
 
 TKorvaneApplication::TKorvaneApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("Korvane"));
-    setApplicationVersion(QString::fromLatin1(korvane::Version));
+    setApplicationName(ProgramName());
+    setApplicationVersion(VersionText());
     setDesktopFileName(QStringLiteral("korvane"));
     setWindowIcon(Icons::Application());
     // Before any window exists, so that every drop-down list is seen.
     korvane::viewer::TWidenCombos::Install(*this);
+}
+
+QString TKorvaneApplication::ProgramName()
+{
+    return QStringLiteral("Korvane");
+}
+
+QString TKorvaneApplication::VersionText()
+{
+    return QString::fromLatin1(korvane::Version);
 }
 
 bool TKorvaneApplication::notify(QObject *receiver, QEvent *event)
@@ -24,9 +35,9 @@ bool TKorvaneApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        QMessageBox::critical(activeWindow(), QStringLiteral("Korvane"), QString::fromLocal8Bit(e.what()));
+        QMessageBox::critical(activeWindow(), ProgramName(), ErrorText(e));
     } catch (...) {
-        QMessageBox::critical(activeWindow(), QStringLiteral("Korvane"), QStringLiteral("Unknown error."));
+        QMessageBox::critical(activeWindow(), ProgramName(), QStringLiteral("Unknown error."));
     }
     return false;
 }

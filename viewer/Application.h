@@ -13,6 +13,11 @@ class TKorvaneApplication : public QApplication {
 public:
     TKorvaneApplication(int &argc, char **argv);
 
+    // The name and the version "--version" prints, also before the
+    // application object exists.
+    static QString ProgramName();
+    static QString VersionText();
+
     bool notify(QObject *receiver, QEvent *event) override;
 };
 

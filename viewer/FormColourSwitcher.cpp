@@ -4,11 +4,14 @@
 // FormColourSwitcherPreview.cpp.
 #include "FormColourSwitcher.h"
 
+#include "ComboRows.h"
 #include "Document.h"
 #include "Errors.h"
+#include "FramePlayer.h"
 #include "Icons.h"
 #include "ImageView.h"
 #include "MainActions.h"
+#include "QtHelpers.h"
 #include "SchemeListView.h"
 #include "TrackBar.h"
 
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -29,16 +33,6 @@
 namespace korvane::viewer {
 
 namespace {
-
-QFrame *SunkenPanel(const char *name, const QRect &geometry, QWidget *parent)
-{
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(QLatin1String(name));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setLineWidth(1);
-    panel->setGeometry(geometry);
-    return panel;
-}
 
 TImageView *Image(const char *name, TImageView::TMode mode, const QRect &geometry, QWidget *parent)
 {
@@ -96,7 +90,7 @@ void TFrmColourSwitcher::CreateControls()
     CategoryCombo = new QComboBox(this);
     CategoryCombo->setObjectName(QStringLiteral("CategoryCombo"));
     CategoryCombo->setEditable(false);
-    CategoryCombo->setMaxVisibleItems(8);
+    ShowScrollingRows(*CategoryCombo, 8);
     CategoryCombo->setGeometry(8, 16, 233, CategoryCombo->sizeHint().height());
 
     m_model = new TSchemeListModel(m_schemes, this);
@@ -123,9 +117,9 @@ void TFrmColourSwitcher::CreateControls()
     connect(SchemeSHPList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { SchemeSHPListItemSelectionsChanged(); });
 
-    PalettePanel = SunkenPanel("PalettePanel", QRect(249, 16, 194, 194), this);
+    PalettePanel = SunkenPanel(this, QStringLiteral("PalettePanel"), QRect(249, 16, 194, 194));
     PaletteImg = Image("PaletteImg", TImageView::TMode::Unscaled, QRect(1, 1, 192, 192), PalettePanel);
-    PalettePanel2 = SunkenPanel("PalettePanel2", QRect(249, 216, 194, 194), this);
+    PalettePanel2 = SunkenPanel(this, QStringLiteral("PalettePanel2"), QRect(249, 216, 194, 194));
     PaletteImgNew = Image("PaletteImgNew", TImageView::TMode::Unscaled, QRect(1, 1, 192, 192), PalettePanel2);
 
     // Qt paints every widget double-buffered, so the animated previews never flicker.
@@ -187,7 +181,7 @@ void TFrmColourSwitcher::FormShow()
             break;
         }
     if (PlayButton->isChecked())
-        AnimateTimer->start();
+        AnimatePlayer->Play();
 }
 
 void TFrmColourSwitcher::LoadSchemeList()
@@ -200,11 +194,18 @@ void TFrmColourSwitcher::LoadSchemeList()
                 SchemeBankWarning(WithTrailingSeparator(m_schemeFolder) + SchemeBankFileName, bank));
     } catch (const ESpriteError &e) {
         // An unreadable bank: the scheme files may still be there.
-        m_loadWarning = QString::fromLocal8Bit(e.what());
+        m_loadWarning = ErrorText(e);
         ScanSchemeFolder(m_schemeFolder, m_schemes);
     }
-    if (!m_loadWarning.isEmpty())
+    if (!m_loadWarning.isEmpty()) {
         emit SchemeWarning(m_loadWarning);
+        m_warningPending = true; // shown over the dialog when it appears
+    }
+}
+
+void TFrmColourSwitcher::ShowSchemeWarning(const QString &text)
+{
+    QMessageBox::warning(this, windowTitle(), text);
 }
 
 void TFrmColourSwitcher::RefreshListVisibility()
@@ -218,6 +219,11 @@ void TFrmColourSwitcher::showEvent(QShowEvent *event)
 {
     CentreOverParent();
     QDialog::showEvent(event);
+    if (m_warningPending) {
+        m_warningPending = false;
+        // Once the dialog is on the screen, so that the box comes over it.
+        QTimer::singleShot(0, this, [this, text = m_loadWarning] { ShowSchemeWarning(text); });
+    }
 }
 
 void TFrmColourSwitcher::CentreOverParent()
@@ -264,7 +270,7 @@ void TFrmColourSwitcher::SchemeSHPListItemSelectionsChanged()
     DrawSchemePalette(PaletteImg, m_oldPalette, scheme);
     DrawSchemePalette(PaletteImgNew, m_newPalette, scheme);
     if (PlayButton->isChecked())
-        AnimateTimer->start();
+        AnimatePlayer->Play();
     OkButton->setEnabled(true);
     m_chosenScheme = scheme;
     TrackBarChange();
@@ -285,7 +291,7 @@ void TFrmColourSwitcher::CancelButtonClick()
 
 void TFrmColourSwitcher::done(int result)
 {
-    AnimateTimer->stop();
+    AnimatePlayer->Stop();
     QDialog::done(result);
 }
 

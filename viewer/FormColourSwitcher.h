@@ -22,12 +22,12 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QTimer;
 class QToolButton;
 
 namespace korvane::viewer {
 
 class TDocument;
+class TFramePlayer;
 class TImageView;
 class TSchemeListModel;
 class TSchemeListView;
@@ -67,7 +67,9 @@ public:
     const TCScheme &ChosenScheme() const { return m_chosenScheme; }
     const TSchemeList &SchemeList() const { return m_schemes; }
     // The warning of the last scheme loading (a damaged or unreadable bank),
-    // or empty. Also sent as SchemeWarning when it happens.
+    // or empty. Also sent as SchemeWarning when it happens, and shown to the
+    // user (ShowSchemeWarning) once the dialog of that showing is on the
+    // screen.
     const QString &LoadWarning() const { return m_loadWarning; }
     // The palette the selection was made with and the one seen through it.
     const TPalette &OldPalette() const { return m_oldPalette; }
@@ -128,7 +130,7 @@ public:
     QFrame *Bevel1;
     QPushButton *OkButton;
     QPushButton *CancelButton;
-    QTimer *AnimateTimer;
+    TFramePlayer *AnimatePlayer;
     QMenu *AnimatePopupMenu;
     QActionGroup *AnimateSpeedGroup; // data: the interval in ms
 
@@ -136,6 +138,8 @@ signals:
     void SchemeWarning(const QString &text);
 
 protected:
+    // A message box with the warning over the dialog; tests collect it.
+    virtual void ShowSchemeWarning(const QString &text);
     void showEvent(QShowEvent *event) override; // centres over the parent window
     void done(int result) override;             // every way of closing: stops the timer
 
@@ -165,6 +169,7 @@ private:
     std::array<uint8_t, 256> m_usedColours{};
     std::vector<std::optional<QImage>> m_thumbnails;
     QString m_loadWarning;
+    bool m_warningPending = false;
 };
 
 // Shows the dialog modally for the document's sprite, drawn like view (the

@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 #include "FrameImage.h"
+#include "FramePlayer.h"
 #include "Icons.h"
 #include "ImageView.h"
 #include "MainActions.h"
@@ -14,7 +15,6 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QMenu>
-#include <QTimer>
 #include <QToolButton>
 
 namespace korvane::viewer {
@@ -86,10 +86,8 @@ void TFrmColourSwitcher::CreateAnimationControls()
     connect(TrackBar, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { AnimatePopupMenu->popup(TrackBar->mapToGlobal(pos)); });
 
-    AnimateTimer = new QTimer(this);
-    AnimateTimer->setObjectName(QStringLiteral("AnimateTimer"));
-    AnimateTimer->setInterval(TMainActions::DefaultInterval);
-    connect(AnimateTimer, &QTimer::timeout, this, &TFrmColourSwitcher::AnimateTimerTimer);
+    AnimatePlayer = new TFramePlayer(this, TMainActions::DefaultInterval);
+    connect(AnimatePlayer, &TFramePlayer::Tick, this, &TFrmColourSwitcher::AnimateTimerTimer);
 }
 
 // --- pictures ------------------------------------------------------------------------
@@ -164,33 +162,30 @@ void TFrmColourSwitcher::SetTrackBarQuietly(int position)
     TrackBarChange();
 }
 
+// The track bar's range is the cycle; going back from frame 0 also stays
+// within the sprite's frames.
 void TFrmColourSwitcher::PrevFrameButtonClick()
 {
-    int position = TrackBar->value() - 1;
-    if (position < 0)
-        position = std::min((m_sprite ? m_sprite->FrameCount() : 0) - 1, TrackBar->maximum());
-    SetTrackBarQuietly(std::max(position, 0));
+    const int frames = m_sprite ? m_sprite->FrameCount() : 0;
+    SetTrackBarQuietly(TFramePlayer::PreviousFrame(TrackBar->value(), std::min(frames, TrackBar->maximum() + 1)));
 }
 
 void TFrmColourSwitcher::NextFrameButtonClick()
 {
-    int position = TrackBar->value() + 1;
-    if (position > TrackBar->maximum())
-        position = 0;
-    SetTrackBarQuietly(position);
+    SetTrackBarQuietly(TFramePlayer::NextFrame(TrackBar->value(), TrackBar->maximum() + 1));
 }
 
 void TFrmColourSwitcher::PlayButtonClick()
 {
     if (PlayButton->isChecked())
-        AnimateTimer->start();
+        AnimatePlayer->Play();
     else
-        AnimateTimer->stop();
+        AnimatePlayer->Stop();
 }
 
 void TFrmColourSwitcher::N1FPS1000ms1Click(int interval)
 {
-    AnimateTimer->setInterval(interval);
+    AnimatePlayer->SetInterval(interval);
     for (QAction *item : AnimateSpeedGroup->actions())
         if (item->data().toInt() == interval)
             item->setChecked(true);

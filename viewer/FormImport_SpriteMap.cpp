@@ -3,6 +3,7 @@
 
 #include "DataFolders.h"
 #include "FrameImage.h"
+#include "FramePlayer.h"
 #include "Icons.h"
 #include "ImageView.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace korvane::viewer {
 
@@ -95,13 +95,11 @@ TFrmImport_SpriteMap::TFrmImport_SpriteMap(QWidget *parent) : QDialog(parent)
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(376, 312, 73, 25);
 
-    AnimateTimer = new QTimer(this);
-    AnimateTimer->setObjectName(QStringLiteral("AnimateTimer"));
-    AnimateTimer->setInterval(AnimateInterval);
+    AnimatePlayer = new TFramePlayer(this, AnimateInterval);
 
     for (QLineEdit *edit : {FrameWidth, FrameHeight, FrameCount})
         connect(edit, &QLineEdit::textChanged, this, &TFrmImport_SpriteMap::FrameWidthChange);
-    connect(AnimateTimer, &QTimer::timeout, this, &TFrmImport_SpriteMap::AnimateTimerTimer);
+    connect(AnimatePlayer, &TFramePlayer::Tick, this, &TFrmImport_SpriteMap::AnimateTimerTimer);
     connect(ImportButton, &QPushButton::clicked, this, &TFrmImport_SpriteMap::ImportButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &TFrmImport_SpriteMap::CancelButtonClick);
 }
@@ -133,12 +131,12 @@ void TFrmImport_SpriteMap::LoadSpriteMap(TBitmap8 bitmap, const QString &name)
 void TFrmImport_SpriteMap::FormShow()
 {
     m_accepted = false;
-    AnimateTimer->start();
+    AnimatePlayer->Play();
 }
 
 void TFrmImport_SpriteMap::FormHide()
 {
-    AnimateTimer->stop();
+    AnimatePlayer->Stop();
 }
 
 void TFrmImport_SpriteMap::FrameWidthChange()
@@ -153,8 +151,8 @@ void TFrmImport_SpriteMap::FrameWidthChange()
 
 void TFrmImport_SpriteMap::AnimateTimerTimer()
 {
-    if (m_previewCounter >= m_frames.FrameCount)
-        m_previewCounter = 0;
+    // The counter is the frame to show: the one after the frame shown last.
+    m_previewCounter = TFramePlayer::NextFrame(m_previewCounter - 1, m_frames.FrameCount);
     const TBitmap8 cell = SpriteMapCell(m_bitmap, m_frames, m_previewCounter);
     if (cell.Width == 0) {
         PreviewImg->ClearImage();

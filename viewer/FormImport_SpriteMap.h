@@ -12,10 +12,10 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
 namespace korvane::viewer {
 
+class TFramePlayer;
 class TImageView;
 
 // The sprite map import dialog ("Import - Sprite Map"): shows the whole
@@ -58,7 +58,7 @@ public:
     void LoadSpriteMap(TBitmap8 bitmap, const QString &name);
 
     // --- events ---------------------------------------------------------------
-    // Shown: Accepted := false, the preview timer runs. Hidden: it stops.
+    // Shown: Accepted := false, the preview plays. Hidden: it stops.
     void FormShow();
     void FormHide();
     // A field changed: reads the three fields; "Import" is enabled exactly when
@@ -89,7 +89,7 @@ public:
     QFrame *Bevel1;
     QPushButton *ImportButton;
     QPushButton *CancelButton;
-    QTimer *AnimateTimer;
+    TFramePlayer *AnimatePlayer;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -94,7 +94,6 @@ TFrmMain::TFrmMain(TDataFolders folders, QWidget *parent) : QMainWindow(parent),
         m_levelBackground = QImage();
     }
 
-    m_animateTimer.setInterval(TMainActions::DefaultInterval);
     SyncDisplayOptions();
     ConnectHandlers();
     AddExportFormatCommands();
@@ -109,7 +108,7 @@ TFrmMain::TFrmMain(TDataFolders folders, QWidget *parent) : QMainWindow(parent),
 
 TFrmMain::~TFrmMain()
 {
-    m_animateTimer.stop();
+    m_player.Stop();
     // The child windows destroyed after this body move the focus; the
     // application must not call back into a window that is no longer whole.
     disconnect(m_focusConnection);
@@ -183,7 +182,7 @@ void TFrmMain::ConnectHandlers()
         else
             m_actions->Play->trigger();
     });
-    connect(&m_animateTimer, &QTimer::timeout, this, [this] { Guarded([this] { AnimateTimerTimer(); }); });
+    connect(&m_player, &TFramePlayer::Tick, this, [this] { Guarded([this] { AnimateTimerTimer(); }); });
     connect(a.SpeedGroup, &QActionGroup::triggered, this,
             [this](QAction *item) { SetAnimationInterval(item->data().toInt()); });
     connect(panel.FrameTrackBar, &QSlider::valueChanged, this,

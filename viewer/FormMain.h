@@ -3,6 +3,7 @@
 
 #include "DataFolders.h"
 #include "Document.h"
+#include "FramePlayer.h"
 #include "Render.h"
 #include "Report.h"
 #include "SHP.h"
@@ -10,7 +11,6 @@
 
 #include <QImage>
 #include <QMainWindow>
-#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -94,7 +94,7 @@ public:
     TPalettePanel &PalettePanel() const { return *m_palettePanel; }
     TFrmSaveOptions &SaveOptions() const { return *m_saveOptions; }
     TFrmColourSwitcher &ColourSwitcher() const { return *m_colourSwitcher; }
-    QTimer &AnimateTimer() { return m_animateTimer; }
+    QTimer &AnimateTimer() { return m_player.Timer(); }
 
     // --- start-up, title and loading ---------------------------------------
     // Title " Korvane v1.0.0.0 [name*] WxH" ("*" while the document is
@@ -186,7 +186,7 @@ public:
     void GoForwardFrame();
     void TrackBarChange(int position);
     void SetAnimationInterval(int milliseconds);
-    bool Playing() const { return m_animateTimer.isActive(); }
+    bool Playing() const { return m_player.Playing(); }
 
     // --- game, sprite type and palette -------------------------------------
     void SetGameButton(int game);
@@ -408,7 +408,7 @@ private:
     TFrmImport_SpriteMap *m_importSpriteMap = nullptr;
     TFrmColourSwitcher *m_colourSwitcher = nullptr;
     TFrmOpen *m_openDialog = nullptr;
-    QTimer m_animateTimer;
+    TFramePlayer m_player; // the animation, at TFramePlayer::DefaultInterval first
     QAction *m_exportAnimatedGIF = nullptr;
     QAction *m_exportPNGFrames = nullptr;
     QMetaObject::Connection m_focusConnection; // QApplication::focusChanged

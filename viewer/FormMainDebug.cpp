@@ -4,25 +4,10 @@
 #include "FormMain.h"
 
 #include "DebugReports.h"
+#include "QtHelpers.h"
 #include "TestSprites.h"
 
-#include <QGuiApplication>
-
 namespace korvane::viewer {
-
-namespace {
-
-// The wait cursor, for as long as it lives: the commands below block the
-// window until they end.
-class TWaitCursor {
-public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
-
-} // namespace
 
 void TFrmMain::ReportSHPsFolder(TReportFrames frames)
 {

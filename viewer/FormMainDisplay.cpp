@@ -208,11 +208,12 @@ void TFrmMain::AnimateTimerTimer()
 {
     if (!CurrentSprite())
         return;
+    // With shadows drawn over their frames, the cycle is the first half (the
+    // second half holds the shadows); a frame in the second half, reached by
+    // hand, goes on from frame 0.
     const TSHP &sprite = *CurrentSprite();
-    if (m_document->Display().DrawShadows && sprite.HasShadowFrames() && CurrentFrame() + 1 >= sprite.FrameCount() / 2)
-        ShowFrame(0);
-    else
-        ShowFrame(CurrentFrame() + 1);
+    const bool shadowHalf = m_document->Display().DrawShadows && sprite.HasShadowFrames();
+    ShowFrame(TFramePlayer::NextFrame(CurrentFrame(), shadowHalf ? sprite.FrameCount() / 2 : sprite.FrameCount()));
 }
 
 void TFrmMain::PlayAnimation()
@@ -221,7 +222,7 @@ void TFrmMain::PlayAnimation()
     if (Playing())
         return; // already playing: keep the frame it started from
     m_playStartFrame = CurrentFrame();
-    m_animateTimer.start();
+    m_player.Play();
 }
 
 void TFrmMain::StopAnimation()
@@ -229,18 +230,21 @@ void TFrmMain::StopAnimation()
     m_actions->Stop->setChecked(true);
     if (!Playing())
         return; // nothing to stop; the frame on screen stays
-    m_animateTimer.stop();
+    m_player.Stop();
     ShowFrame(m_playStartFrame);
 }
 
+// By hand every frame is reached, shadows included.
 void TFrmMain::GoBackFrame()
 {
-    ShowFrame(CurrentFrame() - 1);
+    const int count = CurrentSprite() ? CurrentSprite()->FrameCount() : 0;
+    ShowFrame(TFramePlayer::PreviousFrame(CurrentFrame(), count));
 }
 
 void TFrmMain::GoForwardFrame()
 {
-    ShowFrame(CurrentFrame() + 1);
+    const int count = CurrentSprite() ? CurrentSprite()->FrameCount() : 0;
+    ShowFrame(TFramePlayer::NextFrame(CurrentFrame(), count));
 }
 
 void TFrmMain::TrackBarChange(int position)
@@ -253,7 +257,7 @@ void TFrmMain::TrackBarChange(int position)
 
 void TFrmMain::SetAnimationInterval(int milliseconds)
 {
-    m_animateTimer.setInterval(milliseconds);
+    m_player.SetInterval(milliseconds);
     if (QAction *item = m_actions->SpeedItem(milliseconds))
         item->setChecked(true);
 }

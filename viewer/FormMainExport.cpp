@@ -42,7 +42,7 @@ void TFrmMain::ExportAnimatedGIF()
         return;
     const TSHP &sprite = *CurrentSprite();
     TAnimationOptions options;
-    options.FramesPerSecond = 1000.0 / std::max(1, m_animateTimer.interval());
+    options.FramesPerSecond = 1000.0 / std::max(1, m_player.Interval());
     options.Shadows = m_actions->DrawShadows->isChecked();
     // A sprite the animation can't be made of is refused before any question.
     if (const std::string problem = AnimationProblem(sprite, options, m_renderer.PixelMemoryLimit()); !problem.empty())

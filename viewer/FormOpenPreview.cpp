@@ -125,8 +125,7 @@ TOpenPreviewPanel::TOpenPreviewPanel(const QImage &checkerBackground, QWidget *p
     column->addWidget(PreviewDetailsPanel);
     column->addStretch(1);
 
-    m_previewTimer.setInterval(TimerInterval);
-    connect(&m_previewTimer, &QTimer::timeout, this, [this] { PreviewTimerTimer(); });
+    connect(&m_previewPlayer, &TFramePlayer::Tick, this, [this] { PreviewTimerTimer(); });
     for (QToolButton *button : m_gameButtons)
         connect(button, &QToolButton::clicked, this, [this] { PrevGameTDClick(); });
     connect(PreviewTypeBox, &QComboBox::currentIndexChanged, this, [this] { PreviewTypeBoxChange(); });
@@ -143,7 +142,7 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
         explicit TUpdatingScope(bool &flag) : Flag(flag) { Flag = true; }
         ~TUpdatingScope() { Flag = false; }
     } updating(m_previewUpdating);
-    m_previewTimer.stop();
+    m_previewPlayer.Stop();
     m_previewRenderer.SetSprite(nullptr);
     m_previewSprite.reset();
     m_paletteName.clear();
@@ -185,13 +184,13 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
     m_previewFrame = 0;
     ShowPreviewFrame();
     if (m_previewSprite->FrameCount() > 0)
-        m_previewTimer.start();
+        m_previewPlayer.Play();
     return true;
 }
 
 void TOpenPreviewPanel::ClearPreview()
 {
-    m_previewTimer.stop();
+    m_previewPlayer.Stop();
     PreviewImage->ClearImage();
     PreviewDetailsPanel->hide();
 }
@@ -236,9 +235,7 @@ void TOpenPreviewPanel::PreviewTimerTimer()
         return;
     const int count = m_previewSprite->FrameCount();
     const int shown = m_previewSprite->HasShadowFrames() ? count / 2 : count; // the second half holds the shadows
-    ++m_previewFrame;
-    if (m_previewFrame >= shown)
-        m_previewFrame = 0;
+    m_previewFrame = TFramePlayer::NextFrame(m_previewFrame, shown);
     ShowPreviewFrame();
 }
 

@@ -4,6 +4,7 @@
 // sprite type box that change the palette it is drawn with.
 #pragma once
 
+#include "FramePlayer.h"
 #include "Render.h"
 #include "SHP.h"
 
@@ -12,7 +13,6 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
-#include <QTimer>
 #include <QToolButton>
 
 #include <array>
@@ -55,7 +55,7 @@ class TOpenPreviewPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int PreviewSize = 160;
-    static constexpr int TimerInterval = 200;
+    static constexpr int TimerInterval = TFramePlayer::DefaultInterval;
 
     TOpenPreviewPanel(const QImage &checkerBackground, QWidget *parent = nullptr);
     ~TOpenPreviewPanel() override;
@@ -65,7 +65,7 @@ public:
     const TSHP *PreviewSprite() const { return m_previewSprite ? &*m_previewSprite : nullptr; }
     int PreviewFrame() const { return m_previewFrame; }
     bool PreviewUpdating() const { return m_previewUpdating; }
-    QTimer &PreviewTimer() { return m_previewTimer; }
+    QTimer &PreviewTimer() { return m_previewPlayer.Timer(); }
     // Where the automatic palettes are read from (ends in "/").
     void SetPaletteDir(const std::string &folder) { m_paletteDir = folder; }
     // The most pixel memory a load or a picture of the next previews may ask
@@ -128,7 +128,7 @@ private:
     int m_previewFrame = 0;
     bool m_previewUpdating = false;
     std::array<QToolButton *, 4> m_gameButtons{};
-    QTimer m_previewTimer;
+    TFramePlayer m_previewPlayer{nullptr, TimerInterval};
     std::string m_paletteDir;
 };
 

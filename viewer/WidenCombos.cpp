@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QScreen>
 #include <QStyle>
 
@@ -23,13 +24,53 @@ bool IsIconComboBox(const QComboBox &box)
     return false;
 }
 
-int WidenedListWidth(int boxWidth, const std::vector<int> &textWidths, int rows, int scrollBarWidth)
+int WidenedListWidth(int boxWidth, const std::vector<int> &textWidths, int rows, int scrollBarWidth, int iconWidth)
 {
     const int scrolls = static_cast<int>(textWidths.size()) > rows ? scrollBarWidth : 0;
     int width = boxWidth;
     for (int text : textWidths)
-        width = std::max(width, text + ComboListMargin + scrolls);
+        width = std::max(width, text + iconWidth + ComboListMargin + scrolls);
     return width;
+}
+
+int ComboIconColumnWidth(const QComboBox &box)
+{
+    // The list's item drawing keeps the focus frame's margin and one pixel
+    // on each side of the icon.
+    const QWidget *view = box.view();
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return box.iconSize().width() + 2 * margin;
+}
+
+namespace {
+
+int ScrollBarWidth(const QComboBox &box)
+{
+    const QWidget *view = box.view();
+    return view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+}
+
+int FrameWidthOf(const QWidget *widget)
+{
+    const auto *frame = qobject_cast<const QFrame *>(widget);
+    return frame ? frame->frameWidth() : 0;
+}
+
+} // namespace
+
+int ComboDrawnListWidth(const QComboBox &box)
+{
+    const QAbstractItemView *view = box.view();
+    // The list sits in a framed popup window of the box's.
+    const QWidget *popup = view->parentWidget();
+    const int frames = 2 * view->frameWidth() + 2 * FrameWidthOf(popup);
+    const int scrolls = box.count() > box.maxVisibleItems() ? ScrollBarWidth(box) : 0;
+    // Every entry, not only those in view (as sizeHintForColumn measures).
+    int widest = 0;
+    for (int i = 0; i < box.count(); ++i)
+        widest = std::max(
+            widest, view->sizeHintForIndex(box.model()->index(i, box.modelColumn(), box.rootModelIndex())).width());
+    return widest + frames + scrolls;
 }
 
 int ComboListWidth(const QComboBox &box)
@@ -37,11 +78,14 @@ int ComboListWidth(const QComboBox &box)
     const QFontMetrics metrics(box.font());
     std::vector<int> texts;
     texts.reserve(static_cast<size_t>(box.count()));
-    for (int i = 0; i < box.count(); ++i)
+    bool icons = false;
+    for (int i = 0; i < box.count(); ++i) {
         texts.push_back(metrics.horizontalAdvance(box.itemText(i)));
-    const QWidget *view = box.view();
-    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-    return WidenedListWidth(box.width(), texts, box.maxVisibleItems(), scrollBar);
+        icons = icons || !box.itemIcon(i).isNull();
+    }
+    const int rule = WidenedListWidth(box.width(), texts, box.maxVisibleItems(), ScrollBarWidth(box),
+                                      icons ? ComboIconColumnWidth(box) : 0);
+    return std::max(rule, ComboDrawnListWidth(box));
 }
 
 std::optional<int> KeptOnScreenLeft(const QRect &list, const QRect &screen, int anchorRight)

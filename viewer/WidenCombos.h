@@ -27,12 +27,25 @@ inline constexpr int ComboListMargin = 8;
 bool IsIconComboBox(const QComboBox &box);
 
 // The list width for a box boxWidth wide whose entries' texts are textWidths
-// wide: the widest text + ComboListMargin, + scrollBarWidth when there are
-// more entries than rows (the list then scrolls); never less than boxWidth.
-int WidenedListWidth(int boxWidth, const std::vector<int> &textWidths, int rows, int scrollBarWidth);
+// wide, each after an icon column iconWidth wide (0: no icons): the widest
+// text + iconWidth + ComboListMargin, + scrollBarWidth when there are more
+// entries than rows (the list then scrolls); never less than boxWidth.
+int WidenedListWidth(int boxWidth, const std::vector<int> &textWidths, int rows, int scrollBarWidth, int iconWidth = 0);
 
-// WidenedListWidth for a box: texts measured in the box's font (icons not
-// counted), rows its maxVisibleItems, the scroll bar width its style's.
+// The width a list row gives its icon when the box has icons: the box's icon
+// size and the margin the list's item drawing puts on either side of it.
+int ComboIconColumnWidth(const QComboBox &box);
+
+// The list width box's entries need as its list draws them: the widest
+// entry as the list's item drawing measures it (icon, text and the style's
+// margins around them), + the list's frames, + the scroll bar when the list
+// scrolls.
+int ComboDrawnListWidth(const QComboBox &box);
+
+// The larger of WidenedListWidth for a box (texts measured in the box's font,
+// the icon column ComboIconColumnWidth when an entry has an icon, rows its
+// maxVisibleItems, the scroll bar width its style's) and ComboDrawnListWidth:
+// no entry is cut, whatever the style adds around it.
 int ComboListWidth(const QComboBox &box);
 
 // The left edge a list window of rectangle list (screen coordinates) must move

@@ -2,6 +2,7 @@
 // Korvane: the sprite viewer and converter. "korvane [FILE]" opens FILE at
 // start.
 #include "Application.h"
+#include "CommandLine.h"
 #include "DataFolder.h"
 #include "DataFolders.h"
 #include "FormMain.h"
@@ -9,17 +10,28 @@
 #include <QCommandLineParser>
 #include <QtGlobal>
 
-int main(int argc, char **argv)
+namespace {
+
+void DescribeCommandLine(QCommandLineParser &parser)
 {
-    using namespace korvane::viewer;
-    TKorvaneApplication app(argc, argv);
-    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Korvane shows, recolours and converts SHP sprite files."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The SHP file to open at start."),
                                  QStringLiteral("[FILE]"));
-    parser.process(app); // --help, --version and unknown options end the program here
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace korvane::viewer;
+    korvane::AnswerHelpOrVersion(argc, argv, TKorvaneApplication::ProgramName(), TKorvaneApplication::VersionText(),
+                                 DescribeCommandLine);
+    TKorvaneApplication app(argc, argv);
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    parser.process(app); // unknown options end the program here
     // A user data folder that could not be filled is used as far as it got.
     for (const std::string &problem : korvane::DataFolderOfProcess().Copy.Problems)
         qWarning("korvane: %s", problem.c_str());

@@ -427,6 +427,11 @@ size_t XORDeltaExtent(std::span<const uint8_t> source, size_t limit)
 
 namespace {
 
+// Canvases up to this many pixels are decoded in place of a zero-filled
+// canvas; larger ones are measured first (LCWExtent, XORDeltaExtent) so that
+// only the bytes the data makes are allocated.
+constexpr size_t DirectDecodeCanvas = size_t(1) << 20;
+
 // The canvas bytes a TD/RA1 frame stores: its Pixels when its box is the
 // whole canvas; nothing (all 0) for a frame left empty.
 std::span<const uint8_t> StoredCanvas(const TSHP &sprite, const TSHPFrame &frame)
@@ -449,6 +454,27 @@ size_t DecodeTDFrame(TSHP &sprite, std::span<const uint8_t> data, int reference,
     frame.Present = true;
     // Only as many bytes as the data makes are kept (the rest of the canvas
     // is 0), so a tiny file of a huge canvas costs what it holds.
+    if (limit <= DirectDecodeCanvas) {
+        // A canvas of ordinary size is decoded straight into a zero-filled
+        // canvas, without measuring the data first; a frame whose data stops
+        // early gives its unused tail back.
+        std::vector<uint8_t> pixels(limit, 0);
+        size_t written = 0;
+        if (reference < 0) {
+            written = LCWDecode(data, pixels.data(), limit);
+        } else {
+            const std::span<const uint8_t> source = StoredCanvas(sprite, sprite.GetFrame(reference));
+            if (const size_t kept = std::min(limit, source.size()); kept > 0)
+                std::memcpy(pixels.data(), source.data(), kept);
+            written = XORDeltaCore<true>(data, pixels.data(), pixels.data(), limit);
+        }
+        if (written < limit) {
+            pixels.resize(written);
+            pixels.shrink_to_fit();
+        }
+        frame.Pixels = std::move(pixels);
+        return written;
+    }
     if (reference < 0) {
         const TLCWExtent extent = LCWExtent(data, limit);
         // At least one byte, so that the decoder never works on a null buffer.

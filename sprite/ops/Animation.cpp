@@ -119,9 +119,9 @@ void ForEachAnimationFrame(TRenderer &renderer, const TAnimationOptions &options
     for (size_t i = 0; i < frames.size(); ++i) {
         const int f = frames[i];
         add(i, AnimationFrame(renderer, f, options));
-        renderer.InvalidateFrame(f);
+        renderer.FreeFrameCaches(f);
         if (f + half < count)
-            renderer.InvalidateFrame(f + half);
+            renderer.FreeFrameCaches(f + half);
     }
 }
 

@@ -230,9 +230,9 @@ void ExportPNG(TRenderer &renderer, const TExportRequest &request, TExportResult
         }
         SavePNGFile(*image, path);
         // Keep about one rendered frame in memory, however long the sprite.
-        renderer.InvalidateFrame(f);
+        renderer.FreeFrameCaches(f);
         if (f + half < count)
-            renderer.InvalidateFrame(f + half);
+            renderer.FreeFrameCaches(f + half);
         return true;
     });
     if (noArea)

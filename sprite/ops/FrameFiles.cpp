@@ -32,9 +32,9 @@ int SaveFramePNGs(TRenderer &renderer, const std::string &prefix, bool indexed, 
         }
         SavePNGFile(*MakeFramePNG(renderer, f, shadows), path);
         // Keep about one rendered frame in memory, however long the sprite.
-        renderer.InvalidateFrame(f);
+        renderer.FreeFrameCaches(f);
         if (f + half < count)
-            renderer.InvalidateFrame(f + half);
+            renderer.FreeFrameCaches(f + half);
     }
     return count;
 }

@@ -161,6 +161,15 @@ void TRenderer::InvalidateFrame(int f)
 {
     if (f < 0 || static_cast<size_t>(f) >= m_caches.size())
         return;
+    // The buffers stay: the picture is most often drawn again at once, into
+    // the same memory.
+    m_caches[static_cast<size_t>(f)].Valid = false;
+}
+
+void TRenderer::FreeFrameCaches(int f)
+{
+    if (f < 0 || static_cast<size_t>(f) >= m_caches.size())
+        return;
     TCache &cache = m_caches[static_cast<size_t>(f)];
     std::vector<uint8_t>().swap(cache.RGB);
     std::vector<uint8_t>().swap(cache.Alpha);

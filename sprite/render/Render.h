@@ -100,10 +100,12 @@ public:
     // Fills bitmap with the picture of frame f at canvas size; EMemoryLimit
     // before the bitmap changes when the canvas is too large to draw.
     void CopyFrameToBitmap(int f, TBitmap24 &bitmap);
-    // Drops the picture of frame f, or of every frame.
+    // Marks the picture of frame f out of date (it is drawn again into the
+    // same buffers when next asked for), or drops the pictures of every frame.
     void InvalidateFrame(int f);
     void InvalidateFrames();
-    void FreeFrameCaches(int f) { InvalidateFrame(f); }
+    // Drops the picture of frame f and gives its memory back.
+    void FreeFrameCaches(int f);
     // Whether frame f has a picture that is up to date: drawn, and drawn from
     // the sprite's present palette, game, type and canvas (for tests of the
     // caches).

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FormColourSwitcher.h"
 #include "FrameImage.h"
+#include "FramePlayer.h"
 #include "ImageView.h"
 #include "MainActions.h"
 #include "PNGHelpers.h"
@@ -18,8 +19,10 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -133,6 +136,34 @@ protected:
     }
 };
 
+// A Colour Switcher that collects the warnings it would show in a message
+// box, and whether it was on the screen then.
+class TWarningSwitcher : public TFrmColourSwitcher {
+public:
+    using TFrmColourSwitcher::TFrmColourSwitcher;
+    QStringList Warnings;
+    bool VisibleWhenWarned = false;
+
+protected:
+    void ShowSchemeWarning(const QString &text) override
+    {
+        Warnings << text;
+        VisibleWhenWarned = isVisible();
+    }
+};
+
+// Sets the application's style for as long as it lives.
+class TStyleScope {
+public:
+    explicit TStyleScope(const QString &key) : m_before(QApplication::style()->name()) { QApplication::setStyle(key); }
+    ~TStyleScope() { QApplication::setStyle(m_before); }
+    TStyleScope(const TStyleScope &) = delete;
+    TStyleScope &operator=(const TStyleScope &) = delete;
+
+private:
+    QString m_before;
+};
+
 } // namespace
 
 class ColourSwitcherTests : public QObject {
@@ -153,6 +184,9 @@ private slots:
     void OkRecoloursEveryFrame();
     void SecondShowingListsAgainstRecolouredSprite();
     void DamagedBankWarns();
+    void DamagedBankWarningComesOverTheDialog();
+    void CategoryListShowsEightRows_data();
+    void CategoryListShowsEightRows();
     void MainWindowButtonNeedsASprite();
     void MainWindowOkRecoloursAndMarksUnsaved();
     void MainWindowCancelChangesNothing();
@@ -222,7 +256,7 @@ void ColourSwitcherTests::Captions()
     QCOMPARE(dialog.SchemeSHPList->viewMode(), QListView::IconMode);
     QCOMPARE(dialog.SchemeSHPList->gridSize(), QSize(100, 120));
     QCOMPARE(dialog.SchemeSHPList->palette().color(QPalette::Base), QColor(233, 233, 233));
-    QVERIFY(!dialog.AnimateTimer->isActive());
+    QVERIFY(!dialog.AnimatePlayer->Playing());
 }
 
 void ColourSwitcherTests::ListsSchemesThatChangeAUsedColour()
@@ -235,7 +269,7 @@ void ColourSwitcherTests::ListsSchemesThatChangeAUsedColour()
     QVERIFY(f.Dialog->OkButton->isEnabled());
     QCOMPARE(f.Dialog->ChosenScheme(), Schemes()[0]);
     QCOMPARE(f.Dialog->NewPalette()[1], RampPalette()[2]);
-    QVERIFY(f.Dialog->AnimateTimer->isActive()); // Play is down
+    QVERIFY(f.Dialog->AnimatePlayer->Playing()); // Play is down
     // The caption is the scheme's name.
     QCOMPARE(f.Dialog->SchemeSHPList->model()->index(1, 0).data().toString(), QStringLiteral("Two to Five"));
 }
@@ -361,20 +395,20 @@ void ColourSwitcherTests::SpeedMenu()
     QCOMPARE(items.first()->text(), QStringLiteral("1 FPS (1000ms)"));
     QCOMPARE(items.last()->text(), QStringLiteral("40 FPS (25ms)"));
     QCOMPARE(f.Dialog->AnimateSpeedGroup->checkedAction()->text(), QStringLiteral("5 FPS (200ms)"));
-    QCOMPARE(f.Dialog->AnimateTimer->interval(), 200);
+    QCOMPARE(f.Dialog->AnimatePlayer->Interval(), 200);
     items.last()->trigger();
-    QCOMPARE(f.Dialog->AnimateTimer->interval(), 25);
+    QCOMPARE(f.Dialog->AnimatePlayer->Interval(), 25);
     QCOMPARE(f.Dialog->AnimateSpeedGroup->checkedAction(), items.last());
 
     // Stop halts the animation, and the choice carries over to the next showing.
     f.Dialog->StopButton->click();
     QVERIFY(f.Dialog->StopButton->isChecked() && !f.Dialog->PlayButton->isChecked());
     f.Dialog->FormShow();
-    QVERIFY(!f.Dialog->AnimateTimer->isActive());
+    QVERIFY(!f.Dialog->AnimatePlayer->Playing());
     f.Dialog->PlayButton->click();
-    QVERIFY(f.Dialog->AnimateTimer->isActive());
+    QVERIFY(f.Dialog->AnimatePlayer->Playing());
     f.Dialog->CancelButtonClick();
-    QVERIFY(!f.Dialog->AnimateTimer->isActive());
+    QVERIFY(!f.Dialog->AnimatePlayer->Playing());
 }
 
 // Browsing schemes, stepping frames and drawing every thumbnail, then Cancel:
@@ -413,7 +447,7 @@ void ColourSwitcherTests::CancelAfterBrowsingLeavesSpriteIdentical()
     QVERIFY(sprite == before);
     QVERIFY(!f.Document.IsModified());
     QCOMPARE(f.Document.File().FileName, std::string("units/tank.shp"));
-    QVERIFY(!f.Dialog->AnimateTimer->isActive());
+    QVERIFY(!f.Dialog->AnimatePlayer->Playing());
 }
 
 void ColourSwitcherTests::OkRecoloursEveryFrame()
@@ -477,6 +511,75 @@ void ColourSwitcherTests::DamagedBankWarns()
     // The list is not empty: no second reading, no second warning.
     f.Dialog->FormShow();
     QCOMPARE(warnings.size(), 1);
+}
+
+// The warning reaches the user in a message box over the dialog, not only in
+// the status bar under it; once per reading of the bank.
+void ColourSwitcherTests::DamagedBankWarningComesOverTheDialog()
+{
+    TTempDir folder;
+    WriteBytes(folder.File("default.bcs"), BankFile({Schemes()[0]}, 3));
+    const TSHP sprite = MakeSprite(6, 5, 3, TS, stAnimation);
+    TWarningSwitcher dialog(folder.Path());
+    dialog.SetSprite(&sprite);
+    dialog.FormShow();
+    QVERIFY(dialog.Warnings.isEmpty()); // not before the dialog is there
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_COMPARE(dialog.Warnings.size(), 1);
+    QVERIFY(dialog.VisibleWhenWarned);
+    QVERIFY(dialog.Warnings.front().endsWith(QStringLiteral("damaged: 1 of 3 schemes read")));
+    QCOMPARE(dialog.Warnings.front(), dialog.LoadWarning());
+    dialog.CancelButtonClick();
+
+    // The list is kept: the next showing reads nothing and warns no more.
+    dialog.FormShow();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.Warnings.size(), 1);
+    dialog.CancelButtonClick();
+
+    // A sound bank warns nothing.
+    TTempDir soundFolder;
+    WriteBytes(soundFolder.File("default.bcs"), BankFile(Schemes()));
+    TWarningSwitcher sound(soundFolder.Path());
+    sound.SetSprite(&sprite);
+    sound.FormShow();
+    sound.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sound));
+    QCoreApplication::processEvents();
+    QVERIFY(sound.Warnings.isEmpty());
+    sound.CancelButtonClick();
+}
+
+void ColourSwitcherTests::CategoryListShowsEightRows_data()
+{
+    QTest::addColumn<QString>("style");
+    for (const QString &key : QStyleFactory::keys())
+        QTest::newRow(qPrintable(key)) << key;
+}
+
+// Twenty categories: eight rows in view, the rest scroll, in every style
+// (some open a list as long as all entries unless asked for the scrolling one).
+void ColourSwitcherTests::CategoryListShowsEightRows()
+{
+    QFETCH(QString, style);
+    const TStyleScope scope(style);
+    TFrmColourSwitcher dialog("/nonexistent");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QComboBox *box = dialog.CategoryCombo;
+    QCOMPARE(box->count(), 20);
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const int rowHeight = view->sizeHintForRow(0);
+    QVERIFY(rowHeight > 0);
+    const int rows = view->viewport()->height() / rowHeight;
+    QVERIFY2(rows == 8, qPrintable(QStringLiteral("%1 rows of %2 px").arg(rows).arg(rowHeight)));
+    QVERIFY(view->verticalScrollBar()->maximum() > 0);
+    box->hidePopup();
 }
 
 void ColourSwitcherTests::MainWindowButtonNeedsASprite()

@@ -2,6 +2,7 @@
 // The sprite map import dialog: its controls, the preset values, the
 // enabling of "Import", the animated preview and the accepted flag.
 #include "FormImport_SpriteMap.h"
+#include "FramePlayer.h"
 #include "ImageView.h"
 #include "TestSupport.h"
 
@@ -74,8 +75,8 @@ void ImportSpriteMapTests::WindowHasItsCaptionAndFixedSize()
     QCOMPARE(dialog.maximumSize(), QSize(456, 347));
     QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(dialog.AnimateTimer->interval(), 200);
-    QVERIFY(!dialog.AnimateTimer->isActive());
+    QCOMPARE(dialog.AnimatePlayer->Interval(), 200);
+    QVERIFY(!dialog.AnimatePlayer->Playing());
     for (QLineEdit *edit : {dialog.FrameWidth, dialog.FrameHeight, dialog.FrameCount})
         QCOMPARE(edit->text(), QStringLiteral("0000"));
 }
@@ -288,20 +289,20 @@ void ImportSpriteMapTests::ShowingClearsAcceptedAndRunsTheTimer()
     TFrmImport_SpriteMap dialog;
     dialog.LoadSpriteMap(Sheet(20, 40), QStringLiteral("pair0010x0020-000004.bmp"));
     dialog.show();
-    QVERIFY(dialog.AnimateTimer->isActive());
+    QVERIFY(dialog.AnimatePlayer->Playing());
     QVERIFY(!dialog.Accepted());
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.PreviewImg->Image().isNull(), 2000);
     dialog.ImportButton->click();
     QVERIFY(dialog.Accepted());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
-    QVERIFY(!dialog.AnimateTimer->isActive());
+    QVERIFY(!dialog.AnimatePlayer->Playing());
 
     dialog.show();
     QVERIFY(!dialog.Accepted());
     dialog.CancelButton->click();
     QVERIFY(!dialog.Accepted());
-    QVERIFY(!dialog.AnimateTimer->isActive());
+    QVERIFY(!dialog.AnimatePlayer->Playing());
 }
 
 void ImportSpriteMapTests::LoadsFilesAndRefusesOtherDepths()

@@ -2,7 +2,9 @@
 // Drop-down lists with icons open as wide as their widest entry and stay on
 // the screen.
 #include "Application.h"
+#include "LeftPanel.h"
 #include "SHP.h"
+#include "ViewerTestSupport.h"
 #include "WidenCombos.h"
 
 #include <QAbstractItemView>
@@ -16,8 +18,6 @@
 
 #include <memory>
 
-using namespace korvane;
-using namespace korvane::viewer;
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
@@ -71,6 +71,37 @@ QWidget *ListWindow(const QComboBox &box)
     return box.view()->window();
 }
 
+// Sets the application's style for as long as it lives.
+class TStyleScope {
+public:
+    explicit TStyleScope(const QString &key) : m_before(QApplication::style()->name()) { QApplication::setStyle(key); }
+    ~TStyleScope() { QApplication::setStyle(m_before); }
+    TStyleScope(const TStyleScope &) = delete;
+    TStyleScope &operator=(const TStyleScope &) = delete;
+
+private:
+    QString m_before;
+};
+
+// Opens box's list and returns the rows whose entry is wider than the list
+// shows (its text would be cut), as "text (needs N of M px)".
+QStringList CutRows(QComboBox &box)
+{
+    box.showPopup();
+    QAbstractItemView *view = box.view();
+    if (!QTest::qWaitFor([view] { return view->isVisible(); }))
+        return {QStringLiteral("the list did not open")};
+    QStringList cut;
+    const int shown = view->viewport()->width();
+    for (int i = 0; i < box.count(); ++i) {
+        const int needed = view->sizeHintForIndex(view->model()->index(i, 0)).width();
+        if (needed > shown)
+            cut << QStringLiteral("%1 (needs %2 of %3 px)").arg(box.itemText(i)).arg(needed).arg(shown);
+    }
+    box.hidePopup();
+    return cut;
+}
+
 } // namespace
 
 class WidenCombosTests : public QObject {
@@ -90,21 +121,27 @@ private slots:
     {
         QTest::addColumn<int>("boxWidth");
         QTest::addColumn<QList<int>>("texts");
+        QTest::addColumn<int>("icon");
         QTest::addColumn<int>("expected");
-        QTest::newRow("all entries fit: the box's width") << 150 << QList<int>{20, 141, 60} << 150;
-        QTest::newRow("text + 8 just fits") << 150 << QList<int>{142} << 150;
-        QTest::newRow("widest text + 8") << 150 << QList<int>{20, 200, 60} << 208;
-        QTest::newRow("eight entries in eight rows: no scroll bar") << 50 << QList<int>(8, 100) << 108;
-        QTest::newRow("nine entries scroll") << 50 << QList<int>(9, 100) << 125;
-        QTest::newRow("nine short entries: still the box") << 200 << QList<int>(9, 10) << 200;
-        QTest::newRow("no entries") << 90 << QList<int>{} << 90;
+        QTest::newRow("all entries fit: the box's width") << 150 << QList<int>{20, 141, 60} << 0 << 150;
+        QTest::newRow("text + 8 just fits") << 150 << QList<int>{142} << 0 << 150;
+        QTest::newRow("widest text + 8") << 150 << QList<int>{20, 200, 60} << 0 << 208;
+        QTest::newRow("eight entries in eight rows: no scroll bar") << 50 << QList<int>(8, 100) << 0 << 108;
+        QTest::newRow("nine entries scroll") << 50 << QList<int>(9, 100) << 0 << 125;
+        QTest::newRow("nine short entries: still the box") << 200 << QList<int>(9, 10) << 0 << 200;
+        QTest::newRow("no entries") << 90 << QList<int>{} << 0 << 90;
+        QTest::newRow("icon column + widest text + 8") << 150 << QList<int>{20, 200, 60} << 22 << 230;
+        QTest::newRow("icon column, text that fits without it") << 150 << QList<int>{130} << 22 << 160;
+        QTest::newRow("icon column and a scroll bar") << 50 << QList<int>(9, 100) << 22 << 147;
+        QTest::newRow("icon column, short entries: the box") << 200 << QList<int>{100} << 22 << 200;
     }
     void WidthRule()
     {
         QFETCH(int, boxWidth);
         QFETCH(QList<int>, texts);
+        QFETCH(int, icon);
         QFETCH(int, expected);
-        QCOMPARE(WidenedListWidth(boxWidth, std::vector<int>(texts.begin(), texts.end()), 8, 17), expected);
+        QCOMPARE(WidenedListWidth(boxWidth, std::vector<int>(texts.begin(), texts.end()), 8, 17, icon), expected);
     }
 
     void BoxWidths()
@@ -113,16 +150,63 @@ private slots:
         const auto shortBox = MakeBox(400, {QStringLiteral("a"), QStringLiteral("bb")});
         QCOMPARE(ComboListWidth(*shortBox), 400);
 
-        // The open dialog's preview type box: seven entries in eight rows.
+        // The open dialog's preview type box: seven entries in eight rows,
+        // each after its icon.
+        // (The style's own drawing may ask for more than the rule; then
+        // that.)
         const auto typeBox = MakeBox(40, TypeBoxEntries());
-        QCOMPARE(ComboListWidth(*typeBox), WidestText(*typeBox) + ComboListMargin);
+        const int iconColumn = ComboIconColumnWidth(*typeBox);
+        QVERIFY(iconColumn >= typeBox->iconSize().width());
+        const int typeRule = WidestText(*typeBox) + iconColumn + ComboListMargin;
+        QCOMPARE(ComboListWidth(*typeBox), std::max(typeRule, ComboDrawnListWidth(*typeBox)));
+        // Without icons, the text alone.
+        const auto plainTypeBox = MakeBox(40, TypeBoxEntries(), false);
+        const int plainRule = WidestText(*plainTypeBox) + ComboListMargin;
+        QCOMPARE(ComboListWidth(*plainTypeBox), std::max(plainRule, ComboDrawnListWidth(*plainTypeBox)));
 
-        // The colour switcher's category box: twenty entries scroll.
+        // Twenty entries scroll.
         const auto categoryBox = MakeBox(40, Categories(20));
         const int scrollBar =
             categoryBox->view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, categoryBox->view());
         QVERIFY(scrollBar > 0);
-        QCOMPARE(ComboListWidth(*categoryBox), WidestText(*categoryBox) + ComboListMargin + scrollBar);
+        const int categoryRule = WidestText(*categoryBox) + iconColumn + ComboListMargin + scrollBar;
+        QCOMPARE(ComboListWidth(*categoryBox), std::max(categoryRule, ComboDrawnListWidth(*categoryBox)));
+    }
+
+    // The main window's type list and palette list, with their icons, open
+    // wide enough for every entry: "Building (IsoTemperate)" and a long
+    // palette name are not cut, in every style.
+    void MainWindowListsShowWholeEntries_data()
+    {
+        QTest::addColumn<QString>("style");
+        for (const QString &key : QStyleFactory::keys())
+            QTest::newRow(qPrintable(key)) << key;
+    }
+    void MainWindowListsShowWholeEntries()
+    {
+        QFETCH(QString, style);
+        const TStyleScope scope(style);
+        TDataFixture data;
+        data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
+        data.AddPalette(QStringLiteral("RA2/a rather long palette file name of a unit of Yuri.pal"), 20);
+        for (int i = 0; i < 10; ++i) // enough to scroll
+            data.AddPalette(QStringLiteral("TD/temperat%1.pal").arg(i), 30 + i);
+        // Also below the rows in view.
+        data.AddPalette(QStringLiteral("ZZ/the longest palette file name of them all, far down the list.pal"), 50);
+        TTestWindow window(data.Folders());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QComboBox *types = window.LeftPanel().TypeBox;
+        QComboBox *palettes = window.LeftPanel().PaletteCombo;
+        QVERIFY(IsIconComboBox(*types) && IsIconComboBox(*palettes));
+        QVERIFY(types->findText(QStringLiteral("Building (IsoTemperate)")) >= 0);
+        QVERIFY(types->findText(QStringLiteral("Building (IsoUrban)")) >= 0);
+        QVERIFY(palettes->count() > palettes->maxVisibleItems());
+        for (QComboBox *box : {types, palettes}) {
+            const QStringList cut = CutRows(*box);
+            QVERIFY2(cut.isEmpty(),
+                     qPrintable(box->objectName() + QStringLiteral(": ") + cut.join(QStringLiteral(", "))));
+        }
     }
 
     void WhichBoxes()

@@ -9,6 +9,7 @@
 #include "FormMain.h"
 #include "FormImport_SpriteMap.h"
 
+#include "EditActionHandler.h"
 #include "Errors.h"
 #include "FormColourSwitcher.h"
 #include "FormOpen.h"
@@ -41,7 +42,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
-#include <QUndoStack>
 
 #include <algorithm>
 #include <utility>
@@ -149,8 +149,9 @@ void TFrmMain::ConnectHandlers()
         connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
     };
     on(a.Open, [this] { AskAndOpenSprite(); });
-    on(a.Undo, [this] { m_document->UndoStack().undo(); });
-    on(a.Redo, [this] { m_document->UndoStack().redo(); });
+    m_editHandler = new TEditActionHandler(*m_document, a.Undo, a.Redo, this);
+    on(a.Undo, [this] { m_editHandler->Undo(); });
+    on(a.Redo, [this] { m_editHandler->Redo(); });
     connect(a.Exit, &QAction::triggered, this, &QWidget::close);
     on(a.DebugSHPsFolder, [this] { ReportSHPsFolder(TReportFrames::All); });
     on(a.DebugSHPsFolderIgnoreBoringFrames, [this] { ReportSHPsFolder(TReportFrames::Interesting); });
@@ -310,21 +311,6 @@ void TFrmMain::ConnectDocument()
     connect(m_document, &TDocument::lookChanged, this, [this] { Guarded([this] { LookChanged(); }); });
     connect(m_document, &TDocument::modifiedChanged, this, &TFrmMain::UpdateTitle);
     connect(m_document, &TDocument::fileChanged, this, &TFrmMain::UpdateTitle);
-
-    // Undo and Redo follow the history: enabled when there is a step, named
-    // after it.
-    QUndoStack &history = m_document->UndoStack();
-    const auto follow = [](QAction *action, const QString &verb) {
-        return [action, verb](const QString &step) {
-            const QString text = step.isEmpty() ? verb : verb + QLatin1Char(' ') + step;
-            action->setText(text);
-            action->setToolTip(text);
-        };
-    };
-    connect(&history, &QUndoStack::canUndoChanged, m_actions->Undo, &QAction::setEnabled);
-    connect(&history, &QUndoStack::canRedoChanged, m_actions->Redo, &QAction::setEnabled);
-    connect(&history, &QUndoStack::undoTextChanged, m_actions->Undo, follow(m_actions->Undo, QStringLiteral("Undo")));
-    connect(&history, &QUndoStack::redoTextChanged, m_actions->Redo, follow(m_actions->Redo, QStringLiteral("Redo")));
 }
 
 void TFrmMain::ShowNewSprite()

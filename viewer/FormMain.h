@@ -23,6 +23,7 @@ class QMimeData;
 
 namespace korvane::viewer {
 
+class TEditActionHandler;
 class TFrmColourSwitcher;
 class TFrmOpen;
 class TFrmSaveOptions;
@@ -401,6 +402,7 @@ private:
     // any observer of the document draws.
     TRenderer m_renderer;
     TMainActions *m_actions = nullptr;
+    TEditActionHandler *m_editHandler = nullptr;
     TLeftPanel *m_leftPanel = nullptr;
     TViewArea *m_viewArea = nullptr;
     TPalettePanel *m_palettePanel = nullptr;

@@ -15,6 +15,7 @@
 //   sprites among the first files: the longest task the GUI thread ran
 //   (manual time), with the count of tasks over 16 ms.
 #include "BenchData.h"
+#include "Detect.h"
 #include "FormOpen.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +34,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace korvane::viewer;
@@ -46,7 +49,11 @@ class TTimedApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool Recording = false;
-    std::vector<double> TaskMs;
+    std::vector<double> TaskMs;    // wall time
+    std::vector<double> TaskCpuMs; // the GUI thread's CPU time
+    // The tasks over 16 ms: what they were, for the report on stderr.
+    std::vector<std::string> LongTasks;
+    std::string Phase; // what the scrolling was doing
 
     bool notify(QObject *receiver, QEvent *event) override
     {
@@ -54,13 +61,28 @@ public:
             return QApplication::notify(receiver, event);
         ++m_depth;
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuMs();
         const bool done = QApplication::notify(receiver, event);
-        TaskMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = ThreadCpuMs() - cpuStart;
+        TaskMs.push_back(ms);
+        TaskCpuMs.push_back(cpu);
+        if (ms > 16 || cpu > 16)
+            LongTasks.push_back(std::to_string(ms) + " ms (CPU " + std::to_string(cpu) + " ms): event " +
+                                std::to_string(int(event->type())) + " to " + receiver->metaObject()->className() +
+                                " " + receiver->objectName().toStdString() + " while " + Phase);
         --m_depth;
         return done;
     }
 
 private:
+    static double ThreadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
     int m_depth = 0;
 };
 
@@ -333,6 +355,9 @@ void ScrollLongestTask(benchmark::State &state)
         dialog.WaitForThumbnails();
         QCoreApplication::processEvents();
         App()->TaskMs.clear();
+        App()->TaskCpuMs.clear();
+        App()->LongTasks.clear();
+        App()->Phase = "entering";
         // Entering the folder is one task of its own (enter_folder); the
         // scrolling starts with its first paint.
         dialog.OpenFolder(folder);
@@ -351,20 +376,24 @@ void ScrollLongestTask(benchmark::State &state)
                 if (bar->value() < bar->maximum()) {
                     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
                     ++pages;
+                    App()->Phase = "page " + std::to_string(pages);
                 } else {
                     phase = 1;
                 }
                 break;
             case 1: // then the two longest jumps and back: Home, End, Home
                 press(Qt::Key_Home);
+                App()->Phase = "Home";
                 phase = 2;
                 break;
             case 2:
                 press(Qt::Key_End);
+                App()->Phase = "End";
                 phase = 3;
                 break;
             case 3:
                 press(Qt::Key_Home);
+                App()->Phase = "Home again";
                 phase = 4;
                 break;
             default:
@@ -380,16 +409,27 @@ void ScrollLongestTask(benchmark::State &state)
             state.SkipWithError("the scrolling never ended");
             return;
         }
+        for (const std::string &task : App()->LongTasks)
+            std::fprintf(stderr, "long task: %s\n", task.c_str());
         const std::vector<double> &tasks = App()->TaskMs;
-        const double longest = tasks.empty() ? 0 : *std::max_element(tasks.begin(), tasks.end());
-        state.SetIterationTime(longest / 1000);
+        const std::vector<double> &cpu = App()->TaskCpuMs;
+        const auto longest = [](const std::vector<double> &ms) {
+            return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+        };
+        const auto over16 = [](const std::vector<double> &ms) {
+            return static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double t) { return t > 16; }));
+        };
+        state.SetIterationTime(longest(tasks) / 1000);
         state.counters["tasks"] = static_cast<double>(tasks.size());
-        state.counters["over_16ms"] =
-            static_cast<double>(std::count_if(tasks.begin(), tasks.end(), [](double ms) { return ms > 16; }));
+        state.counters["over_16ms"] = over16(tasks);
+        state.counters["longest_cpu_ms"] = longest(cpu);
+        state.counters["cpu_over_16ms"] = over16(cpu);
         state.counters["pages"] = pages;
     }
     const int huge = dialog.RowOf(QStringLiteral("a-huge-canvas.shp"));
-    state.counters["huge_refused"] = !dialog.Items().Thumbnail(dialog.Items().Item(huge).ImageIndex).Error.isEmpty();
+    if (huge >= 0)
+        state.counters["huge_refused"] =
+            !dialog.Items().Thumbnail(dialog.Items().Item(huge).ImageIndex).Error.isEmpty();
     state.counters["thumbnails_made"] = dialog.Thumbnails().MadeCount();
     state.counters["cache_MiB"] = static_cast<double>(dialog.Items().ThumbnailBytes()) / (1 << 20);
 }

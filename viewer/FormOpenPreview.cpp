@@ -192,7 +192,16 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
     m_previewUpdating = false;
     PreviewDetailsPanel->show();
     m_previewFrame = 0;
-    ShowPreviewFrame();
+    try {
+        ShowPreviewFrame();
+    } catch (const std::exception &e) {
+        // A sprite that loads but whose frames can't be drawn (a canvas past
+        // the pixel memory limit): no picture and no animation, the reason
+        // under its size; it can still be opened.
+        PreviewImage->ClearImage();
+        PreviewLabel->setText(PreviewLabel->text() + QLatin1Char('\n') + QString::fromLocal8Bit(e.what()));
+        return true;
+    }
     if (m_previewSprite->FrameCount() > 0)
         m_previewTimer.start();
     return true;

@@ -92,7 +92,8 @@ public:
     // accepts) releases the preview sprite, clears the picture, shows the
     // details panel with the error in the label and the game and type
     // controls disabled, and returns false with the error; PreviewUpdating is
-    // false again on every way out.
+    // false again on every way out. A sprite whose first frame can't be drawn
+    // is shown without picture or timer, the reason added to the label.
     bool ShowSprite(const std::string &path, QString *error = nullptr);
     // No sprite file selected: timer stopped, picture cleared, details hidden.
     void ClearPreview();

@@ -190,6 +190,16 @@ void OpenDialogThumbnailTests::HugeCanvasFileRefusedBesideOthers()
         QVERIFY(made.Made);
         QCOMPARE(made.Image.size(), QSize(8, 8));
     }
+    // Selected, it loads for the preview, which shows no picture but the
+    // reason, runs no animation and leaves it to be opened.
+    dialog.SelectRow(dialog.RowOf(QStringLiteral("a.shp")));
+    dialog.SelectRow(huge);
+    QCOMPARE(dialog.SelectedPath(), data.Path(QStringLiteral("SHPs/huge.shp")));
+    QVERIFY(dialog.OkButton->isEnabled());
+    QVERIFY(dialog.Preview->PreviewImage->Image().isNull());
+    QVERIFY(!dialog.Preview->PreviewTimer().isActive());
+    QVERIFY(dialog.Preview->PreviewLabel->text().startsWith(QStringLiteral("65535x65535\n1 Frame(s)")));
+    QVERIFY(dialog.Preview->PreviewLabel->text().count(QLatin1Char('\n')) >= 3);
     QVERIFY(dialog.Errors.isEmpty());
 }
 

@@ -26,6 +26,7 @@ namespace korvane::viewer {
 class TEditActionHandler;
 class TFrmColourSwitcher;
 class TFrmOpen;
+struct TLoadedSprite;
 class TFrmSaveOptions;
 class TFrmImport_SpriteMap;
 class TLeftPanel;
@@ -144,6 +145,9 @@ public:
     // was and is reported in a message box naming the file; returns false then.
     // Game and type from the open dialog when given (see PrepareSprite).
     bool OpenFile(const QString &path, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
+    // OpenFile for a file already read (the open dialog's preview): the same
+    // checks and messages, without reading it again.
+    bool OpenLoaded(TLoadedSprite loaded, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
     // The file named on the command line ("korvane FILE"): opened once the
     // event loop runs, as OpenFile does behind the error boundary, so a
     // failure shows its message box over the window, which stays empty. An

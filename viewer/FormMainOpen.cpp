@@ -6,6 +6,7 @@
 
 #include "FormOpen.h"
 #include "Load.h"
+#include "LoadedSprite.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -18,24 +19,30 @@ namespace korvane::viewer {
 
 bool TFrmMain::OpenFile(const QString &path, std::optional<TSpriteKind> fromOpenDialog)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    TSpriteFile file;
-    file.FileName = ToLibraryPath(path);
-    TLoadResult loaded;
+    TLoadedSprite loaded{path, {}};
     try {
-        loaded = LoadFromFile(file.FileName);
+        loaded.Loaded = LoadFromFile(ToLibraryPath(path));
     } catch (const std::exception &e) {
-        ShowErrorMessage(QStringLiteral("Could not open %1.\n\n%2").arg(shown, QString::fromLocal8Bit(e.what())));
+        ShowErrorMessage(QStringLiteral("Could not open %1.\n\n%2")
+                             .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(e.what())));
         return false;
     }
-    if (loaded.Format == ffNone || loaded.Sprite.FrameCount() == 0) {
-        ShowErrorMessage(QStringLiteral("%1 is not an SHP file that Korvane can read.").arg(shown));
+    return OpenLoaded(std::move(loaded), fromOpenDialog);
+}
+
+bool TFrmMain::OpenLoaded(TLoadedSprite loaded, std::optional<TSpriteKind> fromOpenDialog)
+{
+    if (loaded.Loaded.Format == ffNone || loaded.Loaded.Sprite.FrameCount() == 0) {
+        ShowErrorMessage(
+            QStringLiteral("%1 is not an SHP file that Korvane can read.").arg(QDir::toNativeSeparators(loaded.Path)));
         return false;
     }
-    file.Format = loaded.Format;
+    TSpriteFile file;
+    file.FileName = ToLibraryPath(loaded.Path);
+    file.Format = loaded.Loaded.Format;
     file.FromFile = true;
-    file.Warnings = std::move(loaded.Warnings);
-    SetCurrentSprite(std::move(loaded.Sprite), std::move(file), fromOpenDialog);
+    file.Warnings = std::move(loaded.Loaded.Warnings);
+    SetCurrentSprite(std::move(loaded.Loaded.Sprite), std::move(file), fromOpenDialog);
     return true;
 }
 
@@ -62,18 +69,24 @@ QStringList TFrmMain::SpriteNameFilters()
 }
 
 // Open: the open dialog, then the chosen file with the game and sprite type
-// chosen in the dialog's preview.
+// chosen in the dialog's preview. The sprite the preview loaded is taken
+// over, so the file is read once; only when the dialog has none is it loaded
+// here.
 void TFrmMain::AskAndOpenSprite()
 {
     if (!SaveOrDiscardChanges())
         return;
     if (!ExecOpenDialog())
         return;
-    const TFrmOpen &dialog = *m_openDialog;
+    TFrmOpen &dialog = *m_openDialog;
     if (dialog.SelectedPath().isEmpty())
         return;
-    OpenFile(dialog.SelectedPath(), TSpriteKind{GameFromInt(dialog.PressedGame()).value_or(TD),
-                                                SpriteTypeFromInt(dialog.SelectedType()).value_or(stAnimation)});
+    const TSpriteKind kind{GameFromInt(dialog.PressedGame()).value_or(TD),
+                           SpriteTypeFromInt(dialog.SelectedType()).value_or(stAnimation)};
+    if (std::optional<TLoadedSprite> loaded = dialog.TakeSelectedSprite())
+        OpenLoaded(std::move(*loaded), kind);
+    else
+        OpenFile(dialog.SelectedPath(), kind);
 }
 
 // --- drops ---------------------------------------------------------------------

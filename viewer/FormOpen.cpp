@@ -44,6 +44,11 @@ TFrmOpen::TFrmOpen(TDataFolders folders, QWidget *parent) : QDialog(parent), m_f
     m_folderPictures = {FolderPicture("folder"), FolderPicture("folder-up")};
     BuildLayout();
     Preview->SetPaletteDir(ToLibraryPath(m_folders.PaletteDir));
+    m_thumbnails.SetPaletteDir(ToLibraryPath(m_folders.PaletteDir));
+    // Thumbnails are kept at the size of the picture in a cell.
+    m_thumbnails.SetMaxSize(
+        TThumbnailDelegate::ImageRect(QRect(QPoint(0, 0), TThumbnailDelegate::ItemSize), SHPList->fontMetrics())
+            .size());
     ConnectHandlers();
 
     try {
@@ -59,8 +64,18 @@ TFrmOpen::~TFrmOpen() = default;
 
 void TFrmOpen::SetPixelMemoryLimit(uint64_t bytes)
 {
-    m_thumbnailMaker.SetPixelMemoryLimit(bytes);
+    m_thumbnails.SetPixelMemoryLimit(bytes);
     Preview->SetPixelMemoryLimit(bytes);
+}
+
+std::optional<TLoadedSprite> TFrmOpen::TakeSelectedSprite()
+{
+    if (m_selectedPath.isEmpty())
+        return std::nullopt;
+    std::optional<TLoadResult> loaded = Preview->TakeSprite(ToLibraryPath(m_selectedPath));
+    if (!loaded)
+        return std::nullopt;
+    return TLoadedSprite{m_selectedPath, std::move(*loaded)};
 }
 
 void TFrmOpen::BuildLayout()
@@ -139,6 +154,8 @@ void TFrmOpen::ConnectHandlers()
     connect(FileNameEdit, &QLineEdit::textChanged, this, [this] { FileNameEditChange(); });
     connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+    connect(&m_thumbnails, &TThumbnailWorker::Made, this,
+            [this](int slot, const TThumbnailResult &result) { ThumbnailMade(slot, result); });
     // A file found not to be a sprite leaves the view once its paint is over.
     connect(
         &m_items, &TOpenListModel::ItemHidden, this,
@@ -246,7 +263,7 @@ void TFrmOpen::OpenFolder(const QString &path)
 {
     if (!QDir::isAbsolutePath(path)) {
         // A virtual location has no folder to list.
-        m_items.Clear();
+        ReplaceItems({});
         UpFolderButton->setEnabled(false);
         m_listedFolder.clear();
         SHPListItemSelectionsChanged();
@@ -282,13 +299,22 @@ void TFrmOpen::FillFileList()
     ShellComboBox->ShowFolder(m_currentFolder);
     UpFolderButton->setEnabled(false);
     SHPList->setUpdatesEnabled(false);
-    m_items.SetItems(std::move(entries)); // releases every thumbnail
+    ReplaceItems(std::move(entries)); // releases every thumbnail
     for (int row = 0; row < m_items.Count(); ++row)
         if (m_items.Item(row).Caption == Parent && m_items.Item(row).Kind == TOpenItemKind::Folder)
             UpFolderButton->setEnabled(true);
     SHPList->setUpdatesEnabled(true);
     // The selection went with the old items.
     SHPListItemSelectionsChanged();
+}
+
+void TFrmOpen::ReplaceItems(std::vector<TOpenListItem> items)
+{
+    m_thumbnails.Cancel();
+    m_items.SetItems(std::move(items));
+    // A new folder starts at its top, whatever the last one was scrolled to.
+    SHPList->scrollToTop();
+    SHPList->verticalScrollBar()->setValue(0);
 }
 
 std::vector<TOpenListItem> TFrmOpen::ReadFolderEntries() const

@@ -5,6 +5,8 @@
 #include "FormOpenFolderBox.h"
 #include "FormOpenList.h"
 #include "FormOpenPreview.h"
+#include "LoadedSprite.h"
+#include "ThumbnailWorker.h"
 
 #include <QDialog>
 #include <QImage>
@@ -15,6 +17,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace korvane::viewer {
@@ -33,14 +37,22 @@ namespace korvane::viewer {
 //
 // The caller shows the dialog modally; afterwards Accepted() tells whether it
 // was closed by "Ok" or a double-click on a sprite file, SelectedPath() names
-// the file, and PressedGame() and SelectedType() are the game and sprite type
-// chosen in the preview.
+// the file, PressedGame() and SelectedType() are the game and sprite type
+// chosen in the preview, and TakeSelectedSprite() hands over the sprite the
+// preview loaded, so the file is not read again.
+//
+// Thumbnails are made by a worker on threads of its own (TThumbnailWorker)
+// for the cells that are painted, and painted from the model's cache once
+// they arrive; until then a cell shows the checker. Leaving a folder cancels
+// what is still to be made for it. The model changes on the GUI thread only:
+// a file that turns out not to be a sprite leaves the list when its result
+// arrives, a file that passes the sniffing but can't be loaded gets an empty
+// thumbnail whose tooltip gives the error.
 //
 // Every handler is a plain method; errors in handlers (a folder that can't be
 // entered, a palette file that can't be read) go to ShowErrorMessage and the
 // dialog carries on. Nothing thrown while an item is drawn leaves the paint
-// event: a file that passes the sniffing but can't be loaded gets an empty
-// thumbnail whose tooltip gives the error.
+// event.
 class TFrmOpen : public QDialog {
     Q_OBJECT
 public:
@@ -61,7 +73,8 @@ public:
     int PressedGame() const { return Preview->PressedGame(); }
     int SelectedType() const { return Preview->SelectedType(); }
     TOpenListModel &Items() { return m_items; }
-    const TThumbnailMaker &ThumbnailMaker() const { return m_thumbnailMaker; }
+    TThumbnailWorker &Thumbnails() { return m_thumbnails; }
+    const TThumbnailWorker &Thumbnails() const { return m_thumbnails; }
     const QImage &CheckerBackground() const { return m_checkerBackground; }
     // Picture 0: a closed folder; picture 1: a folder with an upward arrow.
     const std::array<QImage, 2> &PngImageCollection() const { return m_folderPictures; }
@@ -71,6 +84,11 @@ public:
     // preview may ask for (DefaultPixelMemoryLimit unless set); a file beyond
     // it is one that can't be loaded. Thumbnails already made stay.
     void SetPixelMemoryLimit(uint64_t bytes);
+    // The sprite the preview loaded for SelectedPath(), exactly as
+    // LoadFromFile returned it (the preview's game, type and palette are not
+    // left in it), handed over once: later calls give none until another
+    // file is previewed. None when nothing is selected or its load failed.
+    std::optional<TLoadedSprite> TakeSelectedSprite();
 
     // --- browsing ------------------------------------------------------------------
     // Before each showing: Accepted cleared, the list rebuilt, no selection.
@@ -100,13 +118,20 @@ public:
 
     // --- thumbnails --------------------------------------------------------------------
     // Draws the picture of item row into rect: the folder picture, or the
-    // sprite's thumbnail over the checker, making the thumbnail the first time.
-    // A file that is not a sprite is hidden instead. Never throws.
+    // checker with the sprite's cached thumbnail over it. A sprite file
+    // without one asks the worker for it. Changes no item; never throws.
     void SHPListItemImageDraw(QPainter &painter, int row, const QRect &rect);
-    // Makes and caches the thumbnail of sprite-file item row.
-    void MakeThumbnail(int row);
+    // A thumbnail from the worker: cached (the cache trimmed to its bound
+    // around the rows on screen), or the item hidden when the file is not a
+    // sprite.
+    void ThumbnailMade(int slot, const TThumbnailResult &result);
+    // Runs the events until every thumbnail asked for has arrived (tests,
+    // benchmarks); whether they did within timeoutMs.
+    bool WaitForThumbnails(int timeoutMs = 30000);
     // Releases every cached thumbnail (the cache keeps its slots).
     void FreeThumbnails();
+    // The first and last rows whose cells are on screen; (0, -1) when none.
+    std::pair<int, int> RowsOnScreen() const;
 
     TFolderBox *ShellComboBox;
     QToolButton *UpFolderButton;
@@ -129,11 +154,14 @@ private:
     void BuildLayout();
     void ConnectHandlers();
     QString PathInFolder(const QString &name) const;
+    // Replaces the items: the thumbnails still to be made for the old ones are
+    // cancelled, and the view starts at the top.
+    void ReplaceItems(std::vector<TOpenListItem> items);
     template <class F> void Guarded(F &&f);
 
     TDataFolders m_folders;
     TOpenListModel m_items;
-    TThumbnailMaker m_thumbnailMaker;
+    TThumbnailWorker m_thumbnails;
     QImage m_checkerBackground;
     std::array<QImage, 2> m_folderPictures;
     bool m_accepted = false;

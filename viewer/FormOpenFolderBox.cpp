@@ -2,6 +2,7 @@
 #include "FormOpenFolderBox.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QLineEdit>
@@ -48,6 +49,12 @@ TFolderBox::TFolderBox(QWidget *parent) : QComboBox(parent)
     setMaxVisibleItems(8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     view()->setItemDelegate(new TIndentDelegate(view()));
+    // The entries are offered in a list below the field as the user types,
+    // never written into it: an inline completion would make Enter go to the
+    // longer entry instead of the folder typed. Folder names are
+    // case-sensitive, and so is the match.
+    completer()->setCompletionMode(QCompleter::PopupCompletion);
+    completer()->setCaseSensitivity(Qt::CaseSensitive);
     connect(lineEdit(), &QLineEdit::returnPressed, this, &TFolderBox::EnterPressed);
 }
 

@@ -15,7 +15,9 @@ namespace korvane::viewer {
 //     the mounted volumes (level 1), and below the volume that holds the
 //     current folder, the current folder's ancestors down to itself.
 // Each entry carries its absolute path (empty for "Computer") and the
-// platform's folder or drive icon. The edit field shows the current folder.
+// platform's folder or drive icon. The edit field shows the current folder;
+// what is typed into it stays as typed, the entries that start with it
+// offered in a pop-up list.
 // The box only presents; the dialog decides what picking or typing does.
 class TFolderBox : public QComboBox {
     Q_OBJECT

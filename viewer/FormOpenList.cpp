@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "FormOpenList.h"
 
-#include "Errors.h"
-#include "FrameImage.h"
-#include "Load.h"
-#include "Palette.h"
-#include "SHP.h"
-
 #include <QPainter>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace korvane::viewer {
 
@@ -18,13 +15,19 @@ void TOpenListModel::SetItems(std::vector<TOpenListItem> items)
 {
     beginResetModel();
     m_items = std::move(items);
-    int slotCount = 0;
-    for (const TOpenListItem &item : m_items)
-        if (item.Kind == TOpenItemKind::SpriteFile)
-            ++slotCount;
+    m_slotRows.clear();
+    for (int row = 0; row < Count(); ++row)
+        if (m_items[static_cast<size_t>(row)].Kind == TOpenItemKind::SpriteFile)
+            m_slotRows.push_back(row);
     m_thumbnails.clear();
-    m_thumbnails.resize(static_cast<size_t>(slotCount));
+    m_thumbnails.resize(m_slotRows.size());
+    m_thumbnailBytes = 0;
     endResetModel();
+}
+
+int TOpenListModel::RowOfSlot(int slot) const
+{
+    return slot >= 0 && slot < static_cast<int>(m_slotRows.size()) ? m_slotRows[static_cast<size_t>(slot)] : -1;
 }
 
 void TOpenListModel::SetThumbnail(int row, TThumbnail thumbnail)
@@ -32,18 +35,43 @@ void TOpenListModel::SetThumbnail(int row, TThumbnail thumbnail)
     const int slot = Item(row).ImageIndex;
     if (slot < 0 || slot >= ThumbnailCount())
         return;
-    m_thumbnails[static_cast<size_t>(slot)] = std::move(thumbnail);
-    // Only the tooltip changes here; the picture is being drawn right now.
-    if (!m_thumbnails[static_cast<size_t>(slot)].Error.isEmpty()) {
-        const QModelIndex at = index(row);
-        emit dataChanged(at, at, {Qt::ToolTipRole});
-    }
+    TThumbnail &cached = m_thumbnails[static_cast<size_t>(slot)];
+    m_thumbnailBytes -= cached.Image.sizeInBytes();
+    cached = std::move(thumbnail);
+    m_thumbnailBytes += cached.Image.sizeInBytes();
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at, {Qt::DecorationRole, Qt::ToolTipRole});
 }
 
 void TOpenListModel::FreeThumbnails()
 {
     for (TThumbnail &thumbnail : m_thumbnails)
         thumbnail = TThumbnail();
+    m_thumbnailBytes = 0;
+}
+
+void TOpenListModel::TrimThumbnails(int firstRow, int lastRow)
+{
+    if (m_thumbnailBytes <= m_thumbnailLimit)
+        return;
+    // Trimmed a little below the bound, so that the next pictures don't trim
+    // again one by one.
+    const qsizetype target = m_thumbnailLimit - m_thumbnailLimit / 8;
+    std::vector<std::pair<int, int>> far; // distance from the rows kept, slot
+    for (int slot = 0; slot < ThumbnailCount(); ++slot) {
+        const int row = m_slotRows[static_cast<size_t>(slot)];
+        const int distance = row < firstRow ? firstRow - row : row > lastRow ? row - lastRow : 0;
+        if (distance > 0 && !m_thumbnails[static_cast<size_t>(slot)].Image.isNull())
+            far.emplace_back(distance, slot);
+    }
+    std::sort(far.begin(), far.end(), std::greater<>());
+    for (const auto &[distance, slot] : far) {
+        if (m_thumbnailBytes <= target)
+            break;
+        TThumbnail &dropped = m_thumbnails[static_cast<size_t>(slot)];
+        m_thumbnailBytes -= dropped.Image.sizeInBytes();
+        dropped = TThumbnail();
+    }
 }
 
 void TOpenListModel::HideItem(int row)
@@ -79,29 +107,6 @@ QVariant TOpenListModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-// --- thumbnails ----------------------------------------------------------------
-
-TThumbnailMaker::TThumbnailMaker() = default;
-TThumbnailMaker::~TThumbnailMaker() = default;
-
-QImage TThumbnailMaker::Make(const std::string &path, const std::string &paletteDir)
-{
-    ++m_madeCount;
-    TLoadOptions options;
-    options.OneFrame = true;
-    options.PixelMemoryLimit = m_pixelLimit;
-    TLoadResult loaded = LoadFromFile(path, options);
-    if (loaded.Format == ffNone)
-        throw ESpriteError("Not an SHP file that Korvane can read.");
-    m_sprite = std::move(loaded.Sprite);
-    m_renderer = TRenderer(&*m_sprite, m_pixelLimit);
-    m_renderer.SetPaletteFolder(paletteDir); // the iso palettes come from there too
-    m_renderer.SetTransparentShadows(true);
-    if (!m_sprite->EmbeddedPalette)
-        ChoosePalette(*m_sprite, paletteDir);
-    return MakeFrameImage(m_renderer, 0, true);
 }
 
 // --- item painter ----------------------------------------------------------------

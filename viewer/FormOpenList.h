@@ -1,21 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The open dialog's list of folders and sprite files: the items with their
-// thumbnail cache (TOpenListModel), the one reused sprite and renderer that
-// make thumbnails (TThumbnailMaker) and the item painter of the thumbnail
-// view (TThumbnailDelegate).
+// thumbnail cache (TOpenListModel) and the item painter of the thumbnail view
+// (TThumbnailDelegate). The thumbnails are made by TThumbnailWorker.
 #pragma once
-
-#include "Render.h"
-#include "SHP.h"
 
 #include <QAbstractListModel>
 #include <QImage>
 #include <QStyledItemDelegate>
 
-#include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace korvane::viewer {
@@ -32,19 +25,25 @@ struct TOpenListItem {
 
 // One slot of the thumbnail cache.
 struct TThumbnail {
-    bool Made = false; // empty slot until the item is first drawn
+    bool Made = false; // empty slot until the worker delivers it (or after it was dropped)
     QImage Image;      // null: nothing to draw but the checker
     QString Error;     // why the file could not be loaded; shown as the item's tooltip
 };
 
-// The items of the list and one thumbnail slot per sprite-file item. Roles:
-// DisplayRole the caption, ToolTipRole a thumbnail's load error, KindRole the
-// TOpenItemKind as int, ImageIndexRole the image index.
+// The items of the list and one thumbnail slot per sprite-file item, the
+// thumbnail cache. Roles: DisplayRole the caption, ToolTipRole a thumbnail's
+// load error, KindRole the TOpenItemKind as int, ImageIndexRole the image
+// index. Changed on the GUI thread only.
+//
+// The cache holds at most ThumbnailMemoryLimit bytes of pictures beyond those
+// of the rows on screen: TrimThumbnails drops the pictures farthest from them
+// first, and a dropped slot is empty again (made anew when it is painted).
 class TOpenListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     static constexpr int KindRole = Qt::UserRole + 1;
     static constexpr int ImageIndexRole = Qt::UserRole + 2;
+    static constexpr qsizetype DefaultThumbnailMemory = qsizetype(32) << 20;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -58,10 +57,20 @@ public:
     const TOpenListItem &Item(int row) const { return m_items[static_cast<size_t>(row)]; }
     int ThumbnailCount() const { return static_cast<int>(m_thumbnails.size()); }
     const TThumbnail &Thumbnail(int slot) const { return m_thumbnails[static_cast<size_t>(slot)]; }
-    // Fills a slot; the item's tooltip follows the error.
+    // The row of sprite-file slot, -1 when there is none.
+    int RowOfSlot(int slot) const;
+    // Fills a slot; the item's picture and tooltip follow (dataChanged).
     void SetThumbnail(int row, TThumbnail thumbnail);
     // Empties every slot of the cache (the slots stay).
     void FreeThumbnails();
+    // The bytes of the cached pictures, and their bound.
+    qsizetype ThumbnailBytes() const { return m_thumbnailBytes; }
+    qsizetype ThumbnailMemoryLimit() const { return m_thumbnailLimit; }
+    void SetThumbnailMemoryLimit(qsizetype bytes) { m_thumbnailLimit = bytes; }
+    // Over the bound, drops the pictures of the rows farthest from firstRow
+    // to lastRow (the rows on screen, which stay) until the rest fit in 7/8
+    // of it.
+    void TrimThumbnails(int firstRow, int lastRow);
     // Marks an item invisible and emits ItemHidden (queued to the view, so a
     // paint event never changes the view's layout while it draws).
     void HideItem(int row);
@@ -75,36 +84,9 @@ signals:
 private:
     std::vector<TOpenListItem> m_items;
     std::vector<TThumbnail> m_thumbnails;
-};
-
-// Makes thumbnails with one sprite, made at the first thumbnail and reused for
-// every one after it, loaded in one-frame mode (TLoadOptions::OneFrame: frame
-// 0 and, where the sprite has shadow frames, its shadow frame), and drawn by
-// a renderer of its own.
-class TThumbnailMaker {
-public:
-    TThumbnailMaker();
-    ~TThumbnailMaker();
-
-    // The picture of frame 0 over its shadow, shadows transparent, with the
-    // automatic palette from paletteDir unless the file brought its own. A
-    // null image when frame 0 has no area or the sprite has no frames.
-    // ESpriteError (EFileError, ...) when the file can't be read, and
-    // ESpriteError "Not an SHP file that Korvane can read." when no reader
-    // accepts it.
-    QImage Make(const std::string &path, const std::string &paletteDir);
-    // How many thumbnails were asked for since construction.
-    int MadeCount() const { return m_madeCount; }
-    bool HasSprite() const { return m_sprite.has_value(); }
-    // The most pixel memory a load or a picture of the next thumbnails may
-    // ask for (DefaultPixelMemoryLimit unless set); more is the file's error.
-    void SetPixelMemoryLimit(uint64_t bytes) { m_pixelLimit = bytes; }
-
-private:
-    std::optional<TSHP> m_sprite;
-    TRenderer m_renderer;
-    int m_madeCount = 0;
-    uint64_t m_pixelLimit = DefaultPixelMemoryLimit;
+    std::vector<int> m_slotRows;
+    qsizetype m_thumbnailBytes = 0;
+    qsizetype m_thumbnailLimit = DefaultThumbnailMemory;
 };
 
 // Paints one cell of the thumbnail view: background, selection, border and a

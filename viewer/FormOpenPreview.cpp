@@ -145,6 +145,8 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
     m_previewPlayer.Stop();
     m_previewRenderer.SetSprite(nullptr);
     m_previewSprite.reset();
+    m_previewLoad = TLoadResult();
+    m_previewPath.clear();
     m_paletteName.clear();
     QString failure;
     try {
@@ -153,16 +155,23 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
         TLoadResult loaded = LoadFromFile(path, options);
         if (loaded.Format == ffNone)
             throw ESpriteError("Not an SHP file that Korvane can read.");
-        std::string paletteName;
-        if (!loaded.Sprite.EmbeddedPalette)
-            paletteName = ChoosePalette(loaded.Sprite, m_paletteDir);
         m_previewSprite = std::move(loaded.Sprite);
-        m_paletteName = std::move(paletteName);
+        loaded.Sprite = TSHP();
+        m_previewLoad = std::move(loaded);
+        m_previewPath = path;
+        m_fileGame = m_previewSprite->Game;
+        m_fileType = m_previewSprite->SpriteType;
         m_previewRenderer = TRenderer(&*m_previewSprite, m_pixelLimit);
         m_previewRenderer.SetPaletteFolder(m_paletteDir); // the iso palettes come from there too
         m_previewRenderer.SetTransparentShadows(true);
+        if (!m_previewSprite->EmbeddedPalette)
+            m_paletteName = ChoosePreviewPalette();
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
+        m_previewRenderer.SetSprite(nullptr);
+        m_previewSprite.reset();
+        m_previewLoad = TLoadResult();
+        m_previewPath.clear();
     }
     if (!m_previewSprite) {
         // The file passed the sniffing but didn't load: no picture, the
@@ -182,7 +191,16 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
     m_previewUpdating = false;
     PreviewDetailsPanel->show();
     m_previewFrame = 0;
-    ShowPreviewFrame();
+    try {
+        ShowPreviewFrame();
+    } catch (const std::exception &e) {
+        // A sprite that loads but whose frames can't be drawn (a canvas past
+        // the pixel memory limit): no picture and no animation, the reason
+        // under its size; it can still be opened.
+        PreviewImage->ClearImage();
+        PreviewLabel->setText(PreviewLabel->text() + QLatin1Char('\n') + QString::fromLocal8Bit(e.what()));
+        return true;
+    }
     if (m_previewSprite->FrameCount() > 0)
         m_previewPlayer.Play();
     return true;
@@ -193,6 +211,46 @@ void TOpenPreviewPanel::ClearPreview()
     m_previewPlayer.Stop();
     PreviewImage->ClearImage();
     PreviewDetailsPanel->hide();
+}
+
+std::optional<TLoadResult> TOpenPreviewPanel::TakeSprite(const std::string &path)
+{
+    if (!m_previewSprite || path != m_previewPath)
+        return std::nullopt;
+    ClearPreview();
+    m_previewRenderer = TRenderer();
+    TLoadResult loaded = std::move(m_previewLoad);
+    loaded.Sprite = std::move(*m_previewSprite);
+    // The buttons and the type box changed only the preview.
+    loaded.Sprite.Game = m_fileGame;
+    loaded.Sprite.SpriteType = m_fileType;
+    m_previewSprite.reset();
+    m_previewLoad = TLoadResult();
+    m_previewPath.clear();
+    m_paletteName.clear();
+    return loaded;
+}
+
+const TPalette &TOpenPreviewPanel::PreviewPalette() const
+{
+    static const TPalette none{};
+    if (m_previewRenderer.PaletteOverride())
+        return *m_previewRenderer.PaletteOverride();
+    return m_previewSprite ? m_previewSprite->Palette : none;
+}
+
+std::string TOpenPreviewPanel::ChoosePreviewPalette()
+{
+    // The choice reads only the game, type and theater, and keeps the
+    // palette where it finds no file: a sprite without frames stands in.
+    TSHP header;
+    header.Game = m_previewSprite->Game;
+    header.SpriteType = m_previewSprite->SpriteType;
+    header.Theater = m_previewSprite->Theater;
+    header.Palette = m_previewSprite->Palette;
+    std::string name = ChoosePalette(header, m_paletteDir);
+    m_previewRenderer.SetPaletteOverride(header.Palette);
+    return name;
 }
 
 void TOpenPreviewPanel::SetDetailsEnabled(bool enabled)
@@ -279,7 +337,7 @@ void TOpenPreviewPanel::ReloadPreviewPalette()
     if (!m_previewSprite)
         return;
     // The renderer follows the new palette, game and type by itself.
-    m_paletteName = ChoosePalette(*m_previewSprite, m_paletteDir);
+    m_paletteName = ChoosePreviewPalette();
     UpdatePreviewLabel();
 }
 

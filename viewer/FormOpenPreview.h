@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FramePlayer.h"
+#include "Load.h"
 #include "Render.h"
 #include "SHP.h"
 
@@ -51,6 +52,11 @@ private:
 // the four game buttons and the type box. Owns the preview sprite, the
 // renderer that draws it and the 200 ms preview timer; the controls are the
 // members, named as the dialog's handlers know them.
+//
+// The preview sprite stays what the load made of the file but for its game
+// and type, which follow the buttons and the type box while it is shown;
+// the palette it is drawn with is the renderer's (PreviewPalette), so
+// TakeSprite can hand the load over as it was.
 class TOpenPreviewPanel : public QWidget {
     Q_OBJECT
 public:
@@ -63,6 +69,9 @@ public:
     // --- state ----------------------------------------------------------------
     TSHP *PreviewSprite() { return m_previewSprite ? &*m_previewSprite : nullptr; }
     const TSHP *PreviewSprite() const { return m_previewSprite ? &*m_previewSprite : nullptr; }
+    // The palette the preview sprite is drawn with: the automatic choice for
+    // the game and type shown, or the sprite's own (the file's, or none found).
+    const TPalette &PreviewPalette() const;
     int PreviewFrame() const { return m_previewFrame; }
     bool PreviewUpdating() const { return m_previewUpdating; }
     QTimer &PreviewTimer() { return m_previewPlayer.Timer(); }
@@ -83,10 +92,15 @@ public:
     // accepts) releases the preview sprite, clears the picture, shows the
     // details panel with the error in the label and the game and type
     // controls disabled, and returns false with the error; PreviewUpdating is
-    // false again on every way out.
+    // false again on every way out. A sprite whose first frame can't be drawn
+    // is shown without picture or timer, the reason added to the label.
     bool ShowSprite(const std::string &path, QString *error = nullptr);
     // No sprite file selected: timer stopped, picture cleared, details hidden.
     void ClearPreview();
+    // The load of path behind the preview, exactly as LoadFromFile returned
+    // it (the file's own game, type and palette), moved out: the preview is
+    // cleared. None when the preview shows no sprite of that file.
+    std::optional<TLoadResult> TakeSprite(const std::string &path);
     void ShowPreviewFrame();
     void UpdatePreviewLabel();
     // The label text: "WxH", frame count + " Frame(s)", palette name, one a line.
@@ -100,7 +114,7 @@ public:
     // The sprite type selected in the type box (its item index), -1 when none.
     int SelectedType() const { return PreviewTypeBox->currentIndex(); }
     // The automatic palette of the preview sprite for its game and type (also
-    // when the file brought a palette), then the label.
+    // when the file brought a palette) into the renderer, then the label.
     void ReloadPreviewPalette();
 
     QFrame *PreviewPanel;
@@ -117,8 +131,17 @@ public:
 
 private:
     void SetDetailsEnabled(bool enabled);
+    // Draws the preview sprite with the automatic palette of its game, type
+    // and theater, leaving the sprite's own; the name the choice found.
+    std::string ChoosePreviewPalette();
 
     std::optional<TSHP> m_previewSprite;
+    // The rest of the load (layout, warnings), the file and the sprite's game
+    // and type as loaded, for TakeSprite.
+    TLoadResult m_previewLoad;
+    std::string m_previewPath;
+    TGame m_fileGame = TD;
+    TSpriteType m_fileType = stAnimation;
     TRenderer m_previewRenderer;
     // The palette file the automatic choice found for the preview sprite
     // ("TS/unittem.pal"); empty when it found none or the file brought its

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The pictures of the open dialog's list: folder pictures, and thumbnails made
-// the first time a sprite-file item is painted and kept until the list is
-// rebuilt.
+// The pictures of the open dialog's list: folder pictures, and thumbnails
+// asked of the worker the first time a sprite-file item is painted, cached
+// until the list is rebuilt or the cache's bound drops them.
 #include "FormOpen.h"
 
-#include "Detect.h"
 #include "PNGHelpers.h"
-#include "SHP.h"
 
 #include <QPainter>
 
@@ -43,38 +41,65 @@ void TFrmOpen::SHPListItemImageDraw(QPainter &painter, int row, const QRect &rec
         }
         if (!item.Visible || item.ImageIndex < 0 || item.ImageIndex >= m_items.ThumbnailCount())
             return;
-        if (!m_items.Thumbnail(item.ImageIndex).Made) {
-            bool sprite = true;
-            try {
-                sprite = IsSHP(ToLibraryPath(PathInFolder(item.Caption)));
-            } catch (const std::exception &) {
-                // A file that can't be opened: MakeThumbnail records why.
-            }
-            if (!sprite) {
-                m_items.HideItem(row);
-                return;
-            }
-            MakeThumbnail(row);
-        }
         const QRect checker(QPoint(0, 0), rect.size().boundedTo(m_checkerBackground.size()));
         painter.drawImage(rect.topLeft(), m_checkerBackground, checker);
-        DrawFitted(painter, rect, m_items.Thumbnail(item.ImageIndex).Image);
+        const TThumbnail &thumbnail = m_items.Thumbnail(item.ImageIndex);
+        if (thumbnail.Made)
+            DrawFitted(painter, rect, thumbnail.Image);
+        else
+            m_thumbnails.Request(item.ImageIndex, PathInFolder(item.Caption));
     } catch (...) {
         // Nothing leaves a paint event; the item keeps an empty picture.
     }
 }
 
-void TFrmOpen::MakeThumbnail(int row)
+void TFrmOpen::ThumbnailMade(int slot, const TThumbnailResult &result)
 {
+    const int row = m_items.RowOfSlot(slot);
+    if (row < 0)
+        return;
+    if (!result.IsSprite) {
+        m_items.HideItem(row);
+        return;
+    }
     TThumbnail thumbnail;
     thumbnail.Made = true;
-    try {
-        thumbnail.Image = m_thumbnailMaker.Make(ToLibraryPath(PathInFolder(m_items.Item(row).Caption)),
-                                                ToLibraryPath(m_folders.PaletteDir));
-    } catch (const std::exception &e) {
-        thumbnail.Error = QString::fromLocal8Bit(e.what());
-    }
+    thumbnail.Image = result.Image;
+    thumbnail.Error = result.Error;
     m_items.SetThumbnail(row, std::move(thumbnail));
+    // The cells on screen stay; without a view on screen, the one just made.
+    const auto [first, last] = RowsOnScreen();
+    if (last < first)
+        m_items.TrimThumbnails(row, row);
+    else
+        m_items.TrimThumbnails(first, last);
+}
+
+bool TFrmOpen::WaitForThumbnails(int timeoutMs)
+{
+    return m_thumbnails.WaitForIdle(timeoutMs);
+}
+
+std::pair<int, int> TFrmOpen::RowsOnScreen() const
+{
+    if (!SHPList->isVisible() || m_items.Count() == 0)
+        return {0, -1};
+    // The cells are laid out in row order, left to right and top to bottom.
+    const QRect area = SHPList->viewport()->rect();
+    int first = 0;
+    int last = m_items.Count() - 1;
+    const QModelIndex top = SHPList->indexAt(area.topLeft() + QPoint(1, 1));
+    if (top.isValid())
+        first = top.row();
+    for (int y = area.bottom() - 1; y > area.top(); y -= TThumbnailDelegate::CellSize.height() / 2) {
+        // The last cell of the bottom line may be missing: look left along it.
+        for (int x = area.right() - 1; x > area.left(); x -= TThumbnailDelegate::CellSize.width() / 2) {
+            const QModelIndex at = SHPList->indexAt(QPoint(x, y));
+            if (at.isValid())
+                return {first, at.row()};
+        }
+    }
+    return {first, last};
 }
 
 void TFrmOpen::FreeThumbnails()

@@ -3,6 +3,9 @@
 #include "Errors.h"
 #include "OpenDialogSupport.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace korvane::viewer;
@@ -19,6 +22,9 @@ private slots:
     void VirtualLocationAndBack();
     void TypedFolderPaths_data();
     void TypedFolderPaths();
+    void TypingGoesWhereTyped_data();
+    void TypingGoesWhereTyped();
+    void NewFolderStartsAtTop();
     void ShowingTwiceRebuildsList();
     void SelectionSetsPathNameAndOk();
     void DoubleClickOnFolderAndSprite();
@@ -182,6 +188,86 @@ void OpenDialogBrowseTests::TypedFolderPaths()
     dialog.ShellComboBoxKeyPress();
     QCOMPARE(dialog.ListedFolder(), folder.Root + listed);
     QVERIFY(dialog.Errors.isEmpty());
+}
+
+void OpenDialogBrowseTests::TypingGoesWhereTyped_data()
+{
+    QTest::addColumn<QString>("typed"); // "@" stands for the fixture's root folder
+    QTest::addColumn<QString>("listed");
+    // "@/SH" is the start of the current folder "@/SHPs", an entry of the
+    // box: completing it in the field would make Enter go there.
+    QTest::newRow("start of an entry's name") << "@/SH"
+                                              << "@/SH";
+    QTest::newRow("the temporary folder") << "/tmp"
+                                          << "/tmp";
+    QTest::newRow("the root") << "/"
+                              << "/";
+    QTest::newRow("an entry in full") << "@"
+                                      << "@";
+}
+
+void OpenDialogBrowseTests::TypingGoesWhereTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, listed);
+    TBrowseFolder folder;
+    QDir(folder.Data.Root()).mkpath(QStringLiteral("SH"));
+    TTestOpenDialog dialog(folder.Data.Folders());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLineEdit *field = dialog.ShellComboBox->lineEdit();
+    field->setFocus();
+    field->selectAll();
+    // Key by key, as a keyboard delivers them: to the completion list while
+    // it is open, to the field otherwise.
+    const auto key = [&](Qt::Key code, const QString &text = QString()) {
+        QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : field;
+        QTest::sendKeyEvent(QTest::Press, target, code, text, Qt::NoModifier);
+        target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : field;
+        QTest::sendKeyEvent(QTest::Release, target, code, text, Qt::NoModifier);
+    };
+    const QString path = QString(typed).replace(QLatin1Char('@'), folder.Data.Root());
+    for (const QChar c : path)
+        key(Qt::Key(QChar(c).toUpper().unicode()), QString(c));
+    QCOMPARE(field->text(), path); // nothing completed into the field
+    key(Qt::Key_Return);
+    QCOMPARE(dialog.ListedFolder(), QString(listed).replace(QLatin1Char('@'), folder.Data.Root()));
+    QVERIFY(dialog.Errors.isEmpty());
+}
+
+void OpenDialogBrowseTests::NewFolderStartsAtTop()
+{
+    TDataFixture data;
+    const std::vector<uint8_t> sprite = MakeSpriteFile(4, 4, 1);
+    for (int i = 0; i < 80; ++i) {
+        data.AddFile(QStringLiteral("SHPs/s%1.shp").arg(i), sprite);
+        data.AddFile(QStringLiteral("SHPs/Sub/t%1.shp").arg(i), sprite);
+    }
+    TTestOpenDialog dialog(data.Folders());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QScrollBar *bar = dialog.SHPList->verticalScrollBar();
+    const auto scrollDown = [&] {
+        bar->setValue(bar->maximum());
+        QVERIFY(bar->value() > 0);
+    };
+    // Into a folder, up again, and through the folder box.
+    scrollDown();
+    dialog.OpenFolder(data.Path(QStringLiteral("SHPs/Sub")));
+    QCOMPARE(bar->value(), 0);
+    scrollDown();
+    dialog.UpFolderButtonClick();
+    QCOMPARE(dialog.CurrentFolder(), data.Path(QStringLiteral("SHPs")));
+    QCOMPARE(bar->value(), 0);
+    scrollDown();
+    dialog.ShellComboBox->setEditText(data.Path(QStringLiteral("SHPs/Sub")));
+    dialog.ShellComboBoxKeyPress();
+    QCOMPARE(bar->value(), 0);
+    // The same folder listed again (a new showing) starts at the top too.
+    scrollDown();
+    dialog.hide();
+    dialog.show();
+    QCOMPARE(bar->value(), 0);
 }
 
 void OpenDialogBrowseTests::ShowingTwiceRebuildsList()

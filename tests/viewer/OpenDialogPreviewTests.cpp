@@ -100,6 +100,7 @@ void OpenDialogPreviewTests::NonSpriteDisappearsWhenDrawn()
     const QRect fakeCell = dialog.SHPList->visualRect(dialog.Items().index(fake));
     QVERIFY(fakeCell.isValid());
     dialog.SHPList->viewport()->repaint();
+    QVERIFY(dialog.WaitForThumbnails());
     QVERIFY(!dialog.Items().Item(fake).Visible);
     QTRY_VERIFY(dialog.SHPList->isRowHidden(fake));
     // The other items close up: c.shp takes b.shp's place.
@@ -121,10 +122,12 @@ void OpenDialogPreviewTests::EachThumbnailMadeOncePerBuild()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.SHPList->viewport()->repaint();
-    QCOMPARE(dialog.ThumbnailMaker().MadeCount(), 6);
+    QVERIFY(dialog.WaitForThumbnails());
+    QCOMPARE(dialog.Thumbnails().MadeCount(), 6);
     dialog.SHPList->viewport()->repaint();
     dialog.SHPList->viewport()->repaint();
-    QCOMPARE(dialog.ThumbnailMaker().MadeCount(), 6);
+    QVERIFY(dialog.WaitForThumbnails());
+    QCOMPARE(dialog.Thumbnails().MadeCount(), 6);
     for (int slot = 0; slot < 6; ++slot) {
         QVERIFY(dialog.Items().Thumbnail(slot).Made);
         QCOMPARE(dialog.Items().Thumbnail(slot).Image.size(), QSize(8, 8));
@@ -132,7 +135,8 @@ void OpenDialogPreviewTests::EachThumbnailMadeOncePerBuild()
     dialog.FormShow(); // a new build makes them again
     dialog.SHPList->doItemsLayout();
     dialog.SHPList->viewport()->repaint();
-    QCOMPARE(dialog.ThumbnailMaker().MadeCount(), 12);
+    QVERIFY(dialog.WaitForThumbnails());
+    QCOMPARE(dialog.Thumbnails().MadeCount(), 12);
 }
 
 void OpenDialogPreviewTests::SamplesAndCorpusAllGetThumbnails()
@@ -172,7 +176,7 @@ void OpenDialogPreviewTests::SamplesAndCorpusAllGetThumbnails()
         }
     }
     QVERIFY(sprites >= 11);
-    QCOMPARE(dialog.ThumbnailMaker().MadeCount(), sprites);
+    QCOMPARE(dialog.Thumbnails().MadeCount(), sprites);
     QVERIFY(dialog.Errors.isEmpty());
 }
 
@@ -219,7 +223,7 @@ void OpenDialogPreviewTests::GameChangeReloadsPaletteAndLabel()
     QCOMPARE(dialog.PressedGame(), int(TD));
     QVERIFY(dialog.Preview->PrevGameTD->isChecked());
     dialog.Preview->PreviewTypeBox->setCurrentIndex(ToIndex(stUnit));
-    QCOMPARE(PaletteMarker(sprite), 11);
+    QCOMPARE(PaletteMarker(dialog.Preview->PreviewPalette()), 11);
     const QString size =
         QStringLiteral("%1x%2\n%3 Frame(s)\n").arg(sprite.Width).arg(sprite.Height).arg(sprite.FrameCount());
     QCOMPARE(dialog.Preview->PreviewLabel->text(), size + QStringLiteral("TD/temperat.pal"));
@@ -227,7 +231,7 @@ void OpenDialogPreviewTests::GameChangeReloadsPaletteAndLabel()
     dialog.Preview->PrevGameTS->click();
     QCOMPARE(dialog.PressedGame(), int(TS));
     QCOMPARE(sprite.Game, TS);
-    QCOMPARE(PaletteMarker(sprite), 22);
+    QCOMPARE(PaletteMarker(dialog.Preview->PreviewPalette()), 22);
     QCOMPARE(dialog.Preview->PreviewLabel->text(), size + QStringLiteral("TS/unittem.pal"));
     dialog.Preview->PreviewTimerTimer(); // the picture follows at the next tick
     dialog.Preview->PreviewTimerTimer();
@@ -271,6 +275,7 @@ void OpenDialogPreviewTests::BrokenFileDoesNotBreakDialog()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.SHPList->viewport()->repaint();
+    QVERIFY(dialog.WaitForThumbnails());
     const int big = dialog.RowOf(QStringLiteral("big.shp"));
     const TThumbnail &thumbnail = dialog.Items().Thumbnail(dialog.Items().Item(big).ImageIndex);
     QVERIFY(thumbnail.Made);

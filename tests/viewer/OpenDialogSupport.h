@@ -38,8 +38,9 @@ inline QStringList ListedItems(korvane::viewer::TFrmOpen &dialog)
 }
 
 // Draws the picture of every item as the list's painter would, into a cell
-// of the thumbnail size, and returns the last picture.
-inline QImage DrawAllItems(korvane::viewer::TFrmOpen &dialog)
+// of the thumbnail size, once, without waiting for the thumbnails asked for;
+// returns the last picture.
+inline QImage DrawItemsOnce(korvane::viewer::TFrmOpen &dialog)
 {
     QImage cell(90, 60, QImage::Format_ARGB32_Premultiplied);
     for (int row = 0; row < dialog.Items().Count(); ++row) {
@@ -48,6 +49,26 @@ inline QImage DrawAllItems(korvane::viewer::TFrmOpen &dialog)
         dialog.SHPListItemImageDraw(painter, row, cell.rect());
     }
     return cell;
+}
+
+// Draws every item until each thumbnail it asks for has arrived (and the
+// files that are not sprites have left the list); returns the last picture.
+inline QImage DrawAllItems(korvane::viewer::TFrmOpen &dialog)
+{
+    QImage cell = DrawItemsOnce(dialog);
+    while (!dialog.Thumbnails().Idle()) {
+        if (!dialog.WaitForThumbnails())
+            break;
+        cell = DrawItemsOnce(dialog);
+    }
+    return cell;
+}
+
+// The marker of the palette file a palette came from (see
+// TDataFixture::AddPalette).
+inline int PaletteMarker(const korvane::TPalette &palette)
+{
+    return palette[1].R / 4;
 }
 
 // Copies a folder tree (files and subfolders) into target.

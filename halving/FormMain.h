@@ -17,7 +17,9 @@ namespace korvane::halving {
 
 // Bisectra's one window: a file field with "Browse", the compression mode,
 // "Has Shadows" and "Go!", which halves the frames of the file and writes the
-// result beside it. Every handler calls a plain method below; tests call those
+// result beside it. The window holds no unsaved state (the result is
+// written as "Go!" runs), so closing it asks nothing. Every handler calls a
+// plain method below; tests call those
 // and replace the message boxes and the file dialog through the virtual seams.
 //
 // The client area is 624 x 237. Layouts place the controls: the file field

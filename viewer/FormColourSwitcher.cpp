@@ -298,7 +298,7 @@ void TFrmColourSwitcher::done(int result)
 bool RunColourSwitcher(TFrmColourSwitcher &dialog, TDocument &document, TRenderer &view,
                        const std::function<void(TFrmColourSwitcher &)> &exec)
 {
-    TSHP *sprite = document.Sprite();
+    const TSHP *sprite = document.Sprite();
     if (!sprite)
         return false;
     dialog.SetSprite(sprite, &view);
@@ -314,9 +314,8 @@ bool RunColourSwitcher(TFrmColourSwitcher &dialog, TDocument &document, TRendere
         dialog.exec();
     if (!dialog.Accepted())
         return false;
-    RecolourSprite(*sprite, dialog.ChosenScheme());
+    document.Recolour(dialog.ChosenScheme());
     view.InvalidateFrames();
-    document.File().Saved = false;
     return true;
 }
 

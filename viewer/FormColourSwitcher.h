@@ -174,9 +174,9 @@ private:
 
 // Shows the dialog modally for the document's sprite, drawn like view (the
 // renderer of the caller's view), and, after "Ok", recolours every frame of
-// the sprite through the chosen scheme (RecolourSprite: pixels remapped,
-// palette kept), drops view's pictures (InvalidateFrames) and marks the
-// document unsaved. Returns whether it recoloured; the caller then redraws
+// the sprite through the chosen scheme as a step of the document's history
+// (TDocument::Recolour: pixels remapped, palette kept) and drops view's
+// pictures (InvalidateFrames). Returns whether it recoloured; the caller then redraws
 // and updates its title. exec runs the dialog once FormShow has prepared it
 // (by default QDialog::exec; tests answer it without a screen). Nothing
 // happens without a sprite.

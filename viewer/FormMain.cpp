@@ -9,7 +9,7 @@
 #include "FormMain.h"
 #include "FormImport_SpriteMap.h"
 
-#include "DisplaySettings.h"
+#include "EditActionHandler.h"
 #include "Errors.h"
 #include "FormColourSwitcher.h"
 #include "FormOpen.h"
@@ -19,6 +19,7 @@
 #include "LeftPanel.h"
 #include "LoadWarnings.h"
 #include "MainActions.h"
+#include "Palette.h"
 #include "PalettePanel.h"
 #include "SHP.h"
 #include "TestSprites.h"
@@ -26,6 +27,7 @@
 #include "ViewArea.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -62,12 +64,9 @@ TFrmMain::TFrmMain(TDataFolders folders, QWidget *parent) : QMainWindow(parent),
     setWindowIcon(Icons::Application());
     setAcceptDrops(true);
 
-    // Every new sprite gets a renderer of its own before any observer of the
-    // document (the palette panel, the warnings label) draws it: a new
-    // sprite starts from the default display settings.
-    connect(m_document, &TDocument::spriteReplaced, this, [this](TSHP *sprite) { m_renderer = TRenderer(sprite); });
     m_actions = new TMainActions(this);
     BuildLayout();
+    ConnectDocument();
     m_palettePanel = new TPalettePanel(*m_document, m_renderer, *m_leftPanel, this);
     // The open dialog is made once and keeps its folder from one Open to the
     // next. A start folder it could not enter is reported once the window
@@ -150,6 +149,9 @@ void TFrmMain::ConnectHandlers()
         connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
     };
     on(a.Open, [this] { AskAndOpenSprite(); });
+    m_editHandler = new TEditActionHandler(*m_document, a.Undo, a.Redo, this);
+    on(a.Undo, [this] { m_editHandler->Undo(); });
+    on(a.Redo, [this] { m_editHandler->Redo(); });
     connect(a.Exit, &QAction::triggered, this, &QWidget::close);
     on(a.DebugSHPsFolder, [this] { ReportSHPsFolder(TReportFrames::All); });
     on(a.DebugSHPsFolderIgnoreBoringFrames, [this] { ReportSHPsFolder(TReportFrames::Interesting); });
@@ -245,25 +247,76 @@ void TFrmMain::UpdateTitle()
 {
     QString title = Title;
     const TSpriteFile &file = m_document->File();
-    if (m_currentSprite) {
-        const TSHP &sprite = *m_currentSprite;
+    const bool modified = m_document->IsModified();
+    if (const TSHP *sprite = CurrentSprite()) {
         title +=
             QStringLiteral(" [%1%2] %3x%4")
-                .arg(QFileInfo(FromLibraryPath(file.FileName)).fileName(), file.Saved ? QString() : QStringLiteral("*"))
-                .arg(sprite.Width)
-                .arg(sprite.Height);
+                .arg(QFileInfo(FromLibraryPath(file.FileName)).fileName(), modified ? QStringLiteral("*") : QString())
+                .arg(sprite->Width)
+                .arg(sprite->Height);
     }
     if (windowTitle() != title)
         setWindowTitle(title);
     // The menu item and the toolbar button share the action.
-    m_actions->Save->setEnabled(m_currentSprite && file.FromFile && !file.Saved);
+    m_actions->Save->setEnabled(CurrentSprite() && file.FromFile && modified);
 }
 
 // --- loading -----------------------------------------------------------------
 
-void TFrmMain::PrepareLoadedSprite(std::optional<TSpriteKind> fromOpenDialog)
+QString TFrmMain::PrepareSprite(TSHP &sprite, TSpriteFile &file, std::optional<TSpriteKind> fromOpenDialog) const
 {
-    TSHP &sprite = *m_currentSprite;
+    // A sprite that brought its palette keeps its own game, type and palette.
+    if (sprite.EmbeddedPalette)
+        return {};
+    if (fromOpenDialog) {
+        sprite.Game = fromOpenDialog->Game;
+        sprite.SpriteType = fromOpenDialog->SpriteType;
+    }
+    try {
+        file.PaletteName = ChoosePalette(sprite, ToLibraryPath(m_folders.PaletteDir));
+    } catch (const ESpriteError &e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    return {};
+}
+
+void TFrmMain::SetCurrentSprite(TSHP sprite, std::optional<TSpriteKind> fromOpenDialog)
+{
+    SetCurrentSprite(std::move(sprite), TSpriteFile{}, fromOpenDialog);
+}
+
+void TFrmMain::SetCurrentSprite(TSHP sprite, TSpriteFile file, std::optional<TSpriteKind> fromOpenDialog)
+{
+    const QString paletteError = PrepareSprite(sprite, file, fromOpenDialog);
+    m_document->ReplaceSprite(std::move(sprite), std::move(file));
+    if (!paletteError.isEmpty())
+        throw ESpriteError(paletteError.toLocal8Bit().toStdString());
+}
+
+void TFrmMain::ReplaceSpriteUndoably(TSHP sprite, TSpriteFile file, const QString &name)
+{
+    const QString paletteError = PrepareSprite(sprite, file, std::nullopt);
+    m_document->PushReplacement(std::move(sprite), std::move(file), name);
+    if (!paletteError.isEmpty())
+        throw ESpriteError(paletteError.toLocal8Bit().toStdString());
+}
+
+void TFrmMain::ConnectDocument()
+{
+    // Every new sprite gets a renderer of its own before any other observer
+    // of the document (the palette panel, the warnings label) draws it: this
+    // connection is made first.
+    connect(m_document, &TDocument::spriteReplaced, this, [this] { Guarded([this] { ShowNewSprite(); }); });
+    connect(m_document, &TDocument::pixelsChanged, this, [this] { Guarded([this] { PixelsChanged(); }); });
+    connect(m_document, &TDocument::lookChanged, this, [this] { Guarded([this] { LookChanged(); }); });
+    connect(m_document, &TDocument::modifiedChanged, this, &TFrmMain::UpdateTitle);
+    connect(m_document, &TDocument::fileChanged, this, &TFrmMain::UpdateTitle);
+}
+
+void TFrmMain::ShowNewSprite()
+{
+    const TSHP *sprite = CurrentSprite();
+    m_renderer = TRenderer(sprite);
     // Updating is cleared again on every way out, an exception included, so a
     // failure can't leave the change handlers switched off for good.
     struct TUpdatingScope {
@@ -273,42 +326,33 @@ void TFrmMain::PrepareLoadedSprite(std::optional<TSpriteKind> fromOpenDialog)
     } updating(m_updating);
     m_playStartFrame = 0;
 
-    // The library prepares the sprite as every viewer does: side colour off,
-    // the shadow toggle, a game and type from the open dialog, the palette and
-    // the luminosity. A sprite that brought its palette keeps its own game,
-    // type and palette, and is drawn at luminosity 0 whatever the slider shows.
-    TDisplaySettings settings;
-    settings.TransparentShadows = m_actions->TransparentShadows->isChecked();
-    settings.PaletteFolder = ToLibraryPath(m_folders.PaletteDir);
-    if (!sprite.EmbeddedPalette) {
-        if (fromOpenDialog) {
-            settings.Game = fromOpenDialog->Game;
-            settings.SpriteType = fromOpenDialog->SpriteType;
-        }
-        settings.Luminosity = static_cast<int16_t>(m_leftPanel->AmbientBar->value());
-    }
-    // A palette file that exists but can't be read is reported once the
-    // window shows the new sprite; the palette comes last, so every other
-    // setting is in place by then.
-    QString paletteError;
-    try {
-        m_document->File().PaletteName = ApplyDisplaySettings(sprite, m_renderer, settings);
-    } catch (const ESpriteError &e) {
-        paletteError = QString::fromLocal8Bit(e.what());
-    }
+    // The display settings of a new sprite: side colour off, the shadow
+    // toggle, and the luminosity slider's value, except that a sprite that
+    // brought its palette is drawn at luminosity 0 whatever the slider shows.
+    m_renderer.SetPaletteFolder(ToLibraryPath(m_folders.PaletteDir));
+    m_renderer.SetRemapEnabled(false);
+    m_renderer.SetTransparentShadows(m_actions->TransparentShadows->isChecked());
+    m_renderer.SetAmbient(sprite && !sprite->EmbeddedPalette ? static_cast<int16_t>(m_leftPanel->AmbientBar->value())
+                                                             : int16_t(0));
     // The swatch follows the side colour, which is off now.
     ApplySideColour(false, RGBToColour(m_renderer.RemapColour()));
-    if (!sprite.EmbeddedPalette) {
-        SetGameButton(ToIndex(sprite.Game));
-        m_leftPanel->TypeBox->setCurrentIndex(ToIndex(sprite.SpriteType));
-        SelectPaletteComboItem(FromLibraryPath(m_document->File().PaletteName));
-    }
+    ShowSpriteLook();
 
-    m_document->SetFrame(0);
     DrawPaletteImage();
-    m_document->SetZoomLevel(0);
+    if (!sprite) {
+        // Back to the empty window of the start.
+        m_leftPanel->FrameTrackBar->setMaximum(0);
+        ShowFrame(0);
+        for (QAction *action : SpriteActions())
+            action->setEnabled(false);
+        m_actions->ZoomIn->setEnabled(false);
+        m_actions->ZoomOut->setEnabled(false);
+        SetEnabledDeep(m_leftPanel, false);
+        UpdateTitle();
+        return;
+    }
     SetZoom(2);
-    m_leftPanel->FrameTrackBar->setMaximum(std::max(sprite.FrameCount() - 1, 0));
+    m_leftPanel->FrameTrackBar->setMaximum(std::max(sprite->FrameCount() - 1, 0));
     ShowFrame(0);
 
     EnableSpriteCommands();
@@ -319,31 +363,132 @@ void TFrmMain::PrepareLoadedSprite(std::optional<TSpriteKind> fromOpenDialog)
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
     UpdateTitle();
-    if (!paletteError.isEmpty())
-        throw ESpriteError(paletteError.toLocal8Bit().toStdString());
+}
+
+void TFrmMain::ShowSpriteLook()
+{
+    const TSHP *sprite = CurrentSprite();
+    if (!sprite) {
+        m_leftPanel->TypeBox->setCurrentIndex(-1);
+        m_leftPanel->PaletteCombo->setCurrentIndex(-1);
+        return;
+    }
+    SetGameButton(ToIndex(sprite->Game));
+    m_leftPanel->TypeBox->setCurrentIndex(ToIndex(sprite->SpriteType));
+    // A sprite's own palette is none of the list's; a palette picked by hand
+    // stays until a later sprite finds its own palette in the list.
+    if (sprite->EmbeddedPalette) {
+        m_leftPanel->PaletteCombo->setCurrentIndex(-1);
+        m_paletteChosenByUser = false;
+    } else {
+        SelectPaletteComboItem(FromLibraryPath(m_document->File().PaletteName));
+    }
+}
+
+// New pixel indices, the same palette: the frame, the palette grid and its
+// overlay show them.
+void TFrmMain::PixelsChanged()
+{
+    m_renderer.InvalidateFrames();
+    {
+        const QSignalBlocker block(m_leftPanel->FrameTrackBar);
+        m_leftPanel->FrameTrackBar->setMaximum(std::max(CurrentSprite()->FrameCount() - 1, 0));
+    }
+    m_document->NotifyColoursChanged();
+    ShowFrame(CurrentFrame());
+}
+
+// A new game, type or palette (also by Undo): the controls follow, the frame
+// is drawn with the new palette.
+void TFrmMain::LookChanged()
+{
+    {
+        const bool wasUpdating = m_updating;
+        m_updating = true;
+        SetGameButton(ToIndex(CurrentSprite()->Game));
+        m_leftPanel->TypeBox->setCurrentIndex(ToIndex(CurrentSprite()->SpriteType));
+        m_updating = wasUpdating;
+    }
+    DrawPaletteImage();
+    if (!Playing())
+        ShowFrame(CurrentFrame());
+    UpdatePaletteComboEnabling();
+}
+
+QList<QAction *> TFrmMain::SpriteActions() const
+{
+    const TMainActions &a = *m_actions;
+    return {a.SaveAs,
+            a.ExportMenu->menuAction(),
+            a.ImportMenu->menuAction(),
+            a.OriginalSize,
+            a.DrawBackground,
+            a.TransparentShadows,
+            a.DrawShadows,
+            a.PaletteOverlay,
+            a.ColourSwitcher,
+            a.Play,
+            a.Stop,
+            a.PrevFrame,
+            a.NextFrame,
+            a.PlayOrStop};
 }
 
 void TFrmMain::EnableSpriteCommands()
 {
-    TMainActions &a = *m_actions;
-    for (QAction *action : {a.SaveAs, a.ExportMenu->menuAction(), a.ImportMenu->menuAction(), a.OriginalSize,
-                            a.DrawBackground, a.TransparentShadows, a.DrawShadows, a.PaletteOverlay, a.ColourSwitcher,
-                            a.Play, a.Stop, a.PrevFrame, a.NextFrame, a.PlayOrStop})
+    for (QAction *action : SpriteActions())
         action->setEnabled(true);
     m_leftPanel->FrameTrackBar->setEnabled(true);
     SetEnabledDeep(m_leftPanel, true);
     UpdatePaletteComboEnabling();
 }
 
-void TFrmMain::SetCurrentSprite(TSHP sprite, std::optional<TSpriteKind> fromOpenDialog)
+// --- the save question ---------------------------------------------------------
+
+bool TFrmMain::SaveOrDiscardChanges()
 {
-    SetCurrentSprite(std::move(sprite), TSpriteFile{}, fromOpenDialog);
+    if (!CurrentSprite() || !m_document->IsModified())
+        return true;
+    const QString name = QFileInfo(FromLibraryPath(m_document->File().FileName)).fileName();
+    switch (AskSaveChanges(name)) {
+    case TSaveAnswer::Discard:
+        return true;
+    case TSaveAnswer::Cancel:
+        return false;
+    case TSaveAnswer::Save:
+        break;
+    }
+    // A save that fails is reported here: the caller goes on only once the
+    // sprite is written.
+    try {
+        return m_document->File().FromFile ? SaveSprite() : SaveSpriteAs();
+    } catch (const std::exception &e) {
+        ReportException(e);
+        return false;
+    }
 }
 
-void TFrmMain::SetCurrentSprite(TSHP sprite, TSpriteFile file, std::optional<TSpriteKind> fromOpenDialog)
+TFrmMain::TSaveAnswer TFrmMain::AskSaveChanges(const QString &name)
 {
-    m_document->ReplaceSprite(std::move(sprite), std::move(file));
-    PrepareLoadedSprite(fromOpenDialog);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Korvane"), QStringLiteral("Save changes to %1?").arg(name),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return TSaveAnswer::Save;
+    case QMessageBox::Discard:
+        return TSaveAnswer::Discard;
+    default:
+        return TSaveAnswer::Cancel;
+    }
+}
+
+void TFrmMain::closeEvent(QCloseEvent *event)
+{
+    if (SaveOrDiscardChanges())
+        event->accept();
+    else
+        event->ignore();
 }
 
 // --- controls ----------------------------------------------------------------

@@ -23,6 +23,7 @@ class QMimeData;
 
 namespace korvane::viewer {
 
+class TEditActionHandler;
 class TFrmColourSwitcher;
 class TFrmOpen;
 struct TLoadedSprite;
@@ -72,7 +73,7 @@ public:
     // The document: the sprite on screen, its file record, frame, zoom and
     // display toggles.
     TDocument &Document() const { return *m_document; }
-    TSHP *CurrentSprite() const { return m_document->Sprite(); }
+    const TSHP *CurrentSprite() const { return m_document->Sprite(); }
     // The renderer of the sprite on screen, which the view, the preview, the
     // palette panel and the exports draw with.
     TRenderer &Renderer() { return m_renderer; }
@@ -98,25 +99,51 @@ public:
     QTimer &AnimateTimer() { return m_player.Timer(); }
 
     // --- start-up, title and loading ---------------------------------------
-    // Title " Korvane v1.0.0.0 [name*] WxH" and the enabling of Save.
+    // Title " Korvane v1.0.0.0 [name*] WxH" ("*" while the document is
+    // modified) and the enabling of Save.
     void UpdateTitle();
-    // Sets the window up for a new CurrentSprite: the renderer's display
-    // settings and the document's palette name. Game and type come from the
-    // sprite, or from fromOpenDialog when given (unless the sprite brought its
-    // own palette). Errors of the palette choice are raised after the window is
-    // set up, so the new sprite is always shown.
-    void PrepareLoadedSprite(std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
-    // Replaces the sprite on screen and its file record (the old ones are
-    // dropped) and prepares it. Without a file record the sprite is one made
-    // in memory (TSpriteFile's defaults).
+    // Readies a sprite before the document takes it: game and type from
+    // fromOpenDialog when given, and the automatic palette choice (recorded
+    // in file.PaletteName), unless the sprite brought its own palette.
+    // Returns the error of a palette file that can't be read (empty when
+    // none), which the caller raises once the sprite is on screen.
+    QString PrepareSprite(TSHP &sprite, TSpriteFile &file, std::optional<TSpriteKind> fromOpenDialog) const;
+    // A new document: the sprite and its file record (the old ones and the
+    // history are dropped), readied by PrepareSprite. Without a file record
+    // the sprite is one made in memory (TSpriteFile's defaults). Errors of
+    // the palette choice are raised after the sprite is on screen.
     void SetCurrentSprite(TSHP sprite, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
     void SetCurrentSprite(TSHP sprite, TSpriteFile file, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
-    // Loads a file (LoadFromFile) and puts its sprite
-    // on screen with the file record of the load: the file name, the layout
-    // found, saved and from the file, the load's warnings. A file that can't
+    // The same as one step of the history named name (an import, a test
+    // sprite): Undo brings the sprite before back.
+    void ReplaceSpriteUndoably(TSHP sprite, TSpriteFile file, const QString &name);
+    // What the window does when the document announces a new sprite (or
+    // none): a renderer of its own with the display settings of a new
+    // sprite (side colour off, the luminosity slider's value, 0 for a
+    // sprite with its own palette), the game buttons, the type list and the
+    // palette list from the sprite, the frame slider, frame 0 at zoom 2, the
+    // enabled commands and the title.
+    void ShowNewSprite();
+    // The game buttons, the type list and the palette list from the
+    // document's sprite.
+    void ShowSpriteLook();
+
+    // --- the save question ----------------------------------------------------
+    enum class TSaveAnswer { Save, Discard, Cancel };
+    // Before the sprite on screen is dropped (Open, Import, Make test sprite,
+    // a dropped file, closing the window): when the document is modified,
+    // asks "Save changes to NAME?". Returns whether to go on: unmodified,
+    // Discard, or Save and the save completed. Cancel, or a save that was
+    // cancelled or failed (reported), leaves the document as it was.
+    bool SaveOrDiscardChanges();
+
+    // Loads a file (LoadFromFile) and makes its sprite a new document with
+    // the file record of the load: the file name, the layout found, from the
+    // file (unmodified), the load's warnings. It asks nothing: the commands
+    // that call it ask the save question first. A file that can't
     // be read, or that no reader accepts, leaves the sprite on screen as it
     // was and is reported in a message box naming the file; returns false then.
-    // Game and type from the open dialog when given (see PrepareLoadedSprite).
+    // Game and type from the open dialog when given (see PrepareSprite).
     bool OpenFile(const QString &path, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
     // OpenFile for a file already read (the open dialog's preview): the same
     // checks and messages, without reading it again.
@@ -136,7 +163,8 @@ public:
     // A sprite that can't be loaded raises its error: no report is written.
     void ReportSHPsFolder(TReportFrames frames);
     // Puts the palette chart of frameCount frames (MakePaletteTestSprite) on
-    // screen as an unsaved TS unit, under a wait cursor.
+    // screen as an unsaved TS unit, under a wait cursor, as the step "Make
+    // Test Sprite". Asks the save question first.
     void ShowTestSprite(int frameCount);
     // Sets the enabled state of a control and of everything inside it.
     static void SetEnabledDeep(QWidget *control, bool enabled);
@@ -175,7 +203,6 @@ public:
     // The image-list entry of a palette list caption (TD/..., RA1..., USE...).
     static int PaletteIconIndex(const QString &caption);
     void SelectPaletteComboItem(const QString &name);
-    void RefreshAfterGameOrType();
     void GameTDButtonClick();
     void TypeBoxChange();
     void PaletteComboChange();
@@ -211,10 +238,12 @@ public:
 
     // --- saving ---------------------------------------------------------------
     // Save: the save routine with the document's file name.
-    void SaveSprite();
+    // Returns whether the sprite was written.
+    bool SaveSprite();
     // Save As: asks for a file name (preset with the document's file when it
-    // exists, else the name last given), then the save routine.
-    void SaveSpriteAs();
+    // exists, else the name last given), then the save routine. Returns
+    // whether the sprite was written.
+    bool SaveSpriteAs();
     // The save routine: shows the Save Options dialog with path proposed and
     // layout preset (by default the document's own, OwnLayout); on "Save"
     // writes the sprite under the dialog's file name in the layout chosen
@@ -246,10 +275,10 @@ public:
     void ExportSpriteMap();
     // File > Import > Sprite Map: asks for the picture, loads it into the
     // import dialog (a picture that is not 8-bit gives NotEightBitMessage) and
-    // on "Import" puts the sprite cut from it on screen: TS, "Unit", the
-    // picture's colours as embedded palette, named after the file with
-    // ".shp" (SpriteMapSpriteName), never saved (Save stays disabled until
-    // Save As).
+    // on "Import" puts the sprite cut from it on screen as the step "Import
+    // Sprite Map": TS, "Unit", the picture's colours as embedded palette,
+    // named after the file with ".shp" (SpriteMapSpriteName), never saved
+    // (Save stays disabled until Save As). Asks the save question first.
     void ImportSpriteMap();
     TFrmImport_SpriteMap &ImportSpriteMapDialog() const { return *m_importSpriteMap; }
     // The sprite map picture's name and format chosen in the save dialog.
@@ -285,8 +314,9 @@ public:
 
     // --- colour schemes ---------------------------------------------------------
     // "Colour Switcher": shows the Colour Switcher for the sprite on screen;
-    // after "Ok" every frame is recoloured through the chosen scheme, the
-    // document is marked unsaved, the frame redrawn and the title updated.
+    // after "Ok" every frame is recoloured through the chosen scheme as the
+    // step "Recolour" of the document's history (the window redraws as the
+    // document announces the new pixels).
     // "Cancel" leaves everything as it was. EAssertionFailed "No SHP
     // Exists.... try again once you have loaded one..." (unit "FormMain")
     // without a sprite (the button is disabled until one is loaded).
@@ -302,6 +332,8 @@ protected:
     virtual void ShowMessage(const QString &text);
     // Asks a yes/no question; No is the default answer.
     virtual bool AskYesNo(const QString &text);
+    // "Save changes to NAME?" with Save, Discard and Cancel (the default).
+    virtual TSaveAnswer AskSaveChanges(const QString &name);
     // Shows the open dialog modally (its FormShow runs as it shows); returns
     // whether it was accepted ("Ok" or a double-click on a sprite file).
     virtual bool ExecOpenDialog();
@@ -335,16 +367,20 @@ protected:
 
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void BuildLayout();
     void ConnectHandlers();
     void ApplyFocusRule(QWidget *now);
-    // Open: asks for a sprite file and opens it.
+    // Open: the save question, then asks for a sprite file and opens it.
     void AskAndOpenSprite();
     // Copies the View menu's toggles into the document.
     void SyncDisplayOptions();
     void EnableSpriteCommands();
+    // The commands that need a sprite (Zoom In and Out aside: SetZoom
+    // enables them).
+    QList<QAction *> SpriteActions() const;
     void ShowPicture(const QImage &picture);
     void FreeCachesOfFrame(int frame, int next);
     void BackgroundMenuItemClick(const QString &path);
@@ -353,6 +389,12 @@ private:
     static QString LocalPathOfDrop(const QMimeData *mime);
     void ReportException(const std::exception &e);
     void ConnectPanelHandlers();
+    void ConnectDocument();
+    void PixelsChanged();
+    void LookChanged();
+    // The look the automatic palette choice gives look in the palette folder
+    // (look as it is when the choice finds nothing).
+    TSpriteLook WithChosenPalette(TSpriteLook look) const;
     bool ConfirmLayoutConversion(const TSpriteFile &file, const QString &target);
     bool ConfirmReplacingOwnLayout(const TSpriteFile &file, const QString &target);
     bool SaveInTDLayout(const QString &target);
@@ -360,12 +402,11 @@ private:
 
     TDataFolders m_folders;
     TDocument *m_document = new TDocument(this);
-    // The document's sprite, for the code that reads and changes it in place.
-    TSpriteView m_currentSprite{*m_document};
     // Made afresh over the document's sprite whenever it is replaced, before
     // any observer of the document draws.
     TRenderer m_renderer;
     TMainActions *m_actions = nullptr;
+    TEditActionHandler *m_editHandler = nullptr;
     TLeftPanel *m_leftPanel = nullptr;
     TViewArea *m_viewArea = nullptr;
     TPalettePanel *m_palettePanel = nullptr;

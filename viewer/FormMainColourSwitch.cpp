@@ -12,14 +12,10 @@ void TFrmMain::ColourSwitchButtonClick()
 {
     if (!CurrentSprite())
         throw EAssertionFailed("No SHP Exists.... try again once you have loaded one...", "FormMain");
-    if (!RunColourSwitcher(*m_colourSwitcher, *m_document, m_renderer,
-                           [this](TFrmColourSwitcher &) { ExecColourSwitcher(); }))
-        return; // the sprite is as it was
-    // New pixel indices, the same palette: the frame, the palette grid and
-    // its overlay show them.
-    m_document->NotifyColoursChanged();
-    ShowFrame(CurrentFrame());
-    UpdateTitle();
+    // The recolour is a step of the document's history; the window redraws
+    // when the document tells it of the new pixels.
+    RunColourSwitcher(*m_colourSwitcher, *m_document, m_renderer,
+                      [this](TFrmColourSwitcher &) { ExecColourSwitcher(); });
 }
 
 void TFrmMain::ExecColourSwitcher()

@@ -24,10 +24,12 @@ void TFrmMain::ReportSHPsFolder(TReportFrames frames)
 
 void TFrmMain::ShowTestSprite(int frameCount)
 {
+    if (!SaveOrDiscardChanges())
+        return;
     const TWaitCursor wait;
     TSHP sprite;
     MakePaletteTestSprite(sprite, frameCount);
-    SetCurrentSprite(std::move(sprite));
+    ReplaceSpriteUndoably(std::move(sprite), TSpriteFile{}, QStringLiteral("Make Test Sprite"));
 }
 
 } // namespace korvane::viewer

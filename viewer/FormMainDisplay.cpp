@@ -29,12 +29,12 @@ constexpr int MaxZoomLevel = 10;
 void TFrmMain::ShowFrame(int n)
 {
     TLeftPanel &panel = *m_leftPanel;
-    if (!m_currentSprite || m_currentSprite->FrameCount() == 0) {
+    if (!CurrentSprite() || CurrentSprite()->FrameCount() == 0) {
         panel.FrameLabel->setText(QStringLiteral("000/000"));
         m_viewArea->SHPImage()->hide();
         return;
     }
-    TSHP &sprite = *m_currentSprite;
+    const TSHP &sprite = *CurrentSprite();
     const int count = sprite.FrameCount();
     if (n < 0)
         n = count - 1;
@@ -83,7 +83,7 @@ void TFrmMain::ShowFrame(int n)
 // worth.
 void TFrmMain::FreeCachesOfFrame(int frame, int next)
 {
-    const TSHP &sprite = *m_currentSprite;
+    const TSHP &sprite = *CurrentSprite();
     const int count = sprite.FrameCount();
     if (frame < 0 || frame >= count)
         return;
@@ -101,7 +101,7 @@ void TFrmMain::UpdatePaletteComboEnabling()
 // The list is off while the frame shown is drawn with its own palette.
 void TFrmMain::UpdatePaletteComboEnabling(int frame)
 {
-    const bool isoFrame = m_currentSprite && DrawnWithIsoPalette(*m_currentSprite, frame);
+    const bool isoFrame = CurrentSprite() && DrawnWithIsoPalette(*CurrentSprite(), frame);
     m_leftPanel->PaletteCombo->setEnabled(!isoFrame);
 }
 
@@ -130,13 +130,13 @@ void TFrmMain::TileBackground(QImage &bitmap, const QImage &picture)
 
 void TFrmMain::SetZoom(int level)
 {
-    if (!m_currentSprite || level == ZoomLevel() || level < 0 || level > MaxZoomLevel)
+    if (!CurrentSprite() || level == ZoomLevel() || level < 0 || level > MaxZoomLevel)
         return;
     m_document->SetZoomLevel(level);
     m_actions->ZoomOut->setEnabled(level >= 1);
     m_actions->ZoomIn->setEnabled(level < MaxZoomLevel);
     const int factor = ZoomFactor(level);
-    const QSize size(factor * m_currentSprite->Width, factor * m_currentSprite->Height);
+    const QSize size(factor * CurrentSprite()->Width, factor * CurrentSprite()->Height);
     m_viewArea->SetSHPImageSize(size);
     ResizeCheckerBackground(size.width(), size.height());
 }
@@ -206,12 +206,12 @@ void TFrmMain::BackgroundMenuItemClick(const QString &path)
 
 void TFrmMain::AnimateTimerTimer()
 {
-    if (!m_currentSprite)
+    if (!CurrentSprite())
         return;
     // With shadows drawn over their frames, the cycle is the first half (the
     // second half holds the shadows); a frame in the second half, reached by
     // hand, goes on from frame 0.
-    const TSHP &sprite = *m_currentSprite;
+    const TSHP &sprite = *CurrentSprite();
     const bool shadowHalf = m_document->Display().DrawShadows && sprite.HasShadowFrames();
     ShowFrame(TFramePlayer::NextFrame(CurrentFrame(), shadowHalf ? sprite.FrameCount() / 2 : sprite.FrameCount()));
 }
@@ -237,13 +237,13 @@ void TFrmMain::StopAnimation()
 // By hand every frame is reached, shadows included.
 void TFrmMain::GoBackFrame()
 {
-    const int count = m_currentSprite ? m_currentSprite->FrameCount() : 0;
+    const int count = CurrentSprite() ? CurrentSprite()->FrameCount() : 0;
     ShowFrame(TFramePlayer::PreviousFrame(CurrentFrame(), count));
 }
 
 void TFrmMain::GoForwardFrame()
 {
-    const int count = m_currentSprite ? m_currentSprite->FrameCount() : 0;
+    const int count = CurrentSprite() ? CurrentSprite()->FrameCount() : 0;
     ShowFrame(TFramePlayer::NextFrame(CurrentFrame(), count));
 }
 

@@ -38,9 +38,9 @@ void TFrmMain::AddExportFormatCommands()
 
 void TFrmMain::ExportAnimatedGIF()
 {
-    if (!m_currentSprite)
+    if (!CurrentSprite())
         return;
-    const TSHP &sprite = *m_currentSprite;
+    const TSHP &sprite = *CurrentSprite();
     TAnimationOptions options;
     options.FramesPerSecond = 1000.0 / std::max(1, m_player.Interval());
     options.Shadows = m_actions->DrawShadows->isChecked();
@@ -56,9 +56,9 @@ void TFrmMain::ExportAnimatedGIF()
 
 void TFrmMain::ExportPNGFrames()
 {
-    if (!m_currentSprite)
+    if (!CurrentSprite())
         return;
-    const TSHP &sprite = *m_currentSprite;
+    const TSHP &sprite = *CurrentSprite();
     if (sprite.FrameCount() == 0 || sprite.Width <= 0 || sprite.Height <= 0)
         throw ESpriteError("The sprite has no pictures to write: it has no frames or its canvas has no area.");
     const QString preset = QFileInfo(QString::fromStdString(m_document->File().FileName)).completeBaseName();

@@ -41,7 +41,6 @@ bool TFrmMain::OpenLoaded(TLoadedSprite loaded, std::optional<TSpriteKind> fromO
     file.FileName = ToLibraryPath(loaded.Path);
     file.Format = loaded.Loaded.Format;
     file.FromFile = true;
-    file.Saved = true;
     file.Warnings = std::move(loaded.Loaded.Warnings);
     SetCurrentSprite(std::move(loaded.Loaded.Sprite), std::move(file), fromOpenDialog);
     return true;
@@ -75,6 +74,8 @@ QStringList TFrmMain::SpriteNameFilters()
 // here.
 void TFrmMain::AskAndOpenSprite()
 {
+    if (!SaveOrDiscardChanges())
+        return;
     if (!ExecOpenDialog())
         return;
     TFrmOpen &dialog = *m_openDialog;
@@ -112,7 +113,10 @@ void TFrmMain::dropEvent(QDropEvent *event)
     if (path.isEmpty())
         return;
     event->acceptProposedAction();
-    Guarded([&] { OpenFile(path); });
+    Guarded([&] {
+        if (SaveOrDiscardChanges())
+            OpenFile(path);
+    });
 }
 
 } // namespace korvane::viewer

@@ -72,7 +72,7 @@ void TFrmMain::OverlayMenuItemClick(int mode)
 
 void TFrmMain::ApplySideColour(bool on, uint32_t colour)
 {
-    if (!m_currentSprite)
+    if (!CurrentSprite())
         return;
     m_renderer.SetRemapEnabled(on);
     if (on) {
@@ -91,7 +91,7 @@ void TFrmMain::ApplySideColour(bool on, uint32_t colour)
 
 void TFrmMain::SideColourMenuItemClick(int value)
 {
-    if (!m_currentSprite)
+    if (!CurrentSprite())
         return;
     if (value == SideColourNone) {
         ApplySideColour(false, RGBToColour(SideColourPresets[SideColourRed]));
@@ -127,7 +127,7 @@ std::optional<uint32_t> TFrmMain::AskColour(uint32_t initial)
 
 void TFrmMain::AmbientBarChange()
 {
-    if (m_updating || !m_currentSprite)
+    if (m_updating || !CurrentSprite())
         return;
     m_renderer.SetAmbient(static_cast<int16_t>(m_leftPanel->AmbientBar->value()));
     m_document->NotifyColoursChanged();
@@ -144,7 +144,7 @@ void TFrmMain::AmbientResetButtonClick()
 
 void TFrmMain::TransparentShadowsClick()
 {
-    if (!m_currentSprite)
+    if (!CurrentSprite())
         return;
     m_renderer.SetTransparentShadows(m_document->Display().TransparentShadows);
     if (!Playing())

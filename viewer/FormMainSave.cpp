@@ -23,10 +23,9 @@ bool SameFile(const QString &a, const QString &b)
 
 } // namespace
 
-void TFrmMain::SaveSprite()
+bool TFrmMain::SaveSprite()
 {
-    if (m_currentSprite)
-        SaveSpriteWithOptions(FromLibraryPath(m_document->File().FileName));
+    return CurrentSprite() && SaveSpriteWithOptions(FromLibraryPath(m_document->File().FileName));
 }
 
 TFileFormat TFrmMain::OwnLayout(const TSpriteFile &file)
@@ -34,10 +33,10 @@ TFileFormat TFrmMain::OwnLayout(const TSpriteFile &file)
     return file.Format == ffTD ? ffTD : ffTS;
 }
 
-void TFrmMain::SaveSpriteAs()
+bool TFrmMain::SaveSpriteAs()
 {
-    if (!m_currentSprite)
-        return;
+    if (!CurrentSprite())
+        return false;
     // A sprite made in memory ("unknown.shp") proposes the name given last.
     const QString own = FromLibraryPath(m_document->File().FileName);
     if (QFileInfo(own).isFile())
@@ -45,9 +44,9 @@ void TFrmMain::SaveSpriteAs()
     m_saveAsLayout = OwnLayout(m_document->File());
     const QString path = AskSaveFileName(m_saveDialogName);
     if (path.isEmpty())
-        return;
+        return false;
     m_saveDialogName = WithDefaultExtension(path);
-    SaveSpriteWithOptions(m_saveDialogName, m_saveAsLayout);
+    return SaveSpriteWithOptions(m_saveDialogName, m_saveAsLayout);
 }
 
 QString TFrmMain::WithDefaultExtension(const QString &path)
@@ -84,7 +83,7 @@ bool TFrmMain::ExecSaveOptions()
 
 bool TFrmMain::SaveSpriteWithOptions(const QString &path, std::optional<TFileFormat> layout)
 {
-    if (!m_currentSprite)
+    if (!CurrentSprite())
         return false;
     TFrmSaveOptions &options = *m_saveOptions;
     options.SetFileName(path);
@@ -95,7 +94,7 @@ bool TFrmMain::SaveSpriteWithOptions(const QString &path, std::optional<TFileFor
     if (options.Layout() == ffTD)
         return SaveInTDLayout(target);
 
-    TSpriteFile &file = m_document->File();
+    TSpriteFile file = m_document->File();
     TSaveOptions writer;
     writer.Layout = file.Format;
     if (writer.Layout == ffTD) {
@@ -107,18 +106,17 @@ bool TFrmMain::SaveSpriteWithOptions(const QString &path, std::optional<TFileFor
     writer.ForceFlags = options.ForceFlagsValue();
     // Failures of the writer leave the old file, the file record and the
     // title as they were; the error boundary reports them.
-    if (!SaveToFile(*m_currentSprite, ToLibraryPath(target), writer)) {
+    if (!SaveToFile(*CurrentSprite(), ToLibraryPath(target), writer)) {
         ShowMessage(
             QStringLiteral("%1 was not saved: it has no SHP layout to write.").arg(QDir::toNativeSeparators(target)));
         return false;
     }
     file.FileName = ToLibraryPath(target);
     file.Format = ffTS;
-    file.Saved = true;
     file.FromFile = true;
     file.Compression = writer.Compression;
     file.ForceFlags = writer.ForceFlags;
-    UpdateTitle();
+    m_document->RecordSave(std::move(file));
     return true;
 }
 
@@ -127,19 +125,18 @@ bool TFrmMain::SaveSpriteWithOptions(const QString &path, std::optional<TFileFor
 // raised, naming it, before any file is touched.
 bool TFrmMain::SaveInTDLayout(const QString &target)
 {
-    TSpriteFile &file = m_document->File();
+    TSpriteFile file = m_document->File();
     if (!ConfirmReplacingOwnLayout(file, target))
         return false;
     TSaveOptions writer;
     writer.Layout = ffTD;
     writer.TDMode = static_cast<TTDSaveMode>(m_saveOptions->TDCompressionIndex());
-    SaveToFile(*m_currentSprite, ToLibraryPath(target), writer);
+    SaveToFile(*CurrentSprite(), ToLibraryPath(target), writer);
     file.FileName = ToLibraryPath(target);
     file.Format = ffTD;
-    file.Saved = true;
     file.FromFile = true;
     file.TDMode = writer.TDMode;
-    UpdateTitle();
+    m_document->RecordSave(std::move(file));
     return true;
 }
 

@@ -30,10 +30,11 @@ int TFrmMain::SelectedGame() const
 
 void TFrmMain::GameTDButtonClick()
 {
-    if (m_updating || !m_currentSprite)
+    if (m_updating || !CurrentSprite())
         return;
-    m_currentSprite->Game = GameFromInt(SelectedGame()).value_or(TD);
-    RefreshAfterGameOrType();
+    TSpriteLook look = m_document->Look();
+    look.Game = GameFromInt(SelectedGame()).value_or(TD);
+    m_document->SetLook(WithChosenPalette(look), QStringLiteral("Change Game"));
 }
 
 // --- sprite type -----------------------------------------------------------------
@@ -41,24 +42,30 @@ void TFrmMain::GameTDButtonClick()
 void TFrmMain::TypeBoxChange()
 {
     QComboBox *box = m_leftPanel->TypeBox;
-    if (m_updating || !m_currentSprite || box->currentIndex() < 0)
+    if (m_updating || !CurrentSprite() || box->currentIndex() < 0)
         return;
+    TSpriteLook look = m_document->Look();
     if (const std::optional<TSpriteType> type = SpriteTypeFromInt(box->currentIndex()))
-        m_currentSprite->SpriteType = *type;
-    RefreshAfterGameOrType();
+        look.SpriteType = *type;
+    m_document->SetLook(WithChosenPalette(look), QStringLiteral("Change Sprite Type"));
     if (box->hasFocus())
         box->clearFocus();
 }
 
-void TFrmMain::RefreshAfterGameOrType()
+// The automatic palette choice for a new game or type, unless a palette was
+// picked by hand.
+TSpriteLook TFrmMain::WithChosenPalette(TSpriteLook look) const
 {
-    if (!m_paletteChosenByUser) {
-        m_document->File().PaletteName = ChoosePalette(*m_currentSprite, ToLibraryPath(m_folders.PaletteDir));
-        DrawPaletteImage();
-    }
-    if (!Playing())
-        ShowFrame(CurrentFrame());
-    UpdatePaletteComboEnabling();
+    if (m_paletteChosenByUser)
+        return look;
+    TSHP probe; // the fields the choice reads, without the frames
+    probe.Game = look.Game;
+    probe.SpriteType = look.SpriteType;
+    probe.Theater = CurrentSprite()->Theater;
+    probe.Palette = look.Palette;
+    look.PaletteName = ChoosePalette(probe, ToLibraryPath(m_folders.PaletteDir));
+    look.Palette = probe.Palette;
+    return look;
 }
 
 // --- palette list ------------------------------------------------------------------
@@ -118,13 +125,15 @@ void TFrmMain::SelectPaletteComboItem(const QString &name)
 void TFrmMain::PaletteComboChange()
 {
     QComboBox *box = m_leftPanel->PaletteCombo;
-    if (box->currentIndex() < 0 || m_updating || !m_currentSprite)
+    if (box->currentIndex() < 0 || m_updating || !CurrentSprite())
         return;
     m_paletteChosenByUser = true;
-    LoadPaletteFile(*m_currentSprite, ToLibraryPath(m_folders.PaletteDir + box->currentText()));
-    DrawPaletteImage();
-    if (!Playing())
-        ShowFrame(CurrentFrame());
+    TSHP probe;
+    probe.Palette = CurrentSprite()->Palette;
+    LoadPaletteFile(probe, ToLibraryPath(m_folders.PaletteDir + box->currentText()));
+    TSpriteLook look = m_document->Look();
+    look.Palette = probe.Palette;
+    m_document->SetLook(look, QStringLiteral("Change Palette"));
 }
 
 } // namespace korvane::viewer

@@ -21,9 +21,9 @@ const QString PNGFilter = QStringLiteral("Palette PNG (*.png)");
 
 void TFrmMain::ExportSpriteMap()
 {
-    if (!m_currentSprite)
+    if (!CurrentSprite())
         return;
-    const TSHP &sprite = *m_currentSprite;
+    const TSHP &sprite = *CurrentSprite();
     // A sprite without frames or area is refused before any question.
     const TBitmap8 sheet = MakeSpriteMap(sprite);
     const QString preset = QFileInfo(QString::fromStdString(m_document->File().FileName)).completeBaseName();
@@ -36,6 +36,8 @@ void TFrmMain::ExportSpriteMap()
 
 void TFrmMain::ImportSpriteMap()
 {
+    if (!SaveOrDiscardChanges())
+        return;
     const QString path = AskSpriteMapOpenName();
     if (path.isEmpty())
         return;
@@ -47,8 +49,8 @@ void TFrmMain::ImportSpriteMap()
         return;
     TSpriteFile file;
     file.FileName = SpriteMapSpriteName(ToLibraryPath(path));
-    SetCurrentSprite(SpriteFromSpriteMap(m_importSpriteMap->SpriteMapBitmap(), m_importSpriteMap->Frames()),
-                     std::move(file));
+    ReplaceSpriteUndoably(SpriteFromSpriteMap(m_importSpriteMap->SpriteMapBitmap(), m_importSpriteMap->Frames()),
+                          std::move(file), QStringLiteral("Import Sprite Map"));
 }
 
 std::optional<TFrmMain::TSpriteMapTarget> TFrmMain::AskSpriteMapSaveName(const QString &preset)

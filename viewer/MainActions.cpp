@@ -51,6 +51,10 @@ TMainActions::TMainActions(QMainWindow *window) : QObject(window)
     SaveAs->setEnabled(false);
     Exit = Make(QStringLiteral("Exit"), QStringLiteral("exit"), window);
     Exit->setMenuRole(QAction::QuitRole);
+    Undo = Make(QStringLiteral("Undo"), QStringLiteral("undo"), window);
+    Undo->setEnabled(false);
+    Redo = Make(QStringLiteral("Redo"), QStringLiteral("redo"), window);
+    Redo->setEnabled(false);
 
     ExportSpriteMap = Make(QStringLiteral("Sprite Map"), QString(), window);
     ImportSpriteMap = Make(QStringLiteral("Sprite Map"), QString(), window);
@@ -111,6 +115,8 @@ QList<TMainActions::TKeyRow> TMainActions::KeyTable() const
         {Open, K::Open, {K(Qt::CTRL | Qt::Key_O)}},
         {Save, K::Save, {K(Qt::CTRL | Qt::Key_S)}},
         {SaveAs, K::SaveAs, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
+        {Undo, K::Undo, {K(Qt::CTRL | Qt::Key_Z)}},
+        {Redo, K::Redo, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
         // "Ctrl++" needs Shift on most layouts; "Ctrl+=" is the same key without it.
         {ZoomIn, K::ZoomIn, {K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)}},
         {ZoomOut, K::ZoomOut, {K(Qt::CTRL | Qt::Key_Minus)}},
@@ -162,6 +168,11 @@ void TMainActions::BuildMenus(QMainWindow *window)
     FileMenu->addSeparator();
     FileMenu->addAction(Exit);
 
+    EditMenu = bar->addMenu(QStringLiteral("&Edit"));
+    EditMenu->setObjectName(QStringLiteral("EditMenu"));
+    EditMenu->addAction(Undo);
+    EditMenu->addAction(Redo);
+
     DebugMenu = bar->addMenu(QStringLiteral("&Debug"));
     DebugMenu->addAction(DebugSHPsFolder);
     DebugMenu->addAction(DebugSHPsFolderIgnoreBoringFrames);
@@ -183,6 +194,8 @@ void TMainActions::BuildToolBar(QMainWindow *window)
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar->toggleViewAction()->setEnabled(false); // the toolbar can't be hidden
     ToolBar->addActions({New, Open, Save, SaveAs});
+    ToolBar->addSeparator();
+    ToolBar->addActions({Undo, Redo});
     ToolBar->addSeparator();
     ToolBar->addAction(DrawBackground);
     ToolBar->addSeparator();

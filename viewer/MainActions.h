@@ -47,7 +47,7 @@ public:
         QKeySequence::StandardKey Standard;
         QList<QKeySequence> Keys;
     };
-    // Open, Save, Save As, Zoom In, Zoom Out, Original Size, Go Back a Frame,
+    // Open, Save, Save As, Undo, Redo, Zoom In, Zoom Out, Original Size, Go Back a Frame,
     // Go Forward a Frame, Play/Stop Animation and Exit with their keys.
     QList<TKeyRow> KeyTable() const;
     // The platform's sequences of standard, then every key of fallback that
@@ -65,6 +65,11 @@ public:
     QMenu *ImportMenu;
     QAction *ImportSpriteMap;
     QAction *Exit;
+
+    // Edit menu and toolbar: the document's history. Their texts name the
+    // step they undo or redo ("Undo Recolour"); the window keeps them so.
+    QAction *Undo;
+    QAction *Redo;
 
     // Debug menu.
     QAction *DebugSHPsFolder;
@@ -91,6 +96,7 @@ public:
     QAction *PlayOrStop; // keyboard only: plays when stopped, stops when playing
 
     QMenu *FileMenu;
+    QMenu *EditMenu;
     QMenu *DebugMenu;
     QMenu *TestMenu;
     QToolBar *ToolBar;

@@ -327,6 +327,21 @@ private slots:
         QCOMPARE(form.CompressionIndex(), 1);
     }
 
+    // The window holds nothing unsaved: "Go!" writes its result at once, so
+    // closing it, before or after a halving, asks nothing.
+    void ClosesWithoutAQuestion()
+    {
+        TTempDir dir;
+        WriteBytes(dir.File("tank.shp"), MakeHalvingSource(4));
+        TTestForm form;
+        form.show();
+        form.FilenameEdit->setText(Q(dir.File("tank.shp")));
+        QVERIFY(form.Halve().Succeeded);
+        const qsizetype shown = form.Shown.size();
+        QVERIFY(form.close());
+        QCOMPARE(form.Shown.size(), shown);
+    }
+
     void GoHalvesATypedTDFile()
     {
         TTempDir dir;

@@ -100,7 +100,7 @@ struct TSwitcherFixture {
         Dialog = std::make_unique<TFrmColourSwitcher>(Folder.Path());
         Dialog->SetSprite(Document.Sprite(), &View);
     }
-    TSHP &Sprite() { return *Document.Sprite(); }
+    const TSHP &Sprite() { return *Document.Sprite(); }
     std::vector<int> Listed() const
     {
         std::vector<int> listed;
@@ -416,10 +416,10 @@ void ColourSwitcherTests::SpeedMenu()
 void ColourSwitcherTests::CancelAfterBrowsingLeavesSpriteIdentical()
 {
     TSwitcherFixture f(4, stUnit);
-    TSHP &sprite = f.Sprite();
+    const TSHP &sprite = f.Sprite();
     f.View.SetRemapColour(0x3366CC);
     f.View.SetRemapEnabled(true);
-    f.Document.File().Saved = true;
+    f.Document.RecordSave(f.Document.File());
     f.Document.File().FileName = "units/tank.shp";
     const TSHP before = sprite;
     const TPalette palette = sprite.Palette;
@@ -445,7 +445,7 @@ void ColourSwitcherTests::CancelAfterBrowsingLeavesSpriteIdentical()
     QVERIFY(!f.View.PaletteOverride());
     QVERIFY(PixelsOf(sprite) == pixels);
     QVERIFY(sprite == before);
-    QVERIFY(f.Document.File().Saved);
+    QVERIFY(!f.Document.IsModified());
     QCOMPARE(f.Document.File().FileName, std::string("units/tank.shp"));
     QVERIFY(!f.Dialog->AnimatePlayer->Playing());
 }
@@ -453,7 +453,7 @@ void ColourSwitcherTests::CancelAfterBrowsingLeavesSpriteIdentical()
 void ColourSwitcherTests::OkRecoloursEveryFrame()
 {
     TSwitcherFixture f(4, stUnit); // frames of indices 1 to 4, pixel 0 of each 0
-    f.Document.File().Saved = true;
+    f.Document.RecordSave(f.Document.File());
     const TPalette palette = f.Sprite().Palette;
     const auto before = PixelsOf(f.Sprite());
     for (int frame = 0; frame < 4; ++frame)
@@ -465,7 +465,7 @@ void ColourSwitcherTests::OkRecoloursEveryFrame()
     QVERIFY(RunColourSwitcher(*f.Dialog, f.Document, f.View));
     QVERIFY(f.Dialog->Accepted());
     QCOMPARE(f.Dialog->ChosenScheme(), Schemes()[5]);
-    QVERIFY(!f.Document.File().Saved);
+    QVERIFY(f.Document.IsModified());
     QVERIFY(f.Sprite().Palette == palette);
     for (int frame = 0; frame < 4; ++frame) {
         const TSHPFrame &fr = f.Sprite().GetFrame(frame);
@@ -609,7 +609,7 @@ void ColourSwitcherTests::MainWindowOkRecoloursAndMarksUnsaved()
     data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile(Schemes()));
     TSwitchWindow window(data.Folders());
     TSpriteFile saved;
-    saved.Saved = true;
+    saved.FromFile = true;
     window.SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
     const TPalette palette = window.CurrentSprite()->Palette;
     const QString title = window.windowTitle();
@@ -622,7 +622,7 @@ void ColourSwitcherTests::MainWindowOkRecoloursAndMarksUnsaved()
     QCOMPARE(window.Shown, 1);
     QVERIFY(window.Errors.isEmpty());
     const TSHP &recoloured = *window.CurrentSprite();
-    QVERIFY(!window.Document().File().Saved);
+    QVERIFY(window.Document().IsModified());
     QVERIFY(recoloured.Palette == palette);
     QCOMPARE(recoloured.GetFrame(1).Pixels[7], uint8_t(5));
     QCOMPARE(recoloured.GetFrame(0).Pixels[7], uint8_t(1));
@@ -636,7 +636,7 @@ void ColourSwitcherTests::MainWindowCancelChangesNothing()
     data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile(Schemes()));
     TSwitchWindow window(data.Folders());
     TSpriteFile saved;
-    saved.Saved = true;
+    saved.FromFile = true;
     window.SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
     const auto pixels = PixelsOf(*window.CurrentSprite());
     const TPalette palette = window.CurrentSprite()->Palette;
@@ -650,7 +650,7 @@ void ColourSwitcherTests::MainWindowCancelChangesNothing()
     QCOMPARE(window.Shown, 1);
     QVERIFY(PixelsOf(*window.CurrentSprite()) == pixels);
     QVERIFY(window.CurrentSprite()->Palette == palette);
-    QVERIFY(window.Document().File().Saved);
+    QVERIFY(!window.Document().IsModified());
     QCOMPARE(window.windowTitle(), title);
 }
 

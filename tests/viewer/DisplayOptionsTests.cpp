@@ -92,7 +92,7 @@ void DisplayOptionsTests::GoldOnTSUnitAndNone()
     data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
     TTestWindow window(data.Folders());
     window.SetCurrentSprite(IndexRowSprite({16, 31, 40}, TS, stUnit));
-    TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.CurrentSprite();
     const TPalette own = sprite.Palette;
     QFrame *swatch = window.LeftPanel().SideColPanel;
     QCOMPARE(TLeftPanel::SwatchColour(swatch), ButtonColour(swatch));
@@ -275,7 +275,7 @@ void DisplayOptionsTests::LuminosityBeforeLoad()
     window.SetCurrentSprite(IndexRowSprite({100}, TS, stUnit));
     window.LeftPanel().AmbientBar->setValue(-20);
     window.SetCurrentSprite(IndexRowSprite({100}, TS, stUnit));
-    TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.CurrentSprite();
     QCOMPARE(window.Renderer().Ambient(), int16_t(-20));
     const TRGB drawn = RenderPalette(window.Renderer())[100];
     QCOMPARE(Shown(window, 0, 0), QColor(drawn.R, drawn.G, drawn.B));
@@ -287,7 +287,7 @@ void DisplayOptionsTests::TransparentShadowsOnTDUnit()
     TDataFixture data;
     TTestWindow window(data.Folders());
     window.SetCurrentSprite(IndexRowSprite({4, 5}, TD, stUnit));
-    TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.CurrentSprite();
     const TRGB four = sprite.Palette[4];
     QCOMPARE(Shown(window, 0, 0), QColor(four.R, four.G, four.B));
 

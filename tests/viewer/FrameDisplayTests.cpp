@@ -176,9 +176,10 @@ void FrameDisplayTests::DrawShadowsCombinesFrameAndShadow()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(4, 4, 8));
+    TSHP sprite = MakeSprite(4, 4, 8);
     // Pixel (0, 0) of frame 0 is transparent; that of its shadow frame 4 isn't.
-    window.CurrentSprite()->GetFrame(4).Pixels[0] = 9;
+    sprite.GetFrame(4).Pixels[0] = 9;
+    window.SetCurrentSprite(std::move(sprite));
     window.ShowFrame(0);
     QCOMPARE(PixelAt(window.ViewArea().SHPImage()->Image(), 0, 0).alpha(), 0);
     window.Actions().DrawShadows->trigger();

@@ -84,10 +84,11 @@ void LoadWarningsTests::SaveKeepsTheEmbeddedPalette()
     bytes.insert(bytes.end(), extra.begin(), extra.end());
     const QString file = data.AddFile(QStringLiteral("SHPs/cameo.shp"), bytes);
     QVERIFY(window.OpenFile(file));
-    TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.CurrentSprite();
     QVERIFY(sprite.EmbeddedPalette);
-    SetCanvasPixel(sprite, 0, 0, 0, 7); // a change, so that Save is offered
-    window.Document().File().Saved = false;
+    window.Document().Edit(QStringLiteral("Edit"),
+                           [](TSHP &s) { SetCanvasPixel(s, 0, 0, 0, 7); }); // so that Save is offered
+    window.Document().MarkModified();
     window.UpdateTitle();
     window.Actions().Save->trigger();
     QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));

@@ -23,7 +23,7 @@ private slots:
     void TitleAndSaveEnabling();
     void PrepareLoadedSpriteSetsUpWindow();
     void PrepareLoadedSpriteTakesGameAndTypeFromDialog();
-    void EmbeddedPaletteLeavesControlsAlone();
+    void EmbeddedPaletteShowsItsOwnGameAndType();
     void FailedOpenKeepsSprite_data();
     void FailedOpenKeepsSprite();
     void OpenAsksForFileAndLoadsIt();
@@ -63,9 +63,10 @@ void MainWindowTests::StartsEmptyWithCommandsDisabled()
     for (QAction *action : a.ToolBar->actions())
         if (!action->isSeparator())
             hints << action->toolTip();
-    QCOMPARE(hints, QStringList({"New", "Open", "Save", "Save As", "Draw Background - Right Click for Settings",
-                                 "Original Size", "Zoom Out", "Zoom In", "Transparent Shadows", "Draw Shadows",
-                                 "Palette Overlay - Right Click for Settings", "Colour Switcher"}));
+    QCOMPARE(hints, QStringList({"New", "Open", "Save", "Save As", "Undo", "Redo",
+                                 "Draw Background - Right Click for Settings", "Original Size", "Zoom Out", "Zoom In",
+                                 "Transparent Shadows", "Draw Shadows", "Palette Overlay - Right Click for Settings",
+                                 "Colour Switcher"}));
     // The type box: the seven sprite types, each with its own icon.
     QCOMPARE(panel.TypeBox->count(), 7);
     QCOMPARE(panel.TypeBox->itemText(2), QStringLiteral("Building (IsoSnow)"));
@@ -163,13 +164,13 @@ void MainWindowTests::TitleAndSaveEnabling()
     QVERIFY(window.Actions().SaveAs->isEnabled());
 
     // Changed after loading (as the colour switcher does): "*" and Save.
-    window.Document().File().Saved = false;
+    window.Document().MarkModified();
     window.UpdateTitle();
     QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0 [tank.shp*] 60x48"));
     QVERIFY(window.Actions().Save->isEnabled());
 
     // Saved again: the mark goes, Save is disabled.
-    window.Document().File().Saved = true;
+    window.Document().RecordSave(window.Document().File());
     window.UpdateTitle();
     QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0 [tank.shp] 60x48"));
     QVERIFY(!window.Actions().Save->isEnabled());
@@ -245,7 +246,7 @@ void MainWindowTests::PrepareLoadedSpriteTakesGameAndTypeFromDialog()
     QCOMPARE(window.LeftPanel().PaletteCombo->currentText(), QStringLiteral("RA2/cameo.pal"));
 }
 
-void MainWindowTests::EmbeddedPaletteLeavesControlsAlone()
+void MainWindowTests::EmbeddedPaletteShowsItsOwnGameAndType()
 {
     TDataFixture data;
     data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
@@ -267,9 +268,10 @@ void MainWindowTests::EmbeddedPaletteLeavesControlsAlone()
     QVERIFY(sprite.EmbeddedPalette);
     QCOMPARE(sprite.Palette[1], RGBTriple(200, 0, 0));
     QCOMPARE(window.Renderer().Ambient(), int16_t(0)); // the slider is not applied
-    QVERIFY(panel.GameTSButton->isChecked());          // the controls keep what they showed
-    QCOMPARE(panel.TypeBox->currentIndex(), int(stUnit));
-    QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal"));
+    // The controls show the file's own game and type, and no palette file.
+    QVERIFY(panel.GameRA2Button->isChecked());
+    QCOMPARE(panel.TypeBox->currentIndex(), int(stCameo));
+    QCOMPARE(panel.PaletteCombo->currentIndex(), -1);
     QCOMPARE(window.ZoomLevel(), 2);
 }
 

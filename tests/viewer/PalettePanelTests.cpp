@@ -70,14 +70,14 @@ TPalette RenderPalette(TRenderer &renderer, int f)
 struct TPanelAlone {
     TDocument Document;
     TRenderer Renderer;
-    QMetaObject::Connection Follow =
-        QObject::connect(&Document, &TDocument::spriteReplaced, [this](TSHP *sprite) { Renderer.SetSprite(sprite); });
+    QMetaObject::Connection Follow = QObject::connect(&Document, &TDocument::spriteReplaced,
+                                                      [this](const TSHP *sprite) { Renderer.SetSprite(sprite); });
     TLeftPanel Panel;
     TPalettePanel Palette{Document, Renderer, Panel};
 
     QImage Grid() const { return Panel.PaletteImg->Image(); }
     QImage Overlay() const { return Panel.PaletteOverlay->Image(); }
-    TSHP &Sprite() { return *Document.Sprite(); }
+    const TSHP &Sprite() { return *Document.Sprite(); }
     void SetOverlayToggle(bool down)
     {
         TDisplayOptions display = Document.Display();

@@ -184,11 +184,12 @@ void SaveLayoutTests::TDSpriteSavedOverItsOwnFile()
     TTestWindow window(data.Folders());
     const QString file = WriteTDFile(data, QStringLiteral("SHPs/afld.shp"), SimilarFrames(TD));
     QVERIFY(window.OpenFile(file));
-    TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.CurrentSprite();
     TSpriteFile &own = window.Document().File();
     QVERIFY(!window.Actions().Save->isEnabled());
-    SetCanvasPixel(sprite, 2, 7, 0, 201); // a change of the sprite itself
-    own.Saved = false;
+    window.Document().Edit(QStringLiteral("Edit"),
+                           [](TSHP &s) { SetCanvasPixel(s, 2, 7, 0, 201); }); // a change of the sprite itself
+    window.Document().MarkModified();
     window.UpdateTitle();
     QVERIFY(window.Actions().Save->isEnabled());
 
@@ -197,7 +198,7 @@ void SaveLayoutTests::TDSpriteSavedOverItsOwnFile()
     QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
     QVERIFY(window.Questions.isEmpty());
     QVERIFY(window.Messages.isEmpty());
-    QVERIFY(own.Saved);
+    QVERIFY(!window.Document().IsModified());
     QCOMPARE(own.Format, ffTD);
     QCOMPARE(own.TDMode, static_cast<TTDSaveMode>(mode));
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[afld.shp] 24x20")));
@@ -223,17 +224,16 @@ void SaveLayoutTests::SaveAsProposesTheChosenLayout()
     TTestWindow window(data.Folders());
     const QString file = WriteTDFile(data, QStringLiteral("SHPs/afld.shp"), SimilarFrames(TD));
     QVERIFY(window.OpenFile(file));
-    TSHP &sprite = *window.CurrentSprite();
     TSpriteFile &own = window.Document().File();
-    SetCanvasPixel(sprite, 1, 3, 0, 77);
-    own.Saved = false;
+    window.Document().Edit(QStringLiteral("Edit"), [](TSHP &s) { SetCanvasPixel(s, 1, 3, 0, 77); });
+    window.Document().MarkModified();
 
     // Its own name in its own layout: no question, written in place.
     window.PathToSave = file;
     window.Actions().SaveAs->trigger();
     QCOMPARE(window.SavePresets, QStringList({file}));
     QVERIFY(window.Questions.isEmpty());
-    QVERIFY(own.Saved);
+    QVERIFY(!window.Document().IsModified());
     QCOMPARE(LoadBack(file).Sprite.GetPixelIndex(1, 3, 0), uint8_t(77));
 
     // The TS/RA2 filter under its own name: asked first; "No" keeps the file.
@@ -296,7 +296,7 @@ void SaveLayoutTests::RefusalSaysWhat()
     QVERIFY2(window.Errors[0].contains(QStringLiteral("65535")), qPrintable(window.Errors[0]));
     QVERIFY(!QFileInfo::exists(window.PathToSave));
     QCOMPARE(window.Document().File().Format, ffTS);
-    QVERIFY(!window.Document().File().Saved);
+    QVERIFY(window.Document().IsModified());
     QCOMPARE(window.windowTitle(), title);
 }
 
@@ -326,22 +326,23 @@ void SaveLayoutTests::CorpusTDRoundTrip()
         QDir().mkpath(QFileInfo(copy).absolutePath());
         QVERIFY(QFile::copy(FromLibraryPath(entry.path().string()), copy));
         QVERIFY(window.OpenFile(copy));
-        TSHP &sprite = *window.CurrentSprite();
-        TSpriteFile &own = window.Document().File();
+        const TSHP &sprite = *window.CurrentSprite();
         window.SideColourMenuItemClick(0);
         for (int mode : {int(tdsKeyFrames), int(tdsDeltas)}) {
-            RecolourSprite(sprite, scheme);
-            own.Saved = false; // the recoloured sprite is unsaved
-            std::vector<uint8_t> &pixels = sprite.GetFrame(sprite.FrameCount() - 1).Pixels;
-            if (!pixels.empty())
-                pixels[pixels.size() / 2] ^= 0x55;
+            window.Document().Edit(QStringLiteral("Recolour"), [&](TSHP &s) {
+                RecolourSprite(s, scheme);
+                std::vector<uint8_t> &pixels = s.GetFrame(s.FrameCount() - 1).Pixels;
+                if (!pixels.empty())
+                    pixels[pixels.size() / 2] ^= 0x55;
+            });
+            window.Document().MarkModified(); // the recoloured sprite is unsaved
             window.UpdateTitle();
             QVERIFY(window.Actions().Save->isEnabled());
             window.OnSaveOptions = [mode](TFrmSaveOptions &dialog) { dialog.SetTDCompressionIndex(mode); };
             window.Actions().Save->trigger();
             QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
             QVERIFY(window.Questions.isEmpty());
-            QVERIFY(own.Saved);
+            QVERIFY(!window.Document().IsModified());
             const TLoadResult back = LoadBack(copy);
             QVERIFY2(back.Format == ffTD && SamePixels(back.Sprite, sprite), entry.path().c_str());
         }

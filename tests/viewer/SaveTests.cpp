@@ -297,7 +297,7 @@ void SaveTests::SaveEnabledOnlyForChangedFileSprite()
     window.LeftPanel().AmbientBar->setValue(20);
     window.UpdateTitle();
     QVERIFY(!save->isEnabled());
-    window.Document().File().Saved = false; // as the colour switcher does
+    window.Document().MarkModified(); // as the colour switcher does
     window.UpdateTitle();
     QVERIFY(save->isEnabled());
     // A sprite made in memory has no file to save to.
@@ -314,10 +314,10 @@ void SaveTests::SaveOverwritesOwnFile()
     const TSHP made = PatternSprite();
     const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), made);
     QVERIFY(window.OpenFile(file));
-    TSHP &sprite = *window.CurrentSprite();
-    const TSpriteFile &own = window.Document().File();
-    SetCanvasPixel(sprite, 0, 5, 0, 99); // a change of the sprite itself
-    window.Document().File().Saved = false;
+    const TSHP &sprite = *window.CurrentSprite();
+    window.Document().Edit(QStringLiteral("Edit"),
+                           [](TSHP &s) { SetCanvasPixel(s, 0, 5, 0, 99); }); // a change of the sprite itself
+    window.Document().MarkModified();
     window.UpdateTitle();
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[tank.shp*] 40x30")));
 
@@ -327,7 +327,7 @@ void SaveTests::SaveOverwritesOwnFile()
     QCOMPARE(window.SaveOptionsShown, 1);
     QCOMPARE(proposed, file);
     QVERIFY(window.Errors.isEmpty());
-    QVERIFY(own.Saved);
+    QVERIFY(!window.Document().IsModified());
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[tank.shp] 40x30")));
     QVERIFY(!window.Actions().Save->isEnabled());
     const TLoadResult back = LoadBack(file);
@@ -379,7 +379,7 @@ void SaveTests::CancelChangesNothing()
     const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), made);
     QVERIFY(window.OpenFile(file));
     TSpriteFile &own = window.Document().File();
-    own.Saved = false;
+    window.Document().MarkModified();
     window.UpdateTitle();
     const QString title = window.windowTitle();
     const QByteArray before = FileBytes(file);
@@ -394,7 +394,7 @@ void SaveTests::CancelChangesNothing()
     QCOMPARE(FileBytes(file), before);
     QCOMPARE(own.Compression, cmAuto);
     QCOMPARE(own.ForceFlags, uint16_t(0));
-    QVERIFY(!own.Saved);
+    QVERIFY(window.Document().IsModified());
     QCOMPARE(window.windowTitle(), title);
     // The dialog's controls keep what was chosen.
     QCOMPARE(window.SaveOptions().CompressionIndex(), 2);
@@ -446,7 +446,7 @@ void SaveTests::FailedSaveKeepsEverything()
     const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), made);
     QVERIFY(window.OpenFile(file));
     TSpriteFile &own = window.Document().File();
-    own.Saved = false;
+    window.Document().MarkModified();
     window.UpdateTitle();
     const QString title = window.windowTitle();
 
@@ -474,7 +474,7 @@ void SaveTests::FailedSaveKeepsEverything()
     QCOMPARE(window.Errors.size(), 1);
     QVERIFY2(window.Errors[0].contains(target), qPrintable(window.Errors[0]));
     QVERIFY(window.Messages.isEmpty());
-    QVERIFY(!own.Saved);
+    QVERIFY(window.Document().IsModified());
     QCOMPARE(FromLibraryPath(own.FileName), file);
     QCOMPARE(own.Compression, cmAuto); // the last completed save's
     QCOMPARE(window.windowTitle(), title);
@@ -500,7 +500,7 @@ void SaveTests::SpriteWithoutLayoutIsReported()
     QVERIFY(window.Messages[0].contains(QStringLiteral("was not saved")));
     QVERIFY(window.Errors.isEmpty());
     QVERIFY(!QFileInfo::exists(window.PathToSave));
-    QVERIFY(!window.Document().File().Saved);
+    QVERIFY(window.Document().IsModified());
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unknown.shp*] 4x4")));
 }
 
@@ -516,7 +516,7 @@ void SaveTests::TDSpriteSave()
     QVERIFY(window.OpenFile(file));
     TSpriteFile &own = window.Document().File();
     QCOMPARE(own.Format, ffTD);
-    own.Saved = false;
+    window.Document().MarkModified();
     window.UpdateTitle();
     const QString title = window.windowTitle();
 
@@ -528,7 +528,7 @@ void SaveTests::TDSpriteSave()
     QCOMPARE(window.Questions.size(), 1);
     QVERIFY(window.Messages.isEmpty());
     QCOMPARE(FileBytes(file), original);
-    QVERIFY(!own.Saved);
+    QVERIFY(window.Document().IsModified());
     QCOMPARE(own.Format, ffTD);
     QCOMPARE(window.windowTitle(), title);
 
@@ -558,7 +558,7 @@ void SaveTests::TDSpriteSave()
     window.Actions().SaveAs->trigger();
     QCOMPARE(window.Questions.size(), 4);
     QCOMPARE(own.Format, ffTS);
-    QVERIFY(own.Saved);
+    QVERIFY(!window.Document().IsModified());
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[copy.shp] 12x10")));
     QCOMPARE(FileBytes(file), original);
     const TLoadResult back = LoadBack(copy);

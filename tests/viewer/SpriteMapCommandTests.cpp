@@ -89,7 +89,7 @@ void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpri
     QVERIFY(sprite->EmbeddedPalette);
     QVERIFY(sprite->Palette == palette);
     QCOMPARE(QString::fromStdString(window.Document().File().FileName), QStringLiteral("tank0006x0004-000005.shp"));
-    QVERIFY(!window.Document().File().Saved);
+    QVERIFY(window.Document().IsModified());
     QVERIFY(!window.Document().File().FromFile);
     QVERIFY(!window.Actions().Save->isEnabled());
     QVERIFY(window.Actions().SaveAs->isEnabled());

@@ -53,15 +53,17 @@ public:
 
     QStringList Errors;
     QStringList Messages;
-    QStringList Questions;                   // yes/no questions asked
-    bool Answer = false;                     // the answer to every yes/no question
-    QString PathToOpen;                      // the open dialog's answer; empty cancels
-    QString PathToSave;                      // the save dialog's answer; empty cancels
-    QStringList SavePresets;                 // the names the save dialog was preset with
-    QList<int> SaveLayoutPresets;            // the layouts (ToIndex) whose filter it had selected
-    std::optional<TFileFormat> LayoutToSave; // the filter chosen in it; none keeps the preset
-    std::optional<uint32_t> ColourToChoose;  // the colour dialog's answer; none cancels
-    QList<uint32_t> ColourDialogStarts;      // the colours it started from
+    QStringList Questions;                         // yes/no questions asked
+    bool Answer = false;                           // the answer to every yes/no question
+    QStringList SaveQuestions;                     // the names "Save changes to NAME?" asked about
+    TSaveAnswer SaveAnswer = TSaveAnswer::Discard; // the answer to it
+    QString PathToOpen;                            // the open dialog's answer; empty cancels
+    QString PathToSave;                            // the save dialog's answer; empty cancels
+    QStringList SavePresets;                       // the names the save dialog was preset with
+    QList<int> SaveLayoutPresets;                  // the layouts (ToIndex) whose filter it had selected
+    std::optional<TFileFormat> LayoutToSave;       // the filter chosen in it; none keeps the preset
+    std::optional<uint32_t> ColourToChoose;        // the colour dialog's answer; none cancels
+    QList<uint32_t> ColourDialogStarts;            // the colours it started from
     // The Save Options dialog, run for real (exec): once it shows,
     // OnSaveOptions runs (set controls there), then "Save" is clicked when
     // AcceptSaveOptions, else "Cancel".
@@ -76,6 +78,11 @@ protected:
     {
         Questions << text;
         return Answer;
+    }
+    TSaveAnswer AskSaveChanges(const QString &name) override
+    {
+        SaveQuestions << name;
+        return SaveAnswer;
     }
     // The real open dialog, answered without showing it: the file of
     // PathToOpen selected and "Ok", or "Cancel" when it is empty.

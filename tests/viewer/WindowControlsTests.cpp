@@ -43,7 +43,7 @@ struct TShownWindow {
     {
         File = Data.AddFile(QStringLiteral("SHPs/unit.shp"), MakeSpriteFile(16, 12, count));
         Window.OpenFile(File);
-        Window.Document().File().Saved = false;
+        Window.Document().MarkModified();
         Window.UpdateTitle();
         Window.AcceptSaveOptions = false; // Save and Save As write nothing
         Window.show();

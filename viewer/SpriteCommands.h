@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// The steps of a document's history: each one changes the document's sprite,
+// keeps what it needs to undo that and is named for the Undo menu.
+#pragma once
+
+#include "Document.h"
+
+#include <QByteArray>
+#include <QUndoCommand>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace korvane::viewer {
+
+// Frames of a sprite kept for the history: their boxes as they are, their
+// pixels compressed (zlib) in blocks of about BlockSize bytes, so that a
+// command holding the frames of a large sprite costs a fraction of them.
+class TPackedFrames {
+public:
+    static constexpr size_t BlockSize = size_t(1) << 20;
+
+    TPackedFrames() = default;
+    // Packs the frames of frames at indices (in that order).
+    TPackedFrames(const std::vector<TSHPFrame> &frames, std::span<const int> indices);
+    // Puts every packed frame back at its index of frames, which must be
+    // long enough.
+    void UnpackInto(std::vector<TSHPFrame> &frames) const;
+    // The frames as a list (of as many frames as were packed).
+    std::vector<TSHPFrame> Unpack() const;
+    // The bytes held: the boxes and the compressed blocks.
+    uint64_t Bytes() const;
+    size_t Count() const { return m_boxes.size(); }
+
+private:
+    struct TBox {
+        int Index = 0;
+        uint16_t X = 0, Y = 0, Width = 0, Height = 0;
+        bool Present = false;
+        size_t Size = 0; // bytes of pixels
+    };
+    void Unpack(const std::function<void(const TBox &, TSHPFrame &&)> &put) const;
+
+    std::vector<TBox> m_boxes;
+    std::vector<QByteArray> m_blocks;
+};
+
+// A whole sprite kept for the history: its fields as they are, its frames
+// packed.
+class TPackedSprite {
+public:
+    explicit TPackedSprite(TSHP sprite);
+    TSHP Unpack() const;
+    uint64_t Bytes() const;
+
+private:
+    TSHP m_rest; // the sprite without its frames
+    TPackedFrames m_frames;
+};
+
+// The base of the commands: reaches the document's sprite and its signals.
+class TSpriteCommand : public QUndoCommand {
+public:
+    // The memory the command holds for its undo and redo.
+    virtual uint64_t Bytes() const = 0;
+
+protected:
+    TSpriteCommand(TDocument &document, const QString &name) : QUndoCommand(name), m_document(document) {}
+    TSHP &Sprite() const { return m_document.EditSprite(); }
+    TSpriteFile &File() const { return m_document.m_file; }
+    void Swap(std::optional<TSHP> &sprite, TSpriteFile &file) const { m_document.SwapSprite(sprite, file); }
+    void AnnounceSprite() const { emit m_document.spriteReplaced(m_document.Sprite()); }
+    void AnnouncePixels() const { emit m_document.pixelsChanged(); }
+    void AnnounceLook() const { emit m_document.lookChanged(); }
+
+    TDocument &m_document;
+};
+
+// Another sprite in place of the one on screen (a sprite-map import, a test
+// sprite), with its file record. Keeps the sprite not on screen, packed.
+class TReplaceSpriteCommand : public TSpriteCommand {
+public:
+    TReplaceSpriteCommand(TDocument &document, TSHP sprite, TSpriteFile file, const QString &name);
+    void redo() override;
+    void undo() override;
+    uint64_t Bytes() const override;
+
+private:
+    void Exchange();
+
+    std::optional<TSHP> m_fresh;          // the new sprite until it first goes on screen
+    std::optional<TPackedSprite> m_other; // the sprite off screen; none: there is none
+    TSpriteFile m_otherFile;
+};
+
+// Every frame recoloured through a scheme. Keeps the scheme and the frames it
+// changed as they were, packed.
+class TRecolourCommand : public TSpriteCommand {
+public:
+    TRecolourCommand(TDocument &document, const TCScheme &scheme);
+    void redo() override;
+    void undo() override;
+    uint64_t Bytes() const override;
+    // The frames the scheme changes: a stored pixel it maps elsewhere, or an
+    // unstored end of the box while it maps index 0 elsewhere.
+    static std::vector<int> ChangedFrames(const TSHP &sprite, const TCScheme &scheme);
+
+private:
+    TCScheme m_scheme;
+    TPackedFrames m_before;
+    bool m_done = false;
+};
+
+// Any change of the sprite made in place by a function. Keeps the frames
+// that differ before and after, packed, and the other fields of both.
+class TEditSpriteCommand : public TSpriteCommand {
+public:
+    TEditSpriteCommand(TDocument &document, const QString &name, std::function<void(TSHP &)> change);
+    void redo() override;
+    void undo() override;
+    uint64_t Bytes() const override;
+
+private:
+    // The state kept of one side: the sprite's fields without frames, the
+    // frame count and the frames that differ.
+    struct TSide {
+        TSHP Rest;
+        size_t Count = 0;
+        TPackedFrames Frames;
+    };
+    void Restore(const TSide &side);
+
+    std::function<void(TSHP &)> m_change; // until the first redo
+    TSide m_before;
+    TSide m_after;
+    bool m_lookChanged = false;
+};
+
+// A new game, type and palette.
+class TLookCommand : public TSpriteCommand {
+public:
+    TLookCommand(TDocument &document, TSpriteLook look, const QString &name);
+    void redo() override;
+    void undo() override;
+    uint64_t Bytes() const override { return sizeof(*this); }
+    static void Apply(TSHP &sprite, TSpriteFile &file, const TSpriteLook &look);
+
+private:
+    TSpriteLook m_before;
+    TSpriteLook m_after;
+};
+
+} // namespace korvane::viewer

@@ -5,6 +5,9 @@
 #include "Command.h"
 
 #include "Options.h"
+
+#include "Errors.h"
+#include "Load.h"
 #include "Palette.h"
 #include "SHP.h"
 #include "Version.h"
@@ -66,18 +69,26 @@ std::string Hint(const CLI::App *command)
 }
 
 // Standard input, read in full on the first call; "-" may be read from
-// several threads.
+// several threads. More than the largest sprite file is refused (EFileError,
+// on every call) rather than read on without end.
 std::function<const std::vector<uint8_t> &()> StandardInputOf(std::istream &in)
 {
     struct TShared {
         std::once_flag Once;
         std::vector<uint8_t> Bytes;
+        std::string Problem;
     };
     auto shared = std::make_shared<TShared>();
     return [shared, &in]() -> const std::vector<uint8_t> & {
         std::call_once(shared->Once, [&] {
-            shared->Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            try {
+                shared->Bytes = ReadStreamBounded(in, "standard input");
+            } catch (const EFileError &e) {
+                shared->Problem = e.what();
+            }
         });
+        if (!shared->Problem.empty())
+            throw EFileError(shared->Problem);
         return shared->Bytes;
     };
 }

@@ -91,7 +91,8 @@ public:
         e->add_option("--out", m_dir, "Folder of the frame files, made when missing")
             ->required()
             ->type_name("DIR")
-            ->check(NotEmpty("a folder"));
+            ->check(NotEmpty("a folder"))
+            ->check(NotStandardStream("a folder"));
         m_nameOption = e->add_option("--name", m_nameTemplate,
                                      "Frame file names: {name} the sprite's name, {frame} the frame number "
                                      "(default frame_{frame})")
@@ -133,17 +134,28 @@ public:
     int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
         CheckUsage();
-        std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive);
+        std::vector<std::string> skipped;
+        std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped);
         KeepExtensionsOfSameNames(inputs);
         // Several sprites, or the sprites below a folder: each into a folder
         // of its own name (sprite maps carry the name in the file name).
         bool perSprite = inputs.size() > 1;
         for (const TInput &input : inputs)
-            perSprite = perSprite || (m_recursive && !input.Folder && input.Path != "-" && !IsGiven(input.Path));
+            perSprite = perSprite || (m_recursive && input.Problem.empty() && !input.Folder && input.Path != "-" &&
+                                      !IsGiven(input.Path));
+        // Two inputs that would write one folder or one file are refused
+        // before any work.
+        if (IsOneFile())
+            RefuseSameFileNames(inputs);
+        else if (perSprite)
+            RefuseSameNames(inputs);
         const std::string problem = FolderProblem(m_dir);
         if (!problem.empty()) {
+            std::error_code ec;
             // As before, the first file that would have gone into it is named.
-            err << "korvane-cli: Cannot create folder \"" << m_dir << "\"";
+            err << "korvane-cli: " << (fs::is_directory(m_dir, ec) ? "Cannot write into folder \""
+                                                                   : "Cannot create folder \"")
+                << m_dir << "\"";
             if (!IsOneFile() && !inputs.empty())
                 err << " for \""
                     << (fs::path(m_dir) / (perSprite ? inputs.front().Name : std::string()) /
@@ -154,12 +166,25 @@ public:
             err << ". " << problem << "\n";
             return 1;
         }
-        if (perSprite && !SameNamesRefused(inputs, err))
-            return 1;
+        PrintSkipped(skipped, m_verbosity, err);
+        // The folders of several sprites' folders are made first, so that one
+        // sprite's failure can't remove a folder another is writing into; they
+        // go again when nothing was written.
+        std::vector<std::string> made;
+        if (perSprite && !IsOneFile()) {
+            try {
+                made = MakeFolders(m_dir);
+            } catch (const ESpriteError &e) {
+                err << "korvane-cli: " << e.what() << "\n";
+                return 1;
+            }
+        }
         const auto task = [&](const TInput &input) {
             return Export(input, perSprite && !IsOneFile() ? (fs::path(m_dir) / input.Name).string() : m_dir, context);
         };
-        return RunBatch(inputs, task, context, m_verbosity, out, err);
+        const int status = RunBatch(inputs, task, context, m_verbosity, out, err);
+        RemoveFoldersIfEmpty(made);
+        return status;
     }
 
 private:
@@ -218,20 +243,34 @@ private:
                 input.Name += fs::path(input.Path).extension().string();
     }
 
-    // Two sprites of one name would write into one folder: refused before
-    // any work.
-    static bool SameNamesRefused(const std::vector<TInput> &inputs, std::ostream &err)
+    // Two sprites of one name would write into one folder: a usage error.
+    static void RefuseSameNames(const std::vector<TInput> &inputs)
     {
         std::map<std::string, std::string> seen;
         for (const TInput &input : inputs) {
+            if (input.Folder || !input.Problem.empty())
+                continue;
             const auto [it, added] = seen.emplace(input.Name, input.Path);
-            if (!added) {
-                err << "korvane-cli: " << it->second << " and " << input.Path << " are both named " << input.Name
-                    << ": export them one at a time\n";
-                return false;
-            }
+            if (!added)
+                throw TUsageError{it->second + " and " + input.Path + " are both named " + input.Name +
+                                  ": export them one at a time"};
         }
-        return true;
+    }
+
+    // Sprite maps and animations are named after the sprite's file name
+    // alone: two inputs of one file name would write one file, a usage error.
+    static void RefuseSameFileNames(const std::vector<TInput> &inputs)
+    {
+        std::map<std::string, std::string> seen;
+        for (const TInput &input : inputs) {
+            if (input.Folder || !input.Problem.empty())
+                continue;
+            const std::string stem = input.Path == "-" ? std::string("stdin") : fs::path(input.Path).stem().string();
+            const auto [it, added] = seen.emplace(stem, input.Path);
+            if (!added)
+                throw TUsageError{it->second + " and " + input.Path + " would both be written as " + stem +
+                                  ".*: export them one at a time"};
+        }
     }
 
     // The settings of the display options; a --palette name is looked up for

@@ -75,9 +75,7 @@ void InstallSignalHandlers()
             sigemptyset(&handler.sa_mask);
             ::sigaction(signal, &handler, nullptr);
         }
-        struct sigaction old {};
-        if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL)
-            std::signal(SIGXFSZ, SIG_IGN);
+        IgnoreFileSizeSignal();
     });
 }
 
@@ -342,6 +340,13 @@ void WriteFileReplacing(const std::string &path, std::span<const uint8_t> bytes,
 {
     WriteFileReplacing(
         path, [&](TStream &stream) { stream.Write(bytes.data(), bytes.size()); }, unnamed);
+}
+
+void IgnoreFileSizeSignal()
+{
+    struct sigaction old {};
+    if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL)
+        std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace korvane

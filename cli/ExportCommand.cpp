@@ -21,6 +21,7 @@
 #include "SHP.h"
 #include "SpriteMap.h"
 
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -78,7 +79,11 @@ public:
 
     CLI::App *AddTo(CLI::App &app) override
     {
-        CLI::App *e = app.add_subcommand("export", "Write every frame as a raw canvas or an 8-bit RGBA PNG image.");
+        CLI::App *e = app.add_subcommand(
+            "export", "Write each sprite's frames as raw canvases (raw), 8-bit RGBA PNG images (png) or palette PNGs "
+                      "(png8), all its frames as one sprite map (spritemap), or its animation as a GIF (gif) or an "
+                      "animated PNG (apng). Sprite maps and animations are named after the sprite's file; two inputs "
+                      "of one file name are refused.");
         e->add_option("FILE", m_files, "The sprite files (- for standard input; folders with --recursive)")->required();
         AddChoice(*e, "--format", m_format,
                   "raw: palette indices; png: the frames as drawn; spritemap: all frames in one 8-bit picture; png8: "
@@ -121,10 +126,10 @@ public:
             e->add_flag("--shadows", m_shadows, "Draw each frame over its shadow frame"),
         };
         m_animationOptions = {
-            e->add_option("--fps", m_fps, "Frames a second of the animation (default 5)")
-                ->check(CLI::Range(MinFramesPerSecond, MaxFramesPerSecond))
+            e->add_option("--fps", m_fps, "Frames a second of the animation, 0.1 to 100 (default 5)")
+                ->check(FramesPerSecond())
                 ->type_name("N"),
-            e->add_option("--scale", m_scale, "Enlarge the animation N times, nearest neighbour")
+            e->add_option("--scale", m_scale, "Enlarge the animation N times (1 to 64), nearest neighbour")
                 ->transform(WholeNumber(1, MaxAnimationScale))
                 ->type_name("N"),
         };
@@ -195,7 +200,23 @@ private:
                 const bool hex = value.size() == 6 && value.find_first_not_of("0123456789abcdefABCDEF") == value.npos;
                 return hex ? std::string() : "needs six hexadecimal digits RRGGBB, not " + value;
             },
-            "RRGGBB");
+            "");
+    }
+
+    // A number from MinFramesPerSecond to MaxFramesPerSecond ("nan" is none).
+    static CLI::Validator FramesPerSecond()
+    {
+        return CLI::Validator(
+            [](std::string &value) -> std::string {
+                double number = 0;
+                const char *end = value.data() + value.size();
+                const auto [ptr, ec] = std::from_chars(value.data(), end, number);
+                if (value.empty() || ec != std::errc() || ptr != end || !(number >= MinFramesPerSecond) ||
+                    !(number <= MaxFramesPerSecond))
+                    return "needs a number from 0.1 to 100, not " + value;
+                return {};
+            },
+            "");
     }
 
     TExportFormat Format() const { return static_cast<TExportFormat>(m_format); }
@@ -259,8 +280,13 @@ private:
 
     // Sprite maps and animations are named after the sprite's file name
     // alone: two inputs of one file name would write one file, a usage error.
-    static void RefuseSameFileNames(const std::vector<TInput> &inputs)
+    void RefuseSameFileNames(const std::vector<TInput> &inputs) const
     {
+        const std::string ending = Format() == TExportFormat::GIF    ? ".gif"
+                                   : Format() == TExportFormat::APNG ? ".png"
+                                   : m_sheet == int(TSheetFormat::PNG)
+                                       ? "<frame size and count>.png"
+                                       : "<frame size and count>.bmp";
         std::map<std::string, std::string> seen;
         for (const TInput &input : inputs) {
             if (input.Folder || !input.Problem.empty())
@@ -268,8 +294,8 @@ private:
             const std::string stem = input.Path == "-" ? std::string("stdin") : fs::path(input.Path).stem().string();
             const auto [it, added] = seen.emplace(stem, input.Path);
             if (!added)
-                throw TUsageError{it->second + " and " + input.Path + " would both be written as " + stem +
-                                  ".*: export them one at a time"};
+                throw TUsageError{it->second + " and " + input.Path + " would both be written to " +
+                                  (fs::path(m_dir) / stem).string() + ending + ": export them one at a time"};
         }
     }
 

@@ -105,10 +105,10 @@ TEST(MadeFolders, OnlyTheFoldersMadeAreRemovedAndOnlyWhileEmpty)
     EXPECT_FALSE(fs::exists(dir.File("one/two")));
     EXPECT_TRUE(fs::exists(dir.File("one/kept")));
     // A file where a folder goes: nothing is left of what was made for it.
-    WriteBytes(dir.File("file"), {1});
-    EXPECT_THROW(MakeFolders(dir.File("new/file/below")), EFileError);
-    EXPECT_THROW(MakeFolders(dir.File("file/below")), EFileError);
+    EXPECT_THROW(MakeFolders(dir.File("new/" + std::string(300, 'n'))), EFileError);
     EXPECT_FALSE(fs::exists(dir.File("new")));
+    WriteBytes(dir.File("file"), {1});
+    EXPECT_THROW(MakeFolders(dir.File("file/below")), EFileError);
 }
 
 TEST(FolderWalk, SpecialFilesAreEntriesOfTheirOwnAndLeftOutOfTheSpriteFiles)

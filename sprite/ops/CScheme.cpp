@@ -195,6 +195,8 @@ int SchemeIniHandler(void *user, const char *section, const char *name, const ch
 // Feeds inih one line at a time, like fgets, from memory. A line longer than
 // the parser's buffer is cut there and the rest of it skipped, so an
 // overlong line never turns into further lines. A NUL byte ends the text.
+// Leading spaces and tabs are dropped: inih reads an indented line as the
+// continuation of the value before, which would lose a hand-indented key.
 struct TLineSource {
     std::span<const uint8_t> Bytes;
     size_t At = 0;
@@ -205,6 +207,8 @@ char *ReadIniLine(char *line, int size, void *stream)
     auto &s = *static_cast<TLineSource *>(stream);
     if (s.At >= s.Bytes.size() || s.Bytes[s.At] == 0 || size < 2)
         return nullptr;
+    while (s.At < s.Bytes.size() && (s.Bytes[s.At] == ' ' || s.Bytes[s.At] == '\t'))
+        ++s.At;
     size_t n = 0;
     const size_t room = static_cast<size_t>(size) - 1;
     while (s.At < s.Bytes.size() && s.Bytes[s.At] != 0) {

@@ -74,7 +74,9 @@ TSchemeBankCount LoadSchemeBank(const std::string &path, TSchemeList &list);
 // low 8 bits are kept, so 256 gives 0 and -1 gives 255. An empty value, one
 // that is not such an integer, or one that does not fit 32 bits gives the
 // key's default. Usual INI conventions otherwise: spaces around names and
-// values are dropped, one pair of matching quotes around a value is dropped,
+// values are dropped (also before a key or section line: an indented line is a
+// line of its own, never the continuation of the value before), one pair of
+// matching quotes around a value is dropped,
 // ";" and "#" start comment lines, ";" after a space starts an inline
 // comment, the first occurrence of a key counts (also across repeated
 // sections), a line longer than 199 characters is cut there. Never fails.

@@ -122,6 +122,20 @@ TEST(SchemeFile, SectionsAndKeysMatchInAnyLetterCase)
     EXPECT_EQ(s.Data[200], 0);
 }
 
+TEST(SchemeFile, IndentedLinesAreLinesOfTheirOwn)
+{
+    // inih would read an indented key as the value before's continuation.
+    const TCScheme s = ParseSchemeText(
+        std::string_view("[Info]\n  Name=Indented\n\tgametype=4\n  [Data]\n7=9\n    8=10\n\t \t9=11\n  \n10=12\n"));
+    EXPECT_EQ(s.Name, "Indented");
+    EXPECT_EQ(s.GameType, 4);
+    EXPECT_EQ(s.Data[7], 9);
+    EXPECT_EQ(s.Data[8], 10);
+    EXPECT_EQ(s.Data[9], 11);
+    EXPECT_EQ(s.Data[10], 12);
+    EXPECT_EQ(s.Data[11], 11);
+}
+
 TEST(SchemeFile, OnlyPlainDecimalKeysUpTo255AreData)
 {
     const TCScheme s = ParseSchemeText(std::string_view("[Data]\n05=9\n256=9\n-1=9\nx=9\n255=9\n"));

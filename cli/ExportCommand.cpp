@@ -158,9 +158,9 @@ public:
         if (!problem.empty()) {
             std::error_code ec;
             // As before, the first file that would have gone into it is named.
-            err << "korvane-cli: " << (fs::is_directory(m_dir, ec) ? "Cannot write into folder \""
-                                                                   : "Cannot create folder \"")
-                << m_dir << "\"";
+            err << "korvane-cli: "
+                << (fs::is_directory(m_dir, ec) ? "Cannot write into folder \"" : "Cannot create folder \"") << m_dir
+                << "\"";
             if (!IsOneFile() && !inputs.empty())
                 err << " for \""
                     << (fs::path(m_dir) / (perSprite ? inputs.front().Name : std::string()) /
@@ -282,11 +282,10 @@ private:
     // alone: two inputs of one file name would write one file, a usage error.
     void RefuseSameFileNames(const std::vector<TInput> &inputs) const
     {
-        const std::string ending = Format() == TExportFormat::GIF    ? ".gif"
-                                   : Format() == TExportFormat::APNG ? ".png"
-                                   : m_sheet == int(TSheetFormat::PNG)
-                                       ? "<frame size and count>.png"
-                                       : "<frame size and count>.bmp";
+        const std::string ending = Format() == TExportFormat::GIF      ? ".gif"
+                                   : Format() == TExportFormat::APNG   ? ".png"
+                                   : m_sheet == int(TSheetFormat::PNG) ? "<frame size and count>.png"
+                                                                       : "<frame size and count>.bmp";
         std::map<std::string, std::string> seen;
         for (const TInput &input : inputs) {
             if (input.Folder || !input.Problem.empty())

@@ -31,9 +31,9 @@ public:
                      "SHP, also for a TD/RA1 file (a note says so), unless --layout td.");
         h->add_option("FILE", m_files, "The sprite files (folders with --recursive)")->required();
         h->add_flag("--shadows", m_shadows, "The second half of the frames are shadows");
-        m_compressionOption = AddChoice(*h, "--compression", m_compression,
-                                        "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
-                                        CompressionChoices(), false);
+        m_compressionOption =
+            AddChoice(*h, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
+                      CompressionChoices(), false);
         m_layoutOption =
             AddChoice(*h, "--layout", m_layout, "The halved file's layout: ts (default) or td", LayoutChoices(), false);
         AddBatchOptions(*h, m_verbosity, m_recursive);
@@ -69,8 +69,9 @@ public:
                 return result;
             }
             try {
-                const THalvedFile done = HalveSpriteFile(input.Path, m_shadows, CompressionFromInt(m_compression).value(),
-                                                         FileFormatFromInt(m_layout).value());
+                const THalvedFile done =
+                    HalveSpriteFile(input.Path, m_shadows, CompressionFromInt(m_compression).value(),
+                                    FileFormatFromInt(m_layout).value());
                 result.Out = done.Output + "\n";
                 result.Frames = done.Frames;
                 if (done.LayoutRead == ffTD && done.LayoutWritten == ffTS && m_layoutOption->count() == 0)

@@ -11,8 +11,8 @@
 #include "FileWrite.h"
 #include "ImportPNG.h"
 #include "Palette.h"
-#include "SpriteMap.h"
 #include "Save.h"
+#include "SpriteMap.h"
 #include "Stream.h"
 
 #include <limits>

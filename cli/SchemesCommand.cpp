@@ -78,8 +78,7 @@ public:
     {
         CLI::App *r = app.add_subcommand("recolour", "Write a sprite recoloured through a colour scheme.");
         r->add_option("IN", m_options.In, "The sprite file read (- for standard input)")->required();
-        r->add_option("OUT", m_options.Out,
-                      "The SHP file written, replaced only when complete (- for standard output)")
+        r->add_option("OUT", m_options.Out, "The SHP file written, replaced only when complete (- for standard output)")
             ->required();
         r->add_option("--scheme", m_options.Scheme, "The scheme: its index in the schemes list, or its name")
             ->required();

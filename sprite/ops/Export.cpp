@@ -177,13 +177,15 @@ public:
                 const int error = errno;
                 ::close(fd);
                 if (error == EWOULDBLOCK)
-                    return "Another export is writing into \"" + folder + "\"; wait for it to end or choose another "
-                                                                           "folder";
+                    return "Another export is writing into \"" + folder +
+                           "\"; wait for it to end or choose another "
+                           "folder";
                 return "Cannot lock \"" + m_path + "\". " + SystemErrorText(error);
             }
             // The file may have been removed by the export that held it just
             // before: then the lock is on a file nobody else will find.
-            struct stat held {}, named {};
+            struct stat held {
+            }, named{};
             if (::fstat(fd, &held) == 0 && ::stat(m_path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
                 held.st_ino == named.st_ino) {
                 m_fd = fd;

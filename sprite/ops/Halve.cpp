@@ -80,8 +80,8 @@ std::string HalveFile(const std::string &fileName, bool hasShadows, TCompression
     return HalveSpriteFile(fileName, hasShadows, compression, ffTS, pixelLimit).Output;
 }
 
-THalvedFile HalveSpriteFile(const std::string &fileName, bool hasShadows, TCompression compression,
-                            TFileFormat layout, uint64_t pixelLimit)
+THalvedFile HalveSpriteFile(const std::string &fileName, bool hasShadows, TCompression compression, TFileFormat layout,
+                            uint64_t pixelLimit)
 {
     TLoadOptions options;
     options.PixelMemoryLimit = pixelLimit;

@@ -59,9 +59,8 @@ void Scan(const std::string &folder, std::set<fs::path> &walked, std::vector<TSc
             Scan(path + "/", walked, found);
         else if (IsSHPExtension(Extension(entry.Name)))
             // A FIFO would block the walk's reader forever, a device read without end.
-            found.push_back({path, entry.IsRegularFile ? TScannedFile::TKind::Sprite
-                                                       : TScannedFile::TKind::NotRegularFile,
-                             {}});
+            found.push_back(
+                {path, entry.IsRegularFile ? TScannedFile::TKind::Sprite : TScannedFile::TKind::NotRegularFile, {}});
     }
 }
 

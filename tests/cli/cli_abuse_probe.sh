@@ -96,6 +96,16 @@ else
   "$cli" export --format raw -r "$work/locked" --out "$work/lockedout" 2> "$work/err"; status=$?
   check "unreadable folder export status" 1 "$status"
   check "the rest still exported" 1 "$(ls "$work/lockedout/b/two" | grep -c frame_00000.raw)"
+  # A folder that exists but can't be written into, and one that can't be made.
+  mkdir -p "$work/readonly"
+  chmod 555 "$work/readonly"
+  "$cli" export --format raw "$work/tiny.shp" --out "$work/readonly" 2> "$work/err"; status=$?
+  check "read-only folder status" 1 "$status"
+  check "read-only folder message" 1 "$(grep -c "Cannot write into folder \"$work/readonly\"" "$work/err")"
+  "$cli" export --format raw "$work/tiny.shp" --out "$work/readonly/new" 2> "$work/err"; status=$?
+  check "folder in a read-only folder status" 1 "$status"
+  check "folder in a read-only folder message" 1 "$(grep -c "Cannot create folder \"$work/readonly/new\"" "$work/err")"
+  chmod 755 "$work/readonly"
 fi
 chmod 700 "$work/locked/a"
 

@@ -45,7 +45,7 @@ bool TDescriptorBuffer::WriteOut(const char *data, size_t count)
 
 bool TDescriptorBuffer::Drain()
 {
-    const size_t pending = static_cast<size_t>(pptr() - pbase());
+    const auto pending = static_cast<size_t>(pptr() - pbase());
     setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
     return pending == 0 || WriteOut(m_buffer.data(), pending);
 }

@@ -47,6 +47,9 @@ TSchemeList LoadSchemeList(const std::string &folder, std::ostream &err)
     if (bank.Damaged())
         err << "korvane-cli: warning: " << SchemeBankWarning(WithTrailingSeparator(folder) + SchemeBankFileName, bank)
             << "\n";
+    // What the scheme files' reader left out or read as a default.
+    for (const std::string &problem : SchemeFolderProblems(folder))
+        err << "korvane-cli: warning: " << problem << "\n";
     return list;
 }
 

@@ -179,6 +179,13 @@ check "import - - status" 0 "$?"
 "$cli" export --format raw "$work/imported.shp" --out "$work/rawi" > /dev/null
 check "import - - pixels" "000000000708" "$(od -An -tx1 "$work/rawi/frame_00000.raw" | tr -d ' \n')"
 
+# A hand-indented key of a scheme file is read; a line the reader drops is a warning.
+mkdir -p "$work/indented"
+printf '[Info]\n  Name=Indented\n[Data]\n  7=3\nseven to three\n' > "$work/indented/i.cscheme"
+out=$("$cli" schemes "$work/tiny.shp" --schemes "$work/indented" 2> "$work/err")
+check "indented scheme keys" "0	All	Indented" "$out"
+check "dropped scheme line warned" "korvane-cli: warning: $work/indented/i.cscheme: line 5: neither a section, a comment nor KEY=VALUE, left out" "$(cat "$work/err")"
+
 # info on a file no reader accepts prints only the refusal.
 printf 'not a sprite at all' > "$work/junk.shp"
 out=$("$cli" info "$work/junk.shp" 2> "$work/err"); status=$?

@@ -408,19 +408,19 @@ std::vector<std::string> MakeFolders(const std::string &folder)
 {
     std::vector<std::string> made;
     std::error_code ec;
-    // The missing folders, deepest first, up to the first that exists.
     fs::path path = fs::path(folder).lexically_normal();
     if (!path.empty() && !path.has_filename())
         path = path.parent_path();
+    // The missing folders up to the first that exists, from the top down.
     std::vector<fs::path> missing;
     for (fs::path p = path; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
-        missing.push_back(p);
+        missing.insert(missing.begin(), p);
         if (p == p.parent_path())
             break;
     }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0777) == 0) {
-            made.insert(made.begin(), it->string());
+    for (const fs::path &part : missing) {
+        if (::mkdir(part.c_str(), 0777) == 0) {
+            made.insert(made.begin(), part.string());
         } else if (errno != EEXIST) {
             const int error = errno;
             RemoveFoldersIfEmpty(made);

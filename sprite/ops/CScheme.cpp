@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace korvane {
 
@@ -398,8 +399,12 @@ std::vector<std::string> SchemeFolderProblems(const std::string &folder)
         } catch (const EFileError &) {
             continue;
         }
-        for (const std::string &problem : SchemeTextProblems(bytes))
-            problems.push_back(file + ": " + problem);
+        for (const std::string &problem : SchemeTextProblems(bytes)) {
+            std::string line = file;
+            line += ": ";
+            line += problem;
+            problems.push_back(std::move(line));
+        }
     }
     return problems;
 }

@@ -5,6 +5,9 @@
 #include "Command.h"
 
 #include "Options.h"
+
+#include "Errors.h"
+#include "Load.h"
 #include "Palette.h"
 #include "SHP.h"
 #include "Version.h"
@@ -18,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace korvane::cli {
 
@@ -66,20 +70,82 @@ std::string Hint(const CLI::App *command)
 }
 
 // Standard input, read in full on the first call; "-" may be read from
-// several threads.
+// several threads. More than the largest sprite file is refused (EFileError,
+// on every call) rather than read on without end.
 std::function<const std::vector<uint8_t> &()> StandardInputOf(std::istream &in)
 {
     struct TShared {
         std::once_flag Once;
         std::vector<uint8_t> Bytes;
+        std::string Problem;
     };
     auto shared = std::make_shared<TShared>();
     return [shared, &in]() -> const std::vector<uint8_t> & {
         std::call_once(shared->Once, [&] {
-            shared->Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            try {
+                shared->Bytes = ReadStreamBounded(in, "standard input");
+            } catch (const EFileError &e) {
+                shared->Problem = e.what();
+            }
         });
+        if (!shared->Problem.empty())
+            throw EFileError(shared->Problem);
         return shared->Bytes;
     };
+}
+
+// Whether text is a number ("-5", "-0.5"), which is an option's value rather
+// than an option.
+bool IsNumber(const std::string &text)
+{
+    return text.size() > 1 && text.find_first_not_of("-+.0123456789") == std::string::npos &&
+           std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A usage error that CLI11's own message would put vaguely: an argument that
+// looks like an option but names none of its command's, or a command that
+// doesn't exist.
+struct TMisuse {
+    std::string Message;
+    const CLI::App *Command = nullptr; // the command given, for the hint
+};
+
+std::optional<TMisuse> FindMisuse(const CLI::App &app, const std::vector<std::string> &args)
+{
+    const CLI::App *command = nullptr;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (arg == "--")
+            break;
+        if (arg.size() > 1 && arg[0] == '-' && !IsNumber(arg)) {
+            const std::string name = arg.substr(0, arg.find('='));
+            const CLI::App &scope = command ? *command : app;
+            const CLI::Option *option = scope.get_option_no_throw(name);
+            if (!option && name.size() > 2 && name[1] != '-') {
+                // Short flags run together ("-rv").
+                bool allFlags = true;
+                for (size_t k = 1; k < name.size() && allFlags; ++k) {
+                    const CLI::Option *flag = scope.get_option_no_throw(std::string("-") + name[k]);
+                    allFlags = flag && flag->get_items_expected_min() == 0;
+                }
+                if (allFlags)
+                    continue;
+            }
+            if (!option)
+                return TMisuse{"unknown option " + name, command};
+            if (option->get_items_expected_min() > 0 && name.size() == arg.size())
+                ++i; // its value
+            continue;
+        }
+        if (!command) {
+            for (const CLI::App *sub : app.get_subcommands([](const CLI::App *) { return true; }))
+                if (sub->get_name() == arg)
+                    command = sub;
+            if (!command)
+                return TMisuse{"unknown command " + arg, nullptr};
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -91,8 +157,14 @@ std::string ProgramDir()
 
 namespace {
 
+// The palette and scheme folders of a run; empty for the ones beside the
+// executable.
+struct TFolders {
+    std::string Palettes, Schemes;
+};
+
 int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err,
-        const std::function<std::string()> &paletteFolderOf)
+        const std::function<TFolders()> &foldersOf)
 {
     const std::vector<TCommandPtr> commands = MakeCommands();
     CLI::App app("Reads, converts, exports, halves and reports on SHP sprite files.", "korvane-cli");
@@ -125,6 +197,10 @@ int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
         out << e.what() << "\n";
         return 0;
     } catch (const CLI::ParseError &e) {
+        if (const std::optional<TMisuse> misuse = FindMisuse(app, args)) {
+            err << "korvane-cli: " << misuse->Message << "\n" << Hint(misuse->Command);
+            return 2;
+        }
         const std::vector<CLI::App *> chosen = app.get_subcommands();
         err << "korvane-cli: " << e.what() << "\n" << Hint(chosen.empty() ? nullptr : chosen.front());
         return 2;
@@ -145,13 +221,17 @@ int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
         return 2;
     }
 
-    // The palette folder of the automatic choice is the data folder's.
-    const std::string paletteFolder = dataDir.empty() ? paletteFolderOf() : WithTrailingSeparator(dataDir) + "palette/";
+    // The palette folder of the automatic choice and the scheme folder are
+    // the data folder's.
+    const TFolders folders = dataDir.empty() ? foldersOf()
+                                             : TFolders{WithTrailingSeparator(dataDir) + "palette/",
+                                                        WithTrailingSeparator(dataDir) + "cscheme"};
 
     const auto command = std::find_if(subcommands.begin(), subcommands.end(),
                                       [&](const auto &subcommand) { return subcommand.first == chosen; });
     try {
-        TContext context{paletteFolder, StandardInputOf(in), &err == &std::cerr && isatty(STDERR_FILENO) == 1};
+        TContext context{folders.Palettes, folders.Schemes, StandardInputOf(in),
+                         &err == &std::cerr && isatty(STDERR_FILENO) == 1};
         return command->second->Run(context, out, err);
     } catch (const TUsageError &e) {
         err << "korvane-cli: " << e.Message << "\n" << Hint(chosen);
@@ -166,19 +246,22 @@ int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
 
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, const std::string &paletteFolder)
 {
-    return Run(args, std::cin, out, err, [&] { return paletteFolder; });
+    return Run(args, std::cin, out, err, [&] { return TFolders{paletteFolder, {}}; });
 }
 
 int RunCli(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err,
            const std::string &paletteFolder)
 {
-    return Run(args, in, out, err, [&] { return paletteFolder; });
+    return Run(args, in, out, err, [&] { return TFolders{paletteFolder, {}}; });
 }
 
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
            const std::function<std::string()> &dataFolder)
 {
-    return Run(args, std::cin, out, err, [&] { return WithTrailingSeparator(dataFolder()) + "palette/"; });
+    return Run(args, std::cin, out, err, [&] {
+        const std::string folder = WithTrailingSeparator(dataFolder());
+        return TFolders{folder + "palette/", folder + "cscheme"};
+    });
 }
 
 } // namespace korvane::cli

@@ -76,25 +76,46 @@ std::string Plural(size_t n, const char *one, const char *many)
 
 } // namespace
 
-std::vector<TInput> ExpandInputs(const std::vector<std::string> &files, bool recursive)
+std::vector<TInput> ExpandInputs(const std::vector<std::string> &files, bool recursive,
+                                 std::vector<std::string> *skipped)
 {
     std::vector<TInput> inputs;
     for (const std::string &file : files) {
         if (file == "-") {
-            inputs.push_back({file, "stdin", false});
+            inputs.push_back({file, "stdin", false, {}});
         } else if (!IsFolder(file)) {
-            inputs.push_back({file, fs::path(file).stem().string(), false});
+            inputs.push_back({file, fs::path(file).stem().string(), false, {}});
         } else if (!recursive) {
-            inputs.push_back({file, fs::path(file).filename().string(), true});
+            inputs.push_back({file, fs::path(file).filename().string(), true, {}});
         } else {
             const std::string base = WithTrailingSeparator(file);
-            for (const std::string &path : ScanSpriteFiles(file))
-                inputs.push_back({path, WithoutExtension(path.substr(base.size())), false});
+            for (const TScannedFile &found : ScanSpriteFolder(file)) {
+                switch (found.Kind) {
+                case TScannedFile::TKind::Sprite:
+                    inputs.push_back({found.Path, WithoutExtension(found.Path.substr(base.size())), false, {}});
+                    break;
+                case TScannedFile::TKind::NotRegularFile:
+                    if (skipped)
+                        skipped->push_back(found.Path);
+                    break;
+                case TScannedFile::TKind::UnreadableFolder:
+                    inputs.push_back({found.Path, found.Path, false, found.Problem});
+                    break;
+                }
+            }
         }
     }
     if (std::count_if(inputs.begin(), inputs.end(), [](const TInput &input) { return input.Path == "-"; }) > 1)
         throw TUsageError{"- (standard input) given more than once"};
     return inputs;
+}
+
+void PrintSkipped(const std::vector<std::string> &skipped, const TBatchVerbosity &verbosity, std::ostream &err)
+{
+    if (!verbosity.Verbose || verbosity.Quiet)
+        return;
+    for (const std::string &path : skipped)
+        err << "korvane-cli: " << path << ": skipped, not a regular file\n";
 }
 
 int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(const TInput &)> &task,
@@ -170,6 +191,10 @@ bool LoadInput(TLoadResult &loaded, const TInput &input, const TContext &context
         err << FolderGivenMessage(input.Path, offersRecursive);
         return false;
     }
+    if (!input.Problem.empty()) {
+        err << "korvane-cli: " << input.Problem << "\n";
+        return false;
+    }
     if (input.Path != "-")
         return LoadSprite(loaded, input.Path, err);
     try {
@@ -196,8 +221,10 @@ int CountLoadWarnings(const TLoadResult &loaded)
 
 void AddBatchOptions(CLI::App &app, TBatchVerbosity &verbosity, bool &recursive)
 {
-    app.add_flag("-q,--quiet", verbosity.Quiet, "Only failures on stderr: no summary, no progress line");
-    app.add_flag("-v,--verbose", verbosity.Verbose, "A line for each file done and the summary also for one file");
+    CLI::Option *quiet =
+        app.add_flag("-q,--quiet", verbosity.Quiet, "Only failures on stderr: no summary, no progress line");
+    app.add_flag("-v,--verbose", verbosity.Verbose, "A line for each file done and the summary also for one file")
+        ->excludes(quiet);
     app.add_flag("-r,--recursive", recursive, "Read the sprite files below each folder given");
 }
 

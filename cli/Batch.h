@@ -23,13 +23,28 @@ struct TInput {
     std::string Name;    // the sprite's name: file name without extension, the path
                          // below the folder for --recursive ("units/tank"), "stdin" for "-"
     bool Folder = false; // a folder given without --recursive: refused when run
+    std::string Problem; // a folder below that could not be read: this message (a
+                         // whole line, without the program's name) when run, failed
+};
+
+// How much a batch says on stderr.
+struct TBatchVerbosity {
+    bool Quiet = false;   // -q: only failures; no summary, no progress line
+    bool Verbose = false; // -v: the summary also for one file, a line for each file done
 };
 
 // The FILE arguments as inputs, in order: a folder given with recursive
-// becomes every sprite file below it (ScanSpriteFiles order), without it one
-// input that fails with a message saying so. Throws EFileError when a folder
-// cannot be listed.
-std::vector<TInput> ExpandInputs(const std::vector<std::string> &files, bool recursive);
+// becomes every sprite file below it (ScanSpriteFolder order), without it one
+// input that fails with a message saying so. A folder below that can't be
+// listed is an input that fails with the reason (Problem), so the rest is
+// still done. Files with a sprite extension that are not regular files (a
+// FIFO, a device) are left out of a folder's walk; their paths go to skipped
+// when given.
+std::vector<TInput> ExpandInputs(const std::vector<std::string> &files, bool recursive,
+                                 std::vector<std::string> *skipped = nullptr);
+
+// With -v (and not -q), one line on err for each file a folder walk left out.
+void PrintSkipped(const std::vector<std::string> &skipped, const TBatchVerbosity &verbosity, std::ostream &err);
 
 // What the task of one file produced; printed in input order.
 struct TFileResult {
@@ -44,12 +59,6 @@ struct TFileResult {
     // not counted as warnings.
     std::vector<std::string> SharedNotes;
     bool Failed = false; // the file could not be read, recognised or written
-};
-
-// How much a batch says on stderr.
-struct TBatchVerbosity {
-    bool Quiet = false;   // -q: only failures; no summary, no progress line
-    bool Verbose = false; // -v: the summary also for one file, a line for each file done
 };
 
 // Runs task for every input (on up to hardware_concurrency() threads when
@@ -76,7 +85,8 @@ std::string FolderGivenMessage(const std::string &path, bool offersRecursive);
 // The number of warnings the reader recorded during the load.
 int CountLoadWarnings(const TLoadResult &loaded);
 
-// Adds -q/--quiet, -v/--verbose and --recursive to a command.
+// Adds -q/--quiet, -v/--verbose and --recursive to a command; -q with -v is
+// a usage error.
 void AddBatchOptions(CLI::App &app, TBatchVerbosity &verbosity, bool &recursive);
 
 } // namespace korvane::cli

@@ -15,17 +15,18 @@ namespace korvane::cli {
 // a line pointing to the command's help go to err). A sprite named "-" is
 // read from standard input (std::cin). paletteFolder holds the palettes of the automatic
 // choice and the iso palettes (TD/, RA1/, TS/, RA2/); empty for
-// DefaultPaletteFolder(), the one beside the executable. "--data DIR" before
-// the command makes DIR the data folder and DIR/palette/ the palette folder
-// instead.
+// DefaultPaletteFolder(), the one beside the executable; the colour schemes
+// are then those of "cscheme" beside the executable. "--data DIR" before the
+// command makes DIR the data folder, DIR/palette/ the palette folder and
+// DIR/cscheme the scheme folder instead.
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
            const std::string &paletteFolder = {});
 // The same with in as standard input.
 int RunCli(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err,
            const std::string &paletteFolder);
-// The same, with the palette folder of the data folder that dataFolder names
-// (korvane-cli passes the library's lookup); dataFolder is called only when
-// "--data" is not given.
+// The same, with the palette and scheme folders of the data folder that
+// dataFolder names (korvane-cli passes the library's lookup); dataFolder is
+// called only when "--data" is not given.
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
            const std::function<std::string()> &dataFolder);
 

@@ -6,10 +6,38 @@
 #include "Errors.h"
 #include "Load.h"
 #include "Options.h"
+#include "Save.h"
+
+#include <filesystem>
 
 namespace korvane::cli {
 
 namespace {
+
+// A scheme folder the user named must exist.
+bool SchemeFolderMissing(const std::string &folder, bool given, std::ostream &err)
+{
+    std::error_code ec;
+    if (!given || std::filesystem::is_directory(folder, ec))
+        return false;
+    err << "korvane-cli: no scheme folder " << folder << "\n";
+    return true;
+}
+
+// What an unknown scheme or category gives: a usage error.
+int UsageError(const std::string &message, const char *command, std::ostream &err)
+{
+    err << "korvane-cli: " << message << "\nsee korvane-cli " << command << " --help\n";
+    return 2;
+}
+
+// A sprite file, or standard input for "-"; ffNone when no reader accepts it.
+TLoadResult LoadNamed(const std::string &file, const TStandardInput &standardInput)
+{
+    if (file == "-" && standardInput)
+        return LoadFromBytes(standardInput());
+    return LoadFromFile(file);
+}
 
 // Loads the schemes; a damaged bank is reported, not fatal.
 TSchemeList LoadSchemeList(const std::string &folder, std::ostream &err)
@@ -19,6 +47,9 @@ TSchemeList LoadSchemeList(const std::string &folder, std::ostream &err)
     if (bank.Damaged())
         err << "korvane-cli: warning: " << SchemeBankWarning(WithTrailingSeparator(folder) + SchemeBankFileName, bank)
             << "\n";
+    // What the scheme files' reader left out or read as a default.
+    for (const std::string &problem : SchemeFolderProblems(folder))
+        err << "korvane-cli: warning: " << problem << "\n";
     return list;
 }
 
@@ -36,11 +67,20 @@ std::string DefaultSchemeFolder()
 
 int RunSchemes(const TSchemesOptions &options, std::ostream &out, std::ostream &err)
 {
+    int category = 0;
+    if (options.Category) {
+        try {
+            category = FindSchemeCategory(*options.Category);
+        } catch (const ESpriteError &e) {
+            return UsageError(e.what(), "schemes", err);
+        }
+    }
+    if (SchemeFolderMissing(options.SchemeFolder, options.SchemeFolderGiven, err))
+        return 1;
     try {
-        const int category = options.Category ? FindSchemeCategory(*options.Category) : 0;
         std::optional<std::array<uint8_t, 256>> used;
         if (options.File) {
-            const TLoadResult loaded = LoadFromFile(*options.File);
+            const TLoadResult loaded = LoadNamed(*options.File, options.StandardInput);
             if (loaded.Format == ffNone) {
                 err << "korvane-cli: " << *options.File << ": " << NotSHPFileMessage << "\n";
                 return 1;
@@ -60,15 +100,44 @@ int RunSchemes(const TSchemesOptions &options, std::ostream &out, std::ostream &
     return 0;
 }
 
-int RunRecolour(const TRecolourOptions &options, std::ostream &, std::ostream &err)
+int RunRecolour(const TRecolourOptions &options, std::ostream &out, std::ostream &err)
 {
+    if (SchemeFolderMissing(options.SchemeFolder, options.SchemeFolderGiven, err))
+        return 1;
     try {
         const TSchemeList list = LoadSchemeList(options.SchemeFolder, err);
-        const TCScheme &scheme = FindScheme(list, options.Scheme);
-        if (!RecolourFile(options.In, options.Out, scheme, options.TDLayout, options.Compression)) {
+        const TCScheme *scheme = nullptr;
+        try {
+            scheme = &FindScheme(list, options.Scheme);
+        } catch (const ESpriteError &e) {
+            return UsageError(e.what(), "recolour", err);
+        }
+        if (options.In != "-" && options.Out != "-") {
+            if (!RecolourFile(options.In, options.Out, *scheme, options.TDLayout, options.Compression)) {
+                err << "korvane-cli: " << options.In << ": " << NotSHPFileMessage << "\n";
+                return 1;
+            }
+            return 0;
+        }
+        // Standard input or output: the same steps as RecolourFile.
+        TLoadResult loaded = LoadNamed(options.In, options.StandardInput);
+        if (loaded.Format == ffNone) {
             err << "korvane-cli: " << options.In << ": " << NotSHPFileMessage << "\n";
             return 1;
         }
+        RecolourSprite(loaded.Sprite, *scheme);
+        TSaveOptions save;
+        save.Layout = options.TDLayout ? ffTD : ffTS;
+        save.Compression = options.Compression;
+        if (options.Out != "-") {
+            SaveToFile(loaded.Sprite, options.Out, save);
+            return 0;
+        }
+        TMemoryStream stream;
+        SaveToStream(loaded.Sprite, stream, save);
+        out.write(reinterpret_cast<const char *>(stream.Data().data()),
+                  static_cast<std::streamsize>(stream.Data().size()));
+        out.flush();
     } catch (const ESpriteError &e) {
         err << "korvane-cli: " << e.what() << "\n";
         return 1;

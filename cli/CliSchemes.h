@@ -4,23 +4,32 @@
 #include "SHP.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // The colour scheme commands of korvane-cli, each a thin front over the
 // sprite library (CScheme.h), given options already parsed. Each returns the
-// exit status: 0 success, 1 an unknown scheme or category, or a file that
-// could not be read, recognised or written (the message goes to err).
+// exit status: 0 success, 1 a file or folder that could not be read,
+// recognised or written, 2 an unknown scheme or category (a usage error: the
+// message and the hint to the command's help go to err).
 namespace korvane::cli {
 
-// The scheme folder used when none is given: "cscheme" beside the program.
+// The scheme folder used when no data folder is known: "cscheme" beside the
+// program.
 std::string DefaultSchemeFolder();
+
+// The bytes of standard input, for a file named "-" (TContext::StandardInput).
+using TStandardInput = std::function<const std::vector<uint8_t> &()>;
 
 struct TSchemesOptions {
     std::string SchemeFolder;            // the cscheme folder
     std::optional<std::string> Category; // a number 0 to 19 or a caption
-    std::optional<std::string> File;     // list only schemes that change a colour it uses
+    std::optional<std::string> File;     // list only schemes that change a colour it uses; "-" standard input
+    bool SchemeFolderGiven = false;      // named by the user: a missing folder is an error
+    TStandardInput StandardInput;        // for File "-"
 };
 
 // "schemes": one line per scheme listed, "INDEX<TAB>CATEGORY<TAB>NAME", in
@@ -37,9 +46,13 @@ struct TRecolourOptions {
     std::string Scheme; // a position in the list or a name
     TCompression Compression = cmAuto;
     bool TDLayout = false;
+    bool SchemeFolderGiven = false; // named by the user: a missing folder is an error
+    TStandardInput StandardInput;   // for In "-"
 };
 
-// "recolour": writes IN recoloured through the scheme to OUT (RecolourFile).
+// "recolour": writes IN recoloured through the scheme to OUT (RecolourFile);
+// IN "-" is standard input, OUT "-" is out (written in memory first, so that
+// nothing reaches it when the writer refuses the sprite).
 int RunRecolour(const TRecolourOptions &options, std::ostream &out, std::ostream &err);
 
 } // namespace korvane::cli

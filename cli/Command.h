@@ -29,6 +29,9 @@ struct TContext {
     // TS/, RA2/); empty for DefaultPaletteFolder(), the one beside the
     // executable.
     std::string PaletteFolder;
+    // The colour schemes: the data folder's cscheme/; empty for
+    // DefaultSchemeFolder(), the one beside the executable.
+    std::string SchemeFolder;
     // The bytes of standard input, read on the first call and kept; safe to
     // call from several threads. A sprite named "-" is read from here.
     std::function<const std::vector<uint8_t> &()> StandardInput;

@@ -21,6 +21,7 @@
 #include "SHP.h"
 #include "SpriteMap.h"
 
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -78,7 +79,11 @@ public:
 
     CLI::App *AddTo(CLI::App &app) override
     {
-        CLI::App *e = app.add_subcommand("export", "Write every frame as a raw canvas or an 8-bit RGBA PNG image.");
+        CLI::App *e = app.add_subcommand(
+            "export", "Write each sprite's frames as raw canvases (raw), 8-bit RGBA PNG images (png) or palette PNGs "
+                      "(png8), all its frames as one sprite map (spritemap), or its animation as a GIF (gif) or an "
+                      "animated PNG (apng). Sprite maps and animations are named after the sprite's file; two inputs "
+                      "of one file name are refused.");
         e->add_option("FILE", m_files, "The sprite files (- for standard input; folders with --recursive)")->required();
         AddChoice(*e, "--format", m_format,
                   "raw: palette indices; png: the frames as drawn; spritemap: all frames in one 8-bit picture; png8: "
@@ -91,7 +96,8 @@ public:
         e->add_option("--out", m_dir, "Folder of the frame files, made when missing")
             ->required()
             ->type_name("DIR")
-            ->check(NotEmpty("a folder"));
+            ->check(NotEmpty("a folder"))
+            ->check(NotStandardStream("a folder"));
         m_nameOption = e->add_option("--name", m_nameTemplate,
                                      "Frame file names: {name} the sprite's name, {frame} the frame number "
                                      "(default frame_{frame})")
@@ -120,10 +126,10 @@ public:
             e->add_flag("--shadows", m_shadows, "Draw each frame over its shadow frame"),
         };
         m_animationOptions = {
-            e->add_option("--fps", m_fps, "Frames a second of the animation (default 5)")
-                ->check(CLI::Range(MinFramesPerSecond, MaxFramesPerSecond))
+            e->add_option("--fps", m_fps, "Frames a second of the animation, 0.1 to 100 (default 5)")
+                ->check(FramesPerSecond())
                 ->type_name("N"),
-            e->add_option("--scale", m_scale, "Enlarge the animation N times, nearest neighbour")
+            e->add_option("--scale", m_scale, "Enlarge the animation N times (1 to 64), nearest neighbour")
                 ->transform(WholeNumber(1, MaxAnimationScale))
                 ->type_name("N"),
         };
@@ -133,17 +139,28 @@ public:
     int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
         CheckUsage();
-        std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive);
+        std::vector<std::string> skipped;
+        std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped);
         KeepExtensionsOfSameNames(inputs);
         // Several sprites, or the sprites below a folder: each into a folder
         // of its own name (sprite maps carry the name in the file name).
         bool perSprite = inputs.size() > 1;
         for (const TInput &input : inputs)
-            perSprite = perSprite || (m_recursive && !input.Folder && input.Path != "-" && !IsGiven(input.Path));
+            perSprite = perSprite || (m_recursive && input.Problem.empty() && !input.Folder && input.Path != "-" &&
+                                      !IsGiven(input.Path));
+        // Two inputs that would write one folder or one file are refused
+        // before any work.
+        if (IsOneFile())
+            RefuseSameFileNames(inputs);
+        else if (perSprite)
+            RefuseSameNames(inputs);
         const std::string problem = FolderProblem(m_dir);
         if (!problem.empty()) {
+            std::error_code ec;
             // As before, the first file that would have gone into it is named.
-            err << "korvane-cli: Cannot create folder \"" << m_dir << "\"";
+            err << "korvane-cli: "
+                << (fs::is_directory(m_dir, ec) ? "Cannot write into folder \"" : "Cannot create folder \"") << m_dir
+                << "\"";
             if (!IsOneFile() && !inputs.empty())
                 err << " for \""
                     << (fs::path(m_dir) / (perSprite ? inputs.front().Name : std::string()) /
@@ -154,12 +171,25 @@ public:
             err << ". " << problem << "\n";
             return 1;
         }
-        if (perSprite && !SameNamesRefused(inputs, err))
-            return 1;
+        PrintSkipped(skipped, m_verbosity, err);
+        // The folders of several sprites' folders are made first, so that one
+        // sprite's failure can't remove a folder another is writing into; they
+        // go again when nothing was written.
+        std::vector<std::string> made;
+        if (perSprite && !IsOneFile()) {
+            try {
+                made = MakeFolders(m_dir);
+            } catch (const ESpriteError &e) {
+                err << "korvane-cli: " << e.what() << "\n";
+                return 1;
+            }
+        }
         const auto task = [&](const TInput &input) {
             return Export(input, perSprite && !IsOneFile() ? (fs::path(m_dir) / input.Name).string() : m_dir, context);
         };
-        return RunBatch(inputs, task, context, m_verbosity, out, err);
+        const int status = RunBatch(inputs, task, context, m_verbosity, out, err);
+        RemoveFoldersIfEmpty(made);
+        return status;
     }
 
 private:
@@ -170,7 +200,23 @@ private:
                 const bool hex = value.size() == 6 && value.find_first_not_of("0123456789abcdefABCDEF") == value.npos;
                 return hex ? std::string() : "needs six hexadecimal digits RRGGBB, not " + value;
             },
-            "RRGGBB");
+            "");
+    }
+
+    // A number from MinFramesPerSecond to MaxFramesPerSecond ("nan" is none).
+    static CLI::Validator FramesPerSecond()
+    {
+        return CLI::Validator(
+            [](std::string &value) -> std::string {
+                double number = 0;
+                const char *end = value.data() + value.size();
+                const auto [ptr, ec] = std::from_chars(value.data(), end, number);
+                if (value.empty() || ec != std::errc() || ptr != end || !(number >= MinFramesPerSecond) ||
+                    !(number <= MaxFramesPerSecond))
+                    return "needs a number from 0.1 to 100, not " + value;
+                return {};
+            },
+            "");
     }
 
     TExportFormat Format() const { return static_cast<TExportFormat>(m_format); }
@@ -218,20 +264,38 @@ private:
                 input.Name += fs::path(input.Path).extension().string();
     }
 
-    // Two sprites of one name would write into one folder: refused before
-    // any work.
-    static bool SameNamesRefused(const std::vector<TInput> &inputs, std::ostream &err)
+    // Two sprites of one name would write into one folder: a usage error.
+    static void RefuseSameNames(const std::vector<TInput> &inputs)
     {
         std::map<std::string, std::string> seen;
         for (const TInput &input : inputs) {
+            if (input.Folder || !input.Problem.empty())
+                continue;
             const auto [it, added] = seen.emplace(input.Name, input.Path);
-            if (!added) {
-                err << "korvane-cli: " << it->second << " and " << input.Path << " are both named " << input.Name
-                    << ": export them one at a time\n";
-                return false;
-            }
+            if (!added)
+                throw TUsageError{it->second + " and " + input.Path + " are both named " + input.Name +
+                                  ": export them one at a time"};
         }
-        return true;
+    }
+
+    // Sprite maps and animations are named after the sprite's file name
+    // alone: two inputs of one file name would write one file, a usage error.
+    void RefuseSameFileNames(const std::vector<TInput> &inputs) const
+    {
+        const std::string ending = Format() == TExportFormat::GIF      ? ".gif"
+                                   : Format() == TExportFormat::APNG   ? ".png"
+                                   : m_sheet == int(TSheetFormat::PNG) ? "<frame size and count>.png"
+                                                                       : "<frame size and count>.bmp";
+        std::map<std::string, std::string> seen;
+        for (const TInput &input : inputs) {
+            if (input.Folder || !input.Problem.empty())
+                continue;
+            const std::string stem = input.Path == "-" ? std::string("stdin") : fs::path(input.Path).stem().string();
+            const auto [it, added] = seen.emplace(stem, input.Path);
+            if (!added)
+                throw TUsageError{it->second + " and " + input.Path + " would both be written to " +
+                                  (fs::path(m_dir) / stem).string() + ending + ": export them one at a time"};
+        }
     }
 
     // The settings of the display options; a --palette name is looked up for

@@ -18,17 +18,24 @@ class THalveCommand : public TCommand {
 public:
     const char *Usage() const override
     {
-        return "  halve FILE... [--shadows] [--compression 0|1|2|3] [--recursive] [-q] [-v]\n"
-               "                                   halve the frames into <name>_HALFED.shp beside FILE\n";
+        return "  halve FILE... [--shadows] [--compression 0|1|2|3] [--layout ts|td] [--recursive] [-q] [-v]\n"
+               "                                   halve the frames into <name>_HALFED.shp beside FILE\n"
+               "                                   (every second frame; an odd last frame is dropped)\n";
     }
 
     CLI::App *AddTo(CLI::App &app) override
     {
-        CLI::App *h = app.add_subcommand("halve", "Halve the frames into <name>_HALFED.shp beside each FILE.");
+        CLI::App *h = app.add_subcommand(
+            "halve", "Halve the frames into <name>_HALFED.shp beside each FILE: every second frame is kept (0, 2, 4, "
+                     "...), an odd last frame is dropped; with --shadows each half on its own. The result is a TS/RA2 "
+                     "SHP, also for a TD/RA1 file (a note says so), unless --layout td.");
         h->add_option("FILE", m_files, "The sprite files (folders with --recursive)")->required();
         h->add_flag("--shadows", m_shadows, "The second half of the frames are shadows");
-        AddChoice(*h, "--compression", m_compression, "0 auto (default), 1 first half, 2 all, 3 none",
-                  CompressionChoices(), false);
+        m_compressionOption =
+            AddChoice(*h, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
+                      CompressionChoices(), false);
+        m_layoutOption =
+            AddChoice(*h, "--layout", m_layout, "The halved file's layout: ts (default) or td", LayoutChoices(), false);
         AddBatchOptions(*h, m_verbosity, m_recursive);
         return h;
     }
@@ -36,7 +43,10 @@ public:
     // Prints the path written for each file.
     int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
-        const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive);
+        if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
+            throw TUsageError{"--compression only goes with --layout ts"};
+        std::vector<std::string> skipped;
+        const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped);
         std::set<std::string> seen;
         for (const TInput &input : inputs) {
             if (input.Path == "-")
@@ -45,6 +55,7 @@ public:
             if (!seen.insert(input.Path).second)
                 throw TUsageError{input.Path + " given twice"};
         }
+        PrintSkipped(skipped, m_verbosity, err);
         const auto task = [&](const TInput &input) {
             TFileResult result;
             if (input.Folder) {
@@ -52,8 +63,21 @@ public:
                 result.Failed = true;
                 return result;
             }
+            if (!input.Problem.empty()) {
+                result.Err = "korvane-cli: " + input.Problem + "\n";
+                result.Failed = true;
+                return result;
+            }
             try {
-                result.Out = HalveFile(input.Path, m_shadows, CompressionFromInt(m_compression).value()) + "\n";
+                const THalvedFile done =
+                    HalveSpriteFile(input.Path, m_shadows, CompressionFromInt(m_compression).value(),
+                                    FileFormatFromInt(m_layout).value());
+                result.Out = done.Output + "\n";
+                result.Frames = done.Frames;
+                if (done.LayoutRead == ffTD && done.LayoutWritten == ffTS && m_layoutOption->count() == 0)
+                    result.Err = "korvane-cli: note: " + input.Path +
+                                 " is a TD/RA1 sprite; its halved file is written in the TS/RA2 layout (--layout td "
+                                 "keeps the TD/RA1 layout)\n";
             } catch (const std::exception &e) {
                 result.Err = "korvane-cli: " + input.Path + ": " + e.what() + "\n";
                 result.Failed = true;
@@ -67,6 +91,8 @@ private:
     std::vector<std::string> m_files;
     bool m_shadows = false, m_recursive = false;
     int m_compression = 0;
+    int m_layout = ToIndex(ffTS);
+    CLI::Option *m_compressionOption = nullptr, *m_layoutOption = nullptr;
     TBatchVerbosity m_verbosity;
 };
 

@@ -8,9 +8,12 @@
 #include "Options.h"
 
 #include "Errors.h"
+#include "FileWrite.h"
 #include "ImportPNG.h"
 #include "Palette.h"
+#include "Save.h"
 #include "SpriteMap.h"
+#include "Stream.h"
 
 #include <limits>
 
@@ -26,6 +29,8 @@ public:
     {
         return "  import SHEET OUT.shp [--frame-size WxH] [--frames N] [--compression 0|1|2|3]\n"
                "                                   cut a sprite map (8-bit BMP or palette PNG) into a TS/RA2 SHP\n"
+               "                                   (- reads the picture from standard input or writes the SHP\n"
+               "                                   to standard output)\n"
                "  import --out OUT.shp PNG|FOLDER... [--shadows PNG|FOLDER...] [--palette FILE.pal]\n"
                "         [--game td|ra1|ts|ra2] [--type ...] [--layout ts|td] [--compression 0|1|2|3]\n"
                "         [--canvas WxH] [--dither none]\n"
@@ -39,12 +44,13 @@ public:
                       "come from the name's ending (0032x0040-000010.bmp), else one frame of the whole picture; the "
                       "options override them.");
         i->add_option("INPUT", m_inputs,
-                      "The sprite map picture and the SHP file to write; with --out, the PNG frames (files in order, "
-                      "folders of PNG files in natural order)")
+                      "The sprite map picture and the SHP file to write (- for standard input and output); with "
+                      "--out, the PNG frames (files in order, folders of PNG files in natural order)")
             ->required();
         i->add_option("--out", m_out, "The SHP file to build from PNG frames")
             ->type_name("OUT.shp")
-            ->check(NotEmpty("a file"));
+            ->check(NotEmpty("a file"))
+            ->check(NotStandardStream("a file"));
         i->add_option("--frame-size", m_frameSize, "Width and height of one frame")
             ->type_name("WxH")
             ->check(FrameSize());
@@ -96,8 +102,31 @@ public:
         if (m_frames > 0)
             options.FrameCount = m_frames;
         options.Compression = CompressionFromInt(m_compression).value();
+        if (IsSameFile(m_sheet, output))
+            throw TUsageError{output + " is the sprite map being imported: writing it would replace the picture"};
         try {
-            ImportSpriteMapFile(m_sheet, output, options);
+            if (m_sheet != "-" && output != "-") {
+                ImportSpriteMapFile(m_sheet, output, options);
+            } else {
+                // Standard input has no name to read the frames from: one
+                // frame of the whole picture unless the options say otherwise.
+                const TSHP sprite = SpriteFromSpriteMapBytes(
+                    m_sheet == "-" ? context.StandardInput() : ReadFileBytes(m_sheet), m_sheet, options);
+                TSaveOptions save;
+                save.Compression = options.Compression;
+                if (output != "-") {
+                    SaveToFile(sprite, output, save);
+                } else {
+                    // Written in memory first: nothing reaches standard output
+                    // when the writer refuses the sprite.
+                    TMemoryStream stream;
+                    SaveToStream(sprite, stream, save);
+                    out.write(reinterpret_cast<const char *>(stream.Data().data()),
+                              static_cast<std::streamsize>(stream.Data().size()));
+                    out.flush();
+                    return 0;
+                }
+            }
         } catch (const ESpriteError &e) {
             err << "korvane-cli: " << m_sheet << ": " << e.what() << "\n";
             return 1;
@@ -117,6 +146,20 @@ private:
             const size_t x = m_canvas.find_first_of("xX");
             options.CanvasWidth = std::stoi(m_canvas.substr(0, x));
             options.CanvasHeight = std::stoi(m_canvas.substr(x + 1));
+        }
+        // An output that is one of the pictures would replace it.
+        try {
+            std::vector<std::string> pictures = PNGFilesOf(m_inputs);
+            if (!m_shadows.empty()) {
+                const std::vector<std::string> shadows = PNGFilesOf(m_shadows);
+                pictures.insert(pictures.end(), shadows.begin(), shadows.end());
+            }
+            for (const std::string &picture : pictures)
+                if (IsSameFile(picture, m_out))
+                    throw TUsageError{m_out + " is " + picture +
+                                      ", one of the pictures being imported: writing it would replace the picture"};
+        } catch (const ESpriteError &) {
+            // The import below names the file or folder that can't be read.
         }
         try {
             if (!m_palette.empty()) {
@@ -151,7 +194,7 @@ private:
                     return "needs WIDTHxHEIGHT, each 1 to 65535, not " + value;
                 return {};
             },
-            "WxH");
+            "");
     }
 
     std::vector<std::string> m_inputs, m_shadows;

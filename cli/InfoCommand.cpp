@@ -103,7 +103,10 @@ public:
     int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
         const auto task = [&](const TInput &input) { return Describe(input, context); };
-        return RunBatch(ExpandInputs(m_files, m_recursive), task, context, m_verbosity, out, err);
+        std::vector<std::string> skipped;
+        const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped);
+        PrintSkipped(skipped, m_verbosity, err);
+        return RunBatch(inputs, task, context, m_verbosity, out, err);
     }
 
 private:
@@ -112,13 +115,14 @@ private:
         TFileResult result;
         TLoadResult loaded;
         std::ostringstream out;
-        if (input.Folder || input.Path == "-") {
+        if (input.Folder || !input.Problem.empty() || input.Path == "-") {
             std::ostringstream err;
             if (!LoadInput(loaded, input, context, err)) {
                 result.Err = err.str();
                 result.Failed = true;
                 // Standard input that holds no sprite is described as a file would be.
-                if (input.Folder || loaded.Format != ffNone || loaded.Sprite.FrameCount() != 0)
+                if (input.Folder || !input.Problem.empty() || loaded.Format != ffNone ||
+                    loaded.Sprite.FrameCount() != 0)
                     return result;
             }
         } else {
@@ -134,9 +138,11 @@ private:
                 result.Failed = true;
             }
         }
+        // A file no reader accepts has only its layout "none" to say, which
+        // the JSON line keeps for scripts; the text says only the refusal.
         if (m_json)
             PrintInfoJson(loaded, input.Path, out);
-        else
+        else if (loaded.Format != ffNone)
             PrintInfoText(loaded, input.Path, out);
         result.Out = out.str();
         result.Frames = loaded.Sprite.FrameCount();

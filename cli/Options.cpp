@@ -116,6 +116,15 @@ CLI::Validator NotEmpty(const std::string &what)
         [what](std::string &value) -> std::string { return value.empty() ? "needs " + what : std::string(); }, "");
 }
 
+CLI::Validator NotStandardStream(const std::string &what)
+{
+    return CLI::Validator(
+        [what](std::string &value) -> std::string {
+            return value == "-" ? "needs " + what + ", not - (standard input or output)" : std::string();
+        },
+        "");
+}
+
 const char *FormatName(TFileFormat format)
 {
     switch (format) {

@@ -48,6 +48,10 @@ CLI::Validator WholeNumber(int low, int high);
 // message ("a file", "a folder").
 CLI::Validator NotEmpty(const std::string &what);
 
+// A CLI11 check that the value is not "-": what ("a folder") can't be
+// standard input or output.
+CLI::Validator NotStandardStream(const std::string &what);
+
 // "ts", "td" or "none", as info prints the layout read.
 const char *FormatName(TFileFormat format);
 

@@ -3,11 +3,14 @@
 // Backgrounds, SHPs, cscheme) below OUTDIR.
 #include "DataGen.h"
 #include "Errors.h"
+#include "FileWrite.h"
 
 #include <iostream>
 
 int main(int argc, char **argv)
 {
+    // A file size limit fails a write with its message instead of ending the program.
+    korvane::IgnoreFileSizeSignal();
     if (argc != 2) {
         std::cerr << "usage: korvane-datagen OUTDIR\n";
         return 2;

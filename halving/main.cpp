@@ -3,6 +3,7 @@
 // into the file field.
 #include "CommandLine.h"
 #include "DataFolder.h"
+#include "FileWrite.h"
 #include "FormMain.h"
 #include "Version.h"
 
@@ -29,6 +30,8 @@ void DescribeCommandLine(QCommandLineParser &parser)
 
 int main(int argc, char **argv)
 {
+    // A file size limit fails a save with its message instead of ending the program.
+    korvane::IgnoreFileSizeSignal();
     const QString version = QString::fromLatin1(korvane::Version);
     korvane::AnswerHelpOrVersion(argc, argv, ProgramName, version, DescribeCommandLine);
     QApplication app(argc, argv);

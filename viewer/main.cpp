@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "DataFolder.h"
 #include "DataFolders.h"
+#include "FileWrite.h"
 #include "FormMain.h"
 
 #include <QCommandLineParser>
@@ -25,6 +26,8 @@ void DescribeCommandLine(QCommandLineParser &parser)
 
 int main(int argc, char **argv)
 {
+    // A file size limit fails a save with its message instead of ending the program.
+    korvane::IgnoreFileSizeSignal();
     using namespace korvane::viewer;
     korvane::AnswerHelpOrVersion(argc, argv, TKorvaneApplication::ProgramName(), TKorvaneApplication::VersionText(),
                                  DescribeCommandLine);

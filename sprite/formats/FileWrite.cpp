@@ -75,9 +75,7 @@ void InstallSignalHandlers()
             sigemptyset(&handler.sa_mask);
             ::sigaction(signal, &handler, nullptr);
         }
-        struct sigaction old {};
-        if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL)
-            std::signal(SIGXFSZ, SIG_IGN);
+        IgnoreFileSizeSignal();
     });
 }
 
@@ -342,6 +340,21 @@ void WriteFileReplacing(const std::string &path, std::span<const uint8_t> bytes,
 {
     WriteFileReplacing(
         path, [&](TStream &stream) { stream.Write(bytes.data(), bytes.size()); }, unnamed);
+}
+
+bool IsSameFile(const std::string &a, const std::string &b)
+{
+    struct stat first {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+void IgnoreFileSizeSignal()
+{
+    struct sigaction old {};
+    if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL)
+        std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace korvane

@@ -30,4 +30,14 @@ void WriteFileReplacing(const std::string &path, const std::function<void(TStrea
 // The same for bytes already in memory.
 void WriteFileReplacing(const std::string &path, std::span<const uint8_t> bytes, bool unnamed = true);
 
+// Whether a and b name one existing file: the same device and inode, also
+// through links (hard or symbolic). False when either doesn't exist.
+bool IsSameFile(const std::string &a, const std::string &b);
+
+// Ignores SIGXFSZ (when the program leaves it at its default), so that a file
+// size limit (ulimit -f) fails every write with "File too large", also the
+// writes to standard output, instead of ending the process. Each program
+// calls it at start; WriteFileReplacing does so too.
+void IgnoreFileSizeSignal();
+
 } // namespace korvane

@@ -4,7 +4,11 @@
 
 #include "Errors.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include <filesystem>
+#include <fstream>
 #include <new>
 
 namespace korvane {
@@ -61,8 +65,40 @@ TLoadResult LoadFromBytes(std::span<const uint8_t> bytes, const TLoadOptions &op
     return Load(stream, options, "unknown.shp");
 }
 
+std::vector<uint8_t> ReadStreamBounded(std::istream &in, const std::string &name, uint64_t limit)
+{
+    std::vector<uint8_t> bytes;
+    constexpr size_t Chunk = size_t(1) << 20;
+    while (in && bytes.size() <= limit) {
+        const size_t have = bytes.size();
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(Chunk, limit + 1 - have));
+        bytes.resize(have + want);
+        in.read(reinterpret_cast<char *>(bytes.data() + have), static_cast<std::streamsize>(want));
+        bytes.resize(have + static_cast<size_t>(in.gcount()));
+    }
+    if (bytes.size() > limit)
+        throw EFileError(name + " holds more than " + std::to_string(limit) +
+                         " bytes, more than the largest sprite file the readers accept");
+    if (in.bad())
+        throw EFileError("Cannot read " + name);
+    return bytes;
+}
+
 TLoadResult LoadFromFile(const std::string &fileName, const TLoadOptions &options)
 {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(fileName, ec);
+    if (!ec && status.type() != std::filesystem::file_type::regular &&
+        status.type() != std::filesystem::file_type::directory) {
+        // A FIFO or device can't seek: read it like standard input.
+        std::ifstream in(fileName, std::ios::binary);
+        if (!in)
+            throw EFileError("Cannot open file \"" + fileName + "\". " + SystemErrorText(errno));
+        TMemoryStream stream(ReadStreamBounded(in, "\"" + fileName + "\""));
+        TLoadResult result = Load(stream, options, fileName);
+        result.Sprite.Theater = TheaterFromExtension(std::filesystem::path(fileName).extension().string());
+        return result;
+    }
     TFileStream stream(fileName, TFileStream::Mode::Read);
     TLoadResult result = Load(stream, options, fileName);
     result.Sprite.Theater = TheaterFromExtension(std::filesystem::path(fileName).extension().string());

@@ -6,11 +6,23 @@
 #include "Stream.h"
 
 #include <cstdint>
+#include <istream>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace korvane {
+
+// The largest sprite file the readers accept: TS/RA2 frame data starts at a
+// 32-bit offset, and no TD/RA1 file reaches it. What is read whole into
+// memory (standard input, a FIFO) is refused beyond it.
+inline constexpr uint64_t MaxSpriteFileSize = uint64_t(1) << 32;
+
+// Reads in to its end, at most limit bytes. EFileError "NAME holds more than
+// LIMIT bytes, more than the largest sprite file the readers accept" when
+// there is more, after reading limit + 1 bytes; "Cannot read NAME" when the
+// read fails.
+std::vector<uint8_t> ReadStreamBounded(std::istream &in, const std::string &name, uint64_t limit = MaxSpriteFileSize);
 
 struct TLoadOptions {
     // Only frame 0 (and, where the sprite has shadow frames or is an
@@ -44,6 +56,9 @@ struct TLoadResult {
 // refuses, before allocating anything, a file too short for its own tables,
 // so that a load costs in proportion to the file's size and what its valid
 // frames describe.
+// A path that names no regular file nor folder (a FIFO, a device) is read to
+// its end like a stream, within MaxSpriteFileSize (ReadStreamBounded), and
+// loaded from memory.
 // EFileError when the file cannot be opened; EMemoryLimit when the frames
 // need more than the limit ("Cannot load "NAME": ...") or memory runs out
 // ("Not enough memory to load "NAME""); NAME is the path, or "unknown.shp"

@@ -88,8 +88,9 @@ std::vector<TFolderEntry> ListFolder(const std::string &folder)
         if (ec)
             break;
         std::error_code statError;
-        const bool isFolder = it->is_directory(statError);
-        entries.push_back({it->path().filename().string(), isFolder && !statError});
+        const bool isFolder = it->is_directory(statError) && !statError;
+        const bool isRegularFile = !isFolder && it->is_regular_file(statError) && !statError;
+        entries.push_back({it->path().filename().string(), isFolder, isRegularFile});
     }
     if (ec)
         throw EFileError("Cannot read folder \"" + folder + "\". " + ec.message());

@@ -18,6 +18,9 @@ bool NaturalLess(std::string_view a, std::string_view b);
 struct TFolderEntry {
     std::string Name; // file name alone, no folder
     bool IsFolder = false;
+    // A regular file (or a link to one); false for folders and special files
+    // such as FIFOs and devices, which a walk over sprite files leaves out.
+    bool IsRegularFile = false;
 };
 
 // The entries of a folder (not "." or ".."; hidden names included), folders

@@ -11,11 +11,13 @@
 #include <ini.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace korvane {
 
@@ -108,6 +110,15 @@ std::string_view Unquoted(std::string_view value)
     return value;
 }
 
+// text without the spaces and tabs at either end.
+std::string_view Trimmed(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
 std::optional<uint64_t> ParseDigits(std::string_view digits, unsigned base, uint64_t limit)
 {
     if (digits.empty())
@@ -195,6 +206,8 @@ int SchemeIniHandler(void *user, const char *section, const char *name, const ch
 // Feeds inih one line at a time, like fgets, from memory. A line longer than
 // the parser's buffer is cut there and the rest of it skipped, so an
 // overlong line never turns into further lines. A NUL byte ends the text.
+// Leading spaces and tabs are dropped: inih reads an indented line as the
+// continuation of the value before, which would lose a hand-indented key.
 struct TLineSource {
     std::span<const uint8_t> Bytes;
     size_t At = 0;
@@ -205,6 +218,8 @@ char *ReadIniLine(char *line, int size, void *stream)
     auto &s = *static_cast<TLineSource *>(stream);
     if (s.At >= s.Bytes.size() || s.Bytes[s.At] == 0 || size < 2)
         return nullptr;
+    while (s.At < s.Bytes.size() && (s.Bytes[s.At] == ' ' || s.Bytes[s.At] == '\t'))
+        ++s.At;
     size_t n = 0;
     const size_t room = static_cast<size_t>(size) - 1;
     while (s.At < s.Bytes.size() && s.Bytes[s.At] != 0) {
@@ -219,6 +234,82 @@ char *ReadIniLine(char *line, int size, void *stream)
 }
 
 } // namespace
+
+std::vector<std::string> SchemeTextProblems(std::span<const uint8_t> text)
+{
+    // The same line rules as the reader: lines of at most 199 characters,
+    // leading spaces and tabs dropped, ";" and "#" comment lines, "=" or ":"
+    // between key and value.
+    constexpr size_t LineLimit = 199;
+    std::vector<std::string> problems;
+    std::string section;
+    std::set<std::string> seen;
+    size_t at = 0;
+    for (int number = 1; at < text.size() && text[at] != 0; ++number) {
+        std::string line;
+        while (at < text.size() && text[at] != 0 && text[at] != '\n')
+            line += static_cast<char>(text[at++]);
+        if (at < text.size() && text[at] == '\n')
+            ++at;
+        const auto problem = [&](const std::string &why) {
+            problems.push_back("line " + std::to_string(number) + ": " + why);
+        };
+        if (line.size() > LineLimit) {
+            problem("longer than 199 characters, read up to there");
+            line.resize(LineLimit);
+        }
+        const std::string_view trimmed = Trimmed(line);
+        if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#')
+            continue;
+        if (trimmed[0] == '[') {
+            const size_t end = trimmed.find(']');
+            if (end == std::string_view::npos)
+                problem("a section without \"]\", left out");
+            else
+                section = std::string(Trimmed(trimmed.substr(1, end - 1)));
+            continue;
+        }
+        const size_t equals = trimmed.find_first_of("=:");
+        if (equals == std::string_view::npos) {
+            problem("neither a section, a comment nor KEY=VALUE, left out");
+            continue;
+        }
+        const std::string key(Trimmed(trimmed.substr(0, equals)));
+        std::string_view value = Trimmed(trimmed.substr(equals + 1));
+        // An inline comment starts at ";" after white space.
+        for (size_t k = 1; k < value.size(); ++k)
+            if (value[k] == ';' && (value[k - 1] == ' ' || value[k - 1] == '\t')) {
+                value = Trimmed(value.substr(0, k));
+                break;
+            }
+        value = Unquoted(value);
+        const bool info = SameLetters(section, "Info"), data = SameLetters(section, "Data");
+        if (!info && !data) {
+            problem("key " + key + " outside [Info] and [Data], left out");
+            continue;
+        }
+        const bool name = info && SameLetters(key, "Name"), gameType = info && SameLetters(key, "gametype");
+        if (info && !name && !gameType) {
+            problem("[Info] has no key " + key + ", left out");
+            continue;
+        }
+        if (data && !DataKeyIndex(key)) {
+            problem("[Data] key " + key + " is not a palette index 0 to 255, left out");
+            continue;
+        }
+        std::string id = (info ? "info:" : "data:") + key;
+        std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (data)
+            id = "data:" + std::to_string(*DataKeyIndex(key));
+        if (!seen.insert(id).second) {
+            problem(key + " given again, the first one counts");
+            continue;
+        }
+        if (!name && !value.empty() && !ParseSchemeInteger(value))
+            problem("the value of " + key + " is not an integer, the default is used");
+    }
+    return problems;
+}
 
 TCScheme ParseSchemeText(std::span<const uint8_t> text)
 {
@@ -250,6 +341,29 @@ bool IsSchemeFileName(std::string_view name)
 
 namespace {
 
+// The scheme files below folder in the walk's order.
+void ScanFolderFiles(const std::string &folder, std::vector<std::string> &files,
+                     std::set<std::filesystem::path> &walked)
+{
+    std::error_code error;
+    const auto real = std::filesystem::canonical(folder, error);
+    if (error || !walked.insert(real).second)
+        return;
+    std::vector<TFolderEntry> entries;
+    try {
+        entries = ListFolder(folder);
+    } catch (const EFileError &) {
+        return;
+    }
+    const std::string base = WithTrailingSeparator(folder);
+    for (const TFolderEntry &entry : entries) {
+        if (entry.IsFolder)
+            ScanFolderFiles(base + entry.Name, files, walked);
+        else if (IsSchemeFileName(entry.Name))
+            files.push_back(base + entry.Name);
+    }
+}
+
 void ScanFolder(const std::string &folder, TSchemeList &list, std::set<std::filesystem::path> &walked)
 {
     std::error_code error;
@@ -272,6 +386,28 @@ void ScanFolder(const std::string &folder, TSchemeList &list, std::set<std::file
 }
 
 } // namespace
+
+std::vector<std::string> SchemeFolderProblems(const std::string &folder)
+{
+    std::vector<std::string> files, problems;
+    std::set<std::filesystem::path> walked;
+    ScanFolderFiles(folder, files, walked);
+    for (const std::string &file : files) {
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = ReadFileBytes(file);
+        } catch (const EFileError &) {
+            continue;
+        }
+        for (const std::string &problem : SchemeTextProblems(bytes)) {
+            std::string line = file;
+            line += ": ";
+            line += problem;
+            problems.push_back(std::move(line));
+        }
+    }
+    return problems;
+}
 
 void ScanSchemeFolder(const std::string &folder, TSchemeList &list)
 {

@@ -74,12 +74,26 @@ TSchemeBankCount LoadSchemeBank(const std::string &path, TSchemeList &list);
 // low 8 bits are kept, so 256 gives 0 and -1 gives 255. An empty value, one
 // that is not such an integer, or one that does not fit 32 bits gives the
 // key's default. Usual INI conventions otherwise: spaces around names and
-// values are dropped, one pair of matching quotes around a value is dropped,
+// values are dropped (also before a key or section line: an indented line is a
+// line of its own, never the continuation of the value before), one pair of
+// matching quotes around a value is dropped,
 // ";" and "#" start comment lines, ";" after a space starts an inline
 // comment, the first occurrence of a key counts (also across repeated
 // sections), a line longer than 199 characters is cut there. Never fails.
 TCScheme ParseSchemeText(std::span<const uint8_t> text);
 TCScheme ParseSchemeText(std::string_view text);
+
+// The lines of a ".cscheme" text that ParseSchemeText drops or reads as a
+// default, each "line N: WHY": a line that is neither a section, a comment nor
+// a key and value; a key outside [Info] and [Data]; a key [Info] or [Data]
+// does not know; a key given again (the first counts); a value that is not an
+// integer; a line longer than 199 characters (cut). Empty for a sound file.
+std::vector<std::string> SchemeTextProblems(std::span<const uint8_t> text);
+
+// SchemeTextProblems of every scheme file below folder, in ScanSchemeFolder
+// order, each "PATH: line N: WHY". Files and folders that can't be read give
+// nothing.
+std::vector<std::string> SchemeFolderProblems(const std::string &folder);
 
 // ParseSchemeText of the file at path. A file that cannot be read gives the
 // defaults of an empty file, like a file without keys.

@@ -7,6 +7,9 @@
 #include "PNGHelpers.h"
 #include "Stream.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,27 +132,87 @@ std::string NoAreaSentence(const TExportRequest &request)
     return request.SourceName + ": the canvas has no area, so there are no pictures to write";
 }
 
-// Makes the folder; false, with the reason on result, when it can't.
-bool MakeFolder(const std::string &folder, TExportResult &result)
+// Makes the folder, noting on made the folders it made (deepest first);
+// false, with the reason on result, when it can't. A folder that exists but
+// can't be written into is said so.
+bool MakeFolder(const std::string &folder, TExportResult &result, std::vector<std::string> &made)
 {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) {
-        result.Problems.push_back("Cannot create folder \"" + folder + "\". " +
-                                  (ec ? ec.message() : std::string("Not a directory")));
+    try {
+        const std::vector<std::string> now = MakeFolders(folder);
+        made.insert(made.end(), now.begin(), now.end());
+    } catch (const EFileError &e) {
+        result.Problems.emplace_back(e.what());
         result.Failed = true;
         return false;
     }
     return true;
 }
 
+// The lock of a folder that frame files are being written into: one export
+// at a time, so that the frames of two sprites never mix. Held through an
+// open lock file; released, and the file removed, when destroyed.
+class TFolderLock {
+public:
+    TFolderLock() = default;
+    TFolderLock(const TFolderLock &) = delete;
+    TFolderLock &operator=(const TFolderLock &) = delete;
+    ~TFolderLock()
+    {
+        if (m_fd < 0)
+            return;
+        // Removed while still held: a later export makes a fresh one.
+        ::unlink(m_path.c_str());
+        ::close(m_fd);
+    }
+
+    // Takes the lock of folder; the reason ("" on success) when it can't.
+    std::string Take(const std::string &folder)
+    {
+        m_path = (fs::path(folder) / ExportLockFileName).string();
+        for (;;) {
+            const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0)
+                return "Cannot write into folder \"" + folder + "\". " + SystemErrorText(errno);
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int error = errno;
+                ::close(fd);
+                if (error == EWOULDBLOCK)
+                    return "Another export is writing into \"" + folder +
+                           "\"; wait for it to end or choose another "
+                           "folder";
+                return "Cannot lock \"" + m_path + "\". " + SystemErrorText(error);
+            }
+            // The file may have been removed by the export that held it just
+            // before: then the lock is on a file nobody else will find.
+            struct stat held {
+            }, named{};
+            if (::fstat(fd, &held) == 0 && ::stat(m_path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino) {
+                m_fd = fd;
+                return {};
+            }
+            ::close(fd);
+        }
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
 // Makes the folder and clears the frame files of this naming from it
 // (Overwrite) or refuses to mix with them; false, with the reason on result,
 // when it can't go on.
-bool PrepareFrameFolder(const TExportRequest &request, TExportResult &result)
+bool PrepareFrameFolder(const TExportRequest &request, TExportResult &result, std::vector<std::string> &made,
+                        TFolderLock &lock)
 {
-    if (!MakeFolder(request.Folder, result))
+    if (!MakeFolder(request.Folder, result, made))
         return false;
+    if (const std::string problem = lock.Take(request.Folder); !problem.empty()) {
+        result.Problems.push_back(problem);
+        result.Failed = true;
+        return false;
+    }
     const char *ext = ExportFrameExtension(request.Format);
     std::vector<std::string> old = ExistingFrameFiles(request.Folder, request.NameTemplate, request.SpriteName, ext);
     if (old.empty())
@@ -200,9 +263,11 @@ void WriteFrames(const TExportRequest &request, int count, TExportResult &result
     result.Frames += written;
 }
 
-void ExportRaw(const TSHP &sprite, const TExportRequest &request, uint64_t pixelLimit, TExportResult &result)
+void ExportRaw(const TSHP &sprite, const TExportRequest &request, uint64_t pixelLimit, TExportResult &result,
+               std::vector<std::string> &made)
 {
-    if (!PrepareFrameFolder(request, result))
+    TFolderLock lock;
+    if (!PrepareFrameFolder(request, result, made, lock))
         return;
     WriteFrames(request, sprite.FrameCount(), result, [&](int f, const std::string &path) {
         WriteFileReplacing(path, sprite.CanvasPixels(f, pixelLimit));
@@ -210,14 +275,16 @@ void ExportRaw(const TSHP &sprite, const TExportRequest &request, uint64_t pixel
     });
 }
 
-void ExportPNG(TRenderer &renderer, const TExportRequest &request, TExportResult &result)
+void ExportPNG(TRenderer &renderer, const TExportRequest &request, TExportResult &result,
+               std::vector<std::string> &made)
 {
     const TSHP &sprite = *renderer.Sprite();
     // Everything that reads a file comes before the first frame is written:
     // the iso palette that frame 3 of an iso building is drawn with.
     if (sprite.Width > 0 && sprite.Height > 0 && IsIsoType(sprite.SpriteType) && sprite.FrameCount() > 3)
         renderer.IsoPalette();
-    if (!PrepareFrameFolder(request, result))
+    TFolderLock lock;
+    if (!PrepareFrameFolder(request, result, made, lock))
         return;
     const int count = sprite.FrameCount();
     const int half = count / 2;
@@ -239,13 +306,15 @@ void ExportPNG(TRenderer &renderer, const TExportRequest &request, TExportResult
         result.Problems.push_back(NoAreaSentence(request));
 }
 
-void ExportPNG8(const TSHP &sprite, const TExportRequest &request, uint64_t pixelLimit, TExportResult &result)
+void ExportPNG8(const TSHP &sprite, const TExportRequest &request, uint64_t pixelLimit, TExportResult &result,
+                std::vector<std::string> &made)
 {
     if (sprite.Width <= 0 || sprite.Height <= 0) {
         result.Problems.push_back(NoAreaSentence(request));
         return;
     }
-    if (!PrepareFrameFolder(request, result))
+    TFolderLock lock;
+    if (!PrepareFrameFolder(request, result, made, lock))
         return;
     WriteFrames(request, sprite.FrameCount(), result, [&](int f, const std::string &path) {
         CheckPixelMemory(1, sprite.Width, sprite.Height, pixelLimit, "Canvas");
@@ -254,9 +323,10 @@ void ExportPNG8(const TSHP &sprite, const TExportRequest &request, uint64_t pixe
     });
 }
 
-void ExportSpriteMapTo(const TSHP &sprite, const TExportRequest &request, uint64_t pixelLimit, TExportResult &result)
+void ExportSpriteMapTo(const TSHP &sprite, const TExportRequest &request, uint64_t pixelLimit, TExportResult &result,
+                       std::vector<std::string> &made)
 {
-    if (!MakeFolder(request.Folder, result))
+    if (!MakeFolder(request.Folder, result, made))
         return;
     try {
         result.Files.push_back(ExportSpriteMap(sprite, WithTrailingSeparator(request.Folder) + request.FileName,
@@ -268,7 +338,8 @@ void ExportSpriteMapTo(const TSHP &sprite, const TExportRequest &request, uint64
     }
 }
 
-void ExportAnimation(TRenderer &renderer, const TExportRequest &request, TExportResult &result)
+void ExportAnimation(TRenderer &renderer, const TExportRequest &request, TExportResult &result,
+                     std::vector<std::string> &made)
 {
     const TSHP &sprite = *renderer.Sprite();
     TAnimationOptions options = request.Animation;
@@ -278,7 +349,7 @@ void ExportAnimation(TRenderer &renderer, const TExportRequest &request, TExport
         result.Failed = true;
         return;
     }
-    if (!MakeFolder(request.Folder, result))
+    if (!MakeFolder(request.Folder, result, made))
         return;
     const bool gif = request.Format == TExportFormat::GIF;
     const std::string path =
@@ -300,25 +371,79 @@ TExportResult ExportSprite(TRenderer &renderer, const TExportRequest &request)
     const TSHP &sprite = *renderer.Sprite();
     const uint64_t pixelLimit = renderer.PixelMemoryLimit();
     TExportResult result;
+    // The folders made for this export go again when nothing was written
+    // into them, also when the export throws.
+    std::vector<std::string> made;
+    struct TCleanUp {
+        const std::vector<std::string> &Made;
+        const TExportResult &Result;
+        ~TCleanUp()
+        {
+            if (Result.Files.empty())
+                RemoveFoldersIfEmpty(Made);
+        }
+    } cleanUp{made, result};
     switch (request.Format) {
     case TExportFormat::Raw:
-        ExportRaw(sprite, request, pixelLimit, result);
+        ExportRaw(sprite, request, pixelLimit, result, made);
         break;
     case TExportFormat::PNG:
-        ExportPNG(renderer, request, result);
+        ExportPNG(renderer, request, result, made);
         break;
     case TExportFormat::SpriteMap:
-        ExportSpriteMapTo(sprite, request, pixelLimit, result);
+        ExportSpriteMapTo(sprite, request, pixelLimit, result, made);
         break;
     case TExportFormat::PNG8:
-        ExportPNG8(sprite, request, pixelLimit, result);
+        ExportPNG8(sprite, request, pixelLimit, result, made);
         break;
     case TExportFormat::GIF:
     case TExportFormat::APNG:
-        ExportAnimation(renderer, request, result);
+        ExportAnimation(renderer, request, result, made);
         break;
     }
     return result;
+}
+
+std::vector<std::string> MakeFolders(const std::string &folder)
+{
+    std::vector<std::string> made;
+    std::error_code ec;
+    fs::path path = fs::path(folder).lexically_normal();
+    if (!path.empty() && !path.has_filename())
+        path = path.parent_path();
+    // The missing folders up to the first that exists, from the top down.
+    std::vector<fs::path> missing;
+    for (fs::path p = path; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+        missing.insert(missing.begin(), p);
+        if (p == p.parent_path())
+            break;
+    }
+    for (const fs::path &part : missing) {
+        if (::mkdir(part.c_str(), 0777) == 0) {
+            made.insert(made.begin(), part.string());
+        } else if (errno != EEXIST) {
+            const int error = errno;
+            RemoveFoldersIfEmpty(made);
+            throw EFileError("Cannot create folder \"" + folder + "\". " + SystemErrorText(error));
+        }
+    }
+    if (!fs::is_directory(folder, ec)) {
+        RemoveFoldersIfEmpty(made);
+        throw EFileError("Cannot create folder \"" + folder + "\". " + SystemErrorText(ENOTDIR));
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        RemoveFoldersIfEmpty(made);
+        throw EFileError("Cannot write into folder \"" + folder + "\". " + SystemErrorText(error));
+    }
+    return made;
+}
+
+void RemoveFoldersIfEmpty(const std::vector<std::string> &made)
+{
+    for (const std::string &folder : made)
+        if (::rmdir(folder.c_str()) != 0)
+            break;
 }
 
 } // namespace korvane

@@ -40,6 +40,22 @@ std::vector<std::string> ExistingFrameFiles(const std::string &folder, const std
 // (the system's text of the reason); checked without making anything.
 std::string FolderProblem(const std::string &folder);
 
+// Makes folder and the folders above it that are missing. Returns the folders
+// it made, deepest first (none when folder existed). EFileError "Cannot create
+// folder "FOLDER". REASON" when a part can't be made or is no folder (what was
+// made for it is removed again), "Cannot write into folder "FOLDER". REASON"
+// when it exists but can't be written into.
+std::vector<std::string> MakeFolders(const std::string &folder);
+
+// Removes the folders MakeFolders made, deepest first, as long as each is
+// empty; stops at the first that is not (or can't be removed).
+void RemoveFoldersIfEmpty(const std::vector<std::string> &made);
+
+// The file in a folder that an export of frame files holds locked while it
+// checks for and writes frame files, so that two exports at once can't mix
+// their frames; removed when the export ends.
+inline constexpr const char *ExportLockFileName = ".korvane-export.lock";
+
 // --- export -------------------------------------------------------------------
 
 enum class TExportFormat : uint8_t {
@@ -116,7 +132,9 @@ struct TExportResult {
 //   Failed, no folder made). Then the folder is made ("Cannot create folder
 //   "FOLDER". REASON", Failed), the earlier frame files are removed
 //   (Overwrite; "Cannot remove "PATH". REASON", Failed) or refuse the export
-//   (ExistingFrameFiles). Then frame after frame is written: PNG stops at a
+//   (ExistingFrameFiles). While another export writes frame files into the
+//   folder, the export fails with "Another export is writing into "FOLDER";
+//   ..." (Failed, nothing written). Then frame after frame is written: PNG stops at a
 //   canvas without area with the no-area sentence above (not Failed). A
 //   write that fails with an ESpriteError stops the export (Failed) with its
 //   message and, when frames were written, "only frame 0 of N was written to
@@ -128,6 +146,8 @@ struct TExportResult {
 //   folder is made (as above); then the file is written.
 // Any other failure is thrown: the PNG format's iso palette read, the
 // animation writers' errors, and failures that are no ESpriteError.
+// Folders made for the export are removed again when no file was written into
+// them (a failure before the first file or a thrown error).
 TExportResult ExportSprite(TRenderer &renderer, const TExportRequest &request);
 
 // The sentence after a frame export that stopped part-way: "only frame 0 of

@@ -77,14 +77,25 @@ THalving HalveSprite(const TSHP &source, bool hasShadows, TCompression compressi
 
 std::string HalveFile(const std::string &fileName, bool hasShadows, TCompression compression, uint64_t pixelLimit)
 {
+    return HalveSpriteFile(fileName, hasShadows, compression, ffTS, pixelLimit).Output;
+}
+
+THalvedFile HalveSpriteFile(const std::string &fileName, bool hasShadows, TCompression compression, TFileFormat layout,
+                            uint64_t pixelLimit)
+{
     TLoadOptions options;
     options.PixelMemoryLimit = pixelLimit;
     const TLoadResult source = LoadFromFile(fileName, options);
-    const THalving halving = HalveSprite(source.Sprite, hasShadows, compression, pixelLimit);
-    std::string output = HalvedFileName(fileName);
-    if (!SaveToFile(halving.Result, output, halving.SaveOptions))
-        throw ESpriteError("\"" + output + "\" was not written");
-    return output;
+    THalving halving = HalveSprite(source.Sprite, hasShadows, compression, pixelLimit);
+    halving.SaveOptions.Layout = layout;
+    THalvedFile done;
+    done.Output = HalvedFileName(fileName);
+    if (!SaveToFile(halving.Result, done.Output, halving.SaveOptions))
+        throw ESpriteError("\"" + done.Output + "\" was not written");
+    done.Frames = halving.Result.FrameCount();
+    done.LayoutRead = source.Format;
+    done.LayoutWritten = layout;
+    return done;
 }
 
 } // namespace korvane

@@ -67,4 +67,19 @@ THalving HalveSprite(const TSHP &source, bool hasShadows, TCompression compressi
 std::string HalveFile(const std::string &fileName, bool hasShadows, TCompression compression,
                       uint64_t pixelLimit = DefaultPixelMemoryLimit);
 
+// What HalveSpriteFile did.
+struct THalvedFile {
+    std::string Output;            // HalvedFileName(fileName)
+    int Frames = 0;                // the frames written
+    TFileFormat LayoutRead = ffTS; // the layout fileName was read as
+    TFileFormat LayoutWritten = ffTS;
+};
+
+// HalveFile with a choice of layout: the TS/RA2 layout (ffTS, the default,
+// also for a TD/RA1 source) as HalveFile writes it, or the TD/RA1 layout
+// (ffTD: every frame a whole canvas, compression not used). Throws as
+// HalveFile, and the TD/RA1 writer's refusals.
+THalvedFile HalveSpriteFile(const std::string &fileName, bool hasShadows, TCompression compression,
+                            TFileFormat layout = ffTS, uint64_t pixelLimit = DefaultPixelMemoryLimit);
+
 } // namespace korvane

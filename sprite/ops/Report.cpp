@@ -39,29 +39,50 @@ std::string Extension(const std::string &name)
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-void Scan(const std::string &folder, std::set<fs::path> &walked, std::vector<std::string> &paths)
+void Scan(const std::string &folder, std::set<fs::path> &walked, std::vector<TScannedFile> &found)
 {
     // A link back to a folder above would otherwise walk forever.
     std::error_code ec;
     const fs::path real = fs::canonical(folder, ec);
     if (!ec && !walked.insert(real).second)
         return;
-    for (const TFolderEntry &entry : ListFolder(folder)) {
+    std::vector<TFolderEntry> entries;
+    try {
+        entries = ListFolder(folder);
+    } catch (const EFileError &e) {
+        found.push_back({folder, TScannedFile::TKind::UnreadableFolder, e.what()});
+        return;
+    }
+    for (const TFolderEntry &entry : entries) {
         const std::string path = folder + entry.Name;
         if (entry.IsFolder)
-            Scan(path + "/", walked, paths);
+            Scan(path + "/", walked, found);
         else if (IsSHPExtension(Extension(entry.Name)))
-            paths.push_back(path);
+            // A FIFO would block the walk's reader forever, a device read without end.
+            found.push_back(
+                {path, entry.IsRegularFile ? TScannedFile::TKind::Sprite : TScannedFile::TKind::NotRegularFile, {}});
     }
 }
 
 } // namespace
 
+std::vector<TScannedFile> ScanSpriteFolder(const std::string &folder)
+{
+    std::vector<TScannedFile> found;
+    std::set<fs::path> walked;
+    Scan(WithTrailingSeparator(folder), walked, found);
+    return found;
+}
+
 std::vector<std::string> ScanSpriteFiles(const std::string &folder)
 {
     std::vector<std::string> paths;
-    std::set<fs::path> walked;
-    Scan(WithTrailingSeparator(folder), walked, paths);
+    for (const TScannedFile &file : ScanSpriteFolder(folder)) {
+        if (file.Kind == TScannedFile::TKind::UnreadableFolder)
+            throw EFileError(file.Problem);
+        if (file.Kind == TScannedFile::TKind::Sprite)
+            paths.push_back(file.Path);
+    }
     return paths;
 }
 

@@ -38,7 +38,25 @@ struct TFolderReport {
 
 inline constexpr size_t ReportFrameHeaderSize = TSFrameHeaderSize; // one TS/RA2 frame header
 
-// The full paths of every file below folder whose extension IsSHPExtension
+// One entry of a walk over the sprite files below a folder.
+struct TScannedFile {
+    enum class TKind : uint8_t {
+        Sprite,           // a regular file with a sprite extension
+        NotRegularFile,   // a FIFO, device or socket with a sprite extension: left out
+        UnreadableFolder, // a folder that could not be listed: Problem says why
+    };
+    std::string Path;
+    TKind Kind = TKind::Sprite;
+    std::string Problem; // UnreadableFolder: "Cannot read folder "PATH". REASON"
+};
+
+// The walk of ScanSpriteFiles, going on past what it can't use: special
+// files with a sprite extension and folders that can't be listed (the top
+// folder too) are entries of their own, in walk order. Never throws for a
+// folder that can't be listed.
+std::vector<TScannedFile> ScanSpriteFolder(const std::string &folder);
+
+// The full paths of every regular file below folder whose extension IsSHPExtension
 // accepts, walked depth first in ListFolder order: in each folder its
 // sub-folders first, each walked completely when it is met, then its files,
 // each group in NaturalLess order. Paths are folder (with "/" added when it

@@ -282,17 +282,33 @@ std::string SpriteMapSpriteName(const std::string &sheetFileName)
     return ReplaceSpriteMapExtension(FileNamePart(sheetFileName), ".shp");
 }
 
-void ImportSpriteMapFile(const std::string &sheetFile, const std::string &output,
-                         const TSpriteMapImportOptions &options)
+TSHP SpriteFromSpriteMapBytes(std::span<const uint8_t> bytes, const std::string &name,
+                              const TSpriteMapImportOptions &options)
 {
     TBitmap8 sheet;
-    if (!LoadSpriteMapFile(sheetFile, sheet, options.PixelMemoryLimit))
+    bool eightBit = false;
+    try {
+        eightBit = ReadSpriteMap(bytes, sheet, options.PixelMemoryLimit);
+    } catch (const EImageError &e) {
+        throw EFileError("Cannot read picture file \"" + name + "\". " + e.what());
+    } catch (const EMemoryLimit &e) {
+        throw EMemoryLimit("Cannot read picture file \"" + name + "\". " + e.what());
+    }
+    if (!eightBit)
         throw ESpriteError(NotEightBitMessage);
-    TSpriteMapFrames frames = SpriteMapPreset(sheet, sheetFile);
+    TSpriteMapFrames frames = SpriteMapPreset(sheet, name);
     frames.FrameWidth = options.FrameWidth.value_or(frames.FrameWidth);
     frames.FrameHeight = options.FrameHeight.value_or(frames.FrameHeight);
     frames.FrameCount = options.FrameCount.value_or(frames.FrameCount);
-    const TSHP sprite = SpriteFromSpriteMap(sheet, frames, options.PixelMemoryLimit);
+    return SpriteFromSpriteMap(sheet, frames, options.PixelMemoryLimit);
+}
+
+void ImportSpriteMapFile(const std::string &sheetFile, const std::string &output,
+                         const TSpriteMapImportOptions &options)
+{
+    if (IsSameFile(sheetFile, output))
+        throw EFileError("\"" + output + "\" is the sprite map being imported: writing it would replace the picture");
+    const TSHP sprite = SpriteFromSpriteMapBytes(ReadFileBytes(sheetFile), sheetFile, options);
     TSaveOptions save;
     save.Layout = ffTS;
     save.Compression = options.Compression;

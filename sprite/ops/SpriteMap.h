@@ -161,11 +161,19 @@ struct TSpriteMapImportOptions {
     uint64_t PixelMemoryLimit = DefaultPixelMemoryLimit;
 };
 
-// Loads the sprite map file, presets the values as the import dialog does
-// (SpriteMapPreset), applies the options, cuts the sprite and saves it as a
-// TS/RA2 SHP file at output (SaveToFile with options.Compression). ESpriteError(NotEightBitMessage) for a picture
-// that is not 8-bit; ESpriteError naming the numbers when the frames don't
-// fit; the reader's and writer's errors. Nothing is written when anything
+// Reads a sprite map from bytes, presets the values as the import dialog does
+// (SpriteMapPreset, from name's ending), applies the options and cuts the
+// sprite. ESpriteError(NotEightBitMessage) for a picture that is not 8-bit;
+// ESpriteError naming the numbers when the frames don't fit; the reader's
+// errors, naming name.
+TSHP SpriteFromSpriteMapBytes(std::span<const uint8_t> bytes, const std::string &name,
+                              const TSpriteMapImportOptions &options);
+
+// Loads the sprite map file, cuts it as SpriteFromSpriteMapBytes does and
+// saves the sprite as a TS/RA2 SHP file at output (SaveToFile with
+// options.Compression). EFileError, before anything is read, when output is
+// the sprite map file itself (IsSameFile); the errors of
+// SpriteFromSpriteMapBytes and the writer's. Nothing is written when anything
 // fails.
 void ImportSpriteMapFile(const std::string &sheetFile, const std::string &output,
                          const TSpriteMapImportOptions &options);

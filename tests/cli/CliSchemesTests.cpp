@@ -50,13 +50,13 @@ protected:
     TRun Schemes(std::optional<std::string> category, std::optional<std::string> file)
     {
         std::ostringstream out, err;
-        const int status = RunSchemes({Folder(), std::move(category), std::move(file)}, out, err);
+        const int status = RunSchemes({Folder(), std::move(category), std::move(file), true, {}}, out, err);
         return {status, out.str(), err.str()};
     }
     TRun Recolour(const std::string &scheme, const std::string &out, bool td = false)
     {
         std::ostringstream o, e;
-        const int status = RunRecolour({Folder(), m_dir.File("in.shp"), out, scheme, cmAll, td}, o, e);
+        const int status = RunRecolour({Folder(), m_dir.File("in.shp"), out, scheme, cmAll, td, true, {}}, o, e);
         return {status, o.str(), e.str()};
     }
     std::string Folder() const { return m_dir.File("cscheme"); }
@@ -87,8 +87,8 @@ TEST_F(CliSchemes, FiltersByCategoryAndByTheColoursAFileUses)
 TEST_F(CliSchemes, UnknownCategoryOrFileIsAnError)
 {
     TRun r = Schemes("Purple", std::nullopt);
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "korvane-cli: Unknown scheme category: Purple\n");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "korvane-cli: Unknown scheme category: Purple\nsee korvane-cli schemes --help\n");
     EXPECT_EQ(r.Out, "");
     WriteBytes(File("junk.shp"), {1, 2, 3});
     r = Schemes(std::nullopt, File("junk.shp"));
@@ -137,8 +137,8 @@ TEST_F(CliSchemes, UnknownSchemeIsAnErrorAndWritesNothing)
     for (const std::string scheme : {"4", "Green", ""}) {
         SCOPED_TRACE(scheme);
         const TRun r = Recolour(scheme, File("none.shp"));
-        EXPECT_EQ(r.Status, 1);
-        EXPECT_EQ(r.Err, "korvane-cli: Unknown colour scheme: " + scheme + "\n");
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Err, "korvane-cli: Unknown colour scheme: " + scheme + "\nsee korvane-cli recolour --help\n");
         EXPECT_FALSE(fs::exists(File("none.shp")));
     }
 }

@@ -38,7 +38,7 @@ check "schemes of a file" "0${tab}Yellow${tab}Eight to One
 1${tab}Tiberian Sun${tab}Seven to Nine" "$("$cli" schemes "$work/tiny.shp" --schemes "$work/schemes")"
 check "schemes of a file by category" "1${tab}Tiberian Sun${tab}Seven to Nine" \
   "$("$cli" schemes "$work/tiny.shp" --category "tiberian sun" --schemes "$work/schemes")"
-"$cli" schemes --category Purple --schemes "$work/schemes" >/dev/null 2>&1; check "unknown category status" 1 "$?"
+"$cli" schemes --category Purple --schemes "$work/schemes" >/dev/null 2>&1; check "unknown category status" 2 "$?"
 
 "$cli" recolour "$work/tiny.shp" "$work/seven.shp" --scheme "Seven to Nine" --schemes "$work/schemes"
 check "recolour by name status" 0 "$?"
@@ -52,11 +52,12 @@ check "recoloured in the TD/RA1 layout" 1 "$("$cli" info --json "$work/eight.shp
 check "recoloured by index" "000000000701" "$(od -An -tx1 "$work/raw8/frame_00000.raw" | tr -d ' \n')"
 
 "$cli" recolour "$work/tiny.shp" "$work/none.shp" --scheme 3 --schemes "$work/schemes" 2>"$work/err"
-check "unknown scheme status" 1 "$?"
-check "unknown scheme message" "korvane-cli: Unknown colour scheme: 3" "$(cat "$work/err")"
+check "unknown scheme status" 2 "$?"
+check "unknown scheme message" "korvane-cli: Unknown colour scheme: 3
+see korvane-cli recolour --help" "$(cat "$work/err")"
 check "unknown scheme writes nothing" "" "$(ls "$work/none.shp" 2>/dev/null)"
 "$cli" recolour "$work/tiny.shp" "$work/none.shp" --scheme Green --schemes "$work/schemes" 2>/dev/null
-check "unknown scheme name status" 1 "$?"
+check "unknown scheme name status" 2 "$?"
 "$cli" recolour "$work/tiny.shp" "$work/none.shp" --schemes "$work/schemes" >/dev/null 2>&1
 check "recolour without --scheme" 2 "$?"
 "$cli" recolour "$work/tiny.shp" "$work/none.shp" --scheme 0 --layout td --compression 1 >/dev/null 2>&1

@@ -122,6 +122,41 @@ TEST(SchemeFile, SectionsAndKeysMatchInAnyLetterCase)
     EXPECT_EQ(s.Data[200], 0);
 }
 
+TEST(SchemeFile, IndentedLinesAreLinesOfTheirOwn)
+{
+    // inih would read an indented key as the value before's continuation.
+    const TCScheme s = ParseSchemeText(
+        std::string_view("[Info]\n  Name=Indented\n\tgametype=4\n  [Data]\n7=9\n    8=10\n\t \t9=11\n  \n10=12\n"));
+    EXPECT_EQ(s.Name, "Indented");
+    EXPECT_EQ(s.GameType, 4);
+    EXPECT_EQ(s.Data[7], 9);
+    EXPECT_EQ(s.Data[8], 10);
+    EXPECT_EQ(s.Data[9], 11);
+    EXPECT_EQ(s.Data[10], 12);
+    EXPECT_EQ(s.Data[11], 11);
+}
+
+TEST(SchemeFile, ProblemsNameEveryLineTheReaderDropsOrDefaults)
+{
+    const std::string text = "; comment\n[Info]\n  Name=Fine\nColour=3\n[Data]\n7=9\n7=10\n300=1\nnot a key\n"
+                             "8=green\n9='12' ; note\n[Other]\nx=1\n[Data\n" +
+                             std::string(210, '1') + "=2\n";
+    const std::vector<std::string> expected = {
+        "line 4: [Info] has no key Colour, left out",
+        "line 7: 7 given again, the first one counts",
+        "line 8: [Data] key 300 is not a palette index 0 to 255, left out",
+        "line 9: neither a section, a comment nor KEY=VALUE, left out",
+        "line 10: the value of 8 is not an integer, the default is used",
+        "line 13: key x outside [Info] and [Data], left out",
+        "line 14: a section without \"]\", left out",
+        "line 15: longer than 199 characters, read up to there",
+        "line 15: neither a section, a comment nor KEY=VALUE, left out",
+    };
+    EXPECT_EQ(SchemeTextProblems(std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size())), expected);
+    const std::string sound = "[Info]\nName=A\ngametype=$10\n[Data]\n0=0x05\n\n  1 = 2\n# done\n";
+    EXPECT_TRUE(SchemeTextProblems(std::span(reinterpret_cast<const uint8_t *>(sound.data()), sound.size())).empty());
+}
+
 TEST(SchemeFile, OnlyPlainDecimalKeysUpTo255AreData)
 {
     const TCScheme s = ParseSchemeText(std::string_view("[Data]\n05=9\n256=9\n-1=9\nx=9\n255=9\n"));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace korvane::viewer {
 
@@ -164,8 +165,8 @@ uint64_t TReplaceSpriteCommand::Bytes() const
 
 // --- recolour ----------------------------------------------------------------------
 
-TRecolourCommand::TRecolourCommand(TDocument &document, const TCScheme &scheme)
-    : TSpriteCommand(document, QStringLiteral("Recolour")), m_scheme(scheme)
+TRecolourCommand::TRecolourCommand(TDocument &document, TCScheme scheme)
+    : TSpriteCommand(document, QStringLiteral("Recolour")), m_scheme(std::move(scheme))
 {
 }
 

@@ -100,7 +100,7 @@ private:
 // changed as they were, packed.
 class TRecolourCommand : public TSpriteCommand {
 public:
-    TRecolourCommand(TDocument &document, const TCScheme &scheme);
+    TRecolourCommand(TDocument &document, TCScheme scheme);
     void redo() override;
     void undo() override;
     uint64_t Bytes() const override;

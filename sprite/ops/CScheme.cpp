@@ -364,27 +364,6 @@ void ScanFolderFiles(const std::string &folder, std::vector<std::string> &files,
     }
 }
 
-void ScanFolder(const std::string &folder, TSchemeList &list, std::set<std::filesystem::path> &walked)
-{
-    std::error_code error;
-    const auto real = std::filesystem::canonical(folder, error);
-    if (error || !walked.insert(real).second)
-        return;
-    std::vector<TFolderEntry> entries;
-    try {
-        entries = ListFolder(folder);
-    } catch (const EFileError &) {
-        return;
-    }
-    const std::string base = WithTrailingSeparator(folder);
-    for (const TFolderEntry &entry : entries) {
-        if (entry.IsFolder)
-            ScanFolder(base + entry.Name, list, walked);
-        else if (IsSchemeFileName(entry.Name))
-            list.push_back(ReadSchemeFile(base + entry.Name));
-    }
-}
-
 } // namespace
 
 std::vector<std::string> SchemeFolderProblems(const std::string &folder)
@@ -411,8 +390,11 @@ std::vector<std::string> SchemeFolderProblems(const std::string &folder)
 
 void ScanSchemeFolder(const std::string &folder, TSchemeList &list)
 {
+    std::vector<std::string> files;
     std::set<std::filesystem::path> walked;
-    ScanFolder(folder, list, walked);
+    ScanFolderFiles(folder, files, walked);
+    for (const std::string &file : files)
+        list.push_back(ReadSchemeFile(file));
 }
 
 TSchemeBankCount LoadSchemes(const std::string &folder, TSchemeList &list)

@@ -152,18 +152,6 @@ protected:
     }
 };
 
-// Sets the application's style for as long as it lives.
-class TStyleScope {
-public:
-    explicit TStyleScope(const QString &key) : m_before(QApplication::style()->name()) { QApplication::setStyle(key); }
-    ~TStyleScope() { QApplication::setStyle(m_before); }
-    TStyleScope(const TStyleScope &) = delete;
-    TStyleScope &operator=(const TStyleScope &) = delete;
-
-private:
-    QString m_before;
-};
-
 } // namespace
 
 class ColourSwitcherTests : public QObject {

@@ -6,16 +6,31 @@
 #include "SHP.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
 
 #include <functional>
 #include <optional>
 
 using namespace korvane;
 using namespace korvane::viewer;
+
+// Sets an application style for as long as it lives, then puts the one
+// before back.
+class TStyleScope {
+public:
+    explicit TStyleScope(const QString &key) : m_before(QApplication::style()->name()) { QApplication::setStyle(key); }
+    ~TStyleScope() { QApplication::setStyle(m_before); }
+    TStyleScope(const TStyleScope &) = delete;
+    TStyleScope &operator=(const TStyleScope &) = delete;
+
+private:
+    QString m_before;
+};
 
 // A data folder tree (palette/, Backgrounds/, SHPs/, cscheme/) in a fresh
 // temporary folder, made empty; the library's palette folder points into it

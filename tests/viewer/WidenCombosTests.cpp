@@ -71,18 +71,6 @@ QWidget *ListWindow(const QComboBox &box)
     return box.view()->window();
 }
 
-// Sets the application's style for as long as it lives.
-class TStyleScope {
-public:
-    explicit TStyleScope(const QString &key) : m_before(QApplication::style()->name()) { QApplication::setStyle(key); }
-    ~TStyleScope() { QApplication::setStyle(m_before); }
-    TStyleScope(const TStyleScope &) = delete;
-    TStyleScope &operator=(const TStyleScope &) = delete;
-
-private:
-    QString m_before;
-};
-
 // Opens box's list and returns the rows whose entry is wider than the list
 // shows (its text would be cut), as "text (needs N of M px)".
 QStringList CutRows(QComboBox &box)

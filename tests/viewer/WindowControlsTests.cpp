@@ -19,19 +19,6 @@
 
 namespace {
 
-// Sets an application style for as long as it lives, then puts the one
-// before back.
-class TStyleScope {
-public:
-    explicit TStyleScope(const QString &key) : m_before(QApplication::style()->name()) { QApplication::setStyle(key); }
-    ~TStyleScope() { QApplication::setStyle(m_before); }
-    TStyleScope(const TStyleScope &) = delete;
-    TStyleScope &operator=(const TStyleScope &) = delete;
-
-private:
-    QString m_before;
-};
-
 // A window over a TS/RA2 file of count frames, shown and active, with Save
 // enabled (the sprite marked changed).
 struct TShownWindow {

@@ -7,11 +7,9 @@
 // the result.
 #include "BMP.h"
 #include "DisplaySettings.h"
-#include "Errors.h"
 #include "Load.h"
-#include "Palette.h"
-#include "PaletteList.h"
 #include "PNGHelpers.h"
+#include "PaletteList.h"
 #include "Render.h"
 #include "SHP.h"
 #include "Save.h"

@@ -145,9 +145,10 @@ describe('the page in chromium', () => {
     }, settings);
   }
 
-  // The frame view's canvas after moving the frame slider to frame.
-  async function drawnFrame(frame) {
-    const drawn = await page.evaluate((f) => {
+  // The frame view's canvas after moving the frame slider to each frame
+  // given, in one visit to the page.
+  async function drawnFrames(frames) {
+    const drawn = await page.evaluate((list) => list.map((f) => {
       const slider = document.getElementById('frame-slider');
       slider.value = String(f);
       slider.dispatchEvent(new Event('input'));
@@ -156,8 +157,12 @@ describe('the page in chromium', () => {
       let text = '';
       for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
       return { width: canvas.width, height: canvas.height, rgba: btoa(text) };
-    }, frame);
-    return { ...drawn, rgba: Buffer.from(drawn.rgba, 'base64') };
+    }), frames);
+    return drawn.map((d) => ({ ...d, rgba: Buffer.from(d.rgba, 'base64') }));
+  }
+
+  async function drawnFrame(frame) {
+    return (await drawnFrames([frame]))[0];
   }
 
   // The first pixel where the drawn canvas differs from the PNG, or null.
@@ -196,10 +201,9 @@ describe('the page in chromium', () => {
         await setDisplay(settings.page);
         const expected = cliFrames(file, settings.cli);
         assert.ok(expected.length > 0, `${name}: korvane-cli wrote no frames`);
-        for (let f = 0; f < expected.length; ++f) {
-          const difference = firstDifference(await drawnFrame(f), expected[f]);
-          assert.equal(difference, null, `${name}, ${settings.name}, frame ${f}`);
-        }
+        const drawn = await drawnFrames([...expected.keys()]);
+        for (let f = 0; f < expected.length; ++f)
+          assert.equal(firstDifference(drawn[f], expected[f]), null, `${name}, ${settings.name}, frame ${f}`);
       }
     });
   }

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Halve.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -174,9 +175,11 @@ TBitmap8 MakeSpriteMap(const TSHP &sprite, uint64_t pixelLimit)
     sheet.SetSize(static_cast<int>(width), static_cast<int>(height));
     for (size_t i = 0; i < sprite.Palette.size(); ++i)
         sheet.Colours[i] = RGBToColour(sprite.Palette[i]);
+    // At least one column, as there are frames (said again for the analyzer,
+    // which does not follow FrameCount() from the check above).
+    const int columns = std::max(grid.Columns, 1);
     for (int i = 0; i < sprite.FrameCount(); ++i)
-        sprite.CopyFrameIndicesToBitmap(i, sheet, (i / grid.Columns) * sprite.Height,
-                                        (i % grid.Columns) * sprite.Width);
+        sprite.CopyFrameIndicesToBitmap(i, sheet, (i / columns) * sprite.Height, (i % columns) * sprite.Width);
     return sheet;
 }
 

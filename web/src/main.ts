@@ -307,7 +307,7 @@ function setZoom(page: Page, level: number): void {
 
 // --- downloads ------------------------------------------------------------------------
 
-function picturesToDownload(page: Page, sprite: Sprite, frames: number[]): Picture[] {
+function picturesToDownload(sprite: Sprite, frames: number[]): Picture[] {
   const pictures: Picture[] = [];
   for (const f of frames) {
     const picture = sprite.drawFrame(f, ui.shadows.checked);
@@ -327,7 +327,7 @@ async function downloadPNGs(page: Page, all: boolean): Promise<void> {
   const frames = all ? [...Array(sprite.frameCount()).keys()] : [page.frame];
   const digits = (f: number) => String(f).padStart(5, '0');
   for (const f of frames) {
-    const [picture] = picturesToDownload(page, sprite, [f]);
+    const [picture] = picturesToDownload(sprite, [f]);
     if (!picture) return;
     downloadBytes(await pngBlob(picture), `${stem(sprite.name())}_frame_${digits(f)}.png`);
   }
@@ -336,7 +336,7 @@ async function downloadPNGs(page: Page, all: boolean): Promise<void> {
 function downloadGIF(page: Page): void {
   const sprite = currentSprite(page);
   if (!sprite) return;
-  const pictures = picturesToDownload(page, sprite, [...Array(playedFrames(sprite)).keys()]);
+  const pictures = picturesToDownload(sprite, [...Array(playedFrames(sprite)).keys()]);
   if (!pictures.length) return;
   downloadBytes(gifBytes(pictures, Number(ui.speed.value) || 200), `${stem(sprite.name())}.gif`, 'image/gif');
 }

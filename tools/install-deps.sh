@@ -14,7 +14,12 @@ packages=(
   xvfb xauth
   dpkg-dev  # dpkg-shlibdeps: the .deb's library dependencies
   appstream # appstreamcli: checks the metainfo file
+  emscripten # the web page's WebAssembly build (tools/web-build.sh)
+  chromium   # the web page's browser tests (tools/web-test.sh)
 )
+# The web page's bundler and browser tests run on Node.js and npm: the
+# machine's own when it has them, Debian's otherwise.
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

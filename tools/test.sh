@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds and runs every test twice: in a normal
-# build and in a build with AddressSanitizer + UndefinedBehaviorSanitizer.
+# build and in a build with AddressSanitizer + UndefinedBehaviorSanitizer;
+# the web page's tests run in chromium after the normal build.
 # Warnings are errors; any sanitizer report fails the run. Builds are
 # incremental when run again.
 set -euo pipefail
@@ -29,6 +30,10 @@ run_suite() {
 }
 
 run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The web page, built with emscripten and tested in headless chromium against
+# the release build's korvane-cli and data folder.
+echo "=== web page tests ==="
+KORVANE_WEB_JOBS=$jobs tools/web-test.sh build/release
 run_suite asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON
 
 if [ -x tools/fuzz-short.sh ]; then

@@ -32,9 +32,8 @@ bool TFrmMain::OpenFile(const QString &path, std::optional<TSpriteKind> fromOpen
 
 bool TFrmMain::OpenLoaded(TLoadedSprite loaded, std::optional<TSpriteKind> fromOpenDialog)
 {
-    if (loaded.Loaded.Format == ffNone || loaded.Loaded.Sprite.FrameCount() == 0) {
-        ShowErrorMessage(
-            QStringLiteral("%1 is not an SHP file that Korvane can read.").arg(QDir::toNativeSeparators(loaded.Path)));
+    if (!OpensAsSprite(loaded.Loaded)) {
+        ShowErrorMessage(QString::fromStdString(NotSpriteMessage(QDir::toNativeSeparators(loaded.Path).toStdString())));
         return false;
     }
     TSpriteFile file;

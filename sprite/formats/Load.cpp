@@ -65,6 +65,24 @@ TLoadResult LoadFromBytes(std::span<const uint8_t> bytes, const TLoadOptions &op
     return Load(stream, options, "unknown.shp");
 }
 
+TLoadResult LoadFromBytes(std::span<const uint8_t> bytes, const std::string &name, const TLoadOptions &options)
+{
+    TMemoryStream stream(bytes);
+    TLoadResult result = Load(stream, options, name);
+    result.Sprite.Theater = TheaterFromExtension(std::filesystem::path(name).extension().string());
+    return result;
+}
+
+bool OpensAsSprite(const TLoadResult &loaded)
+{
+    return loaded.Format != ffNone && loaded.Sprite.FrameCount() > 0;
+}
+
+std::string NotSpriteMessage(const std::string &name)
+{
+    return name + " is not an SHP file that Korvane can read.";
+}
+
 std::vector<uint8_t> ReadStreamBounded(std::istream &in, const std::string &name, uint64_t limit)
 {
     std::vector<uint8_t> bytes;

@@ -66,6 +66,16 @@ struct TLoadResult {
 TLoadResult LoadFromFile(const std::string &fileName, const TLoadOptions &options = {});
 TLoadResult LoadFromStream(TStream &stream, const TLoadOptions &options = {});
 TLoadResult LoadFromBytes(std::span<const uint8_t> bytes, const TLoadOptions &options = {});
+// The bytes of a file called name (a path or a bare file name), loaded as
+// LoadFromFile loads that file: the theater from name's extension, name in
+// the messages.
+TLoadResult LoadFromBytes(std::span<const uint8_t> bytes, const std::string &name, const TLoadOptions &options = {});
+
+// Whether a viewer shows what a load gave: a layout a reader accepted and at
+// least one frame. A viewer refuses anything else with NotSpriteMessage.
+bool OpensAsSprite(const TLoadResult &loaded);
+// "NAME is not an SHP file that Korvane can read."
+std::string NotSpriteMessage(const std::string &name);
 
 // The layout readers behind the load, from the stream's position. Each
 // returns false for a file it does not accept, leaving result as it was but

@@ -2,19 +2,11 @@
 #include "PNGHelpers.h"
 
 #include "Errors.h"
-#include "FileWrite.h"
-
-#include <png.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 
 namespace korvane {
-
-namespace fs = std::filesystem;
 
 void TPNGImage::SetSize(int width, int height)
 {
@@ -128,55 +120,6 @@ const TBitmap24 &Checker12()
 {
     static const TBitmap24 checker = MakeChecker(12, 25, 62);
     return checker;
-}
-
-// ---------------------------------------------------------------------------
-// PNG files.
-
-void SavePNGFile(const TPNGImage &image, const std::string &path)
-{
-    if (image.Empty() || image.Pixels.size() != static_cast<size_t>(image.Width) * image.Height * 4)
-        throw EFileError("Cannot write file \"" + path + "\". The image has no pixels.");
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.Width);
-    png.height = static_cast<png_uint_32>(image.Height);
-    png.format = PNG_FORMAT_RGBA;
-    const png_int_32 stride = image.Width * 4;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.Pixels.data(), stride, nullptr))
-        throw EFileError("Cannot write file \"" + path + "\". " + png.message);
-    std::vector<uint8_t> encoded(size);
-    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, image.Pixels.data(), stride, nullptr))
-        throw EFileError("Cannot write file \"" + path + "\". " + png.message);
-    WriteFileReplacing(path, std::span<const uint8_t>(encoded.data(), size));
-}
-
-TPNGImage LoadPNGFile(const std::string &path, uint64_t pixelLimit)
-{
-    return LoadPNGBytes(ReadFileBytes(path), path, pixelLimit);
-}
-
-TPNGImage LoadPNGBytes(std::span<const uint8_t> bytes, const std::string &path, uint64_t pixelLimit)
-{
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
-        throw EFileError("Cannot read PNG file \"" + path + "\". " + png.message);
-    const uint64_t pixels = uint64_t(png.width) * png.height;
-    if (png.width > 0x1FFFFFFF || png.height > 0x7FFFFFFF || pixels * 4 > pixelLimit) {
-        png_image_free(&png);
-        throw EMemoryLimit("PNG file \"" + path + "\" is too large: " + std::to_string(png.width) + " x " +
-                           std::to_string(png.height) + " pixels");
-    }
-    png.format = PNG_FORMAT_RGBA;
-    TPNGImage image;
-    image.SetSize(static_cast<int>(png.width), static_cast<int>(png.height));
-    if (!png_image_finish_read(&png, nullptr, image.Pixels.data(), static_cast<png_int_32>(png.width * 4), nullptr))
-        throw EFileError("Cannot read PNG file \"" + path + "\". " + png.message);
-    return image;
 }
 
 } // namespace korvane

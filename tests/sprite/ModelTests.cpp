@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -46,6 +47,36 @@ TEST(Model, AStreamLoadNamesTheSpriteUnknownShp)
     } catch (const EMemoryLimit &e) {
         EXPECT_NE(std::string(e.what()).find("\"unknown.shp\""), std::string::npos) << e.what();
     }
+}
+
+TEST(Model, ABytesLoadWithANameIsTheLoadOfThatFile)
+{
+    // The theater comes from the name's extension, as LoadFromFile takes it.
+    const std::vector<uint8_t> sprite = MakeTSFile(8, 8, {TTSFrameSpec{1, 2, 3, 4, 0, {}, true}});
+    for (const char *name : {"lamp.tem", "folder.sno/lamp.sno", "LAMP.TEM", "lamp"}) {
+        const TLoadResult loaded = LoadFromBytes(sprite, name);
+        EXPECT_EQ(loaded.Format, ffTS) << name;
+        EXPECT_EQ(loaded.Sprite.Theater, TheaterFromExtension(std::filesystem::path(name).extension().string()))
+            << name;
+    }
+    EXPECT_NE(LoadFromBytes(sprite, "lamp.tem").Sprite.Theater, LoadFromBytes(sprite, "lamp.shp").Sprite.Theater);
+    // Messages name the file.
+    const std::vector<uint8_t> huge = MakeTDFile(0xFFFF, 0xFFFF, {{0x80, {0x80}}, {0x80, {0x80}}});
+    try {
+        LoadFromBytes(huge, "huge.shp");
+        FAIL() << "no exception";
+    } catch (const EMemoryLimit &e) {
+        EXPECT_NE(std::string(e.what()).find("\"huge.shp\""), std::string::npos) << e.what();
+    }
+}
+
+TEST(Model, AViewerOpensALoadWithALayoutAndFrames)
+{
+    const std::vector<uint8_t> sprite = MakeTSFile(8, 8, {TTSFrameSpec{1, 2, 3, 4, 0, {}, true}});
+    EXPECT_TRUE(OpensAsSprite(LoadFromBytes(sprite)));
+    EXPECT_FALSE(OpensAsSprite(LoadFromBytes(MakeTSFile(8, 8, {}))));          // read, but no frames
+    EXPECT_FALSE(OpensAsSprite(LoadFromBytes(std::vector<uint8_t>(40, 'x')))); // no reader accepts it
+    EXPECT_EQ(NotSpriteMessage("/tmp/a picture.shp"), "/tmp/a picture.shp is not an SHP file that Korvane can read.");
 }
 
 TEST(Model, AddFramesRefusesNoFramesWithItsFixedMessage)

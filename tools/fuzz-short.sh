@@ -11,16 +11,32 @@ source tools/fuzz-common.sh
 
 seconds=${1:-45}
 fuzz_build
+# The targets run side by side, one per core; each one's lines are printed
+# when it ends.
+jobs=$(nproc 2>/dev/null || echo 2)
 failed=()
-for target in $(fuzz_targets); do
+declare -A running=()
+finish_one() {
+    local pid status=0
+    wait -n -p pid "${!running[@]}" || status=$?
+    local target=${running[$pid]}
+    unset "running[$pid]"
+    local log="$fuzz_dir/$target.short.log"
     echo "=== fuzz $target ($seconds s) ==="
-    log="$fuzz_dir/$target.short.log"
-    if fuzz_run "$target" -max_total_time="$seconds" >"$log" 2>&1; then
+    if [ "$status" -eq 0 ]; then
         grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units)' "$log" || true
     else
         tail -n 60 "$log"
         failed+=("$target")
     fi
+}
+for target in $(fuzz_targets); do
+    [ ${#running[@]} -ge "$jobs" ] && finish_one
+    fuzz_run "$target" -max_total_time="$seconds" >"$fuzz_dir/$target.short.log" 2>&1 &
+    running[$!]=$target
+done
+while [ ${#running[@]} -gt 0 ]; do
+    finish_one
 done
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Fuzzing found something in: ${failed[*]} (inputs in $fuzz_dir/artifacts/)"

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libssl-dev
   clang libclang-rt-dev clang-format clang-tidy
+  lld # links the test builds several times faster than the default linker
   xvfb xauth
   dpkg-dev  # dpkg-shlibdeps: the .deb's library dependencies
   appstream # appstreamcli: checks the metainfo file

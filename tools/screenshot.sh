@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 sprite=${1:-ts-tank.shp}
 frame=${2:-1}
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target korvane korvane-screenshot
 mkdir -p docs
 QT_QPA_PLATFORM=offscreen "$build/bin/korvane-screenshot" docs/korvane.png "$build/bin/SHPs/$sprite" "$frame"

@@ -20,16 +20,25 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_stri
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 
+# lld links the seventy-odd test executables of each build in a fraction of
+# the default linker's time.
+linker=()
+if command -v ld.lld >/dev/null; then
+  linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+fi
+
 run_suite() {
   local name=$1; shift
   echo "=== $name build ==="
-  cmake -S . -B "build/$name" -G Ninja -DKORVANE_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "build/$name" -G Ninja -DKORVANE_WERROR=ON ${linker[@]+"${linker[@]}"} "$@" >/dev/null
   cmake --build "build/$name" -j "$jobs"
   echo "=== $name tests ==="
   ctest --test-dir "build/$name" --output-on-failure -j "$jobs" --timeout 900
 }
 
-run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The optimised build without debug information (a sixth of its compile
+# time); the sanitizer build keeps it for its reports.
+run_suite release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 # The web page, built with emscripten and tested in headless chromium against
 # the release build's korvane-cli and data folder.
 echo "=== web page tests ==="

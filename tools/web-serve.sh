@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 port=${1:-8000}
 tools/install-deps.sh
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target korvane-data
 tools/web-build.sh "$build/bin"
 echo "Serving the page on http://localhost:$port/ (Ctrl+C stops)"

@@ -5,6 +5,7 @@
 // statuses.
 #include "CliRun.h"
 #include "Load.h"
+#include "Repalette.h"
 #include "Save.h"
 #include "TestSupport.h"
 
@@ -280,6 +281,17 @@ TEST(CliRepalette, MapsByColourKeepsShadowFramesAndReports)
     EXPECT_EQ(RunCommand({"repalette", in, out}).Status, 2);
     const TCliRun help = RunCommand({"repalette", "--help"});
     EXPECT_NE(help.Out.find("side colour    176-191  80-95   16-31"), std::string::npos) << help.Out;
+}
+
+// The manual page shows the library's one class table, line by line.
+TEST(CliRepalette, TheManualPageShowsTheClassTable)
+{
+    std::string page = ReadString(KORVANE_MAN_PAGE);
+    for (size_t at; (at = page.find("\\-")) != std::string::npos;)
+        page.erase(at, 1);
+    std::istringstream table(IndexClassTable());
+    for (std::string line; std::getline(table, line);)
+        EXPECT_NE(page.find(line + "\n"), std::string::npos) << line;
 }
 
 TEST(CliPaletteUsage, PrintsTotalClassesAndFrames)

@@ -129,7 +129,8 @@ private:
                              (ec ? " " + ec.message() : std::string()));
         for (const TFrameDifference &frame : difference.Frames)
             if (frame.OnlyIn == 0)
-                SavePNGFile(DifferenceImage(a, b, frame.Frame), (fs::path(m_imageDir) / ImageName(frame.Frame)).string());
+                SavePNGFile(DifferenceImage(a, b, frame.Frame),
+                            (fs::path(m_imageDir) / ImageName(frame.Frame)).string());
     }
 
     std::string m_a, m_b, m_imageDir;

@@ -109,8 +109,7 @@ const std::vector<TOperation> &Operations()
              const auto [axis, range] = SplitAt(v, ':');
              if (axis != "h" && axis != "v")
                  throw TUsageError{"--flip needs h or v, not " + axis};
-             FlipFrames(s, OptionalRange(range, "--flip", s, a), axis == "h" ? TFlip::Horizontal : TFlip::Vertical,
-                        a);
+             FlipFrames(s, OptionalRange(range, "--flip", s, a), axis == "h" ? TFlip::Horizontal : TFlip::Vertical, a);
          }},
         {"--shift", "DX,DY[:RANGE]", "Move the pixels of frames RANGE (default every frame) by DX, DY on the canvas",
          [](TSHP &s, const std::string &v, TFrameAddressing a, const TContext &) {
@@ -165,8 +164,10 @@ public:
                     "Number the stored frames one by one, also on a sprite with shadow frames");
         AddChoice(*e, "--game", m_game, "The sprite's game, instead of the one the reader guessed", GameChoices(),
                   true);
-        AddChoice(*e, "--type", m_type, "The sprite's type, instead of the one the reader guessed (whether it has "
-                  "shadow frames)", SpriteTypeChoices(), true);
+        AddChoice(*e, "--type", m_type,
+                  "The sprite's type, instead of the one the reader guessed (whether it has "
+                  "shadow frames)",
+                  SpriteTypeChoices(), true);
         m_output.AddOptions(*e);
         m_app = e;
         return e;

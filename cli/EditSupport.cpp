@@ -75,10 +75,10 @@ std::vector<int> ParseList(const std::string &text, const std::string &option)
         const int from = ParseCount(first, option);
         const int to = item.find('-') == std::string::npos ? from : ParseCount(last, option);
         if (to < from)
-            throw TUsageError{option + ": " + item + " runs backwards"};
+            throw TUsageError{option + ": " + std::string(item).append(" runs backwards")};
         // More numbers than a sprite has frames say nothing more.
         if (to - from > 0xFFFF)
-            throw TUsageError{option + ": " + item + " names more frames than a sprite holds"};
+            throw TUsageError{option + ": " + std::string(item).append(" names more frames than a sprite holds")};
         for (int n = from; n <= to; ++n)
             numbers.push_back(n);
         if (rest.find(',') == std::string::npos)
@@ -90,9 +90,9 @@ std::vector<int> ParseList(const std::string &text, const std::string &option)
 
 void TSpriteOutput::AddOptions(CLI::App &app)
 {
-    m_compressionOption = AddChoice(app, "--compression", m_compression,
-                                    "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none", CompressionChoices(),
-                                    false);
+    m_compressionOption =
+        AddChoice(app, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
+                  CompressionChoices(), false);
     m_layoutOption = AddChoice(app, "--layout", m_layout,
                                "ts or td; the layout read by default (ts with --compression)", LayoutChoices(), false);
 }
@@ -107,9 +107,9 @@ bool TSpriteOutput::Write(const TSHP &sprite, TFileFormat readAs, const std::str
                           std::ostream &err) const
 {
     TSaveOptions options;
-    options.Layout = m_layoutOption->count() > 0 ? FileFormatFromInt(m_layout).value()
+    options.Layout = m_layoutOption->count() > 0                          ? FileFormatFromInt(m_layout).value()
                      : m_compressionOption->count() > 0 || readAs != ffTD ? ffTS
-                                                                           : ffTD;
+                                                                          : ffTD;
     options.Compression = CompressionFromInt(m_compression).value();
     try {
         if (path == "-") {

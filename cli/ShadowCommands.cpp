@@ -32,8 +32,8 @@ public:
         c->add_option("SHADOW", m_shadow, "The SHP file of the shadow frames (- for standard output)")->required();
         AddChoice(*c, "--game", m_game, "The sprite's game, instead of the one the reader guessed", GameChoices(),
                   true);
-        AddChoice(*c, "--type", m_type, "The sprite's type, instead of the one the reader guessed",
-                  SpriteTypeChoices(), true);
+        AddChoice(*c, "--type", m_type, "The sprite's type, instead of the one the reader guessed", SpriteTypeChoices(),
+                  true);
         m_output.AddOptions(*c);
         return c;
     }

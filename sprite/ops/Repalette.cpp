@@ -14,17 +14,17 @@ using enum TIndexClass;
 
 // What each class is called and how it maps, in the order of the table.
 struct TClassInfo {
-    TIndexClass Class;
     const char *Name;
-    TMapRule Rule;
     const char *Maps;
+    TIndexClass Class;
+    TMapRule Rule;
 };
 constexpr TClassInfo ClassInfos[] = {
-    {Transparent, "transparent", TMapRule::Position, "to 0"},
-    {Shadow, "shadow", TMapRule::Position, "4 to 4 between TD and RA1"},
-    {SideColour, "side colour", TMapRule::Position, "position by position"},
-    {Unlit, "unlit", TMapRule::NearestInClass, "nearest within the class"},
-    {CyclingWater, "cycling water", TMapRule::Position, "position by position"},
+    {"transparent", "to 0", Transparent, TMapRule::Position},
+    {"shadow", "4 to 4 between TD and RA1", Shadow, TMapRule::Position},
+    {"side colour", "position by position", SideColour, TMapRule::Position},
+    {"unlit", "nearest within the class", Unlit, TMapRule::NearestInClass},
+    {"cycling water", "position by position", CyclingWater, TMapRule::Position},
 };
 
 // The one table of the index classes, from the games' public documentation:
@@ -41,7 +41,7 @@ const TClassInfo &InfoOf(TIndexClass indexClass)
     for (const TClassInfo &info : ClassInfos)
         if (info.Class == indexClass)
             return info;
-    static const TClassInfo ordinary{Ordinary, "ordinary", TMapRule::Nearest, "nearest colour"};
+    static const TClassInfo ordinary{"ordinary", "nearest colour", Ordinary, TMapRule::Nearest};
     return ordinary;
 }
 

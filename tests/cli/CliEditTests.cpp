@@ -140,14 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Frames b0 b1 b2 s0 s1 s2: the numbers count b0 to b2, each with its shadow.
         TOperationCase{"Delete", {"--delete", "1"}, 1, {"frames: 6 in A, 4 in B", "1", "2", "3", "4 A", "5 A"}},
         TOperationCase{"Keep", {"--keep", "1-2"}, 1, {"frames: 6 in A, 4 in B", "0", "1", "2", "3", "4 A", "5 A"}},
-        TOperationCase{"Insert",
-                       {"--insert", "1"},
-                       1,
-                       {"frames: 6 in A, 8 in B", "1", "2", "3", "4", "5", "6 B", "7 B"}},
-        TOperationCase{"Duplicate",
-                       {"--duplicate", "2"},
-                       1,
-                       {"frames: 6 in A, 8 in B", "3", "4", "5", "6 B", "7 B"}},
+        TOperationCase{
+            "Insert", {"--insert", "1"}, 1, {"frames: 6 in A, 8 in B", "1", "2", "3", "4", "5", "6 B", "7 B"}},
+        TOperationCase{"Duplicate", {"--duplicate", "2"}, 1, {"frames: 6 in A, 8 in B", "3", "4", "5", "6 B", "7 B"}},
         TOperationCase{"Move", {"--move", "0:2"}, 1, {"0", "1", "2", "3", "4", "5"}},
         TOperationCase{"Reverse", {"--reverse", "0-2"}, 1, {"0", "2", "3", "5"}},
         TOperationCase{"ReverseStored", {"--reverse", "all", "--stored-frames"}, 1, {"0", "1", "2", "3", "4", "5"}},
@@ -210,7 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"FlipAxis", {"--flip", "d"}, 2, "--flip needs h or v"},
         TRefusalCase{"AppendAnotherCanvas", {"--append", KORVANE_BIN_DIR "/SHPs/td-tank.shp"}, 1, "48 x 40"},
         TRefusalCase{"AppendNothing", {"--append", "no such file.shp"}, 1, "no such file.shp"},
-        TRefusalCase{"CompressionWithTD", {"--crop", "--layout", "td", "--compression", "1"}, 2,
+        TRefusalCase{"CompressionWithTD",
+                     {"--crop", "--layout", "td", "--compression", "1"},
+                     2,
                      "--compression only goes with --layout ts"}),
     [](const auto &row) { return std::string(row.param.Name); });
 
@@ -240,8 +237,8 @@ void WritePalette(const std::string &path, const TPalette &palette)
 {
     std::vector<uint8_t> bytes;
     for (const TRGB &c : palette)
-        bytes.insert(bytes.end(), {static_cast<uint8_t>(c.R / 4), static_cast<uint8_t>(c.G / 4),
-                                   static_cast<uint8_t>(c.B / 4)});
+        bytes.insert(bytes.end(),
+                     {static_cast<uint8_t>(c.R / 4), static_cast<uint8_t>(c.G / 4), static_cast<uint8_t>(c.B / 4)});
     WriteBytes(path, bytes);
 }
 
@@ -265,8 +262,8 @@ TEST(CliRepalette, MapsByColourKeepsShadowFramesAndReports)
     EXPECT_EQ(result.GetFrame(3).Pixels[0], unit.GetFrame(3).Pixels[0]); // a shadow frame
     const TCliRun diff = RunCommand({"diff", in, out});
     EXPECT_EQ(diff.Status, 1);
-    EXPECT_EQ(Summary(diff.Out), (std::vector<std::string>{"0", "palette: entries 40 60 differ",
-                                                           "game: TS in A, RA2 in B"}));
+    EXPECT_EQ(Summary(diff.Out),
+              (std::vector<std::string>{"0", "palette: entries 40 60 differ", "game: TS in A, RA2 in B"}));
 
     // Kept: 40 stays, and the same palette changes nothing.
     ASSERT_EQ(RunCommand({"repalette", in, out, "--palette", pal, "--keep", "40,41"}).Status, 0);

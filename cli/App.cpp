@@ -42,6 +42,12 @@ std::vector<TCommandPtr> MakeCommands()
     commands.push_back(MakeRecolourCommand());
     commands.push_back(MakePalettesCommand());
     commands.push_back(MakeCheckCommand());
+    commands.push_back(MakeEditCommand());
+    commands.push_back(MakeSplitShadowsCommand());
+    commands.push_back(MakeMergeShadowsCommand());
+    commands.push_back(MakeRepaletteCommand());
+    commands.push_back(MakePaletteUsageCommand());
+    commands.push_back(MakeDiffCommand());
     return commands;
 }
 
@@ -167,7 +173,7 @@ int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
         const std::function<TFolders()> &foldersOf)
 {
     const std::vector<TCommandPtr> commands = MakeCommands();
-    CLI::App app("Reads, converts, exports, halves and reports on SHP sprite files.", "korvane-cli");
+    CLI::App app("Reads, converts, exports, halves, edits, compares and reports on SHP sprite files.", "korvane-cli");
     app.set_version_flag("--version", std::string("korvane-cli ") + korvane::Version, "Print the version");
     app.require_subcommand(1);
     std::string dataDir;

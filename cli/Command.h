@@ -70,5 +70,11 @@ TCommandPtr MakeSchemesCommand();
 TCommandPtr MakeRecolourCommand();
 TCommandPtr MakePalettesCommand();
 TCommandPtr MakeCheckCommand();
+TCommandPtr MakeEditCommand();
+TCommandPtr MakeSplitShadowsCommand();
+TCommandPtr MakeMergeShadowsCommand();
+TCommandPtr MakeRepaletteCommand();
+TCommandPtr MakePaletteUsageCommand();
+TCommandPtr MakeDiffCommand();
 
 } // namespace korvane::cli

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include "EditSupport.h"
+
+#include "Batch.h"
+#include "Options.h"
+
+#include "Errors.h"
+#include "Save.h"
+#include "Stream.h"
+
+#include <charconv>
+
+namespace korvane::cli {
+
+bool LoadOne(TLoadResult &loaded, const std::string &path, const TContext &context, std::ostream &err)
+{
+    const std::vector<TInput> inputs = ExpandInputs({path}, false);
+    return LoadInput(loaded, inputs.front(), context, err, false);
+}
+
+namespace {
+
+bool ToNumber(const std::string &text, int &number)
+{
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, number);
+    return !text.empty() && text[0] != '+' && ec == std::errc() && ptr == end;
+}
+
+} // namespace
+
+int ParseCount(const std::string &text, const std::string &option)
+{
+    int number = 0;
+    if (!ToNumber(text, number) || number < 0 || text[0] == '-')
+        throw TUsageError{option + " needs a whole number, not " + (text.empty() ? "nothing" : text)};
+    return number;
+}
+
+int ParseOffset(const std::string &text, const std::string &option)
+{
+    int number = 0;
+    if (!ToNumber(text, number))
+        throw TUsageError{option + " needs a whole number of pixels, not " + (text.empty() ? "nothing" : text)};
+    return number;
+}
+
+std::pair<std::string, std::string> SplitAt(const std::string &text, char separator)
+{
+    const size_t at = text.find(separator);
+    if (at == std::string::npos)
+        return {text, {}};
+    return {text.substr(0, at), text.substr(at + 1)};
+}
+
+TFrameRange ParseRange(const std::string &text, const std::string &option, const TSHP &sprite,
+                       TFrameAddressing addressing)
+{
+    if (text == "all")
+        return AllFrames(sprite, addressing);
+    const auto [first, last] = SplitAt(text, '-');
+    TFrameRange range;
+    range.First = ParseCount(first, option);
+    range.Last = text.find('-') == std::string::npos ? range.First : ParseCount(last, option);
+    return range;
+}
+
+std::vector<int> ParseList(const std::string &text, const std::string &option)
+{
+    std::vector<int> numbers;
+    std::string rest = text;
+    while (true) {
+        const auto [item, more] = SplitAt(rest, ',');
+        const auto [first, last] = SplitAt(item, '-');
+        const int from = ParseCount(first, option);
+        const int to = item.find('-') == std::string::npos ? from : ParseCount(last, option);
+        if (to < from)
+            throw TUsageError{option + ": " + std::string(item).append(" runs backwards")};
+        // More numbers than a sprite has frames say nothing more.
+        if (to - from > 0xFFFF)
+            throw TUsageError{option + ": " + std::string(item).append(" names more frames than a sprite holds")};
+        for (int n = from; n <= to; ++n)
+            numbers.push_back(n);
+        if (rest.find(',') == std::string::npos)
+            break;
+        rest = more;
+    }
+    return numbers;
+}
+
+void TSpriteOutput::AddOptions(CLI::App &app)
+{
+    m_compressionOption =
+        AddChoice(app, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
+                  CompressionChoices(), false);
+    m_layoutOption = AddChoice(app, "--layout", m_layout,
+                               "ts or td; the layout read by default (ts with --compression)", LayoutChoices(), false);
+}
+
+void TSpriteOutput::CheckUsage() const
+{
+    if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
+        throw TUsageError{"--compression only goes with --layout ts"};
+}
+
+bool TSpriteOutput::Write(const TSHP &sprite, TFileFormat readAs, const std::string &path, std::ostream &out,
+                          std::ostream &err) const
+{
+    TSaveOptions options;
+    options.Layout = m_layoutOption->count() > 0                          ? FileFormatFromInt(m_layout).value()
+                     : m_compressionOption->count() > 0 || readAs != ffTD ? ffTS
+                                                                          : ffTD;
+    options.Compression = CompressionFromInt(m_compression).value();
+    try {
+        if (path == "-") {
+            TMemoryStream stream;
+            SaveToStream(sprite, stream, options);
+            out.write(reinterpret_cast<const char *>(stream.Data().data()),
+                      static_cast<std::streamsize>(stream.Data().size()));
+            out.flush();
+        } else {
+            SaveToFile(sprite, path, options);
+        }
+    } catch (const ESpriteError &e) {
+        err << "korvane-cli: " << e.what() << "\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace korvane::cli

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// What the commands that change a sprite share: reading one sprite file,
+// the frame numbers of their options ("3", "3-5", "all", "1,4,7-9"), and
+// writing the result with --layout and --compression.
+#pragma once
+
+#include "Command.h"
+
+#include "FrameOps.h"
+#include "Load.h"
+#include "SHP.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace korvane::cli {
+
+// Loads one sprite file ("-" standard input); false, with the message on
+// err, when it can't be read or no reader accepts it.
+bool LoadOne(TLoadResult &loaded, const std::string &path, const TContext &context, std::ostream &err);
+
+// A whole decimal number without sign or spaces; TUsageError naming option
+// otherwise.
+int ParseCount(const std::string &text, const std::string &option);
+// A signed whole decimal number ("-3", "12"); TUsageError otherwise.
+int ParseOffset(const std::string &text, const std::string &option);
+// "N", "N-M" or "all" (every addressable frame of sprite); TUsageError for
+// anything else. A range past the sprite's frames is the library's refusal.
+TFrameRange ParseRange(const std::string &text, const std::string &option, const TSHP &sprite,
+                       TFrameAddressing addressing);
+// Comma-separated numbers and ranges: "1,4,7-9", in order, each number once
+// per mention.
+std::vector<int> ParseList(const std::string &text, const std::string &option);
+// text split at its first separator; the second part empty when there is none.
+std::pair<std::string, std::string> SplitAt(const std::string &text, char separator);
+
+// --layout and --compression of a command that writes a sprite. The sprite
+// is written in the layout it was read in unless --layout says otherwise;
+// --compression alone means the TS/RA2 layout.
+class TSpriteOutput {
+public:
+    void AddOptions(CLI::App &app);
+    // TUsageError for --compression with --layout td.
+    void CheckUsage() const;
+    // Writes the sprite to path ("-" writes out, in memory first so that
+    // nothing reaches it when the writer refuses the sprite), replacing a
+    // file only when complete. readAs: the layout the sprite was read in.
+    // False, with the reason on err, when it can't be written.
+    bool Write(const TSHP &sprite, TFileFormat readAs, const std::string &path, std::ostream &out,
+               std::ostream &err) const;
+
+private:
+    int m_compression = 0;
+    int m_layout = ToIndex(ffTS);
+    CLI::Option *m_compressionOption = nullptr;
+    CLI::Option *m_layoutOption = nullptr;
+};
+
+// The usage lines' continuation: "--compression 0|1|2|3] [--layout ts|td]".
+inline constexpr const char *OutputOptionsUsage = "[--compression 0|1|2|3] [--layout ts|td]";
+
+} // namespace korvane::cli

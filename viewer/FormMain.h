@@ -18,7 +18,6 @@
 #include <utility>
 
 class QComboBox;
-class QFileDialog;
 class QMimeData;
 
 namespace korvane::viewer {

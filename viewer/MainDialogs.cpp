@@ -83,7 +83,7 @@ QString TQtMainDialogs::AskSaveFileName(const QString &preset, const QString &fo
     } else {
         dialog.setDirectory(folder);
     }
-    const QString chosen = ChosenFile(dialog);
+    QString chosen = ChosenFile(dialog);
     if (!chosen.isEmpty())
         layout = dialog.selectedNameFilter() == tdFilter ? ffTD : ffTS;
     return chosen;

@@ -2,6 +2,8 @@
 #include "EditActionHandler.h"
 
 #include "Document.h"
+#include "MainActions.h"
+#include "MainDialogs.h"
 
 #include <QAction>
 #include <QUndoStack>
@@ -24,9 +26,13 @@ void FollowText(QUndoStack &history, QAction *action, const QString &verb,
 
 } // namespace
 
-TEditActionHandler::TEditActionHandler(TDocument &document, QAction *undo, QAction *redo, QObject *parent)
-    : QObject(parent), m_document(document)
+TEditActionHandler::TEditActionHandler(TDocument &document, TMainDialogs &dialogs, TMainActions &actions,
+                                       QObject *parent)
+    : QObject(parent), m_document(document), m_dialogs(dialogs)
 {
+    QAction *undo = actions.Undo, *redo = actions.Redo;
+    connect(undo, &QAction::triggered, this, [this] { Guarded(m_dialogs, [this] { Undo(); }); });
+    connect(redo, &QAction::triggered, this, [this] { Guarded(m_dialogs, [this] { Redo(); }); });
     QUndoStack &history = document.UndoStack();
     undo->setEnabled(history.canUndo());
     redo->setEnabled(history.canRedo());

@@ -78,7 +78,7 @@ void TFrmColourSwitcher::CreateAnimationControls()
         QAction *item = AnimatePopupMenu->addAction(QString::fromLatin1(speed.Caption));
         item->setCheckable(true);
         item->setData(speed.Interval);
-        item->setChecked(speed.Interval == TMainActions::DefaultInterval);
+        item->setChecked(speed.Interval == TFramePlayer::DefaultInterval);
         AnimateSpeedGroup->addAction(item);
         connect(item, &QAction::triggered, this, [this, interval = speed.Interval] { N1FPS1000ms1Click(interval); });
     }
@@ -86,7 +86,7 @@ void TFrmColourSwitcher::CreateAnimationControls()
     connect(TrackBar, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { AnimatePopupMenu->popup(TrackBar->mapToGlobal(pos)); });
 
-    AnimatePlayer = new TFramePlayer(this, TMainActions::DefaultInterval);
+    AnimatePlayer = new TFramePlayer(this, TFramePlayer::DefaultInterval);
     connect(AnimatePlayer, &TFramePlayer::Tick, this, &TFrmColourSwitcher::AnimateTimerTimer);
 }
 

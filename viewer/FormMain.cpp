@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The main window: start-up, layout, title, loading a sprite, the error
-// boundary and the focus rule. Opening files (the Open command and drops)
-// lives in FormMainOpen.cpp, frame display and animation live in
-// FormMainDisplay.cpp, the game/type/palette controls in FormMainSelection.cpp,
-// the side colour, luminosity and shadow options in FormMainOptions.cpp,
-// saving in FormMainSave.cpp and the Debug menu in FormMainDebug.cpp; the
-// palette panel is TPalettePanel, which observes the window's TDocument.
+// The main window: start-up, layout, the wiring of panels and handlers, the
+// title, a new sprite, drops and the focus rule. Frame display and animation
+// live in FormMainDisplay.cpp, the game/type/palette controls in
+// FormMainSelection.cpp, the side colour, luminosity and shadow options in
+// FormMainOptions.cpp; the menu commands are in the handlers
+// (*ActionHandler.cpp).
 #include "FormMain.h"
 #include "FormImport_SpriteMap.h"
 
+#include "DebugActionHandler.h"
 #include "EditActionHandler.h"
 #include "Errors.h"
+#include "ExportActionHandler.h"
+#include "FileActionHandler.h"
 #include "FormColourSwitcher.h"
 #include "FormOpen.h"
 #include "FormSaveOptions.h"
@@ -19,10 +21,9 @@
 #include "LeftPanel.h"
 #include "LoadWarnings.h"
 #include "MainActions.h"
-#include "Palette.h"
 #include "PalettePanel.h"
+#include "RecolourActionHandler.h"
 #include "SHP.h"
-#include "TestSprites.h"
 #include "Version.h"
 #include "ViewArea.h"
 
@@ -31,11 +32,9 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
@@ -57,8 +56,11 @@ constexpr int ToolTipDuration = 5000;
 
 } // namespace
 
-TFrmMain::TFrmMain(TDataFolders folders, QWidget *parent) : QMainWindow(parent), m_folders(std::move(folders))
+TFrmMain::TFrmMain(TDataFolders folders, std::unique_ptr<TMainDialogs> dialogs, QWidget *parent)
+    : QMainWindow(parent), m_folders(std::move(folders)), m_dialogs(std::move(dialogs))
 {
+    if (!m_dialogs)
+        m_dialogs = std::make_unique<TQtMainDialogs>(this);
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(Title);
     setWindowIcon(Icons::Application());
@@ -73,7 +75,7 @@ TFrmMain::TFrmMain(TDataFolders folders, QWidget *parent) : QMainWindow(parent),
     // runs; the dialog then starts in the working folder.
     m_openDialog = new TFrmOpen(m_folders, this);
     if (!m_openDialog->StartError().isEmpty())
-        QTimer::singleShot(0, this, [this] { ShowErrorMessage(m_openDialog->StartError()); });
+        QTimer::singleShot(0, this, [this] { m_dialogs->ShowError(m_openDialog->StartError()); });
     // Made once; keeps its choices from one save to the next.
     m_saveOptions = new TFrmSaveOptions(this);
     m_importSpriteMap = new TFrmImport_SpriteMap(this);
@@ -96,7 +98,6 @@ TFrmMain::TFrmMain(TDataFolders folders, QWidget *parent) : QMainWindow(parent),
 
     SyncDisplayOptions();
     ConnectHandlers();
-    AddExportFormatCommands();
 
     DrawPaletteImage();
     ResizeCheckerBackground(256, 256);
@@ -148,15 +149,16 @@ void TFrmMain::ConnectHandlers()
     const auto on = [this](QAction *action, auto handler) {
         connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
     };
-    on(a.Open, [this] { AskAndOpenSprite(); });
-    m_editHandler = new TEditActionHandler(*m_document, a.Undo, a.Redo, this);
-    on(a.Undo, [this] { m_editHandler->Undo(); });
-    on(a.Redo, [this] { m_editHandler->Redo(); });
+    // The menu commands: each handler connects the actions of its menu.
+    TMainDialogs &dialogs = *m_dialogs;
+    m_fileHandler = new TFileActionHandler(*m_document, dialogs, m_folders, *m_openDialog, *m_saveOptions,
+                                           *m_importSpriteMap, a, this);
+    m_exportHandler = new TExportActionHandler(
+        *m_document, dialogs, m_renderer, m_player, [this] { return m_fileHandler->DialogFolder(); }, a, this);
+    m_editHandler = new TEditActionHandler(*m_document, dialogs, a, this);
+    m_recolourHandler = new TRecolourActionHandler(*m_document, dialogs, m_renderer, *m_colourSwitcher, a, this);
+    m_debugHandler = new TDebugActionHandler(dialogs, m_folders, *m_fileHandler, a, this);
     connect(a.Exit, &QAction::triggered, this, &QWidget::close);
-    on(a.DebugSHPsFolder, [this] { ReportSHPsFolder(TReportFrames::All); });
-    on(a.DebugSHPsFolderIgnoreBoringFrames, [this] { ReportSHPsFolder(TReportFrames::Interesting); });
-    on(a.MakeTestSHP, [this] { ShowTestSprite(PaletteTestFrames); });
-    on(a.MakeHighFrameTest, [this] { ShowTestSprite(HighFrameTestFrames); });
 
     on(a.OriginalSize, [this] { SetZoom(0); });
     on(a.ZoomOut, [this] { SetZoom(ZoomLevel() - 1); });
@@ -167,10 +169,6 @@ void TFrmMain::ConnectHandlers()
     for (QAction *toggle : {a.DrawBackground, a.DrawShadows, a.TransparentShadows, a.PaletteOverlay})
         connect(toggle, &QAction::toggled, this, [this] { Guarded([this] { SyncDisplayOptions(); }); });
     on(a.DrawBackground, [this] { ShowFrame(CurrentFrame()); });
-    on(a.ColourSwitcher, [this] { ColourSwitchButtonClick(); });
-    // A damaged scheme bank is reported in the status bar.
-    connect(m_colourSwitcher, &TFrmColourSwitcher::SchemeWarning, this,
-            [this](const QString &text) { statusBar()->showMessage(text); });
     on(a.DrawShadows, [this] { DrawShadowsClick(); });
 
     on(a.Play, [this] { PlayAnimation(); });
@@ -200,7 +198,7 @@ void TFrmMain::ConnectHandlers()
     ConnectPanelHandlers();
 }
 
-// The handlers of the palette panel, the display options and saving.
+// The handlers of the palette panel and the display options.
 void TFrmMain::ConnectPanelHandlers()
 {
     TMainActions &a = *m_actions;
@@ -208,10 +206,6 @@ void TFrmMain::ConnectPanelHandlers()
     const auto on = [this](QAction *action, auto handler) {
         connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
     };
-    on(a.Save, [this] { SaveSprite(); });
-    on(a.SaveAs, [this] { SaveSpriteAs(); });
-    on(a.ExportSpriteMap, [this] { ExportSpriteMap(); });
-    on(a.ImportSpriteMap, [this] { ImportSpriteMap(); });
     on(a.TransparentShadows, [this] { TransparentShadowsClick(); });
     connect(a.OverlayGroup, &QActionGroup::triggered, this,
             [this](QAction *item) { Guarded([&] { OverlayMenuItemClick(item->data().toInt()); }); });
@@ -257,49 +251,9 @@ void TFrmMain::UpdateTitle()
     }
     if (windowTitle() != title)
         setWindowTitle(title);
-    // The menu item and the toolbar button share the action.
-    m_actions->Save->setEnabled(CurrentSprite() && file.FromFile && modified);
 }
 
-// --- loading -----------------------------------------------------------------
-
-QString TFrmMain::PrepareSprite(TSHP &sprite, TSpriteFile &file, std::optional<TSpriteKind> fromOpenDialog) const
-{
-    // A sprite that brought its palette keeps its own game, type and palette.
-    if (sprite.EmbeddedPalette)
-        return {};
-    if (fromOpenDialog) {
-        sprite.Game = fromOpenDialog->Game;
-        sprite.SpriteType = fromOpenDialog->SpriteType;
-    }
-    try {
-        file.PaletteName = ChoosePalette(sprite, ToLibraryPath(m_folders.PaletteDir));
-    } catch (const ESpriteError &e) {
-        return QString::fromLocal8Bit(e.what());
-    }
-    return {};
-}
-
-void TFrmMain::SetCurrentSprite(TSHP sprite, std::optional<TSpriteKind> fromOpenDialog)
-{
-    SetCurrentSprite(std::move(sprite), TSpriteFile{}, fromOpenDialog);
-}
-
-void TFrmMain::SetCurrentSprite(TSHP sprite, TSpriteFile file, std::optional<TSpriteKind> fromOpenDialog)
-{
-    const QString paletteError = PrepareSprite(sprite, file, fromOpenDialog);
-    m_document->ReplaceSprite(std::move(sprite), std::move(file));
-    if (!paletteError.isEmpty())
-        throw ESpriteError(paletteError.toLocal8Bit().toStdString());
-}
-
-void TFrmMain::ReplaceSpriteUndoably(TSHP sprite, TSpriteFile file, const QString &name)
-{
-    const QString paletteError = PrepareSprite(sprite, file, std::nullopt);
-    m_document->PushReplacement(std::move(sprite), std::move(file), name);
-    if (!paletteError.isEmpty())
-        throw ESpriteError(paletteError.toLocal8Bit().toStdString());
-}
+// --- a new sprite -------------------------------------------------------------
 
 void TFrmMain::ConnectDocument()
 {
@@ -443,52 +397,39 @@ void TFrmMain::EnableSpriteCommands()
     UpdatePaletteComboEnabling();
 }
 
-// --- the save question ---------------------------------------------------------
-
-bool TFrmMain::SaveOrDiscardChanges()
-{
-    if (!CurrentSprite() || !m_document->IsModified())
-        return true;
-    const QString name = QFileInfo(FromLibraryPath(m_document->File().FileName)).fileName();
-    switch (AskSaveChanges(name)) {
-    case TSaveAnswer::Discard:
-        return true;
-    case TSaveAnswer::Cancel:
-        return false;
-    case TSaveAnswer::Save:
-        break;
-    }
-    // A save that fails is reported here: the caller goes on only once the
-    // sprite is written.
-    try {
-        return m_document->File().FromFile ? SaveSprite() : SaveSpriteAs();
-    } catch (const std::exception &e) {
-        ReportException(e);
-        return false;
-    }
-}
-
-TFrmMain::TSaveAnswer TFrmMain::AskSaveChanges(const QString &name)
-{
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Korvane"), QStringLiteral("Save changes to %1?").arg(name),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Cancel);
-    switch (box.exec()) {
-    case QMessageBox::Save:
-        return TSaveAnswer::Save;
-    case QMessageBox::Discard:
-        return TSaveAnswer::Discard;
-    default:
-        return TSaveAnswer::Cancel;
-    }
-}
+// --- closing and drops ------------------------------------------------------------
 
 void TFrmMain::closeEvent(QCloseEvent *event)
 {
-    if (SaveOrDiscardChanges())
+    if (m_fileHandler->SaveOrDiscardChanges())
         event->accept();
     else
         event->ignore();
+}
+
+QString TFrmMain::LocalPathOfDrop(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
+    return {};
+}
+
+void TFrmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!LocalPathOfDrop(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TFrmMain::dropEvent(QDropEvent *event)
+{
+    const QString path = LocalPathOfDrop(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_fileHandler->OpenDropped(path);
 }
 
 // --- controls ----------------------------------------------------------------
@@ -515,29 +456,6 @@ void TFrmMain::ApplyFocusRule(QWidget *now)
 {
     if (now && now->window() == this && qobject_cast<QAbstractSlider *>(now))
         now->clearFocus();
-}
-
-// --- errors and questions ---------------------------------------------------
-
-void TFrmMain::ReportException(const std::exception &e)
-{
-    ShowErrorMessage(QString::fromLocal8Bit(e.what()));
-}
-
-void TFrmMain::ShowErrorMessage(const QString &text)
-{
-    QMessageBox::critical(this, QStringLiteral("Korvane"), text);
-}
-
-void TFrmMain::ShowMessage(const QString &text)
-{
-    QMessageBox::information(this, QStringLiteral("Korvane"), text);
-}
-
-bool TFrmMain::AskYesNo(const QString &text)
-{
-    return QMessageBox::question(this, QStringLiteral("Korvane"), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 } // namespace korvane::viewer

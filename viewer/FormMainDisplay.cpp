@@ -135,7 +135,7 @@ void TFrmMain::SetZoom(int level)
     m_document->SetZoomLevel(level);
     m_actions->ZoomOut->setEnabled(level >= 1);
     m_actions->ZoomIn->setEnabled(level < MaxZoomLevel);
-    const int factor = ZoomFactor(level);
+    const int factor = TDocument::ZoomFactor(level);
     const QSize size(factor * CurrentSprite()->Width, factor * CurrentSprite()->Height);
     m_viewArea->SetSHPImageSize(size);
     ResizeCheckerBackground(size.width(), size.height());

@@ -7,8 +7,6 @@
 #include "MainActions.h"
 #include "PalettePanel.h"
 
-#include <QColorDialog>
-
 namespace korvane::viewer {
 
 const std::array<TRGB, 9> TFrmMain::SideColourPresets = {
@@ -99,7 +97,7 @@ void TFrmMain::SideColourMenuItemClick(int value)
         ApplySideColour(true, RGBToColour(SideColourPresets[static_cast<size_t>(value)]));
     } else if (value == SideColourCustom) {
         const uint32_t current = RGBToColour(m_renderer.RemapColour());
-        const std::optional<uint32_t> chosen = AskColour(current);
+        const std::optional<uint32_t> chosen = m_dialogs->AskColour(current);
         // The colour the sprite already has changes nothing, not even a side
         // colour that is off.
         if (!chosen || (*chosen & 0xFFFFFFu) == current)
@@ -112,15 +110,6 @@ void TFrmMain::SideColPanelMouseDown(Qt::MouseButton button, const QPoint &globa
 {
     if (button == Qt::LeftButton || button == Qt::RightButton)
         m_actions->SideColourMenu->popup(globalPos);
-}
-
-std::optional<uint32_t> TFrmMain::AskColour(uint32_t initial)
-{
-    const QColor colour =
-        QColorDialog::getColor(QColor::fromRgb(OpaqueColour(initial)), this, QStringLiteral("Side Colour"));
-    if (!colour.isValid())
-        return std::nullopt;
-    return static_cast<uint32_t>(colour.rgb()) & 0xFFFFFFu;
 }
 
 // --- luminosity ------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "MainActions.h"
 
+#include "FramePlayer.h"
 #include "Icons.h"
 
 #include <QMainWindow>
@@ -57,6 +58,8 @@ TMainActions::TMainActions(QMainWindow *window) : QObject(window)
     Redo->setEnabled(false);
 
     ExportSpriteMap = Make(QStringLiteral("Sprite Map"), QString(), window);
+    ExportAnimatedGIF = Make(QStringLiteral("Animated GIF\u2026"), QString(), window);
+    ExportPNGFrames = Make(QStringLiteral("PNG Frames\u2026"), QString(), window);
     ImportSpriteMap = Make(QStringLiteral("Sprite Map"), QString(), window);
 
     DebugSHPsFolder = Make(QStringLiteral("Debug SHPs Folder"), QString(), window);
@@ -161,7 +164,7 @@ void TMainActions::BuildMenus(QMainWindow *window)
     FileMenu->addAction(SaveAs);
     FileMenu->addSeparator();
     ExportMenu = FileMenu->addMenu(QStringLiteral("Export"));
-    ExportMenu->addAction(ExportSpriteMap);
+    ExportMenu->addActions({ExportSpriteMap, ExportAnimatedGIF, ExportPNGFrames});
     ExportMenu->menuAction()->setEnabled(false);
     ImportMenu = FileMenu->addMenu(QStringLiteral("Import"));
     ImportMenu->addAction(ImportSpriteMap);
@@ -232,7 +235,7 @@ void TMainActions::BuildPopupMenus(QMainWindow *window)
         QAction *item = SpeedMenu->addAction(QString::fromLatin1(speed.Caption));
         item->setCheckable(true);
         item->setData(speed.Interval);
-        item->setChecked(speed.Interval == DefaultInterval);
+        item->setChecked(speed.Interval == TFramePlayer::DefaultInterval);
         SpeedGroup->addAction(item);
     }
 

@@ -1,4 +1,12 @@
 // SPDX-License-Identifier: MIT
+// Adding a menu: make its QActions (and the menu) here; write a
+// T<Menu>ActionHandler (FileActionHandler.h is the model) whose constructor
+// takes the document, TMainDialogs, what else it works on, and this object,
+// and connects its actions behind Guarded; make it in
+// TFrmMain::ConnectHandlers. The handler asks every question through
+// TMainDialogs (add a seam there and to the fake in
+// tests/viewer/ViewerTestSupport.h for a new dialog) and never touches a
+// panel: the panels redraw from the document's signals.
 #pragma once
 
 #include <QAction>
@@ -17,8 +25,9 @@ namespace korvane::viewer {
 // The commands of the main window as QActions, shared by the main menu, the
 // toolbar, the left panel's buttons and the keyboard, with the window's
 // captions, hints, icons, shortcuts and start states; plus the right-click
-// menus. Builds the menu bar and the toolbar of the window it is given. Wiring
-// the actions to handlers is the window's business.
+// menus. Builds the menu bar and the toolbar of the window it is given. The
+// command handlers (FileActionHandler.h and its siblings) connect the actions
+// of their menu; the window wires the rest.
 class TMainActions : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +36,8 @@ public:
         const char *Caption;
         int Interval; // timer interval in ms
     };
+    // The speed checked at start is TFramePlayer::DefaultInterval.
     static const std::array<TSpeed, 12> Speeds;
-    static constexpr int DefaultInterval = 200;
 
     // One item of the side colour menu; Value 0 is "None", 9 "Custom".
     struct TSideColourItem {
@@ -62,6 +71,8 @@ public:
     QAction *SaveAs;
     QMenu *ExportMenu;
     QAction *ExportSpriteMap;
+    QAction *ExportAnimatedGIF; // "Animated GIF…"
+    QAction *ExportPNGFrames;   // "PNG Frames…"
     QMenu *ImportMenu;
     QAction *ImportSpriteMap;
     QAction *Exit;

@@ -5,6 +5,7 @@
 // any Qt platform, including "offscreen".
 #include "Application.h"
 #include "DataFolders.h"
+#include "FileActionHandler.h"
 #include "FormMain.h"
 #include "MainActions.h"
 #include "Palette.h"
@@ -19,12 +20,10 @@ namespace {
 
 // Errors go to the terminal instead of a message box that would wait for a
 // click nobody gives.
-class TScreenshotWindow : public TFrmMain {
+class TTerminalDialogs : public TQtMainDialogs {
 public:
-    using TFrmMain::TFrmMain;
-
-protected:
-    void ShowErrorMessage(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    using TQtMainDialogs::TQtMainDialogs;
+    void ShowError(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 };
 
 } // namespace
@@ -38,9 +37,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const TDataFolders folders = TDataFolders::OfApplication();
-    TScreenshotWindow window(folders);
+    TFrmMain window(folders, std::make_unique<TTerminalDialogs>(nullptr));
     window.show();
-    if (!window.OpenFile(args[2]))
+    if (!window.Files().OpenFile(args[2]))
         return 1;
     if (args.size() > 3)
         window.ShowFrame(args[3].toInt());

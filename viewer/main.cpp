@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "DataFolder.h"
 #include "DataFolders.h"
+#include "FileActionHandler.h"
 #include "FileWrite.h"
 #include "FormMain.h"
 
@@ -41,6 +42,6 @@ int main(int argc, char **argv)
     const TDataFolders folders = TDataFolders::OfApplication();
     TFrmMain window(folders);
     window.show();
-    window.OpenStartFile(parser.positionalArguments().value(0));
+    window.Files().OpenStartFile(parser.positionalArguments().value(0));
     return app.exec();
 }

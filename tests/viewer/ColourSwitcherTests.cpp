@@ -8,6 +8,7 @@
 #include "ImageView.h"
 #include "MainActions.h"
 #include "PNGHelpers.h"
+#include "RecolourActionHandler.h"
 #include "SchemeListView.h"
 #include "TrackBar.h"
 #include "ViewerTestSupport.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -119,22 +121,21 @@ std::vector<std::vector<uint8_t>> PixelsOf(const TSHP &sprite)
     return pixels;
 }
 
-// A main window whose Colour Switcher runs OnSwitcher instead of a modal
+// Dialogs whose Colour Switcher runs OnSwitcher instead of a modal
 // loop: the test selects and closes the dialog there.
-class TSwitchWindow : public TTestWindow {
+class TSwitchDialogs : public TFakeDialogs {
 public:
-    using TTestWindow::TTestWindow;
     std::function<void(TFrmColourSwitcher &)> OnSwitcher;
     int Shown = 0;
 
-protected:
-    void ExecColourSwitcher() override
+    void ExecColourSwitcher(TFrmColourSwitcher &dialog) override
     {
         ++Shown;
         if (OnSwitcher)
-            OnSwitcher(ColourSwitcher());
+            OnSwitcher(dialog);
     }
 };
+using TSwitchWindow = TTestWindowOf<TSwitchDialogs>;
 
 // A Colour Switcher that collects the warnings it would show in a message
 // box, and whether it was on the screen then.
@@ -178,7 +179,7 @@ private slots:
     void MainWindowButtonNeedsASprite();
     void MainWindowOkRecoloursAndMarksUnsaved();
     void MainWindowCancelChangesNothing();
-    void MainWindowShowsDamagedBankInStatusBar();
+    void MainWindowShowsDamagedBankInMessageBox();
 };
 
 void ColourSwitcherTests::ControlsAtTheirPlaces_data()
@@ -579,15 +580,15 @@ void ColourSwitcherTests::MainWindowButtonNeedsASprite()
     QCOMPARE(button->toolTip(), QStringLiteral("Colour Switcher"));
     QVERIFY(!window.Actions().ColourSwitcher->isEnabled());
     try {
-        window.ColourSwitchButtonClick();
+        window.Recolour().ColourSwitchButtonClick();
         QFAIL("no assertion failure");
     } catch (const EAssertionFailed &e) {
         QCOMPARE(QString::fromLatin1(e.what()),
                  QStringLiteral("No SHP Exists.... try again once you have loaded one..."));
         QCOMPARE(e.Unit(), std::string("FormMain"));
     }
-    QCOMPARE(window.Shown, 0);
-    window.SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation));
+    QCOMPARE(window.Dialogs.Shown, 0);
+    window.Files().SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation));
     QVERIFY(window.Actions().ColourSwitcher->isEnabled());
 }
 
@@ -598,17 +599,17 @@ void ColourSwitcherTests::MainWindowOkRecoloursAndMarksUnsaved()
     TSwitchWindow window(data.Folders());
     TSpriteFile saved;
     saved.FromFile = true;
-    window.SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
+    window.Files().SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
     const TPalette palette = window.CurrentSprite()->Palette;
     const QString title = window.windowTitle();
     QVERIFY(!title.contains(QLatin1Char('*')));
-    window.OnSwitcher = [](TFrmColourSwitcher &dialog) {
+    window.Dialogs.OnSwitcher = [](TFrmColourSwitcher &dialog) {
         dialog.SelectScheme(1); // 2 -> 5: frame 1
         dialog.OkButtonClick();
     };
     window.Actions().ColourSwitcher->trigger();
-    QCOMPARE(window.Shown, 1);
-    QVERIFY(window.Errors.isEmpty());
+    QCOMPARE(window.Dialogs.Shown, 1);
+    QVERIFY(window.Dialogs.Errors.isEmpty());
     const TSHP &recoloured = *window.CurrentSprite();
     QVERIFY(window.Document().IsModified());
     QVERIFY(recoloured.Palette == palette);
@@ -625,32 +626,50 @@ void ColourSwitcherTests::MainWindowCancelChangesNothing()
     TSwitchWindow window(data.Folders());
     TSpriteFile saved;
     saved.FromFile = true;
-    window.SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
+    window.Files().SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
     const auto pixels = PixelsOf(*window.CurrentSprite());
     const TPalette palette = window.CurrentSprite()->Palette;
     const QString title = window.windowTitle();
-    window.OnSwitcher = [](TFrmColourSwitcher &dialog) {
+    window.Dialogs.OnSwitcher = [](TFrmColourSwitcher &dialog) {
         dialog.SelectScheme(5);
         dialog.NextFrameButtonClick();
         dialog.CancelButtonClick();
     };
-    window.ColourSwitchButtonClick();
-    QCOMPARE(window.Shown, 1);
+    window.Recolour().ColourSwitchButtonClick();
+    QCOMPARE(window.Dialogs.Shown, 1);
     QVERIFY(PixelsOf(*window.CurrentSprite()) == pixels);
     QVERIFY(window.CurrentSprite()->Palette == palette);
     QVERIFY(!window.Document().IsModified());
     QCOMPARE(window.windowTitle(), title);
 }
 
-void ColourSwitcherTests::MainWindowShowsDamagedBankInStatusBar()
+// The main window's Colour Switcher tells of a damaged bank in the message
+// box over the dialog (its one way to the user; the status bar under the
+// modal dialog stays empty).
+void ColourSwitcherTests::MainWindowShowsDamagedBankInMessageBox()
 {
     TDataFixture data;
     data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile({Schemes()[0]}, 2));
     TSwitchWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation));
-    window.OnSwitcher = [](TFrmColourSwitcher &dialog) { dialog.CancelButtonClick(); };
-    window.ColourSwitchButtonClick();
-    QVERIFY(window.statusBar()->currentMessage().contains(QStringLiteral("is damaged: 1 of 2 schemes read")));
+    window.Files().SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation));
+    QStringList boxes; // the texts of the message boxes shown, each closed at once
+    window.Dialogs.OnSwitcher = [&boxes](TFrmColourSwitcher &dialog) {
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, &dialog, [&boxes] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->close();
+            }
+        });
+        closer.start(10);
+        dialog.show();
+        QTRY_COMPARE(boxes.size(), 1);
+        dialog.CancelButtonClick();
+    };
+    window.Recolour().ColourSwitchButtonClick();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.front().contains(QStringLiteral("is damaged: 1 of 2 schemes read")));
+    QVERIFY(window.statusBar()->currentMessage().isEmpty());
 }
 
 QTEST_MAIN(ColourSwitcherTests)

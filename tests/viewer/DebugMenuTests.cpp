@@ -54,9 +54,10 @@ private slots:
         QVERIFY(window.Actions().DebugSHPsFolderIgnoreBoringFrames->isEnabled());
         (interesting ? window.Actions().DebugSHPsFolderIgnoreBoringFrames : window.Actions().DebugSHPsFolder)
             ->trigger();
-        QCOMPARE(window.Errors, QStringList());
-        QCOMPARE(window.Messages, QStringList{QStringLiteral(
-                                      "SHPs_debug.txt saved. 2 SHP(s) Processed. 1 SHP(s) ignored (Not TD/TS SHP)")});
+        QCOMPARE(window.Dialogs.Errors, QStringList());
+        QCOMPARE(
+            window.Dialogs.Messages,
+            QStringList{QStringLiteral("SHPs_debug.txt saved. 2 SHP(s) Processed. 1 SHP(s) ignored (Not TD/TS SHP)")});
         const QByteArray text = FileText(data.Path(fileName));
         // Raw frames (flags 1) are boring.
         QCOMPARE(text.startsWith("sub/tank.shp 4x2 Count: 2\r\nFrame 0000:"), !interesting);
@@ -70,8 +71,8 @@ private slots:
         data.AddFile(QStringLiteral("SHPs/tank.shp"), HugeSpriteFile());
         TTestWindow window(data.Folders());
         window.Actions().DebugSHPsFolder->trigger();
-        QCOMPARE(window.Messages, QStringList());
-        QCOMPARE(window.Errors.size(), 1);
+        QCOMPARE(window.Dialogs.Messages, QStringList());
+        QCOMPARE(window.Dialogs.Errors.size(), 1);
         QVERIFY(!QFile::exists(data.Path(QStringLiteral("SHPs_debug.txt"))));
         QVERIFY(!QGuiApplication::overrideCursor());
     }
@@ -82,10 +83,10 @@ private slots:
         QVERIFY(QDir(data.Root()).mkpath(QStringLiteral("SHPs_debug.txt/in the way")));
         TTestWindow window(data.Folders());
         window.Actions().DebugSHPsFolder->trigger();
-        QCOMPARE(window.Messages, QStringList());
-        QCOMPARE(window.Errors.size(), 1);
-        QVERIFY2(window.Errors.front().contains(QDir::toNativeSeparators(data.Folders().ProgramDir)),
-                 qPrintable(window.Errors.front()));
+        QCOMPARE(window.Dialogs.Messages, QStringList());
+        QCOMPARE(window.Dialogs.Errors.size(), 1);
+        QVERIFY2(window.Dialogs.Errors.front().contains(QDir::toNativeSeparators(data.Folders().ProgramDir)),
+                 qPrintable(window.Dialogs.Errors.front()));
     }
 
     // The chart is an unsaved TS unit on screen: only Save As applies, and
@@ -95,7 +96,7 @@ private slots:
         TDataFixture data;
         TTestWindow window(data.Folders());
         window.Actions().MakeTestSHP->trigger();
-        QCOMPARE(window.Errors, QStringList());
+        QCOMPARE(window.Dialogs.Errors, QStringList());
         const TSHP *sprite = window.CurrentSprite();
         QVERIFY(sprite);
         QCOMPARE(sprite->FrameCount(), PaletteTestFrames);
@@ -108,10 +109,10 @@ private slots:
         QVERIFY(!window.Actions().Save->isEnabled());
         QVERIFY(window.Actions().SaveAs->isEnabled());
 
-        window.PathToSave = data.Path(QStringLiteral("chart.shp"));
+        window.Dialogs.PathToSave = data.Path(QStringLiteral("chart.shp"));
         window.Actions().SaveAs->trigger();
-        QCOMPARE(window.Errors, QStringList());
-        const TSHP back = LoadFromFile(ToLibraryPath(window.PathToSave)).Sprite;
+        QCOMPARE(window.Dialogs.Errors, QStringList());
+        const TSHP back = LoadFromFile(ToLibraryPath(window.Dialogs.PathToSave)).Sprite;
         QCOMPARE(back.FrameCount(), PaletteTestFrames);
         QCOMPARE(back.CanvasPixels(0), window.CurrentSprite()->CanvasPixels(0));
         // The shadow half stays empty.
@@ -124,7 +125,7 @@ private slots:
         TDataFixture data;
         TTestWindow window(data.Folders());
         window.Actions().MakeHighFrameTest->trigger();
-        QCOMPARE(window.Errors, QStringList());
+        QCOMPARE(window.Dialogs.Errors, QStringList());
         const TSHP &sprite = *window.CurrentSprite();
         QCOMPARE(sprite.FrameCount(), HighFrameTestFrames);
         QCOMPARE(RenderedFrames(window), 1);

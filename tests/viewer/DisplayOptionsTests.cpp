@@ -91,7 +91,7 @@ void DisplayOptionsTests::GoldOnTSUnitAndNone()
     TDataFixture data;
     data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(IndexRowSprite({16, 31, 40}, TS, stUnit));
+    window.Files().SetCurrentSprite(IndexRowSprite({16, 31, 40}, TS, stUnit));
     const TSHP &sprite = *window.CurrentSprite();
     const TPalette own = sprite.Palette;
     QFrame *swatch = window.LeftPanel().SideColPanel;
@@ -126,7 +126,7 @@ void DisplayOptionsTests::RedTwiceRedrawsTwice()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(IndexRowSprite({16, 1}, TS, stUnit));
+    window.Files().SetCurrentSprite(IndexRowSprite({16, 1}, TS, stUnit));
     const auto picture = [&] { return window.ViewArea().SHPImage()->Image().cacheKey(); };
     SideColourItem(window, QStringLiteral("Red"))->trigger();
     const qint64 first = picture();
@@ -141,16 +141,16 @@ void DisplayOptionsTests::CustomColour()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
+    window.Files().SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
     QAction *custom = SideColourItem(window, QStringLiteral("Custom"));
 
     // Cancelled: nothing changes; the dialog started from the renderer's colour.
-    window.ColourToChoose.reset();
+    window.Dialogs.ColourToChoose.reset();
     custom->trigger();
-    QCOMPARE(window.ColourDialogStarts, QList<uint32_t>({0xFF0000u}));
+    QCOMPARE(window.Dialogs.ColourDialogStarts, QList<uint32_t>({0xFF0000u}));
     QVERIFY(!window.Renderer().RemapEnabled());
 
-    window.ColourToChoose = 0x123456u;
+    window.Dialogs.ColourToChoose = 0x123456u;
     custom->trigger();
     QVERIFY(window.Renderer().RemapEnabled());
     QCOMPARE(window.Renderer().RemapColour(), RGBTriple(0x12, 0x34, 0x56));
@@ -159,23 +159,23 @@ void DisplayOptionsTests::CustomColour()
 
     // The colour chosen last is offered again, also after "None".
     SideColourItem(window, QStringLiteral("None"))->trigger();
-    window.ColourToChoose.reset();
+    window.Dialogs.ColourToChoose.reset();
     custom->trigger();
-    QCOMPARE(window.ColourDialogStarts.last(), 0x123456u);
+    QCOMPARE(window.Dialogs.ColourDialogStarts.last(), 0x123456u);
 }
 
 void DisplayOptionsTests::CustomWithSameColourChangesNothing()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
+    window.Files().SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
     const auto picture = [&] { return window.ViewArea().SHPImage()->Image().cacheKey(); };
     QAction *custom = SideColourItem(window, QStringLiteral("Custom"));
 
     // On, with the same colour: no redraw.
     SideColourItem(window, QStringLiteral("Blue"))->trigger();
     const qint64 before = picture();
-    window.ColourToChoose = 0x0C38E9u; // Blue: 12, 56, 233
+    window.Dialogs.ColourToChoose = 0x0C38E9u; // Blue: 12, 56, 233
     custom->trigger();
     QCOMPARE(picture(), before);
     QVERIFY(window.Renderer().RemapEnabled());
@@ -196,7 +196,7 @@ void DisplayOptionsTests::SideColourRedrawsWhilePlaying()
     TSHP sprite = MakeSprite(2, 1, 2, TS, stAnimation);
     for (TSHPFrame &frame : sprite.Frames)
         std::fill(frame.Pixels.begin(), frame.Pixels.end(), uint8_t(16));
-    window.SetCurrentSprite(std::move(sprite));
+    window.Files().SetCurrentSprite(std::move(sprite));
     window.SetAnimationInterval(100000); // ticks only when the test calls them
     window.Actions().Play->trigger();
     SideColourItem(window, QStringLiteral("Green"))->trigger();
@@ -211,9 +211,9 @@ void DisplayOptionsTests::LoadSwitchesSideColourOff()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
+    window.Files().SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
     SideColourItem(window, QStringLiteral("Pink"))->trigger();
-    window.SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
+    window.Files().SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
     QVERIFY(!window.Renderer().RemapEnabled());
     QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel), ButtonColour(window.LeftPanel().SideColPanel));
 }
@@ -222,7 +222,7 @@ void DisplayOptionsTests::SwatchOpensMenu()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
+    window.Files().SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
     QMenu *menu = window.Actions().SideColourMenu;
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
         QTest::mousePress(window.LeftPanel().SideColPanel, button, {}, QPoint(5, 5));
@@ -238,7 +238,7 @@ void DisplayOptionsTests::LuminosityThenReset()
     TDataFixture data;
     data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(IndexRowSprite({1, 100, 240, 254, 255}, TS, stUnit));
+    window.Files().SetCurrentSprite(IndexRowSprite({1, 100, 240, 254, 255}, TS, stUnit));
     TLeftPanel &panel = window.LeftPanel();
     QCOMPARE(panel.AmbientBar->minimum(), -50);
     QCOMPARE(panel.AmbientBar->maximum(), 50);
@@ -272,9 +272,9 @@ void DisplayOptionsTests::LuminosityBeforeLoad()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(IndexRowSprite({100}, TS, stUnit));
+    window.Files().SetCurrentSprite(IndexRowSprite({100}, TS, stUnit));
     window.LeftPanel().AmbientBar->setValue(-20);
-    window.SetCurrentSprite(IndexRowSprite({100}, TS, stUnit));
+    window.Files().SetCurrentSprite(IndexRowSprite({100}, TS, stUnit));
     const TSHP &sprite = *window.CurrentSprite();
     QCOMPARE(window.Renderer().Ambient(), int16_t(-20));
     const TRGB drawn = RenderPalette(window.Renderer())[100];
@@ -286,7 +286,7 @@ void DisplayOptionsTests::TransparentShadowsOnTDUnit()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(IndexRowSprite({4, 5}, TD, stUnit));
+    window.Files().SetCurrentSprite(IndexRowSprite({4, 5}, TD, stUnit));
     const TSHP &sprite = *window.CurrentSprite();
     const TRGB four = sprite.Palette[4];
     QCOMPARE(Shown(window, 0, 0), QColor(four.R, four.G, four.B));
@@ -310,7 +310,7 @@ void DisplayOptionsTests::TransparentShadowsOnTDUnit()
 
     // The toggle carries over to the next sprite.
     window.Actions().TransparentShadows->trigger();
-    window.SetCurrentSprite(IndexRowSprite({4}, TD, stUnit));
+    window.Files().SetCurrentSprite(IndexRowSprite({4}, TD, stUnit));
     QVERIFY(window.Renderer().TransparentShadows());
     QCOMPARE(Shown(window, 0, 0).alpha(), 127);
 }
@@ -322,7 +322,7 @@ void DisplayOptionsTests::ShadowTogglesWaitForTickWhilePlaying()
     TSHP sprite = MakeSprite(2, 1, 4, TD, stUnit);
     for (TSHPFrame &frame : sprite.Frames)
         std::fill(frame.Pixels.begin(), frame.Pixels.end(), uint8_t(4));
-    window.SetCurrentSprite(std::move(sprite));
+    window.Files().SetCurrentSprite(std::move(sprite));
     window.SetAnimationInterval(100000);
     window.Actions().Play->trigger();
     window.Actions().TransparentShadows->trigger();

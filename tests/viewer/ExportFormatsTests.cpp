@@ -18,26 +18,24 @@ using namespace korvane::viewer;
 namespace {
 
 // Answers the export questions without a screen.
-class TExportWindow : public TTestWindow {
+class TExportDialogs : public TFakeDialogs {
 public:
-    using TTestWindow::TTestWindow;
-
     QString AnimationPath; // empty cancels
     std::optional<TFramesTarget> FramesTarget;
     QStringList Presets;
 
-protected:
-    QString AskAnimationSaveName(const QString &preset) override
+    QString AskAnimationSaveName(const QString &preset, const QString &) override
     {
         Presets << preset;
         return AnimationPath;
     }
-    std::optional<TFramesTarget> AskFramesSaveName(const QString &preset) override
+    std::optional<TFramesTarget> AskFramesSaveName(const QString &preset, const QString &) override
     {
         Presets << preset;
         return FramesTarget;
     }
 };
+using TExportWindow = TTestWindowOf<TExportDialogs>;
 
 } // namespace
 
@@ -66,14 +64,14 @@ void ExportFormatsTests::AnimatedGIFPlaysTheWindowsFramesAtItsSpeed()
 {
     TDataFixture data;
     TExportWindow window(data.Folders());
-    QVERIFY(window.OpenFile(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5))));
+    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5))));
     window.SetAnimationInterval(100);
-    window.AnimationPath = data.Path(QStringLiteral("tank.gif"));
-    window.ExportAnimatedGIFAction()->trigger();
-    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
-    QCOMPARE(window.Presets, QStringList{QStringLiteral("tank")});
+    window.Dialogs.AnimationPath = data.Path(QStringLiteral("tank.gif"));
+    window.Actions().ExportAnimatedGIF->trigger();
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+    QCOMPARE(window.Dialogs.Presets, QStringList{QStringLiteral("tank")});
 
-    const TDecodedAnimation gif = DecodeGIF(ReadBytes(ToLibraryPath(window.AnimationPath)));
+    const TDecodedAnimation gif = DecodeGIF(ReadBytes(ToLibraryPath(window.Dialogs.AnimationPath)));
     const TSHP &sprite = *window.CurrentSprite();
     QCOMPARE(int(gif.Frames.size()), sprite.FrameCount());
     for (int f = 0; f < sprite.FrameCount(); ++f) {
@@ -93,14 +91,14 @@ void ExportFormatsTests::PNGFramesWriteTheFramesAsShownOrAsPalettePictures()
 {
     TDataFixture data;
     TExportWindow window(data.Folders());
-    QVERIFY(window.OpenFile(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 3))));
+    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 3))));
     const TSHP &sprite = *window.CurrentSprite();
 
-    window.FramesTarget = TFrmMain::TFramesTarget{data.Path(QStringLiteral("shown.png")), false};
-    window.ExportPNGFramesAction()->trigger();
-    window.FramesTarget = TFrmMain::TFramesTarget{data.Path(QStringLiteral("indexed.png")), true};
-    window.ExportPNGFramesAction()->trigger();
-    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+    window.Dialogs.FramesTarget = TMainDialogs::TFramesTarget{data.Path(QStringLiteral("shown.png")), false};
+    window.Actions().ExportPNGFrames->trigger();
+    window.Dialogs.FramesTarget = TMainDialogs::TFramesTarget{data.Path(QStringLiteral("indexed.png")), true};
+    window.Actions().ExportPNGFrames->trigger();
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
     QVERIFY(!QFileInfo::exists(data.Path(QStringLiteral("shown.png"))));
     for (int f = 0; f < 3; ++f) {
         const QString number = QStringLiteral("_%1.png").arg(f, 5, 10, QLatin1Char('0'));
@@ -119,14 +117,14 @@ void ExportFormatsTests::ASpriteWithoutAreaIsRefusedBeforeTheQuestion()
     TExportWindow window(data.Folders());
     TSHP flat;
     flat.AddFrames(2, 7, 0);
-    window.SetCurrentSprite(std::move(flat));
-    window.AnimationPath = data.Path(QStringLiteral("flat.gif"));
-    window.ExportAnimatedGIFAction()->trigger();
-    window.FramesTarget = TFrmMain::TFramesTarget{data.Path(QStringLiteral("flat.png")), false};
-    window.ExportPNGFramesAction()->trigger();
-    QCOMPARE(window.Errors.size(), 2);
-    QVERIFY(window.Presets.isEmpty());
-    QVERIFY(!QFileInfo::exists(window.AnimationPath));
+    window.Files().SetCurrentSprite(std::move(flat));
+    window.Dialogs.AnimationPath = data.Path(QStringLiteral("flat.gif"));
+    window.Actions().ExportAnimatedGIF->trigger();
+    window.Dialogs.FramesTarget = TMainDialogs::TFramesTarget{data.Path(QStringLiteral("flat.png")), false};
+    window.Actions().ExportPNGFrames->trigger();
+    QCOMPARE(window.Dialogs.Errors.size(), 2);
+    QVERIFY(window.Dialogs.Presets.isEmpty());
+    QVERIFY(!QFileInfo::exists(window.Dialogs.AnimationPath));
 }
 
 QTEST_MAIN(ExportFormatsTests)

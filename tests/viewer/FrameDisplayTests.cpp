@@ -52,7 +52,7 @@ void FrameDisplayTests::FrameLabel()
     QFETCH(QString, label);
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(2, 2, count, TS, stAnimation));
+    window.Files().SetCurrentSprite(MakeSprite(2, 2, count, TS, stAnimation));
     window.ShowFrame(frame);
     QCOMPARE(window.LeftPanel().FrameLabel->text(), label);
     QCOMPARE(window.LeftPanel().FrameTrackBar->value(), frame);
@@ -62,7 +62,7 @@ void FrameDisplayTests::FramesWrapAround()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(2, 2, 5, TS, stAnimation));
+    window.Files().SetCurrentSprite(MakeSprite(2, 2, 5, TS, stAnimation));
     window.GoBackFrame();
     QCOMPARE(window.CurrentFrame(), 4);
     window.GoForwardFrame();
@@ -82,7 +82,7 @@ void FrameDisplayTests::SliderShowsItsFrame()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(2, 2, 6, TS, stAnimation));
+    window.Files().SetCurrentSprite(MakeSprite(2, 2, 6, TS, stAnimation));
     window.LeftPanel().FrameTrackBar->setValue(4); // as the user drags it
     QCOMPARE(window.CurrentFrame(), 4);
     QCOMPARE(window.LeftPanel().FrameLabel->text(), QStringLiteral("4/5"));
@@ -93,7 +93,7 @@ void FrameDisplayTests::ZoomAndCheckerSizes()
     TDataFixture data;
     TTestWindow window(data.Folders());
     TViewArea &view = window.ViewArea();
-    window.SetCurrentSprite(MakeSprite(60, 48, 2));
+    window.Files().SetCurrentSprite(MakeSprite(60, 48, 2));
 
     QCOMPARE(window.ZoomLevel(), 2);
     QCOMPARE(view.SHPImage()->size(), QSize(240, 192));
@@ -132,7 +132,7 @@ void FrameDisplayTests::ZoomButtonsFollowLevel()
     TDataFixture data;
     TTestWindow window(data.Folders());
     TMainActions &a = window.Actions();
-    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
     for (int i = 0; i < 20; ++i)
         a.ZoomIn->trigger();
     QCOMPARE(window.ZoomLevel(), 10);
@@ -147,16 +147,16 @@ void FrameDisplayTests::ZoomButtonsFollowLevel()
     QVERIFY(a.ZoomIn->isEnabled());
     window.SetZoom(-1);
     QCOMPARE(window.ZoomLevel(), 0);
-    QCOMPARE(TFrmMain::ZoomFactor(0), 1);
-    QCOMPARE(TFrmMain::ZoomFactor(1), 2);
-    QCOMPARE(TFrmMain::ZoomFactor(7), 14);
+    QCOMPARE(TDocument::ZoomFactor(0), 1);
+    QCOMPARE(TDocument::ZoomFactor(1), 2);
+    QCOMPARE(TDocument::ZoomFactor(7), 14);
 }
 
 void FrameDisplayTests::KeepsOneRenderedFrame()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(4, 4, 8)); // a TS unit: frames 4 to 7 are shadows
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 8)); // a TS unit: frames 4 to 7 are shadows
     window.Actions().DrawShadows->setChecked(true);
     window.ShowFrame(1);
     const TSHP &sprite = *window.CurrentSprite();
@@ -179,7 +179,7 @@ void FrameDisplayTests::DrawShadowsCombinesFrameAndShadow()
     TSHP sprite = MakeSprite(4, 4, 8);
     // Pixel (0, 0) of frame 0 is transparent; that of its shadow frame 4 isn't.
     sprite.GetFrame(4).Pixels[0] = 9;
-    window.SetCurrentSprite(std::move(sprite));
+    window.Files().SetCurrentSprite(std::move(sprite));
     window.ShowFrame(0);
     QCOMPARE(PixelAt(window.ViewArea().SHPImage()->Image(), 0, 0).alpha(), 0);
     window.Actions().DrawShadows->trigger();
@@ -214,7 +214,7 @@ void FrameDisplayTests::AnimationTick()
     QFETCH(QList<int>, frames);
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(4, 4, 8, GameFromInt(game).value(), SpriteTypeFromInt(type).value()));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 8, GameFromInt(game).value(), SpriteTypeFromInt(type).value()));
     window.Actions().DrawShadows->setChecked(drawShadows);
     for (int expected : frames) {
         window.AnimateTimerTimer();
@@ -227,7 +227,7 @@ void FrameDisplayTests::StopReturnsToStartFrame()
     TDataFixture data;
     TTestWindow window(data.Folders());
     TMainActions &a = window.Actions();
-    window.SetCurrentSprite(MakeSprite(4, 4, 6, TS, stAnimation));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 6, TS, stAnimation));
     window.ShowFrame(2);
     a.Play->trigger();
     QVERIFY(window.Playing());
@@ -273,7 +273,7 @@ void FrameDisplayTests::SpeedMenu()
     a.SpeedItem(100)->trigger();
     QCOMPARE(window.AnimateTimer().interval(), 100);
     QVERIFY(!window.Playing()); // the running state doesn't change
-    window.SetCurrentSprite(MakeSprite(4, 4, 3));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 3));
     a.Play->trigger();
     a.SpeedItem(900)->trigger();
     QCOMPARE(window.AnimateTimer().interval(), 900);
@@ -314,7 +314,7 @@ void FrameDisplayTests::BackgroundMenuItemLoadsPicture()
     data.AddFile(QStringLiteral("Backgrounds/Broken.png"), {'n', 'o', 't', ' ', 'p', 'n', 'g'});
     data.AddBackground(QStringLiteral("Gone.png"), picture);
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
     const auto item = [&](const QString &caption) {
         for (QAction *action : window.Actions().BackgroundMenu->actions())
             if (action->text() == caption)
@@ -328,13 +328,13 @@ void FrameDisplayTests::BackgroundMenuItemLoadsPicture()
     // A file removed since the menu was built is ignored.
     QFile::remove(data.Path(QStringLiteral("Backgrounds/Gone.png")));
     item(QStringLiteral("Gone"))->trigger();
-    QVERIFY(window.Errors.isEmpty());
+    QVERIFY(window.Dialogs.Errors.isEmpty());
     QCOMPARE(PixelAt(window.LevelBackground(), 1, 1), QColor(1, 99, 7));
 
     // A file the PNG reader rejects is reported; the background stays.
     item(QStringLiteral("Broken"))->trigger();
-    QCOMPARE(window.Errors.size(), 1);
-    QVERIFY(window.Errors[0].contains(QStringLiteral("Broken.png")));
+    QCOMPARE(window.Dialogs.Errors.size(), 1);
+    QVERIFY(window.Dialogs.Errors[0].contains(QStringLiteral("Broken.png")));
     QCOMPARE(window.LevelBackground().size(), QSize(3, 3));
 }
 
@@ -366,7 +366,7 @@ void FrameDisplayTests::DrawBackgroundPutsFrameOverLevel()
     level.fill(QColor(0, 128, 0));
     data.AddBackground(QStringLiteral("TS-Temperate.png"), level);
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(3, 3, 1, TS, stAnimation));
+    window.Files().SetCurrentSprite(MakeSprite(3, 3, 1, TS, stAnimation));
     TImageView *image = window.ViewArea().SHPImage();
 
     QCOMPARE(PixelAt(image->Image(), 0, 0).alpha(), 0); // index 0: the checker shows
@@ -384,11 +384,11 @@ void FrameDisplayTests::PreviewShowsSamePicture()
     TDataFixture data;
     TTestWindow window(data.Folders());
     TLeftPanel &panel = window.LeftPanel();
-    window.SetCurrentSprite(MakeSprite(60, 48, 1));
+    window.Files().SetCurrentSprite(MakeSprite(60, 48, 1));
     QCOMPARE(panel.PreviewImage->Image(), window.ViewArea().SHPImage()->Image());
     QCOMPARE(panel.PreviewImage->PictureRect(), QRect(18, 24, 60, 48)); // natural size, centred
 
-    window.SetCurrentSprite(MakeSprite(200, 100, 1));
+    window.Files().SetCurrentSprite(MakeSprite(200, 100, 1));
     QCOMPARE(panel.PreviewImage->PictureRect(), QRect(0, 24, 96, 48)); // scaled down
 }
 
@@ -399,7 +399,7 @@ void FrameDisplayTests::CanvasWithoutArea()
     // A TS header with a zero canvas and one frame: accepted, nothing to draw.
     TBytes bytes;
     bytes.U16(0).U16(0).U16(0).U16(1);
-    QVERIFY(window.OpenFile(data.AddFile(QStringLiteral("empty.shp"), bytes.Data())));
+    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("empty.shp"), bytes.Data())));
     QVERIFY(window.ViewArea().SHPImage()->Image().isNull());
     QCOMPARE(window.LeftPanel().FrameLabel->text(), QStringLiteral("0/0"));
     window.AnimateTimerTimer();
@@ -414,7 +414,7 @@ void FrameDisplayTests::IsoFrameThreeRule()
     data.AddPalette(QStringLiteral("TS/isosno.pal"), 40);
     TTestWindow window(data.Folders());
     TLeftPanel &panel = window.LeftPanel();
-    window.SetCurrentSprite(MakeSprite(4, 4, 8, TS, stBuildingIsoSnow));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 8, TS, stBuildingIsoSnow));
     const auto grid = [&] { return panel.PaletteImg->Image().cacheKey(); };
     const auto entryOne = [&] { return PixelAt(panel.PaletteImg->Image(), 0 + 5, 12 + 5).red(); };
 

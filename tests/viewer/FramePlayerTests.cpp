@@ -97,7 +97,7 @@ private slots:
     {
         TDataFixture data;
         TTestWindow window(data.Folders());
-        window.SetCurrentSprite(MakeSprite(6, 5, 4, TS, stAnimation));
+        window.Files().SetCurrentSprite(MakeSprite(6, 5, 4, TS, stAnimation));
         TFramePlayer *player = PlayerOf(window.AnimateTimer());
         QVERIFY(player);
         QCOMPARE(player->Interval(), 200);

@@ -58,16 +58,16 @@ void LoadWarningsTests::ProblemsOfTheOpenedFileAreShownAndListed()
     QVERIFY(label);
     QVERIFY(label->isHidden());
 
-    QVERIFY(window.OpenFile(data.AddFile(QStringLiteral("SHPs/bad.shp"), DamagedTS())));
+    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("SHPs/bad.shp"), DamagedTS())));
     QVERIFY(!label->isHidden());
     QVERIFY(label->text().contains(QStringLiteral("2 problems in this file")));
     QCOMPARE(label->Lines().size(), 2);
     QVERIFY(label->Lines()[0].startsWith(QStringLiteral("frame 0, byte 56: ")));
     QVERIFY(label->Lines()[1].startsWith(QStringLiteral("frame 1, byte 32: ")));
-    QVERIFY(window.Errors.isEmpty());
+    QVERIFY(window.Dialogs.Errors.isEmpty());
 
     // The next file is sound: the report goes.
-    QVERIFY(window.OpenFile(data.AddFile(QStringLiteral("SHPs/good.shp"), SoundTS())));
+    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("SHPs/good.shp"), SoundTS())));
     QVERIFY(label->isHidden());
     QVERIFY(label->Lines().isEmpty());
 }
@@ -83,7 +83,7 @@ void LoadWarningsTests::SaveKeepsTheEmbeddedPalette()
     const std::vector<uint8_t> extra = MakeExtraBlock(palette, RA2, stCameo);
     bytes.insert(bytes.end(), extra.begin(), extra.end());
     const QString file = data.AddFile(QStringLiteral("SHPs/cameo.shp"), bytes);
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     const TSHP &sprite = *window.CurrentSprite();
     QVERIFY(sprite.EmbeddedPalette);
     window.Document().Edit(QStringLiteral("Edit"),
@@ -91,7 +91,7 @@ void LoadWarningsTests::SaveKeepsTheEmbeddedPalette()
     window.Document().MarkModified();
     window.UpdateTitle();
     window.Actions().Save->trigger();
-    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
 
     const TSHP back = LoadFromFile(ToLibraryPath(file)).Sprite;
     QVERIFY(back.EmbeddedPalette);

@@ -126,14 +126,14 @@ void MainWindowTests::StartsWithoutDefaultBackground()
     TDataFixture data; // Backgrounds/ is empty: no TS-Temperate.png
     TTestWindow window(data.Folders());
     QVERIFY(window.LevelBackground().isNull());
-    QVERIFY(window.Errors.isEmpty());
+    QVERIFY(window.Dialogs.Errors.isEmpty());
     // Start-up ran to its end: checker drawn, palette grid drawn.
     QCOMPARE(window.ViewArea().BackgroundImage()->size(), QSize(256, 256));
     QCOMPARE(window.ViewArea().BackgroundImage()->Image().size(), QSize(16, 16));
     QVERIFY(!window.LeftPanel().PaletteImg->Image().isNull());
 
     // "Draw Background" then draws the frame over an empty bitmap.
-    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
     window.Actions().DrawBackground->setChecked(true);
     window.ShowFrame(0);
     const QImage shown = window.ViewArea().SHPImage()->Image();
@@ -158,7 +158,7 @@ void MainWindowTests::TitleAndSaveEnabling()
     TTestWindow window(data.Folders());
     const QString file = data.AddFile(QStringLiteral("SHPs/tank.shp"), MakeSpriteFile(60, 48, 2));
 
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0 [tank.shp] 60x48"));
     QVERIFY(!window.Actions().Save->isEnabled());
     QVERIFY(window.Actions().SaveAs->isEnabled());
@@ -176,7 +176,7 @@ void MainWindowTests::TitleAndSaveEnabling()
     QVERIFY(!window.Actions().Save->isEnabled());
 
     // A sprite made in memory has no file yet: "*", Save disabled, Save As on.
-    window.SetCurrentSprite(MakeSprite(64, 64, 1));
+    window.Files().SetCurrentSprite(MakeSprite(64, 64, 1));
     QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0 [unknown.shp*] 64x64"));
     QVERIFY(!window.Actions().Save->isEnabled());
     QVERIFY(window.Actions().SaveAs->isEnabled());
@@ -191,13 +191,13 @@ void MainWindowTests::PrepareLoadedSpriteSetsUpWindow()
     TLeftPanel &panel = window.LeftPanel();
 
     // Settings the user made before the load.
-    window.SetCurrentSprite(MakeSprite(8, 8, 4));
+    window.Files().SetCurrentSprite(MakeSprite(8, 8, 4));
     window.SetZoom(7);
     window.ShowFrame(3);
     panel.AmbientBar->setValue(-20);
     window.Actions().TransparentShadows->setChecked(true);
 
-    window.SetCurrentSprite(MakeSprite(30, 20, 6, RA2, stAnimation));
+    window.Files().SetCurrentSprite(MakeSprite(30, 20, 6, RA2, stAnimation));
     const TSHP &sprite = *window.CurrentSprite();
     QCOMPARE(window.ZoomLevel(), 2);
     QCOMPARE(window.ViewArea().SHPImage()->size(), QSize(120, 80));
@@ -237,7 +237,7 @@ void MainWindowTests::PrepareLoadedSpriteTakesGameAndTypeFromDialog()
     TDataFixture data;
     data.AddPalette(QStringLiteral("RA2/cameo.pal"), 33);
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(8, 8, 2, TD, stUnit), TSpriteKind{RA2, stCameo});
+    window.Files().SetCurrentSprite(MakeSprite(8, 8, 2, TD, stUnit), TSpriteKind{RA2, stCameo});
     QCOMPARE(window.CurrentSprite()->Game, RA2);
     QCOMPARE(window.CurrentSprite()->SpriteType, stCameo);
     QVERIFY(window.LeftPanel().GameRA2Button->isChecked());
@@ -253,7 +253,7 @@ void MainWindowTests::EmbeddedPaletteShowsItsOwnGameAndType()
     data.AddPalette(QStringLiteral("RA2/unittem.pal"), 22);
     TTestWindow window(data.Folders());
     TLeftPanel &panel = window.LeftPanel();
-    window.SetCurrentSprite(MakeSprite(8, 8, 2, TS, stUnit));
+    window.Files().SetCurrentSprite(MakeSprite(8, 8, 2, TS, stUnit));
     QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal"));
     panel.AmbientBar->setValue(-20);
 
@@ -262,7 +262,7 @@ void MainWindowTests::EmbeddedPaletteShowsItsOwnGameAndType()
     std::vector<uint8_t> bytes = MakeSpriteFile(10, 10, 1);
     const std::vector<uint8_t> extra = MakeExtraBlock(embedded, RA2, stCameo);
     bytes.insert(bytes.end(), extra.begin(), extra.end());
-    QVERIFY(window.OpenFile(data.AddFile(QStringLiteral("SHPs/own.shp"), bytes)));
+    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("SHPs/own.shp"), bytes)));
 
     const TSHP &sprite = *window.CurrentSprite();
     QVERIFY(sprite.EmbeddedPalette);
@@ -289,7 +289,7 @@ void MainWindowTests::FailedOpenKeepsSprite()
     QFETCH(bool, create);
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(8, 8, 3));
+    window.Files().SetCurrentSprite(MakeSprite(8, 8, 3));
     window.ShowFrame(2);
     const TSHP before = *window.CurrentSprite();
     const std::string fileName = window.Document().File().FileName;
@@ -299,7 +299,7 @@ void MainWindowTests::FailedOpenKeepsSprite()
     const QString path = data.Path(QStringLiteral("SHPs/") + name);
     if (create)
         data.AddFile(QStringLiteral("SHPs/") + name, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
-    QVERIFY(!window.OpenFile(path));
+    QVERIFY(!window.Files().OpenFile(path));
 
     QCOMPARE(replaced.count(), 0);
     QVERIFY(*window.CurrentSprite() == before);
@@ -307,15 +307,15 @@ void MainWindowTests::FailedOpenKeepsSprite()
     QCOMPARE(window.CurrentSprite()->FrameCount(), 3);
     QCOMPARE(window.CurrentFrame(), 2);
     QCOMPARE(window.windowTitle(), title);
-    QCOMPARE(window.Errors.size(), 1);
-    QVERIFY2(window.Errors[0].contains(name), qPrintable(window.Errors[0]));
+    QCOMPARE(window.Dialogs.Errors.size(), 1);
+    QVERIFY2(window.Dialogs.Errors[0].contains(name), qPrintable(window.Dialogs.Errors[0]));
 }
 
 void MainWindowTests::OpenAsksForFileAndLoadsIt()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.PathToOpen = data.AddFile(QStringLiteral("SHPs/unit.TEM"), MakeSpriteFile(12, 10, 4));
+    window.Dialogs.PathToOpen = data.AddFile(QStringLiteral("SHPs/unit.TEM"), MakeSpriteFile(12, 10, 4));
     window.Actions().Open->trigger();
     QVERIFY(window.CurrentSprite());
     QCOMPARE(window.CurrentSprite()->FrameCount(), 4);
@@ -324,25 +324,20 @@ void MainWindowTests::OpenAsksForFileAndLoadsIt()
     // Cancelling the question changes nothing.
     const TSHP before = *window.CurrentSprite();
     QSignalSpy replaced(&window.Document(), &TDocument::spriteReplaced);
-    window.PathToOpen.clear();
+    window.Dialogs.PathToOpen.clear();
     window.Actions().Open->trigger();
     QCOMPARE(replaced.count(), 0);
     QVERIFY(*window.CurrentSprite() == before);
-    QVERIFY(window.Errors.isEmpty());
+    QVERIFY(window.Dialogs.Errors.isEmpty());
 }
-
-// The real open dialog of Open, answered by a timer that finds it.
-class TDialogWindow : public TFrmMain {
-public:
-    using TFrmMain::ExecOpenDialog;
-    using TFrmMain::TFrmMain;
-};
 
 void MainWindowTests::OpenDialogStartsInSHPsFolder()
 {
     TDataFixture data;
     const QString file = data.AddFile(QStringLiteral("SHPs/Deep/UNIT.SHP"), MakeSpriteFile(4, 4, 1));
-    TDialogWindow window(data.Folders());
+    TFrmMain window(data.Folders());
+    // The real open dialog of Open, answered by a timer that finds it.
+    const auto execOpenDialog = [&] { return window.MainDialogs().ExecOpenDialog(window.OpenDialog()); };
     QString folder;
     const auto answer = [&](bool accept) {
         QTimer::singleShot(0, &window, [&, accept] {
@@ -360,15 +355,15 @@ void MainWindowTests::OpenDialogStartsInSHPsFolder()
     };
 
     answer(false);
-    QVERIFY(!window.ExecOpenDialog());
+    QVERIFY(!execOpenDialog());
     QCOMPARE(folder, QDir::cleanPath(data.Folders().SHPs));
 
     answer(true);
-    QVERIFY(window.ExecOpenDialog());
+    QVERIFY(execOpenDialog());
     QCOMPARE(window.OpenDialog().SelectedPath(), file);
     // The next Open starts where the last file was found.
     answer(false);
-    window.ExecOpenDialog();
+    execOpenDialog();
     QCOMPARE(folder, QFileInfo(file).absolutePath());
 }
 
@@ -405,7 +400,7 @@ void MainWindowTests::SpriteFilterMatchesAnyCase()
         data.AddFile(QStringLiteral("SHPs/") + QString::fromLatin1(name), {0});
     QDir folder(data.Folders().SHPs);
     folder.setFilter(QDir::Files);
-    folder.setNameFilters(TFrmMain::SpriteNameFilters());
+    folder.setNameFilters(TFileActionHandler::SpriteNameFilters());
     QCOMPARE(folder.entryList().size(), 10);
 }
 
@@ -430,7 +425,7 @@ void MainWindowTests::TrackBarsRefuseFocus()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(8, 8, 3));
+    window.Files().SetCurrentSprite(MakeSprite(8, 8, 3));
     window.show();
     QApplication::setActiveWindow(&window);
     if (!QTest::qWaitForWindowActive(&window))
@@ -450,13 +445,13 @@ void MainWindowTests::ErrorsOfHandlersAreReported()
     TDataFixture data;
     data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(8, 8, 2));
+    window.Files().SetCurrentSprite(MakeSprite(8, 8, 2));
     // A palette file that is gone since the list was filled.
     QFile::remove(data.Path(QStringLiteral("palette/TS/unittem.pal")));
     window.LeftPanel().PaletteCombo->setCurrentIndex(0);
     window.Guarded([&] { window.PaletteComboChange(); });
-    QCOMPARE(window.Errors.size(), 1);
-    QVERIFY(window.Errors[0].contains(QStringLiteral("unittem.pal")));
+    QCOMPARE(window.Dialogs.Errors.size(), 1);
+    QVERIFY(window.Dialogs.Errors[0].contains(QStringLiteral("unittem.pal")));
     QVERIFY(window.PaletteChosenByUser());
     QVERIFY(window.CurrentSprite());
 }

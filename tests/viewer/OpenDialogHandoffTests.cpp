@@ -61,27 +61,26 @@ void ExpectSameLoad(const TLoadResult &taken, const TLoadResult &read)
     QVERIFY(taken.Warnings == read.Warnings);
 }
 
-// A main window whose open dialog, once "Ok" is pressed in it, has the file
+// Dialogs whose open dialog, once "Ok" is pressed in it, has the file
 // removed, so that Open can only show what the dialog read; or, with
 // DialogKeepsNothing, whose dialog has nothing to hand over.
-class TRemovingWindow : public TTestWindow {
+class TRemovingDialogs : public TFakeDialogs {
 public:
-    using TTestWindow::TTestWindow;
     bool DialogKeepsNothing = false;
     TLoadResult Before; // the file's load, read before it is removed
 
-protected:
-    bool ExecOpenDialog() override
+    bool ExecOpenDialog(TFrmOpen &dialog) override
     {
-        const bool accepted = TTestWindow::ExecOpenDialog();
+        const bool accepted = TFakeDialogs::ExecOpenDialog(dialog);
         Before = LoadFromFile(ToLibraryPath(PathToOpen));
         if (DialogKeepsNothing)
-            OpenDialog().TakeSelectedSprite();
+            dialog.TakeSelectedSprite();
         else
             QFile::remove(PathToOpen);
         return accepted;
     }
 };
+using TRemovingWindow = TTestWindowOf<TRemovingDialogs>;
 
 } // namespace
 
@@ -163,17 +162,17 @@ void OpenDialogHandoffTests::OpenReadsNoMoreAfterOk()
     QFETCH(bool, dialogKeepsNothing);
     THandoffFolder folder;
     TRemovingWindow window(folder.Data.Folders());
-    window.DialogKeepsNothing = dialogKeepsNothing;
-    window.PathToOpen = folder.Data.Path(QStringLiteral("SHPs/") + file);
+    window.Dialogs.DialogKeepsNothing = dialogKeepsNothing;
+    window.Dialogs.PathToOpen = folder.Data.Path(QStringLiteral("SHPs/") + file);
     window.Actions().Open->trigger();
-    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
-    QCOMPARE(QFileInfo::exists(window.PathToOpen), dialogKeepsNothing);
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+    QCOMPARE(QFileInfo::exists(window.Dialogs.PathToOpen), dialogKeepsNothing);
     const TSHP *sprite = window.CurrentSprite();
     QVERIFY(sprite);
-    QVERIFY(sprite->Frames == window.Before.Sprite.Frames);
-    QCOMPARE(sprite->Width, window.Before.Sprite.Width);
-    QCOMPARE(window.Document().File().FileName, ToLibraryPath(window.PathToOpen));
-    QCOMPARE(window.Document().File().Format, window.Before.Format);
+    QVERIFY(sprite->Frames == window.Dialogs.Before.Sprite.Frames);
+    QCOMPARE(sprite->Width, window.Dialogs.Before.Sprite.Width);
+    QCOMPARE(window.Document().File().FileName, ToLibraryPath(window.Dialogs.PathToOpen));
+    QCOMPARE(window.Document().File().Format, window.Dialogs.Before.Format);
     QVERIFY(window.Document().File().FromFile);
     // The game and type the dialog's preview showed.
     QCOMPARE(ToIndex(sprite->Game), window.OpenDialog().PressedGame());

@@ -256,7 +256,7 @@ void OpenDialogPreviewTests::GameAndTypeReachMainWindow()
 
     // What the main window's Open does with the results.
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(
+    window.Files().SetCurrentSprite(
         LoadFromFile(ToLibraryPath(dialog.SelectedPath())).Sprite,
         TSpriteKind{GameFromInt(dialog.PressedGame()).value(), SpriteTypeFromInt(dialog.SelectedType()).value()});
     QCOMPARE(window.CurrentSprite()->Game, RA2);

@@ -246,7 +246,7 @@ void PalettePanelTests::SwatchesAndTooltips()
     TPalette palette = DistinctPalette();
     sprite.SetPalette(reinterpret_cast<const uint8_t *>(palette.data()));
     sprite.EmbeddedPalette = true; // keeps this palette through the load
-    window.SetCurrentSprite(std::move(sprite));
+    window.Files().SetCurrentSprite(std::move(sprite));
     TLeftPanel &panel = window.LeftPanel();
 
     // After a load: 32 and 0, entry 0 shown in the transparent colour.
@@ -282,7 +282,7 @@ void PalettePanelTests::OverlayModes()
     QFETCH(int, covered);
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(EveryIndexSprite());
+    window.Files().SetCurrentSprite(EveryIndexSprite());
     window.Actions().PaletteOverlay->trigger(); // down
     OverlayItem(window, mode)->trigger();
     QCOMPARE(window.OverlayMode(), mode);
@@ -299,7 +299,7 @@ void PalettePanelTests::OverlayMenuAndToggle()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(EveryIndexSprite());
+    window.Files().SetCurrentSprite(EveryIndexSprite());
     QAction *toggle = window.Actions().PaletteOverlay;
     const auto overlay = [&] { return window.LeftPanel().PaletteOverlay->Image(); };
 
@@ -331,7 +331,7 @@ void PalettePanelTests::ClicksOnOverlay()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
     TImageView *overlay = window.LeftPanel().PaletteOverlay;
 
     QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(30, 40));
@@ -360,7 +360,7 @@ void PalettePanelTests::ClickOnSpritePixel()
     TTestWindow window(data.Folders());
     TSHP sprite = MakeSprite(8, 8, 2);
     sprite.GetFrame(1).Pixels[4 * 8 + 2] = 77; // canvas pixel (2, 4) of frame 1
-    window.SetCurrentSprite(std::move(sprite));
+    window.Files().SetCurrentSprite(std::move(sprite));
     window.ShowFrame(1);
     QCOMPARE(window.ZoomLevel(), 2); // factor 4
     TImageView *image = window.ViewArea().SHPImage();
@@ -380,7 +380,7 @@ void PalettePanelTests::SameCellRedrawsNothing()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
     TImageView *overlay = window.LeftPanel().PaletteOverlay;
     const qint64 before = overlay->Image().cacheKey();
     QTest::mouseClick(overlay, Qt::LeftButton, {}, TPalettePanel::CellOrigin(32) + QPoint(3, 3));
@@ -393,7 +393,7 @@ void PalettePanelTests::RedrawMoments()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(EveryIndexSprite());
+    window.Files().SetCurrentSprite(EveryIndexSprite());
     const auto grid = [&] { return window.LeftPanel().PaletteImg->Image().cacheKey(); };
     const auto overlay = [&] { return window.LeftPanel().PaletteOverlay->Image().cacheKey(); };
 
@@ -414,7 +414,7 @@ void PalettePanelTests::RedrawMoments()
     // A load puts the selection back to 32 and 0.
     window.PalettePanel().SetSelectedIndex(0, 100);
     window.PalettePanel().SetSelectedIndex(1, 101);
-    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
     QCOMPARE(window.PrimaryIndex(), 32);
     QCOMPARE(window.SecondaryIndex(), 0);
     // ... and keeps the overlay mode and toggle.
@@ -427,7 +427,7 @@ void PalettePanelTests::IsoFrameThreeRedrawsSwatches()
     data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
     data.AddPalette(QStringLiteral("TS/isosno.pal"), 40);
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(4, 4, 8, TS, stBuildingIsoSnow));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 8, TS, stBuildingIsoSnow));
     window.PalettePanel().SetSelectedIndex(0, 1); // entry 1 holds the palette's marker
     QFrame *swatch = window.LeftPanel().LeftColPanel;
     QCOMPARE(TLeftPanel::SwatchColour(swatch).red(), 12 * 4);

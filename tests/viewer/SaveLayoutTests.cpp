@@ -156,17 +156,17 @@ void SaveLayoutTests::LayoutPresetToTheSpritesOwn()
         WriteTDFile(data, QStringLiteral("SHPs/unit.shp"), made);
     else
         QVERIFY(SaveToFile(made, ToLibraryPath(file)));
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     // The dialog's last choice is the other layout: the sprite's own wins.
     window.SaveOptions().SetLayout(td ? ffTS : ffTD);
     QList<int> presets;
-    window.OnSaveOptions = [&](TFrmSaveOptions &dialog) { presets << ToIndex(dialog.Layout()); };
-    window.AcceptSaveOptions = false;
-    window.PathToSave = data.Path(QStringLiteral("SHPs/other.shp"));
+    window.Dialogs.OnSaveOptions = [&](TFrmSaveOptions &dialog) { presets << ToIndex(dialog.Layout()); };
+    window.Dialogs.AcceptSaveOptions = false;
+    window.Dialogs.PathToSave = data.Path(QStringLiteral("SHPs/other.shp"));
     window.Actions().SaveAs->trigger();
-    window.SaveSpriteWithOptions(file);
+    window.Files().SaveSpriteWithOptions(file);
     const TFileFormat own = td ? ffTD : ffTS;
-    QCOMPARE(window.SaveLayoutPresets, QList<int>({ToIndex(own)}));
+    QCOMPARE(window.Dialogs.SaveLayoutPresets, QList<int>({ToIndex(own)}));
     QCOMPARE(presets, QList<int>({ToIndex(own), ToIndex(own)}));
 }
 
@@ -183,7 +183,7 @@ void SaveLayoutTests::TDSpriteSavedOverItsOwnFile()
     TDataFixture data;
     TTestWindow window(data.Folders());
     const QString file = WriteTDFile(data, QStringLiteral("SHPs/afld.shp"), SimilarFrames(TD));
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     const TSHP &sprite = *window.CurrentSprite();
     TSpriteFile &own = window.Document().File();
     QVERIFY(!window.Actions().Save->isEnabled());
@@ -193,11 +193,11 @@ void SaveLayoutTests::TDSpriteSavedOverItsOwnFile()
     window.UpdateTitle();
     QVERIFY(window.Actions().Save->isEnabled());
 
-    window.OnSaveOptions = [mode](TFrmSaveOptions &dialog) { dialog.SetTDCompressionIndex(mode); };
+    window.Dialogs.OnSaveOptions = [mode](TFrmSaveOptions &dialog) { dialog.SetTDCompressionIndex(mode); };
     window.Actions().Save->trigger();
-    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
-    QVERIFY(window.Questions.isEmpty());
-    QVERIFY(window.Messages.isEmpty());
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+    QVERIFY(window.Dialogs.Questions.isEmpty());
+    QVERIFY(window.Dialogs.Messages.isEmpty());
     QVERIFY(!window.Document().IsModified());
     QCOMPARE(own.Format, ffTD);
     QCOMPARE(own.TDMode, static_cast<TTDSaveMode>(mode));
@@ -223,28 +223,28 @@ void SaveLayoutTests::SaveAsProposesTheChosenLayout()
     TDataFixture data;
     TTestWindow window(data.Folders());
     const QString file = WriteTDFile(data, QStringLiteral("SHPs/afld.shp"), SimilarFrames(TD));
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     TSpriteFile &own = window.Document().File();
     window.Document().Edit(QStringLiteral("Edit"), [](TSHP &s) { SetCanvasPixel(s, 1, 3, 0, 77); });
     window.Document().MarkModified();
 
     // Its own name in its own layout: no question, written in place.
-    window.PathToSave = file;
+    window.Dialogs.PathToSave = file;
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.SavePresets, QStringList({file}));
-    QVERIFY(window.Questions.isEmpty());
+    QCOMPARE(window.Dialogs.SavePresets, QStringList({file}));
+    QVERIFY(window.Dialogs.Questions.isEmpty());
     QVERIFY(!window.Document().IsModified());
     QCOMPARE(LoadBack(file).Sprite.GetPixelIndex(1, 3, 0), uint8_t(77));
 
     // The TS/RA2 filter under its own name: asked first; "No" keeps the file.
     const QByteArray before = FileBytes(file);
-    window.LayoutToSave = ffTS;
+    window.Dialogs.LayoutToSave = ffTS;
     TFileFormat offered = ffNone;
-    window.OnSaveOptions = [&offered](TFrmSaveOptions &dialog) { offered = dialog.Layout(); };
+    window.Dialogs.OnSaveOptions = [&offered](TFrmSaveOptions &dialog) { offered = dialog.Layout(); };
     window.Actions().SaveAs->trigger();
     QCOMPARE(offered, ffTS);
-    QCOMPARE(window.Questions.size(), 1);
-    QVERIFY(window.Questions[0].contains(QStringLiteral("afld.shp")));
+    QCOMPARE(window.Dialogs.Questions.size(), 1);
+    QVERIFY(window.Dialogs.Questions[0].contains(QStringLiteral("afld.shp")));
     QCOMPARE(FileBytes(file), before);
     QCOMPARE(own.Format, ffTD);
 }
@@ -258,21 +258,21 @@ void SaveLayoutTests::TSSpriteSavedAsTD()
     QDir().mkpath(data.Path(QStringLiteral("SHPs")));
     QVERIFY(SaveToFile(made, ToLibraryPath(file)));
     const QByteArray original = FileBytes(file);
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     const TSpriteFile &own = window.Document().File();
-    window.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.SetLayout(ffTD); };
+    window.Dialogs.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.SetLayout(ffTD); };
 
     // Over its own file: asked first; "No" keeps it.
-    window.SaveSpriteWithOptions(file);
-    QCOMPARE(window.Questions.size(), 1);
+    window.Files().SaveSpriteWithOptions(file);
+    QCOMPARE(window.Dialogs.Questions.size(), 1);
     QCOMPARE(FileBytes(file), original);
     QCOMPARE(own.Format, ffTS);
 
     // Under another name: written at once; the sprite is now a TD/RA1 sprite
     // of that file.
     const QString copy = data.Path(QStringLiteral("SHPs/unit-td.shp"));
-    QVERIFY(window.SaveSpriteWithOptions(copy));
-    QCOMPARE(window.Questions.size(), 1);
+    QVERIFY(window.Files().SaveSpriteWithOptions(copy));
+    QCOMPARE(window.Dialogs.Questions.size(), 1);
     QCOMPARE(own.Format, ffTD);
     QCOMPARE(FromLibraryPath(own.FileName), copy);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unit-td.shp] 24x20")));
@@ -286,15 +286,15 @@ void SaveLayoutTests::RefusalSaysWhat()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(1, 1, 65536));
+    window.Files().SetCurrentSprite(MakeSprite(1, 1, 65536));
     const QString title = window.windowTitle();
-    window.PathToSave = data.Path(QStringLiteral("SHPs/many.shp"));
-    window.LayoutToSave = ffTD;
+    window.Dialogs.PathToSave = data.Path(QStringLiteral("SHPs/many.shp"));
+    window.Dialogs.LayoutToSave = ffTD;
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.Errors.size(), 1);
-    QVERIFY2(window.Errors[0].contains(QStringLiteral("65536 frames")), qPrintable(window.Errors[0]));
-    QVERIFY2(window.Errors[0].contains(QStringLiteral("65535")), qPrintable(window.Errors[0]));
-    QVERIFY(!QFileInfo::exists(window.PathToSave));
+    QCOMPARE(window.Dialogs.Errors.size(), 1);
+    QVERIFY2(window.Dialogs.Errors[0].contains(QStringLiteral("65536 frames")), qPrintable(window.Dialogs.Errors[0]));
+    QVERIFY2(window.Dialogs.Errors[0].contains(QStringLiteral("65535")), qPrintable(window.Dialogs.Errors[0]));
+    QVERIFY(!QFileInfo::exists(window.Dialogs.PathToSave));
     QCOMPARE(window.Document().File().Format, ffTS);
     QVERIFY(window.Document().IsModified());
     QCOMPARE(window.windowTitle(), title);
@@ -325,7 +325,7 @@ void SaveLayoutTests::CorpusTDRoundTrip()
             QStringLiteral("td/%1-%2").arg(saved).arg(QString::fromStdString(entry.path().filename().string())));
         QDir().mkpath(QFileInfo(copy).absolutePath());
         QVERIFY(QFile::copy(FromLibraryPath(entry.path().string()), copy));
-        QVERIFY(window.OpenFile(copy));
+        QVERIFY(window.Files().OpenFile(copy));
         const TSHP &sprite = *window.CurrentSprite();
         window.SideColourMenuItemClick(0);
         for (int mode : {int(tdsKeyFrames), int(tdsDeltas)}) {
@@ -338,10 +338,10 @@ void SaveLayoutTests::CorpusTDRoundTrip()
             window.Document().MarkModified(); // the recoloured sprite is unsaved
             window.UpdateTitle();
             QVERIFY(window.Actions().Save->isEnabled());
-            window.OnSaveOptions = [mode](TFrmSaveOptions &dialog) { dialog.SetTDCompressionIndex(mode); };
+            window.Dialogs.OnSaveOptions = [mode](TFrmSaveOptions &dialog) { dialog.SetTDCompressionIndex(mode); };
             window.Actions().Save->trigger();
-            QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
-            QVERIFY(window.Questions.isEmpty());
+            QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+            QVERIFY(window.Dialogs.Questions.isEmpty());
             QVERIFY(!window.Document().IsModified());
             const TLoadResult back = LoadBack(copy);
             QVERIFY2(back.Format == ffTD && SamePixels(back.Sprite, sprite), entry.path().c_str());

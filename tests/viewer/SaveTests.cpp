@@ -256,12 +256,12 @@ void SaveTests::ExecChecksBoxCount()
     }
 
     // Through the window: the error box, nothing written.
-    window.SetCurrentSprite(MakeSprite(4, 4, 1));
-    window.PathToSave = data.Path(QStringLiteral("out.shp"));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
+    window.Dialogs.PathToSave = data.Path(QStringLiteral("out.shp"));
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.Errors, QStringList({"C <> 15"}));
-    QCOMPARE(window.SaveOptionsShown, 0);
-    QVERIFY(!QFileInfo::exists(window.PathToSave));
+    QCOMPARE(window.Dialogs.Errors, QStringList({"C <> 15"}));
+    QCOMPARE(window.Dialogs.SaveOptionsShown, 0);
+    QVERIFY(!QFileInfo::exists(window.Dialogs.PathToSave));
 }
 
 void SaveTests::ChangeButton()
@@ -290,7 +290,7 @@ void SaveTests::SaveEnabledOnlyForChangedFileSprite()
     QVERIFY(!save->isEnabled());
     const TSHP made = PatternSprite();
     const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), made);
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     QVERIFY(!save->isEnabled()); // loaded, unchanged
     // A display change is no change of the sprite.
     window.SideColourMenuItemClick(1);
@@ -301,7 +301,7 @@ void SaveTests::SaveEnabledOnlyForChangedFileSprite()
     window.UpdateTitle();
     QVERIFY(save->isEnabled());
     // A sprite made in memory has no file to save to.
-    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
     QVERIFY(!save->isEnabled());
     QVERIFY(window.Actions().SaveAs->isEnabled());
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unknown.shp*] 4x4")));
@@ -313,7 +313,7 @@ void SaveTests::SaveOverwritesOwnFile()
     TTestWindow window(data.Folders());
     const TSHP made = PatternSprite();
     const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), made);
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     const TSHP &sprite = *window.CurrentSprite();
     window.Document().Edit(QStringLiteral("Edit"),
                            [](TSHP &s) { SetCanvasPixel(s, 0, 5, 0, 99); }); // a change of the sprite itself
@@ -322,11 +322,11 @@ void SaveTests::SaveOverwritesOwnFile()
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[tank.shp*] 40x30")));
 
     QString proposed;
-    window.OnSaveOptions = [&](TFrmSaveOptions &dialog) { proposed = dialog.FileName(); };
+    window.Dialogs.OnSaveOptions = [&](TFrmSaveOptions &dialog) { proposed = dialog.FileName(); };
     window.Actions().Save->trigger();
-    QCOMPARE(window.SaveOptionsShown, 1);
+    QCOMPARE(window.Dialogs.SaveOptionsShown, 1);
     QCOMPARE(proposed, file);
-    QVERIFY(window.Errors.isEmpty());
+    QVERIFY(window.Dialogs.Errors.isEmpty());
     QVERIFY(!window.Document().IsModified());
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[tank.shp] 40x30")));
     QVERIFY(!window.Actions().Save->isEnabled());
@@ -339,15 +339,15 @@ void SaveTests::SaveAsPresetsAndExtension()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(PatternSprite());
+    window.Files().SetCurrentSprite(PatternSprite());
 
     // Cancelled: no Save Options, nothing written.
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.SavePresets, QStringList({QString()})); // "unknown.shp" does not exist
-    QCOMPARE(window.SaveOptionsShown, 0);
+    QCOMPARE(window.Dialogs.SavePresets, QStringList({QString()})); // "unknown.shp" does not exist
+    QCOMPARE(window.Dialogs.SaveOptionsShown, 0);
 
     // A name without an extension gets ".shp".
-    window.PathToSave = data.Path(QStringLiteral("SHPs/new"));
+    window.Dialogs.PathToSave = data.Path(QStringLiteral("SHPs/new"));
     window.Actions().SaveAs->trigger();
     const QString written = data.Path(QStringLiteral("SHPs/new.shp"));
     QVERIFY(QFileInfo::exists(written));
@@ -356,18 +356,18 @@ void SaveTests::SaveAsPresetsAndExtension()
     QVERIFY(!window.Actions().Save->isEnabled());
 
     // The next Save As proposes the sprite's file, which exists now.
-    window.PathToSave.clear();
+    window.Dialogs.PathToSave.clear();
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.SavePresets.last(), written);
+    QCOMPARE(window.Dialogs.SavePresets.last(), written);
 
     // "Change" in the Save Options dialog wins over the Save As name.
     const QString changed = data.Path(QStringLiteral("SHPs/changed.shp"));
     window.SaveOptions().AskFileName = [&](const QString &) { return changed; };
-    window.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.ChangeFileName(); };
-    window.PathToSave = data.Path(QStringLiteral("SHPs/other.shp"));
+    window.Dialogs.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.ChangeFileName(); };
+    window.Dialogs.PathToSave = data.Path(QStringLiteral("SHPs/other.shp"));
     window.Actions().SaveAs->trigger();
     QVERIFY(QFileInfo::exists(changed));
-    QVERIFY(!QFileInfo::exists(window.PathToSave));
+    QVERIFY(!QFileInfo::exists(window.Dialogs.PathToSave));
     QCOMPARE(FromLibraryPath(window.Document().File().FileName), changed);
 }
 
@@ -377,20 +377,20 @@ void SaveTests::CancelChangesNothing()
     TTestWindow window(data.Folders());
     const TSHP made = PatternSprite();
     const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), made);
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     TSpriteFile &own = window.Document().File();
     window.Document().MarkModified();
     window.UpdateTitle();
     const QString title = window.windowTitle();
     const QByteArray before = FileBytes(file);
 
-    window.AcceptSaveOptions = false;
-    window.OnSaveOptions = [](TFrmSaveOptions &dialog) {
+    window.Dialogs.AcceptSaveOptions = false;
+    window.Dialogs.OnSaveOptions = [](TFrmSaveOptions &dialog) {
         dialog.SetCompressionIndex(2);
         dialog.CheckBoxes[7]->setChecked(true);
     };
     window.Actions().Save->trigger();
-    QCOMPARE(window.SaveOptionsShown, 1);
+    QCOMPARE(window.Dialogs.SaveOptionsShown, 1);
     QCOMPARE(FileBytes(file), before);
     QCOMPARE(own.Compression, cmAuto);
     QCOMPARE(own.ForceFlags, uint16_t(0));
@@ -404,10 +404,10 @@ void SaveTests::CompressionCarriedToNextSave()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(PatternSprite());
-    window.PathToSave = data.Path(QStringLiteral("first.shp"));
+    window.Files().SetCurrentSprite(PatternSprite());
+    window.Dialogs.PathToSave = data.Path(QStringLiteral("first.shp"));
     QList<int> shownWith;
-    window.OnSaveOptions = [&](TFrmSaveOptions &dialog) {
+    window.Dialogs.OnSaveOptions = [&](TFrmSaveOptions &dialog) {
         shownWith << dialog.CompressionIndex();
         if (shownWith.size() == 1)
             dialog.SetCompressionIndex(3);
@@ -417,12 +417,12 @@ void SaveTests::CompressionCarriedToNextSave()
     QCOMPARE(window.Document().File().ForceFlags, uint16_t(0)); // the boxes can't be seen, so none is ticked
 
     // Another sprite: the dialog comes up with the mode chosen last.
-    window.SetCurrentSprite(PatternSprite());
-    window.PathToSave = data.Path(QStringLiteral("second.shp"));
+    window.Files().SetCurrentSprite(PatternSprite());
+    window.Dialogs.PathToSave = data.Path(QStringLiteral("second.shp"));
     window.Actions().SaveAs->trigger();
     QCOMPARE(shownWith, QList<int>({0, 3}));
     QCOMPARE(window.Document().File().Compression, cmNone);
-    const TLoadResult back = LoadBack(window.PathToSave);
+    const TLoadResult back = LoadBack(window.Dialogs.PathToSave);
     for (int f = 0; f < back.Sprite.FrameCount(); ++f)
         QCOMPARE(FrameFlags(back, f) & 2, 0); // nothing compressed
 }
@@ -444,7 +444,7 @@ void SaveTests::FailedSaveKeepsEverything()
     TTestWindow window(data.Folders());
     const TSHP made = PatternSprite();
     const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), made);
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     TSpriteFile &own = window.Document().File();
     window.Document().MarkModified();
     window.UpdateTitle();
@@ -465,15 +465,15 @@ void SaveTests::FailedSaveKeepsEverything()
         lockedBytes = FileBytes(target);
         QVERIFY(::chmod(ToLibraryPath(lockedFolder).c_str(), 0555) == 0);
     }
-    window.PathToSave = target;
-    window.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.SetCompressionIndex(2); };
+    window.Dialogs.PathToSave = target;
+    window.Dialogs.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.SetCompressionIndex(2); };
     window.Actions().SaveAs->trigger();
     if (!lockedFolder.isEmpty())
         ::chmod(ToLibraryPath(lockedFolder).c_str(), 0755);
 
-    QCOMPARE(window.Errors.size(), 1);
-    QVERIFY2(window.Errors[0].contains(target), qPrintable(window.Errors[0]));
-    QVERIFY(window.Messages.isEmpty());
+    QCOMPARE(window.Dialogs.Errors.size(), 1);
+    QVERIFY2(window.Dialogs.Errors[0].contains(target), qPrintable(window.Dialogs.Errors[0]));
+    QVERIFY(window.Dialogs.Messages.isEmpty());
     QVERIFY(window.Document().IsModified());
     QCOMPARE(FromLibraryPath(own.FileName), file);
     QCOMPARE(own.Compression, cmAuto); // the last completed save's
@@ -492,14 +492,14 @@ void SaveTests::SpriteWithoutLayoutIsReported()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
     window.Document().File().Format = ffNone;
-    window.PathToSave = data.Path(QStringLiteral("none.shp"));
+    window.Dialogs.PathToSave = data.Path(QStringLiteral("none.shp"));
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.Messages.size(), 1);
-    QVERIFY(window.Messages[0].contains(QStringLiteral("was not saved")));
-    QVERIFY(window.Errors.isEmpty());
-    QVERIFY(!QFileInfo::exists(window.PathToSave));
+    QCOMPARE(window.Dialogs.Messages.size(), 1);
+    QVERIFY(window.Dialogs.Messages[0].contains(QStringLiteral("was not saved")));
+    QVERIFY(window.Dialogs.Errors.isEmpty());
+    QVERIFY(!QFileInfo::exists(window.Dialogs.PathToSave));
     QVERIFY(window.Document().IsModified());
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unknown.shp*] 4x4")));
 }
@@ -513,7 +513,7 @@ void SaveTests::TDSpriteSave()
     const QString file = data.Path(QStringLiteral("SHPs/old.shp"));
     SaveTDLayoutFile(made, ToLibraryPath(file));
     const QByteArray original = FileBytes(file);
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     TSpriteFile &own = window.Document().File();
     QCOMPARE(own.Format, ffTD);
     window.Document().MarkModified();
@@ -522,11 +522,11 @@ void SaveTests::TDSpriteSave()
 
     // The TS/RA2 layout over its own file: the user is asked; "No" writes
     // nothing.
-    window.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.SetLayout(ffTS); };
-    window.Answer = false;
+    window.Dialogs.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.SetLayout(ffTS); };
+    window.Dialogs.Answer = false;
     window.Actions().Save->trigger();
-    QCOMPARE(window.Questions.size(), 1);
-    QVERIFY(window.Messages.isEmpty());
+    QCOMPARE(window.Dialogs.Questions.size(), 1);
+    QVERIFY(window.Dialogs.Messages.isEmpty());
     QCOMPARE(FileBytes(file), original);
     QVERIFY(window.Document().IsModified());
     QCOMPARE(own.Format, ffTD);
@@ -534,29 +534,29 @@ void SaveTests::TDSpriteSave()
 
     // Under another name the user is asked too; "No" writes nothing.
     const QString copy = data.Path(QStringLiteral("SHPs/copy.shp"));
-    window.PathToSave = copy;
+    window.Dialogs.PathToSave = copy;
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.Questions.size(), 2);
+    QCOMPARE(window.Dialogs.Questions.size(), 2);
     QVERIFY(!QFileInfo::exists(copy));
     QCOMPARE(own.Format, ffTD);
     QCOMPARE(window.windowTitle(), title);
 
     // A failed conversion leaves the sprite a TD/RA1 sprite.
-    window.Answer = true;
+    window.Dialogs.Answer = true;
     QDir().mkpath(data.Path(QStringLiteral("SHPs/dir.shp")));
-    window.PathToSave = data.Path(QStringLiteral("SHPs/dir.shp"));
+    window.Dialogs.PathToSave = data.Path(QStringLiteral("SHPs/dir.shp"));
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.Errors.size(), 1);
+    QCOMPARE(window.Dialogs.Errors.size(), 1);
     QCOMPARE(own.Format, ffTD);
 
     // "Yes": a TS/RA2 file with the same frames; the original stays.
-    window.PathToSave = copy;
-    window.OnSaveOptions = [](TFrmSaveOptions &dialog) {
+    window.Dialogs.PathToSave = copy;
+    window.Dialogs.OnSaveOptions = [](TFrmSaveOptions &dialog) {
         dialog.SetLayout(ffTS);
         dialog.SetCompressionIndex(0);
     };
     window.Actions().SaveAs->trigger();
-    QCOMPARE(window.Questions.size(), 4);
+    QCOMPARE(window.Dialogs.Questions.size(), 4);
     QCOMPARE(own.Format, ffTS);
     QVERIFY(!window.Document().IsModified());
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[copy.shp] 12x10")));
@@ -586,7 +586,7 @@ void SaveTests::RestyledSpriteRoundTrip()
     TSHP made = PatternSprite();
     made.GetFrame(4) = TSHPFrame{}; // an empty frame between others
     const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/unit.shp"), made);
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
 
     // Restyle: side colour, luminosity, shadows, overlay; none of it is saved.
     window.SideColourMenuItemClick(1);
@@ -597,10 +597,10 @@ void SaveTests::RestyledSpriteRoundTrip()
     window.ShowFrame(2);
 
     const QString out = data.Path(QStringLiteral("SHPs/out.shp"));
-    window.PathToSave = out;
-    window.OnSaveOptions = [mode](TFrmSaveOptions &dialog) { dialog.SetCompressionIndex(mode); };
+    window.Dialogs.PathToSave = out;
+    window.Dialogs.OnSaveOptions = [mode](TFrmSaveOptions &dialog) { dialog.SetCompressionIndex(mode); };
     window.Actions().SaveAs->trigger();
-    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
     QCOMPARE(window.Document().File().Compression, static_cast<TCompression>(mode));
 
     const TLoadResult back = LoadBack(out);
@@ -635,7 +635,7 @@ void SaveTests::CorpusRoundTrip()
         QSKIP("no corpus");
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.Answer = true; // TD/RA1 sprites are written as TS/RA2 copies
+    window.Dialogs.Answer = true; // TD/RA1 sprites are written as TS/RA2 copies
     int saved = 0;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(*corpus)) {
         const std::string ext = entry.path().extension().string();
@@ -644,19 +644,19 @@ void SaveTests::CorpusRoundTrip()
         const TLoadResult original = LoadFromFile(entry.path().string());
         if (original.Format == ffNone || original.Sprite.FrameCount() == 0)
             continue;
-        QVERIFY(window.OpenFile(FromLibraryPath(entry.path().string())));
+        QVERIFY(window.Files().OpenFile(FromLibraryPath(entry.path().string())));
         // Every mode for TS/RA2 files; TD/RA1 files, converted, in two.
         const QList<int> modes = original.Format == ffTS ? QList<int>{0, 1, 2, 3} : QList<int>{0, 2};
         for (int mode : modes) {
             const QString out = data.Path(QStringLiteral("out/%1-%2.shp").arg(saved).arg(mode));
             QDir().mkpath(QFileInfo(out).absolutePath());
-            window.PathToSave = out;
-            window.OnSaveOptions = [mode](TFrmSaveOptions &dialog) {
+            window.Dialogs.PathToSave = out;
+            window.Dialogs.OnSaveOptions = [mode](TFrmSaveOptions &dialog) {
                 dialog.SetLayout(ffTS);
                 dialog.SetCompressionIndex(mode);
             };
             window.Actions().SaveAs->trigger();
-            QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+            QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
             const TLoadResult back = LoadBack(out);
             QVERIFY2(back.Format == ffTS, entry.path().c_str());
             CompareFrames(back.Sprite, original.Sprite);

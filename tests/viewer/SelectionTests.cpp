@@ -80,10 +80,10 @@ void SelectionTests::MissingPaletteFolderGivesEmptyList()
     QDir(data.Path(QStringLiteral("palette"))).removeRecursively();
     TTestWindow window(data.Folders());
     QCOMPARE(window.LeftPanel().PaletteCombo->count(), 0);
-    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
     window.PaletteComboChange(); // nothing to choose: nothing happens
     QVERIFY(!window.PaletteChosenByUser());
-    QVERIFY(window.Errors.isEmpty());
+    QVERIFY(window.Dialogs.Errors.isEmpty());
 }
 
 void SelectionTests::SelectionIsCaseExact()
@@ -93,7 +93,7 @@ void SelectionTests::SelectionIsCaseExact()
     data.AddPalette(QStringLiteral("TS/anim.pal"), 3);
     TTestWindow window(data.Folders());
     QComboBox *box = window.LeftPanel().PaletteCombo;
-    window.SetCurrentSprite(MakeSprite(4, 4, 1, TS, stUnit));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1, TS, stUnit));
     QCOMPARE(box->currentText(), QStringLiteral("TS/unittem.pal"));
 
     box->setCurrentIndex(box->findText(QStringLiteral("TS/anim.pal")));
@@ -119,7 +119,7 @@ void SelectionTests::GameChangeChoosesPalette()
     data.AddPalette(QStringLiteral("TD/temperat.pal"), 32);
     TTestWindow window(data.Folders());
     TLeftPanel &panel = window.LeftPanel();
-    window.SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
     QCOMPARE(PaletteMarker(*window.CurrentSprite()), 12);
 
     panel.GameRA2Button->click();
@@ -144,7 +144,7 @@ void SelectionTests::TypeChangeChoosesPalette()
     data.AddPalette(QStringLiteral("TS/isotem.pal"), 14);
     TTestWindow window(data.Folders());
     QComboBox *types = window.LeftPanel().TypeBox;
-    window.SetCurrentSprite(MakeSprite(4, 4, 8, TS, stUnit));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 8, TS, stUnit));
 
     types->setCurrentIndex(ToIndex(stAnimation));
     window.TypeBoxChange();
@@ -168,7 +168,7 @@ void SelectionTests::HandPickedPaletteStays()
     data.AddPalette(QStringLiteral("User/mine.pal"), 50);
     TTestWindow window(data.Folders());
     TLeftPanel &panel = window.LeftPanel();
-    window.SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
 
     panel.PaletteCombo->setCurrentIndex(panel.PaletteCombo->findText(QStringLiteral("User/mine.pal")));
     window.PaletteComboChange();
@@ -192,17 +192,17 @@ void SelectionTests::LoadWithListedPaletteClearsHandPick()
     data.AddPalette(QStringLiteral("User/mine.pal"), 50);
     TTestWindow window(data.Folders());
     QComboBox *box = window.LeftPanel().PaletteCombo;
-    window.SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
     box->setCurrentIndex(box->findText(QStringLiteral("User/mine.pal")));
     window.PaletteComboChange();
 
     // A load whose palette isn't listed keeps the hand-picked state, yet gets
     // its automatic palette.
-    window.SetCurrentSprite(MakeSprite(4, 4, 2, RA2, stUnit));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, RA2, stUnit));
     QVERIFY(window.PaletteChosenByUser());
     QCOMPARE(box->currentText(), QStringLiteral("User/mine.pal"));
     // A load that finds its palette in the list ends it.
-    window.SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
     QVERIFY(!window.PaletteChosenByUser());
     QCOMPARE(box->currentText(), QStringLiteral("TS/unittem.pal"));
 }
@@ -211,7 +211,7 @@ void SelectionTests::GameChangeRedrawsSideColour()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
     window.ApplySideColour(true, 0xFF0000);
     TPalette drawn;
     window.Renderer().BuildRenderPalette(0, drawn);
@@ -234,7 +234,7 @@ void SelectionTests::ChangesWhilePlayingWaitForTick()
     TSHP sprite = MakeSprite(4, 4, 4, TS, stAnimation);
     for (TSHPFrame &frame : sprite.Frames)
         std::fill(frame.Pixels.begin(), frame.Pixels.end(), uint8_t(1));
-    window.SetCurrentSprite(std::move(sprite));
+    window.Files().SetCurrentSprite(std::move(sprite));
     const auto shownRed = [&] { return PixelAt(window.ViewArea().SHPImage()->Image(), 1, 1).red(); };
     window.SetAnimationInterval(100000); // ticks only when the test calls them
     window.Actions().Play->trigger();
@@ -254,7 +254,7 @@ void SelectionTests::IsoTypeDisablesPaletteListOnFrameThree()
     data.AddPalette(QStringLiteral("TS/isosno.pal"), 40);
     TTestWindow window(data.Folders());
     QComboBox *palettes = window.LeftPanel().PaletteCombo;
-    window.SetCurrentSprite(MakeSprite(4, 4, 8, TS, stUnit));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 8, TS, stUnit));
     window.ShowFrame(3);
     QVERIFY(palettes->isEnabled());
     window.LeftPanel().TypeBox->setCurrentIndex(ToIndex(stBuildingIsoSnow));

@@ -18,30 +18,28 @@ using namespace korvane::viewer;
 namespace {
 
 // Answers the sprite map questions without a screen.
-class TSpriteMapWindow : public TTestWindow {
+class TSpriteMapDialogs : public TFakeDialogs {
 public:
-    using TTestWindow::TTestWindow;
-
     std::optional<TSpriteMapTarget> Target; // none cancels
     QStringList TargetPresets;
     QString PictureToOpen;
     bool Import = true;
     std::function<void(TFrmImport_SpriteMap &)> OnImportDialog;
 
-protected:
-    std::optional<TSpriteMapTarget> AskSpriteMapSaveName(const QString &preset) override
+    std::optional<TSpriteMapTarget> AskSpriteMapSaveName(const QString &preset, const QString &) override
     {
         TargetPresets << preset;
         return Target;
     }
-    QString AskSpriteMapOpenName() override { return PictureToOpen; }
-    bool ExecImportSpriteMap() override
+    QString AskSpriteMapOpenName(const QString &) override { return PictureToOpen; }
+    bool ExecImportSpriteMap(TFrmImport_SpriteMap &dialog) override
     {
         if (OnImportDialog)
-            OnImportDialog(ImportSpriteMapDialog());
-        return Import && ImportSpriteMapDialog().ImportButton->isEnabled();
+            OnImportDialog(dialog);
+        return Import && dialog.ImportButton->isEnabled();
     }
 };
+using TSpriteMapWindow = TTestWindowOf<TSpriteMapDialogs>;
 
 } // namespace
 
@@ -59,27 +57,28 @@ void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpri
     TDataFixture data;
     TSpriteMapWindow window(data.Folders());
     const QString file = data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5));
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     QVERIFY(window.Actions().ExportMenu->menuAction()->isEnabled());
     QVERIFY(window.Actions().ImportSpriteMap->isEnabled());
     const std::vector<uint8_t> original = window.CurrentSprite()->CanvasPixels(3);
     const TPalette palette = window.CurrentSprite()->Palette;
 
-    window.Target = TFrmMain::TSpriteMapTarget{data.Path(QStringLiteral("maps.v1/tank.bmp")), TSheetFormat::BMP};
+    window.Dialogs.Target =
+        TMainDialogs::TSpriteMapTarget{data.Path(QStringLiteral("maps.v1/tank.bmp")), TSheetFormat::BMP};
     QDir().mkpath(data.Path(QStringLiteral("maps.v1")));
     window.Actions().ExportSpriteMap->trigger();
-    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
-    QCOMPARE(window.TargetPresets, QStringList{QStringLiteral("tank")});
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+    QCOMPARE(window.Dialogs.TargetPresets, QStringList{QStringLiteral("tank")});
     const QString written = data.Path(QStringLiteral("maps.v1/tank0006x0004-000005.bmp"));
     QVERIFY(QFileInfo::exists(written));
 
-    window.PictureToOpen = written;
-    window.OnImportDialog = [](TFrmImport_SpriteMap &dialog) {
+    window.Dialogs.PictureToOpen = written;
+    window.Dialogs.OnImportDialog = [](TFrmImport_SpriteMap &dialog) {
         QCOMPARE(dialog.FrameWidth->text(), QStringLiteral("6"));
         QCOMPARE(dialog.FrameCount->text(), QStringLiteral("5"));
     };
     window.Actions().ImportSpriteMap->trigger();
-    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
     const TSHP *sprite = window.CurrentSprite();
     QVERIFY(sprite);
     QCOMPARE(sprite->FrameCount(), 5);
@@ -101,12 +100,13 @@ void SpriteMapCommandTests::ExportOfASpriteWithoutAreaIsRefusedBeforeTheDialog()
     TSpriteMapWindow window(data.Folders());
     TSHP flat;
     flat.AddFrames(2, 7, 0);
-    window.SetCurrentSprite(std::move(flat));
-    window.Target = TFrmMain::TSpriteMapTarget{data.Path(QStringLiteral("flat.bmp")), TSheetFormat::BMP};
+    window.Files().SetCurrentSprite(std::move(flat));
+    window.Dialogs.Target = TMainDialogs::TSpriteMapTarget{data.Path(QStringLiteral("flat.bmp")), TSheetFormat::BMP};
     window.Actions().ExportSpriteMap->trigger();
-    QCOMPARE(window.Errors.size(), 1);
-    QVERIFY2(window.Errors.first().contains(QStringLiteral("no area")), qPrintable(window.Errors.first()));
-    QVERIFY(window.TargetPresets.isEmpty());
+    QCOMPARE(window.Dialogs.Errors.size(), 1);
+    QVERIFY2(window.Dialogs.Errors.first().contains(QStringLiteral("no area")),
+             qPrintable(window.Dialogs.Errors.first()));
+    QVERIFY(window.Dialogs.TargetPresets.isEmpty());
 }
 
 void SpriteMapCommandTests::ImportOfAPictureThatIsNotEightBitGivesTheNotice()
@@ -116,11 +116,11 @@ void SpriteMapCommandTests::ImportOfAPictureThatIsNotEightBitGivesTheNotice()
     TPNGImage rgba;
     rgba.SetSize(3, 3);
     SavePNGFile(rgba, ToLibraryPath(data.Path(QStringLiteral("rgba.png"))));
-    window.PictureToOpen = data.Path(QStringLiteral("rgba.png"));
+    window.Dialogs.PictureToOpen = data.Path(QStringLiteral("rgba.png"));
     bool shown = false;
-    window.OnImportDialog = [&](TFrmImport_SpriteMap &) { shown = true; };
+    window.Dialogs.OnImportDialog = [&](TFrmImport_SpriteMap &) { shown = true; };
     window.Actions().ImportSpriteMap->trigger();
-    QCOMPARE(window.Messages, QStringList{QStringLiteral("Error Image is not 8-Bit. Unable to Import!")});
+    QCOMPARE(window.Dialogs.Messages, QStringList{QStringLiteral("Error Image is not 8-Bit. Unable to Import!")});
     QVERIFY(!shown);
     QVERIFY(!window.CurrentSprite());
 }
@@ -130,19 +130,19 @@ void SpriteMapCommandTests::CancelledImportKeepsTheSprite()
     TDataFixture data;
     TSpriteMapWindow window(data.Folders());
     const QString file = data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5));
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     const TSHP before = *window.CurrentSprite();
     QSignalSpy replaced(&window.Document(), &TDocument::spriteReplaced);
     TBitmap8 sheet;
     sheet.SetSize(8, 8);
     WriteSpriteMapFile(sheet, ToLibraryPath(data.Path(QStringLiteral("sheet.bmp"))), TSheetFormat::BMP);
-    window.PictureToOpen = data.Path(QStringLiteral("sheet.bmp"));
-    window.Import = false;
+    window.Dialogs.PictureToOpen = data.Path(QStringLiteral("sheet.bmp"));
+    window.Dialogs.Import = false;
     window.Actions().ImportSpriteMap->trigger();
     QCOMPARE(replaced.count(), 0);
     QVERIFY(*window.CurrentSprite() == before);
     QCOMPARE(window.Document().File().FileName, ToLibraryPath(file));
-    QVERIFY(window.Errors.isEmpty());
+    QVERIFY(window.Dialogs.Errors.isEmpty());
 }
 
 QTEST_MAIN(SpriteMapCommandTests)

@@ -2,8 +2,11 @@
 // The main window's history and its save question: Undo and Redo of the
 // changes Save would write, the title's "*" following the saved state, and
 // "Save changes to NAME?" before the sprite on screen is dropped.
+#include "DebugActionHandler.h"
+#include "EditActionHandler.h"
 #include "FormColourSwitcher.h"
 #include "FormImport_SpriteMap.h"
+#include "FormOpen.h"
 #include "LeftPanel.h"
 #include "MainActions.h"
 #include "ViewArea.h"
@@ -15,6 +18,7 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUndoStack>
@@ -48,33 +52,32 @@ TCScheme OneToTwo()
 
 // Answers the Colour Switcher with its first scheme and "Ok", the sprite map
 // questions with the picture and "Import", and counts the dialogs shown.
-class TUndoWindow : public TTestWindow {
+class TUndoDialogs : public TFakeDialogs {
 public:
-    using TTestWindow::TTestWindow;
     int SwitcherShown = 0;
     int OpenDialogShown = 0;
     int PictureAsked = 0;
     QString PictureToOpen; // empty cancels
 
-protected:
-    void ExecColourSwitcher() override
+    void ExecColourSwitcher(TFrmColourSwitcher &dialog) override
     {
         ++SwitcherShown;
-        ColourSwitcher().SelectScheme(0);
-        ColourSwitcher().OkButtonClick();
+        dialog.SelectScheme(0);
+        dialog.OkButtonClick();
     }
-    bool ExecOpenDialog() override
+    bool ExecOpenDialog(TFrmOpen &dialog) override
     {
         ++OpenDialogShown;
-        return TTestWindow::ExecOpenDialog();
+        return TFakeDialogs::ExecOpenDialog(dialog);
     }
-    QString AskSpriteMapOpenName() override
+    QString AskSpriteMapOpenName(const QString &) override
     {
         ++PictureAsked;
         return PictureToOpen;
     }
-    bool ExecImportSpriteMap() override { return ImportSpriteMapDialog().ImportButton->isEnabled(); }
+    bool ExecImportSpriteMap(TFrmImport_SpriteMap &dialog) override { return dialog.ImportButton->isEnabled(); }
 };
+using TUndoWindow = TTestWindowOf<TUndoDialogs>;
 
 // A window with tank.shp (3 frames of 6 x 4, frame f all 1 + f) open and
 // the scheme bank in its data folder.
@@ -89,7 +92,7 @@ struct TOpenWindow {
         Data.AddFile(QStringLiteral("cscheme/default.bcs"), OneToTwoBank());
         File = Data.AddFile(QStringLiteral("SHPs/tank.shp"), MakeSpriteFile(6, 4, 3));
         Other = Data.AddFile(QStringLiteral("SHPs/other.shp"), MakeSpriteFile(8, 8, 2));
-        Window.OpenFile(File);
+        Window.Files().OpenFile(File);
     }
     // Recolours through the Colour Switcher's "Ok".
     void Recolour() { Window.Actions().ColourSwitcher->trigger(); }
@@ -119,6 +122,7 @@ private slots:
     void TestSpriteInAnEmptyWindowIsUndoneToEmpty();
     void GameIsAStepOnlyWhereTheFileKeepsIt();
     void OpenDropsTheHistory();
+    void HandlersWorkOnADocumentWithoutTheWindow();
 };
 
 // Colour Switcher "Ok", then Ctrl+Z restores the original pixels and
@@ -129,8 +133,8 @@ void UndoTests::RecolourIsUndoneAndRedone()
     const TSHP original = *w.Window.CurrentSprite();
     const QImage shown = w.Window.ViewArea().SHPImage()->Image();
     w.Recolour();
-    QCOMPARE(w.Window.SwitcherShown, 1);
-    QVERIFY2(w.Window.Errors.isEmpty(), qPrintable(w.Window.Errors.join(QLatin1Char('\n'))));
+    QCOMPARE(w.Window.Dialogs.SwitcherShown, 1);
+    QVERIFY2(w.Window.Dialogs.Errors.isEmpty(), qPrintable(w.Window.Dialogs.Errors.join(QLatin1Char('\n'))));
     const TSHP recoloured = *w.Window.CurrentSprite();
     QCOMPARE(recoloured.GetPixelIndex(0, 2, 2), uint8_t(2));
     QCOMPARE(w.Title(), Changed);
@@ -192,7 +196,7 @@ void UndoTests::SaveMakesTheNewStateTheCleanOne()
     TOpenWindow w;
     w.Recolour();
     w.Window.Actions().Save->trigger();
-    QVERIFY2(w.Window.Errors.isEmpty(), qPrintable(w.Window.Errors.join(QLatin1Char('\n'))));
+    QVERIFY2(w.Window.Dialogs.Errors.isEmpty(), qPrintable(w.Window.Dialogs.Errors.join(QLatin1Char('\n'))));
     QCOMPARE(w.Title(), Clean);
     QCOMPARE(LoadFromFile(ToLibraryPath(w.File)).Sprite.GetPixelIndex(0, 2, 2), uint8_t(2));
     // Undoing past the save is a change of the file now.
@@ -225,12 +229,12 @@ void UndoTests::QuestionBeforeDroppingChanges()
     TOpenWindow w;
     w.Recolour();
     const TSHP recoloured = *w.Window.CurrentSprite();
-    w.Window.SaveAnswer = discard ? TFrmMain::TSaveAnswer::Discard : TFrmMain::TSaveAnswer::Cancel;
+    w.Window.Dialogs.SaveAnswer = discard ? TMainDialogs::TSaveAnswer::Discard : TMainDialogs::TSaveAnswer::Cancel;
 
     if (command == QLatin1String("open")) {
-        w.Window.PathToOpen = w.Other;
+        w.Window.Dialogs.PathToOpen = w.Other;
         w.Window.Actions().Open->trigger();
-        QCOMPARE(w.Window.OpenDialogShown, discard ? 1 : 0);
+        QCOMPARE(w.Window.Dialogs.OpenDialogShown, discard ? 1 : 0);
     } else if (command == QLatin1String("drop")) {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(w.Other)});
@@ -241,14 +245,14 @@ void UndoTests::QuestionBeforeDroppingChanges()
     } else if (command == QLatin1String("test sprite")) {
         w.Window.Actions().MakeTestSHP->trigger();
     } else {
-        w.Window.PictureToOpen =
+        w.Window.Dialogs.PictureToOpen =
             FromLibraryPath(ExportSpriteMap(LoadFromFile(ToLibraryPath(w.Other)).Sprite,
                                             ToLibraryPath(w.Data.Path(QStringLiteral("map.bmp"))), TSheetFormat::BMP));
         w.Window.Actions().ImportSpriteMap->trigger();
-        QCOMPARE(w.Window.PictureAsked, discard ? 1 : 0);
+        QCOMPARE(w.Window.Dialogs.PictureAsked, discard ? 1 : 0);
     }
-    QVERIFY2(w.Window.Errors.isEmpty(), qPrintable(w.Window.Errors.join(QLatin1Char('\n'))));
-    QCOMPARE(w.Window.SaveQuestions, QStringList{QStringLiteral("tank.shp")});
+    QVERIFY2(w.Window.Dialogs.Errors.isEmpty(), qPrintable(w.Window.Dialogs.Errors.join(QLatin1Char('\n'))));
+    QCOMPARE(w.Window.Dialogs.SaveQuestions, QStringList{QStringLiteral("tank.shp")});
     QCOMPARE(*w.Window.CurrentSprite() == recoloured, !replaced);
     if (!replaced) {
         QCOMPARE(w.Title(), Changed);
@@ -262,16 +266,16 @@ void UndoTests::QuestionBeforeDroppingChanges()
 void UndoTests::NoQuestionWhenUnmodified()
 {
     TOpenWindow w;
-    w.Window.SaveAnswer = TFrmMain::TSaveAnswer::Cancel;
-    w.Window.PathToOpen = w.Other;
+    w.Window.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Cancel;
+    w.Window.Dialogs.PathToOpen = w.Other;
     w.Window.Actions().Open->trigger();
-    QVERIFY(w.Window.SaveQuestions.isEmpty());
+    QVERIFY(w.Window.Dialogs.SaveQuestions.isEmpty());
     QCOMPARE(FromLibraryPath(w.FileName()), w.Other);
     // Recoloured and undone: unmodified again, so no question either.
     w.Recolour();
     w.Window.Actions().Undo->trigger();
     w.Window.Actions().MakeTestSHP->trigger();
-    QVERIFY(w.Window.SaveQuestions.isEmpty());
+    QVERIFY(w.Window.Dialogs.SaveQuestions.isEmpty());
     QCOMPARE(w.Window.CurrentSprite()->FrameCount(), PaletteTestFrames);
 }
 
@@ -280,20 +284,20 @@ void UndoTests::SaveAnswerWritesThenGoesOn()
 {
     TOpenWindow w;
     w.Recolour();
-    w.Window.SaveAnswer = TFrmMain::TSaveAnswer::Save;
+    w.Window.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Save;
     w.Window.Actions().MakeTestSHP->trigger();
-    QVERIFY2(w.Window.Errors.isEmpty(), qPrintable(w.Window.Errors.join(QLatin1Char('\n'))));
-    QCOMPARE(w.Window.SaveOptionsShown, 1);
+    QVERIFY2(w.Window.Dialogs.Errors.isEmpty(), qPrintable(w.Window.Dialogs.Errors.join(QLatin1Char('\n'))));
+    QCOMPARE(w.Window.Dialogs.SaveOptionsShown, 1);
     QCOMPARE(LoadFromFile(ToLibraryPath(w.File)).Sprite.GetPixelIndex(0, 2, 2), uint8_t(2));
     QCOMPARE(w.Window.CurrentSprite()->FrameCount(), PaletteTestFrames);
 
     // The Save Options dialog cancelled: nothing written, nothing dropped.
     TOpenWindow v;
     v.Recolour();
-    v.Window.SaveAnswer = TFrmMain::TSaveAnswer::Save;
-    v.Window.AcceptSaveOptions = false;
+    v.Window.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Save;
+    v.Window.Dialogs.AcceptSaveOptions = false;
     v.Window.Actions().MakeTestSHP->trigger();
-    QCOMPARE(v.Window.SaveOptionsShown, 1);
+    QCOMPARE(v.Window.Dialogs.SaveOptionsShown, 1);
     QCOMPARE(v.Title(), Changed);
     QCOMPARE(LoadFromFile(ToLibraryPath(v.File)).Sprite.GetPixelIndex(0, 2, 2), uint8_t(1));
 }
@@ -307,19 +311,19 @@ void UndoTests::FailedSaveKeepsTheDocumentModified()
     TUndoWindow window(data.Folders());
     window.show();
     const QString file = data.AddFile(QStringLiteral("gone/tank.shp"), MakeSpriteFile(6, 4, 3));
-    QVERIFY(window.OpenFile(file));
+    QVERIFY(window.Files().OpenFile(file));
     window.Actions().ColourSwitcher->trigger();
     const TSHP recoloured = *window.CurrentSprite();
     QVERIFY(QDir(data.Path(QStringLiteral("gone"))).removeRecursively());
 
-    window.SaveAnswer = TFrmMain::TSaveAnswer::Save;
+    window.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Save;
     window.Actions().MakeTestSHP->trigger();
-    QCOMPARE(window.Errors.size(), 1);
+    QCOMPARE(window.Dialogs.Errors.size(), 1);
     QVERIFY(*window.CurrentSprite() == recoloured);
     QVERIFY(window.Document().IsModified());
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[tank.shp*] 6x4")));
     QVERIFY(!window.close()); // the same question, the same failure
-    QCOMPARE(window.Errors.size(), 2);
+    QCOMPARE(window.Dialogs.Errors.size(), 2);
 }
 
 void UndoTests::CloseAsksAndCancelKeepsTheWindow()
@@ -327,18 +331,18 @@ void UndoTests::CloseAsksAndCancelKeepsTheWindow()
     TOpenWindow w;
     w.Window.show();
     w.Recolour();
-    w.Window.SaveAnswer = TFrmMain::TSaveAnswer::Cancel;
+    w.Window.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Cancel;
     QVERIFY(!w.Window.close());
     QVERIFY(w.Window.isVisible());
-    QCOMPARE(w.Window.SaveQuestions.size(), 1);
-    w.Window.SaveAnswer = TFrmMain::TSaveAnswer::Discard;
+    QCOMPARE(w.Window.Dialogs.SaveQuestions.size(), 1);
+    w.Window.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Discard;
     QVERIFY(w.Window.close());
-    QCOMPARE(w.Window.SaveQuestions.size(), 2);
+    QCOMPARE(w.Window.Dialogs.SaveQuestions.size(), 2);
     // Unmodified: closes without a question.
     TOpenWindow v;
     v.Window.show();
     QVERIFY(v.Window.close());
-    QVERIFY(v.Window.SaveQuestions.isEmpty());
+    QVERIFY(v.Window.Dialogs.SaveQuestions.isEmpty());
 }
 
 // An import puts a TS unit with its own palette on screen: the game buttons,
@@ -350,7 +354,7 @@ void UndoTests::ImportIsUndoneAndControlsFollow()
     data.AddPalette(QStringLiteral("TD/temperat.pal"), 20);
     TUndoWindow window(data.Folders());
     const QString file = data.AddFile(QStringLiteral("SHPs/tank.shp"), MakeSpriteFile(6, 4, 3));
-    QVERIFY(window.OpenFile(file, TSpriteKind{TD, stBuilding}));
+    QVERIFY(window.Files().OpenFile(file, TSpriteKind{TD, stBuilding}));
     TLeftPanel &panel = window.LeftPanel();
     const TSHP before = *window.CurrentSprite();
     QVERIFY(panel.GameTDButton->isChecked());
@@ -358,10 +362,10 @@ void UndoTests::ImportIsUndoneAndControlsFollow()
     const QString paletteBefore = panel.PaletteCombo->currentText();
     QVERIFY(!paletteBefore.isEmpty());
 
-    window.PictureToOpen = FromLibraryPath(
+    window.Dialogs.PictureToOpen = FromLibraryPath(
         ExportSpriteMap(MakeSprite(5, 5, 4), ToLibraryPath(data.Path(QStringLiteral("map.png"))), TSheetFormat::PNG));
     window.Actions().ImportSpriteMap->trigger();
-    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
     QVERIFY(window.CurrentSprite()->EmbeddedPalette);
     QVERIFY(panel.GameTSButton->isChecked());
     QCOMPARE(panel.TypeBox->currentIndex(), ToIndex(stUnit));
@@ -400,7 +404,7 @@ void UndoTests::TestSpriteInAnEmptyWindowIsUndoneToEmpty()
     QVERIFY(!window.Actions().ColourSwitcher->isEnabled());
     QVERIFY(!window.Actions().SaveAs->isEnabled());
     QVERIFY(!window.LeftPanel().isEnabled());
-    QVERIFY(window.SaveQuestions.isEmpty());
+    QVERIFY(window.Dialogs.SaveQuestions.isEmpty());
 
     window.Actions().Redo->trigger();
     QCOMPARE(window.CurrentSprite()->FrameCount(), PaletteTestFrames);
@@ -417,7 +421,7 @@ void UndoTests::GameIsAStepOnlyWhereTheFileKeepsIt()
     own.EmbeddedPalette = true;
     TSpriteFile file;
     file.FromFile = true;
-    window.SetCurrentSprite(own, file);
+    window.Files().SetCurrentSprite(own, file);
     window.LeftPanel().GameRA2Button->click();
     QCOMPARE(window.CurrentSprite()->Game, RA2);
     QCOMPARE(window.Actions().Undo->text(), QStringLiteral("Undo Change Game"));
@@ -433,7 +437,7 @@ void UndoTests::GameIsAStepOnlyWhereTheFileKeepsIt()
     QCOMPARE(window.LeftPanel().TypeBox->currentIndex(), ToIndex(stUnit));
     QVERIFY(!window.Document().IsModified());
 
-    window.SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit), file);
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit), file);
     window.LeftPanel().GameRA2Button->click();
     QCOMPARE(window.CurrentSprite()->Game, RA2);
     QVERIFY(!window.Actions().Undo->isEnabled());
@@ -444,10 +448,56 @@ void UndoTests::OpenDropsTheHistory()
 {
     TOpenWindow w;
     w.Recolour();
-    QVERIFY(w.Window.OpenFile(w.Other));
+    QVERIFY(w.Window.Files().OpenFile(w.Other));
     QVERIFY(!w.Window.Actions().Undo->isEnabled());
     QCOMPARE(w.Window.Document().UndoStack().count(), 0);
     QVERIFY(!w.Window.Document().IsModified());
+}
+
+// The menu commands need no main window: over a document, fake dialogs
+// and the actions alone (on a bare window that only holds the menus), Make
+// Test SHP asks the save question, Cancel keeps the sprite, Discard puts the
+// test sprite in as a step, Undo takes it back, and a file that can't be
+// read is reported through the dialogs.
+void UndoTests::HandlersWorkOnADocumentWithoutTheWindow()
+{
+    TDataFixture data;
+    const QString file = data.AddFile(QStringLiteral("SHPs/tank.shp"), MakeSpriteFile(6, 4, 3));
+    TDocument document;
+    TFakeDialogs dialogs;
+    QMainWindow host;
+    TMainActions actions(&host);
+    TFrmOpen openDialog(data.Folders());
+    TFrmSaveOptions saveOptions;
+    TFrmImport_SpriteMap importDialog;
+    TFileActionHandler files(document, dialogs, data.Folders(), openDialog, saveOptions, importDialog, actions);
+    TEditActionHandler edit(document, dialogs, actions);
+    TDebugActionHandler debug(dialogs, data.Folders(), files, actions);
+
+    QVERIFY(files.OpenFile(file));
+    QCOMPARE(document.Sprite()->FrameCount(), 3);
+    QVERIFY(!actions.Save->isEnabled());
+    document.Recolour(OneToTwo());
+    QVERIFY(actions.Save->isEnabled()); // follows the document
+    const TSHP recoloured = *document.Sprite();
+
+    dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Cancel;
+    actions.MakeTestSHP->trigger();
+    QCOMPARE(dialogs.SaveQuestions, QStringList{QStringLiteral("tank.shp")});
+    QVERIFY(*document.Sprite() == recoloured);
+
+    dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Discard;
+    actions.MakeTestSHP->trigger();
+    QCOMPARE(document.Sprite()->FrameCount(), PaletteTestFrames);
+    QCOMPARE(actions.Undo->text(), QStringLiteral("Undo Make Test Sprite"));
+    actions.Undo->trigger();
+    QVERIFY(*document.Sprite() == recoloured);
+    QVERIFY(dialogs.Errors.isEmpty());
+
+    QVERIFY(!files.OpenFile(data.Path(QStringLiteral("SHPs/missing.shp"))));
+    QCOMPARE(dialogs.Errors.size(), 1);
+    QVERIFY(dialogs.Errors.front().startsWith(QStringLiteral("Could not open ")));
+    QVERIFY(*document.Sprite() == recoloured);
 }
 
 QTEST_MAIN(UndoTests)

@@ -49,9 +49,8 @@ QString TDataFixture::AddFile(const QString &relative, const std::vector<uint8_t
     return path;
 }
 
-bool TTestWindow::ExecOpenDialog()
+bool TFakeDialogs::ExecOpenDialog(TFrmOpen &dialog)
 {
-    TFrmOpen &dialog = OpenDialog();
     dialog.FormShow();
     if (PathToOpen.isEmpty()) {
         dialog.CloseButtonClick();
@@ -64,9 +63,8 @@ bool TTestWindow::ExecOpenDialog()
     return dialog.Accepted();
 }
 
-bool TTestWindow::ExecSaveOptions()
+bool TFakeDialogs::ExecSaveOptions(TFrmSaveOptions &dialog)
 {
-    TFrmSaveOptions &dialog = SaveOptions();
     // Answers the dialog from inside its modal loop. The timer goes with this
     // frame, so a dialog that fails before it shows leaves nothing pending.
     QTimer answer;
@@ -78,7 +76,7 @@ bool TTestWindow::ExecSaveOptions()
         (AcceptSaveOptions ? dialog.SaveButton : dialog.CancelButton)->click();
     });
     answer.start(0);
-    return TFrmMain::ExecSaveOptions();
+    return dialog.exec() == QDialog::Accepted;
 }
 
 int PaletteMarker(const TSHP &sprite)

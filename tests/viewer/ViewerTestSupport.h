@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "FileActionHandler.h"
 #include "FormMain.h"
 #include "FormSaveOptions.h"
+#include "MainDialogs.h"
 #include "SHP.h"
 #include "TestSupport.h"
 
@@ -14,6 +16,7 @@
 #include <QStyle>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace korvane;
@@ -60,12 +63,11 @@ private:
 // divided by 4 (see TDataFixture::AddPalette).
 int PaletteMarker(const TSHP &sprite);
 
-// A main window that shows no modal dialog: it collects its error messages
-// and notices, and answers every question with what the test preset.
-class TTestWindow : public TFrmMain {
+// The dialogs of a main window that shows no modal dialog: it collects the
+// error messages and notices, and answers every question with what the test
+// preset. A test derives from it to answer the other dialogs its own way.
+class TFakeDialogs : public TMainDialogs {
 public:
-    explicit TTestWindow(const TDataFolders &folders) : TFrmMain(folders) {}
-
     QStringList Errors;
     QStringList Messages;
     QStringList Questions;                         // yes/no questions asked
@@ -86,8 +88,7 @@ public:
     bool AcceptSaveOptions = true;
     int SaveOptionsShown = 0;
 
-protected:
-    void ShowErrorMessage(const QString &text) override { Errors << text; }
+    void ShowError(const QString &text) override { Errors << text; }
     void ShowMessage(const QString &text) override { Messages << text; }
     bool AskYesNo(const QString &text) override
     {
@@ -101,22 +102,44 @@ protected:
     }
     // The real open dialog, answered without showing it: the file of
     // PathToOpen selected and "Ok", or "Cancel" when it is empty.
-    bool ExecOpenDialog() override;
-    QString AskSaveFileName(const QString &preset) override
+    bool ExecOpenDialog(TFrmOpen &dialog) override;
+    QString AskSaveFileName(const QString &preset, const QString &, TFileFormat &layout) override
     {
         SavePresets << preset;
-        SaveLayoutPresets << ToIndex(SaveAsLayout());
+        SaveLayoutPresets << ToIndex(layout);
         if (LayoutToSave)
-            SetSaveAsLayout(*LayoutToSave);
+            layout = *LayoutToSave;
         return PathToSave;
     }
+    bool ExecSaveOptions(TFrmSaveOptions &dialog) override;
     std::optional<uint32_t> AskColour(uint32_t initial) override
     {
         ColourDialogStarts << initial;
         return ColourToChoose;
     }
-    bool ExecSaveOptions() override;
+    // The other dialogs are cancelled.
+    std::optional<TSpriteMapTarget> AskSpriteMapSaveName(const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    QString AskSpriteMapOpenName(const QString &) override { return {}; }
+    bool ExecImportSpriteMap(TFrmImport_SpriteMap &) override { return false; }
+    void ExecColourSwitcher(TFrmColourSwitcher &) override {}
+    QString AskAnimationSaveName(const QString &, const QString &) override { return {}; }
+    std::optional<TFramesTarget> AskFramesSaveName(const QString &, const QString &) override { return std::nullopt; }
 };
+
+// A main window over fake dialogs of type D (Dialogs), which answer every
+// question without a screen.
+template <class D> class TTestWindowOf : public TFrmMain {
+public:
+    explicit TTestWindowOf(const TDataFolders &folders)
+        : TFrmMain(folders, std::make_unique<D>()), Dialogs(static_cast<D &>(MainDialogs()))
+    {
+    }
+    D &Dialogs;
+};
+using TTestWindow = TTestWindowOf<TFakeDialogs>;
 
 // A sprite of count frames of width x height built in memory. Every frame's
 // box is the whole canvas (so Pixels index the canvas); frame f is filled

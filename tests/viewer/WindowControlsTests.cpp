@@ -29,10 +29,10 @@ struct TShownWindow {
     explicit TShownWindow(int count = 10)
     {
         File = Data.AddFile(QStringLiteral("SHPs/unit.shp"), MakeSpriteFile(16, 12, count));
-        Window.OpenFile(File);
+        Window.Files().OpenFile(File);
         Window.Document().MarkModified();
         Window.UpdateTitle();
-        Window.AcceptSaveOptions = false; // Save and Save As write nothing
+        Window.Dialogs.AcceptSaveOptions = false; // Save and Save As write nothing
         Window.show();
         QApplication::setActiveWindow(&Window);
     }
@@ -127,7 +127,7 @@ void WindowControlsTests::LuminosityValueFollowsTheSlider()
 {
     TDataFixture data;
     TTestWindow window(data.Folders());
-    window.SetCurrentSprite(MakeSprite(4, 4, 1));
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
     TLeftPanel &panel = window.LeftPanel();
     QCOMPARE(panel.AmbientValueLabel->text(), QStringLiteral("0"));
     for (int value : {-50, -7, 33, 50}) {
@@ -220,20 +220,20 @@ void WindowControlsTests::StartFileOpens()
     // A name relative to the working folder, as a shell passes it.
     const QString before = QDir::currentPath();
     QDir::setCurrent(data.Path(QStringLiteral("SHPs")));
-    window.OpenStartFile(QStringLiteral("tank.shp"));
+    window.Files().OpenStartFile(QStringLiteral("tank.shp"));
     QDir::setCurrent(before);
     QVERIFY(!window.CurrentSprite()); // once the event loop runs
     QTRY_VERIFY(window.CurrentSprite() != nullptr);
     QCOMPARE(FromLibraryPath(window.Document().File().FileName), QFileInfo(file).absoluteFilePath());
     QCOMPARE(window.CurrentSprite()->FrameCount(), 3);
-    QVERIFY(window.Errors.isEmpty());
+    QVERIFY(window.Dialogs.Errors.isEmpty());
 
     // No name: nothing happens.
     TTestWindow empty(data.Folders());
-    empty.OpenStartFile(QString());
+    empty.Files().OpenStartFile(QString());
     QTest::qWait(20);
     QVERIFY(!empty.CurrentSprite());
-    QVERIFY(empty.Errors.isEmpty());
+    QVERIFY(empty.Dialogs.Errors.isEmpty());
 }
 
 void WindowControlsTests::StartFileFailureLeavesTheWindowEmpty()
@@ -242,9 +242,9 @@ void WindowControlsTests::StartFileFailureLeavesTheWindowEmpty()
     const QString notSprite = data.AddFile(QStringLiteral("SHPs/notes.shp"), {1, 2, 3});
     for (const QString &path : {data.Path(QStringLiteral("SHPs/missing.shp")), notSprite}) {
         TTestWindow window(data.Folders());
-        window.OpenStartFile(path);
-        QTRY_COMPARE(window.Errors.size(), 1);
-        QVERIFY2(window.Errors[0].contains(QFileInfo(path).fileName()), qPrintable(window.Errors[0]));
+        window.Files().OpenStartFile(path);
+        QTRY_COMPARE(window.Dialogs.Errors.size(), 1);
+        QVERIFY2(window.Dialogs.Errors[0].contains(QFileInfo(path).fileName()), qPrintable(window.Dialogs.Errors[0]));
         QVERIFY(!window.CurrentSprite());
         QVERIFY(!window.Actions().SaveAs->isEnabled());
     }

@@ -9,6 +9,7 @@
 #include "FormMain.h"
 #include "FormImport_SpriteMap.h"
 
+#include "DrawingTools.h"
 #include "EditActionHandler.h"
 #include "Errors.h"
 #include "FormColourSwitcher.h"
@@ -68,6 +69,10 @@ TFrmMain::TFrmMain(TDataFolders folders, QWidget *parent) : QMainWindow(parent),
     BuildLayout();
     ConnectDocument();
     m_palettePanel = new TPalettePanel(*m_document, m_renderer, *m_leftPanel, this);
+    m_drawingTools = new TDrawingTools(*m_document, m_renderer, *m_viewArea, *m_palettePanel, this);
+    m_drawingTools->Actions().AddTo(*this, *m_actions->EditMenu);
+    statusBar()->addWidget(&m_drawingTools->StatusLabel());
+    connect(m_drawingTools, &TDrawingTools::failed, this, [this](const QString &text) { ShowErrorMessage(text); });
     // The open dialog is made once and keeps its folder from one Open to the
     // next. A start folder it could not enter is reported once the window
     // runs; the dialog then starts in the working folder.

@@ -23,6 +23,7 @@ class QMimeData;
 
 namespace korvane::viewer {
 
+class TDrawingTools;
 class TEditActionHandler;
 class TFrmColourSwitcher;
 class TFrmOpen;
@@ -94,6 +95,8 @@ public:
     TLeftPanel &LeftPanel() const { return *m_leftPanel; }
     TViewArea &ViewArea() const { return *m_viewArea; }
     TPalettePanel &PalettePanel() const { return *m_palettePanel; }
+    // The drawing tools over the view area (Tools menu and tool bar).
+    TDrawingTools &DrawingTools() const { return *m_drawingTools; }
     TFrmSaveOptions &SaveOptions() const { return *m_saveOptions; }
     TFrmColourSwitcher &ColourSwitcher() const { return *m_colourSwitcher; }
     QTimer &AnimateTimer() { return m_player.Timer(); }
@@ -410,6 +413,7 @@ private:
     TLeftPanel *m_leftPanel = nullptr;
     TViewArea *m_viewArea = nullptr;
     TPalettePanel *m_palettePanel = nullptr;
+    TDrawingTools *m_drawingTools = nullptr;
     TFrmSaveOptions *m_saveOptions = nullptr;
     TFrmImport_SpriteMap *m_importSpriteMap = nullptr;
     TFrmColourSwitcher *m_colourSwitcher = nullptr;

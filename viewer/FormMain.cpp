@@ -9,6 +9,7 @@
 #include "FormImport_SpriteMap.h"
 
 #include "DebugActionHandler.h"
+#include "DrawingTools.h"
 #include "EditActionHandler.h"
 #include "Errors.h"
 #include "ExportActionHandler.h"
@@ -70,6 +71,10 @@ TFrmMain::TFrmMain(TDataFolders folders, std::unique_ptr<TMainDialogs> dialogs, 
     BuildLayout();
     ConnectDocument();
     m_palettePanel = new TPalettePanel(*m_document, m_renderer, *m_leftPanel, this);
+    m_drawingTools = new TDrawingTools(*m_document, m_renderer, *m_viewArea, *m_palettePanel, this);
+    m_drawingTools->Actions().AddTo(*this, *m_actions->EditMenu);
+    statusBar()->addWidget(&m_drawingTools->StatusLabel());
+    connect(m_drawingTools, &TDrawingTools::failed, this, [this](const QString &text) { m_dialogs->ShowError(text); });
     // The open dialog is made once and keeps its folder from one Open to the
     // next. A start folder it could not enter is reported once the window
     // runs; the dialog then starts in the working folder.

@@ -23,6 +23,7 @@ class QMimeData;
 namespace korvane::viewer {
 
 class TDebugActionHandler;
+class TDrawingTools;
 class TEditActionHandler;
 class TExportActionHandler;
 class TFileActionHandler;
@@ -106,6 +107,8 @@ public:
     TViewArea &ViewArea() const { return *m_viewArea; }
     TPalettePanel &PalettePanel() const { return *m_palettePanel; }
     TFrmOpen &OpenDialog() const { return *m_openDialog; }
+    // The drawing tools over the view area (Tools menu and tool bar).
+    TDrawingTools &DrawingTools() const { return *m_drawingTools; }
     TFrmSaveOptions &SaveOptions() const { return *m_saveOptions; }
     TFrmImport_SpriteMap &ImportSpriteMapDialog() const { return *m_importSpriteMap; }
     TFrmColourSwitcher &ColourSwitcher() const { return *m_colourSwitcher; }
@@ -240,6 +243,7 @@ private:
     TLeftPanel *m_leftPanel = nullptr;
     TViewArea *m_viewArea = nullptr;
     TPalettePanel *m_palettePanel = nullptr;
+    TDrawingTools *m_drawingTools = nullptr;
     TFrmSaveOptions *m_saveOptions = nullptr;
     TFrmImport_SpriteMap *m_importSpriteMap = nullptr;
     TFrmColourSwitcher *m_colourSwitcher = nullptr;

@@ -255,12 +255,18 @@ public:
     void GuessSpriteType(int n);
     void RefineSpriteType();
     bool HasShadowFrames() const;
+    // The second half of the frames of a sprite with shadow frames (frame 0
+    // never is one).
     bool IsShadowFrame(int f) const;
 
     // --- palette ----------------------------------------------------------
     void SetPalette(const uint8_t *entries);             // 768 bytes of TRGB
     void SetPaletteFromColours(const uint32_t *colours); // 256 x 0x00RRGGBB
 };
+
+// The index every shadow pixel of a shadow frame has (IsShadowFrame): the
+// imports and the drawing tools put it for anything not transparent there.
+inline constexpr uint8_t ShadowFrameIndex = 1;
 
 // The colour index 0 is drawn with where nothing covers it.
 inline constexpr TRGB TransparentColour{255, 2, 1};

@@ -126,7 +126,7 @@ private:
 uint8_t TranslucentIndex(TGame game, bool shadowFrame)
 {
     if (shadowFrame)
-        return 1;
+        return ShadowFrameIndex;
     return ToIndex(game) < GameCount ? ShadowIndexByGame[ToIndex(game)] : 0;
 }
 

@@ -114,6 +114,28 @@ for signal in INT TERM; do
   check "SIG$signal: output ends with a whole line" "" "$(tail -c 1 "$work/stop-$signal.out" | tr -d '\n')"
 done
 
+# New frame files of a batch reach the disk with one sync of their file
+# system at its end; a file that replaces another is synced before its
+# rename. Counted with strace where it can trace.
+if strace -f -o /dev/null true 2> /dev/null; then
+  printf '\x00\x00\x03\x00\x02\x00\x03\x00' > "$work/three.shp"
+  for i in 0 1 2; do
+    printf '\x00\x00\x00\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >> "$work/three.shp"
+    printf "\\x$(printf '%02x' $((80 + i)))\\x00\\x00\\x00" >> "$work/three.shp"
+  done
+  printf '\x01\x02\x03' >> "$work/three.shp"
+  syncs() { # the fsync and syncfs calls of a run, "FSYNCS SYNCFS"
+    strace -f -e trace=fsync,fdatasync,syncfs -o "$work/strace" "$cli" "$@" > /dev/null 2>&1
+    echo "$(grep -c 'fsync(\|fdatasync(' "$work/strace") $(grep -c 'syncfs(' "$work/strace")"
+  }
+  check "export of new frame files syncs once" "0 1" "$(syncs export --format raw "$work/three.shp" "$work/tiny.shp" --out "$work/synced")"
+  check "the frames are there" 4 "$(find "$work/synced" -name 'frame_*.raw' | wc -l)"
+  cp "$work/tiny.shp" "$work/replaced.shp"
+  check "convert over a file syncs it and its folder" "2 0" "$(syncs convert "$work/three.shp" "$work/replaced.shp")"
+else
+  echo "note: strace can't trace here: the sync counts are skipped"
+fi
+
 # A folder that can't be read is reported, the rest is done, status 1.
 mkdir -p "$work/locked/a" "$work/locked/b"
 tiny "$work/locked/a/one.shp"

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -200,6 +201,13 @@ TFileResult RunTask(const std::function<TFileResult(const TInput &)> &task, cons
 {
     try {
         return task(input);
+    } catch (const std::bad_alloc &) {
+        // Memory ran out below the library's own limits (ulimit -v): one
+        // file's failure like any other, in words.
+        TFileResult result;
+        result.Err = "korvane-cli: " + input.Path + ": out of memory\n";
+        result.Failed = true;
+        return result;
     } catch (const std::exception &e) {
         TFileResult result;
         result.Err = "korvane-cli: " + input.Path + ": " + e.what() + "\n";

@@ -337,6 +337,10 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
     int signal = 0;
     std::unique_lock lock(state.Mutex);
     while (state.PrintedCount < inputs.size()) {
+        if (!state.Stop && (signal = stopSignals.Signal()) != 0) {
+            state.Stop = true;
+            state.Printed.notify_all();
+        }
         if (const auto next = state.Finished.find(state.PrintedCount); next != state.Finished.end()) {
             const TFileResult result = std::move(next->second);
             state.Finished.erase(next);
@@ -355,10 +359,6 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
         if (state.Stop && state.PrintedCount == state.Next)
             break;
         state.Done.wait_for(lock, std::chrono::milliseconds(100));
-        if (!state.Stop && (signal = stopSignals.Signal()) != 0) {
-            state.Stop = true;
-            state.Printed.notify_all();
-        }
         const size_t done = state.PrintedCount + state.Finished.size();
         lock.unlock();
         printer.Progress(done);

@@ -169,8 +169,9 @@ struct TFolders {
     std::string Palettes, Schemes;
 };
 
+// catchSignals: batches stop on SIGINT and SIGTERM (TContext::CatchSignals).
 int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err,
-        const std::function<TFolders()> &foldersOf)
+        const std::function<TFolders()> &foldersOf, bool catchSignals = false)
 {
     const std::vector<TCommandPtr> commands = MakeCommands();
     CLI::App app("Reads, converts, exports, halves, edits, compares and reports on SHP sprite files.", "korvane-cli");
@@ -237,7 +238,7 @@ int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
                                       [&](const auto &subcommand) { return subcommand.first == chosen; });
     try {
         TContext context{folders.Palettes, folders.Schemes, StandardInputOf(in),
-                         &err == &std::cerr && isatty(STDERR_FILENO) == 1};
+                         &err == &std::cerr && isatty(STDERR_FILENO) == 1, catchSignals};
         return command->second->Run(context, out, err);
     } catch (const TUsageError &e) {
         err << "korvane-cli: " << e.Message << "\n" << Hint(chosen);
@@ -264,10 +265,13 @@ int RunCli(const std::vector<std::string> &args, std::istream &in, std::ostream 
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
            const std::function<std::string()> &dataFolder)
 {
-    return Run(args, std::cin, out, err, [&] {
-        const std::string folder = WithTrailingSeparator(dataFolder());
-        return TFolders{folder + "palette/", folder + "cscheme"};
-    });
+    return Run(
+        args, std::cin, out, err,
+        [&] {
+            const std::string folder = WithTrailingSeparator(dataFolder());
+            return TFolders{folder + "palette/", folder + "cscheme"};
+        },
+        true);
 }
 
 } // namespace korvane::cli

@@ -4,14 +4,20 @@
 #include "Options.h"
 
 #include "Errors.h"
+#include "FileWrite.h"
 #include "Report.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <filesystem>
-#include <future>
+#include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -33,30 +39,217 @@ bool IsFolder(const std::string &path)
     return path != "-" && fs::is_directory(path, ec);
 }
 
-// Runs every task on the pool; results[i] belongs to inputs[i]. done counts
-// the finished tasks for the progress line.
-void RunAll(const std::vector<TInput> &inputs, const std::function<TFileResult(const TInput &)> &task,
-            std::vector<TFileResult> &results, std::atomic<size_t> &done)
+// --- stopping on SIGINT and SIGTERM ------------------------------------------
+
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets it");
+struct sigaction g_previousInterrupt {
+}, g_previousTerminate{};
+
+// Notes the signal for the batch and hands both signals back to what they
+// did before, so that a second one ends the process at once. Only
+// async-signal-safe work: an atomic store and sigaction.
+extern "C" void NoteStopSignal(int signal)
 {
-    std::atomic<size_t> next{0};
-    const auto worker = [&] {
-        for (size_t i = next++; i < inputs.size(); i = next++) {
-            try {
-                results[i] = task(inputs[i]);
-            } catch (const std::exception &e) {
-                results[i].Err += "korvane-cli: " + inputs[i].Path + ": " + e.what() + "\n";
-                results[i].Failed = true;
-            }
-            ++done;
+    g_stopSignal.store(signal);
+    ::sigaction(SIGINT, &g_previousInterrupt, nullptr);
+    ::sigaction(SIGTERM, &g_previousTerminate, nullptr);
+}
+
+// While it exists (and catch was given), SIGINT and SIGTERM are noted rather
+// than ending the process; the earlier handlers come back at its end.
+class TStopSignals {
+public:
+    explicit TStopSignals(bool catchThem) : m_caught(catchThem)
+    {
+        if (!m_caught)
+            return;
+        // The writers' handlers first, so that a second signal removes their
+        // temporary files as it would have.
+        InstallWriteSignalHandlers();
+        g_stopSignal.store(0);
+        struct sigaction handler {};
+        handler.sa_handler = NoteStopSignal;
+        sigemptyset(&handler.sa_mask);
+        ::sigaction(SIGINT, &handler, &g_previousInterrupt);
+        ::sigaction(SIGTERM, &handler, &g_previousTerminate);
+    }
+    ~TStopSignals()
+    {
+        if (!m_caught)
+            return;
+        ::sigaction(SIGINT, &g_previousInterrupt, nullptr);
+        ::sigaction(SIGTERM, &g_previousTerminate, nullptr);
+    }
+    TStopSignals(const TStopSignals &) = delete;
+    TStopSignals &operator=(const TStopSignals &) = delete;
+
+    // The signal that asked to stop, 0 for none yet.
+    int Signal() const { return m_caught ? g_stopSignal.load() : 0; }
+
+private:
+    bool m_caught;
+};
+
+// --- printing ----------------------------------------------------------------
+
+std::string Plural(size_t n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Prints results in input order, counts them for the summary, and draws the
+// progress line on a terminal (cleared before anything else is printed).
+class TBatchPrinter {
+public:
+    TBatchPrinter(const std::vector<TInput> &inputs, const TBatchOptions &options, bool progress, std::ostream &out,
+                  std::ostream &err)
+        : m_inputs(inputs), m_options(options), m_progress(progress), m_out(out), m_err(err),
+          m_start(std::chrono::steady_clock::now())
+    {
+    }
+
+    void Print(size_t index, const TFileResult &result)
+    {
+        ClearProgress();
+        for (const std::string &warning : result.SharedWarnings) {
+            if (!m_warned.insert(warning).second)
+                continue;
+            ++m_warnings;
+            if (!m_options.Quiet)
+                m_err << "korvane-cli: warning: " << warning << "\n";
         }
-    };
-    const size_t threads = std::min<size_t>(inputs.size(), std::max(2u, std::thread::hardware_concurrency()));
-    std::vector<std::future<void>> pool;
-    for (size_t t = 1; t < threads; ++t)
-        pool.push_back(std::async(std::launch::async, worker));
-    worker();
-    for (std::future<void> &f : pool)
-        f.get();
+        for (const std::string &note : result.SharedNotes)
+            if (m_warned.insert(note).second && !m_options.Quiet)
+                m_err << "korvane-cli: note: " << note << "\n";
+        m_out << result.Out;
+        if (!m_options.Quiet || result.Failed)
+            m_err << result.Err;
+        if (m_options.Verbose)
+            m_err << "korvane-cli: " << m_inputs[index].Path << ": " << (result.Failed ? "failed" : "done") << "\n";
+        m_frames += static_cast<size_t>(result.Frames);
+        m_warnings += static_cast<size_t>(result.Warnings);
+        m_failed += result.Failed ? 1 : 0;
+        ++m_printed;
+    }
+
+    // Hands what was printed on to the streams' destinations.
+    void Flush()
+    {
+        m_out << std::flush;
+        m_err << std::flush;
+    }
+
+    // A failure of the batch as a whole (not of one file), as one line.
+    void Fail(const std::string &problem)
+    {
+        ClearProgress();
+        m_err << "korvane-cli: " << problem << "\n";
+        m_batchFailed = true;
+    }
+
+    // Redraws the progress line, once a second has passed, with done files done.
+    void Progress(size_t done)
+    {
+        if (!m_progress || std::chrono::steady_clock::now() - m_start < std::chrono::seconds(1))
+            return;
+        m_err << "\rkorvane-cli: " << done << " of " << m_inputs.size() << " files" << std::flush;
+        m_progressShown = true;
+    }
+
+    // The closing line: the summary, or what was done before signal stopped
+    // the batch.
+    void Summary(int signal)
+    {
+        ClearProgress();
+        const std::string counts = Plural(m_frames, "frame", "frames") + ", " +
+                                   Plural(m_warnings, "warning", "warnings") + ", " + std::to_string(m_failed) +
+                                   " failed";
+        if (signal != 0)
+            m_err << "korvane-cli: interrupted by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " after "
+                  << m_printed << " of " << Plural(m_inputs.size(), "file", "files") << ", " << counts << "\n";
+        else if (!m_options.Quiet && (m_inputs.size() > 1 || m_options.Verbose))
+            m_err << "korvane-cli: " << Plural(m_inputs.size(), "file", "files") << ", " << counts << "\n";
+        Flush();
+    }
+
+    size_t Printed() const { return m_printed; }
+    bool AnyFailed() const { return m_failed > 0 || m_batchFailed; }
+
+private:
+    void ClearProgress()
+    {
+        if (m_progressShown)
+            m_err << "\r\033[K";
+        m_progressShown = false;
+    }
+
+    const std::vector<TInput> &m_inputs;
+    const TBatchOptions &m_options;
+    bool m_progress;
+    std::ostream &m_out, &m_err;
+    std::chrono::steady_clock::time_point m_start;
+    bool m_progressShown = false;
+    bool m_batchFailed = false;
+    size_t m_frames = 0, m_warnings = 0, m_failed = 0, m_printed = 0;
+    std::set<std::string> m_warned;
+};
+
+// --- running -----------------------------------------------------------------
+
+TFileResult RunTask(const std::function<TFileResult(const TInput &)> &task, const TInput &input)
+{
+    try {
+        return task(input);
+    } catch (const std::bad_alloc &) {
+        // Memory ran out below the library's own limits (ulimit -v): one
+        // file's failure like any other, in words.
+        TFileResult result;
+        result.Err = "korvane-cli: " + input.Path + ": out of memory\n";
+        result.Failed = true;
+        return result;
+    } catch (const std::exception &e) {
+        TFileResult result;
+        result.Err = "korvane-cli: " + input.Path + ": " + e.what() + "\n";
+        result.Failed = true;
+        return result;
+    }
+}
+
+// What the jobs and the printing thread share.
+struct TBatchState {
+    std::mutex Mutex;
+    std::condition_variable Done;           // a result was added (the printer waits)
+    std::condition_variable Printed;        // a result was printed or the batch stops (jobs wait)
+    size_t Next = 0;                        // the next input to start
+    size_t PrintedCount = 0;                // the inputs printed
+    std::map<size_t, TFileResult> Finished; // done, not yet printed
+    bool Stop = false;
+};
+
+// One job: takes the next input while it lies within lookahead of the
+// printing, works on it and hands its result over.
+void RunJob(const std::vector<TInput> &inputs, const std::function<TFileResult(const TInput &)> &task,
+            TBatchState &state, size_t lookahead)
+{
+    for (;;) {
+        size_t index = 0;
+        {
+            std::unique_lock lock(state.Mutex);
+            state.Printed.wait(lock, [&] {
+                return state.Stop || state.Next >= inputs.size() || state.Next < state.PrintedCount + lookahead;
+            });
+            if (state.Stop || state.Next >= inputs.size())
+                return;
+            index = state.Next++;
+        }
+        TFileResult result = RunTask(task, inputs[index]);
+        {
+            const std::lock_guard lock(state.Mutex);
+            state.Finished.emplace(index, std::move(result));
+        }
+        state.Done.notify_one();
+    }
 }
 
 // The loader names a sprite read from memory "unknown.shp" in its messages;
@@ -67,11 +260,6 @@ std::string StandardInputMessage(std::string message)
     if (const size_t at = message.find(memoryName); at != std::string::npos)
         message.replace(at, memoryName.size(), "\"-\"");
     return message;
-}
-
-std::string Plural(size_t n, const char *one, const char *many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 } // namespace
@@ -110,72 +298,84 @@ std::vector<TInput> ExpandInputs(const std::vector<std::string> &files, bool rec
     return inputs;
 }
 
-void PrintSkipped(const std::vector<std::string> &skipped, const TBatchVerbosity &verbosity, std::ostream &err)
+void PrintSkipped(const std::vector<std::string> &skipped, const TBatchOptions &options, std::ostream &err)
 {
-    if (!verbosity.Verbose || verbosity.Quiet)
+    if (!options.Verbose || options.Quiet)
         return;
     for (const std::string &path : skipped)
         err << "korvane-cli: " << path << ": skipped, not a regular file\n";
 }
 
-int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(const TInput &)> &task,
-             const TContext &context, const TBatchVerbosity &verbosity, std::ostream &out, std::ostream &err)
+int DefaultJobs()
 {
-    std::vector<TFileResult> results(inputs.size());
-    std::atomic<size_t> done{0};
-    const bool progress = context.ErrIsTerminal && !verbosity.Quiet && inputs.size() > 1;
-    std::promise<void> finished;
-    std::future<void> progressLine;
-    if (progress) {
-        // Redrawn on one line every tenth of a second once a second has passed;
-        // cleared before the results are printed.
-        progressLine = std::async(std::launch::async, [&, stop = finished.get_future()] {
-            const auto start = std::chrono::steady_clock::now();
-            bool shown = false;
-            while (stop.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-                if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
-                    continue;
-                err << "\rkorvane-cli: " << done.load() << " of " << inputs.size() << " files" << std::flush;
-                shown = true;
-            }
-            if (shown)
-                err << "\r\033[K" << std::flush;
-        });
-    }
-    RunAll(inputs, task, results, done);
-    if (progress) {
-        finished.set_value();
-        progressLine.get();
-    }
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+        return CPU_COUNT(&cpus);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
-    size_t frames = 0, warnings = 0, failed = 0;
-    std::set<std::string> warned;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        const TFileResult &result = results[i];
-        for (const std::string &warning : result.SharedWarnings) {
-            if (!warned.insert(warning).second)
-                continue;
-            ++warnings;
-            if (!verbosity.Quiet)
-                err << "korvane-cli: warning: " << warning << "\n";
+int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(const TInput &)> &task,
+             const TContext &context, const TBatchOptions &options, std::ostream &out, std::ostream &err,
+             size_t *filesDone)
+{
+    const TStopSignals stopSignals(context.CatchSignals);
+    TDeferredSync deferredSync;
+    const bool progress = context.ErrIsTerminal && !options.Quiet && inputs.size() > 1;
+    TBatchPrinter printer(inputs, options, progress, out, err);
+    const size_t jobs =
+        std::min<size_t>(inputs.size(), static_cast<size_t>(options.Jobs > 0 ? options.Jobs : DefaultJobs()));
+    TBatchState state;
+    std::vector<std::thread> threads;
+    threads.reserve(jobs);
+    for (size_t j = 0; j < jobs; ++j)
+        threads.emplace_back(RunJob, std::cref(inputs), std::cref(task), std::ref(state), 4 * jobs);
+
+    // This thread prints: each result as soon as those before it are out,
+    // waking at least every tenth of a second for the progress line and a
+    // signal.
+    int signal = 0;
+    std::unique_lock lock(state.Mutex);
+    while (state.PrintedCount < inputs.size()) {
+        if (!state.Stop && (signal = stopSignals.Signal()) != 0) {
+            state.Stop = true;
+            state.Printed.notify_all();
         }
-        for (const std::string &note : result.SharedNotes)
-            if (warned.insert(note).second && !verbosity.Quiet)
-                err << "korvane-cli: note: " << note << "\n";
-        out << result.Out;
-        if (!verbosity.Quiet || result.Failed)
-            err << result.Err;
-        if (verbosity.Verbose)
-            err << "korvane-cli: " << inputs[i].Path << ": " << (result.Failed ? "failed" : "done") << "\n";
-        frames += static_cast<size_t>(result.Frames);
-        warnings += static_cast<size_t>(result.Warnings);
-        failed += result.Failed ? 1 : 0;
+        if (const auto next = state.Finished.find(state.PrintedCount); next != state.Finished.end()) {
+            const TFileResult result = std::move(next->second);
+            state.Finished.erase(next);
+            const size_t index = state.PrintedCount++;
+            const bool more = state.Finished.count(state.PrintedCount) > 0;
+            lock.unlock();
+            state.Printed.notify_all();
+            printer.Print(index, result);
+            // Out of the buffers while the next file is still being worked on.
+            if (!more)
+                printer.Flush();
+            lock.lock();
+            continue;
+        }
+        // Stopped: every file started is printed, the rest is left.
+        if (state.Stop && state.PrintedCount == state.Next)
+            break;
+        state.Done.wait_for(lock, std::chrono::milliseconds(100));
+        const size_t done = state.PrintedCount + state.Finished.size();
+        lock.unlock();
+        printer.Progress(done);
+        lock.lock();
     }
-    out << std::flush;
-    if (!verbosity.Quiet && (inputs.size() > 1 || verbosity.Verbose))
-        err << "korvane-cli: " << Plural(inputs.size(), "file", "files") << ", " << Plural(frames, "frame", "frames")
-            << ", " << Plural(warnings, "warning", "warnings") << ", " << failed << " failed\n";
-    return failed > 0 ? 1 : 0;
+    lock.unlock();
+    for (std::thread &thread : threads)
+        thread.join();
+
+    for (const std::string &problem : deferredSync.Finish())
+        printer.Fail(problem);
+    printer.Summary(signal);
+    if (filesDone)
+        *filesDone = printer.Printed();
+    if (signal != 0)
+        return 128 + signal;
+    return printer.AnyFailed() ? 1 : 0;
 }
 
 std::string FolderGivenMessage(const std::string &path, bool offersRecursive)
@@ -219,13 +419,22 @@ int CountLoadWarnings(const TLoadResult &loaded)
     return static_cast<int>(loaded.Warnings.size());
 }
 
-void AddBatchOptions(CLI::App &app, TBatchVerbosity &verbosity, bool &recursive)
+void AddBatchOptions(CLI::App &app, TBatchOptions &options, bool &recursive)
 {
     CLI::Option *quiet =
-        app.add_flag("-q,--quiet", verbosity.Quiet, "Only failures on stderr: no summary, no progress line");
-    app.add_flag("-v,--verbose", verbosity.Verbose, "A line for each file done and the summary also for one file")
+        app.add_flag("-q,--quiet", options.Quiet, "Only failures on stderr: no summary, no progress line");
+    app.add_flag("-v,--verbose", options.Verbose, "A line for each file done and the summary also for one file")
         ->excludes(quiet);
     app.add_flag("-r,--recursive", recursive, "Read the sprite files below each folder given");
+    AddJobsOption(app, options);
+}
+
+void AddJobsOption(CLI::App &app, TBatchOptions &options)
+{
+    app.add_option("-j,--jobs", options.Jobs,
+                   "Files worked on at once, 1 to " + std::to_string(MaxJobs) + " (default: the number of cores)")
+        ->transform(WholeNumber(1, MaxJobs))
+        ->type_name("N");
 }
 
 } // namespace korvane::cli

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Batch work over several sprite files: expanding the FILE arguments
 // (folders with --recursive, "-" for standard input), running one task per
-// file on a small thread pool, printing each file's output in input order,
-// the progress line on a terminal and the closing summary.
+// file on a small thread pool, printing each file's output in input order as
+// soon as it and every file before it are done, the progress line on a
+// terminal, the closing summary, and stopping early on SIGINT or SIGTERM.
 #pragma once
 
 #include "Command.h"
@@ -27,11 +28,16 @@ struct TInput {
                          // whole line, without the program's name) when run, failed
 };
 
-// How much a batch says on stderr.
-struct TBatchVerbosity {
+// How much a batch says on stderr, and how many files it works on at once.
+struct TBatchOptions {
     bool Quiet = false;   // -q: only failures; no summary, no progress line
     bool Verbose = false; // -v: the summary also for one file, a line for each file done
+    int Jobs = 0;         // -j: files worked on at once; 0 the number of cores
 };
+
+// The number of files worked on at once that Jobs 0 stands for: the cores
+// this process may run on, at least 1.
+int DefaultJobs();
 
 // The FILE arguments as inputs, in order: a folder given with recursive
 // becomes every sprite file below it (ScanSpriteFolder order), without it one
@@ -44,7 +50,7 @@ std::vector<TInput> ExpandInputs(const std::vector<std::string> &files, bool rec
                                  std::vector<std::string> *skipped = nullptr);
 
 // With -v (and not -q), one line on err for each file a folder walk left out.
-void PrintSkipped(const std::vector<std::string> &skipped, const TBatchVerbosity &verbosity, std::ostream &err);
+void PrintSkipped(const std::vector<std::string> &skipped, const TBatchOptions &options, std::ostream &err);
 
 // What the task of one file produced; printed in input order.
 struct TFileResult {
@@ -61,15 +67,26 @@ struct TFileResult {
     bool Failed = false; // the file could not be read, recognised or written
 };
 
-// Runs task for every input (on up to hardware_concurrency() threads when
-// there is more than one input) and prints each result in input order, as
-// one thread would. A task must not touch out or err. The summary ("N files,
-// F frames, W warnings, X failed") goes to err after more than one input
-// (or with Verbose, not with Quiet); the progress line only when the context
-// says err is a terminal and the run lasts longer than a second. Returns 1
-// when any file failed, else 0.
+// Runs task for every input on Jobs threads (never more than there are
+// inputs) and prints each result as soon as it and every result before it
+// are done, in input order: what one file at a time would print, byte for
+// byte. A task must not touch out or err. At most 4 results a job are held
+// done and not yet printed; a job waits for the printing rather than run
+// further ahead. The summary ("N files, F frames, W warnings, X failed") goes
+// to err after more than one input (or with Verbose, not with Quiet); the
+// progress line only when the context says err is a terminal and the run
+// lasts longer than a second.
+// When the context catches signals, a SIGINT or SIGTERM stops the batch: no
+// further file is started, the files being worked on are finished and
+// printed, and "interrupted by SIGINT after N of M files, ..." goes to err
+// (also with Quiet); a second signal acts as it would without the batch.
+// New files the tasks write are synced to disk once at the end
+// (TDeferredSync); a sync that fails is reported on err and fails the batch.
+// Returns 128 + the signal's number when stopped, else 1 when any file
+// failed, else 0. filesDone, when given, receives the number of inputs done.
 int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(const TInput &)> &task,
-             const TContext &context, const TBatchVerbosity &verbosity, std::ostream &out, std::ostream &err);
+             const TContext &context, const TBatchOptions &options, std::ostream &out, std::ostream &err,
+             size_t *filesDone = nullptr);
 
 // Loads one input into loaded: "-" from the context's standard input (theater
 // 0), a folder refused with a message, else LoadSprite. False, with the
@@ -85,8 +102,12 @@ std::string FolderGivenMessage(const std::string &path, bool offersRecursive);
 // The number of warnings the reader recorded during the load.
 int CountLoadWarnings(const TLoadResult &loaded);
 
-// Adds -q/--quiet, -v/--verbose and --recursive to a command; -q with -v is
-// a usage error.
-void AddBatchOptions(CLI::App &app, TBatchVerbosity &verbosity, bool &recursive);
+// Adds -q/--quiet, -v/--verbose, -j/--jobs and --recursive to a command; -q
+// with -v is a usage error, as is a -j that is no whole number from 1 to
+// MaxJobs.
+void AddBatchOptions(CLI::App &app, TBatchOptions &options, bool &recursive);
+// Adds -j/--jobs alone.
+void AddJobsOption(CLI::App &app, TBatchOptions &options);
+inline constexpr int MaxJobs = 1024;
 
 } // namespace korvane::cli

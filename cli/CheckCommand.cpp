@@ -19,7 +19,8 @@ class TCheckCommand : public TCommand {
 public:
     const char *Usage() const override
     {
-        return "  check FILE... [--recursive]      one line per problem found in each sprite file;\n"
+        return "  check FILE... [--recursive] [-j N]\n"
+               "                                   one line per problem found in each sprite file;\n"
                "                                   status 1 when any file has one\n";
     }
 
@@ -28,6 +29,7 @@ public:
         CLI::App *check = app.add_subcommand("check", "Name every problem found in each sprite file.");
         check->add_option("FILE", m_files, "Sprite files, folders with --recursive, - for standard input")->required();
         check->add_flag("-r,--recursive", m_recursive, "Check every sprite file below a folder given");
+        AddJobsOption(*check, m_batch);
         return check;
     }
 
@@ -59,19 +61,23 @@ public:
             return result;
         };
         // The batch's own summary and progress line stay off: check ends
-        // with its summary on out.
-        TBatchVerbosity quiet;
-        quiet.Quiet = true;
-        RunBatch(inputs, task, context, quiet, out, err);
-        const size_t files = inputs.size(), d = damaged, p = problems;
+        // with its summary on out, of the files checked before a signal
+        // stopped it.
+        m_batch.Quiet = true;
+        size_t files = 0;
+        const int status = RunBatch(inputs, task, context, m_batch, out, err, &files);
+        const size_t d = damaged, p = problems;
         out << files << (files == 1 ? " file" : " files") << " checked, " << d << (d == 1 ? " has" : " have")
             << " problems (" << p << (p == 1 ? " problem" : " problems") << ")\n";
-        return d == 0 ? 0 : 1;
+        if (status > 1)
+            return status;
+        return d == 0 && status == 0 ? 0 : 1;
     }
 
 private:
     std::vector<std::string> m_files;
     bool m_recursive = false;
+    TBatchOptions m_batch;
 };
 
 } // namespace

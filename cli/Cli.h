@@ -26,7 +26,8 @@ int RunCli(const std::vector<std::string> &args, std::istream &in, std::ostream 
            const std::string &paletteFolder);
 // The same, with the palette and scheme folders of the data folder that
 // dataFolder names (korvane-cli passes the library's lookup); dataFolder is
-// called only when "--data" is not given.
+// called only when "--data" is not given. This is korvane-cli's own run: a
+// batch catches SIGINT and SIGTERM while it runs (RunBatch).
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
            const std::function<std::string()> &dataFolder);
 

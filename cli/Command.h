@@ -37,6 +37,10 @@ struct TContext {
     std::function<const std::vector<uint8_t> &()> StandardInput;
     // Whether err is a terminal, the one place a progress line may go.
     bool ErrIsTerminal = false;
+    // Whether a batch catches SIGINT and SIGTERM to stop after the files in
+    // progress and say what was done (RunBatch); only korvane-cli itself
+    // does, never a run inside another program.
+    bool CatchSignals = false;
 };
 
 class TCommand {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// convert IN OUT [--compression 0|1|2|3] [--layout ts|td]: writes any sprite
-// as a TS/RA2 SHP (the default) or a TD/RA1 SHP; "-" reads standard input or
-// writes standard output.
+// convert IN OUT [--compression 0|1|2|3] [--layout ts|td] [--td-format
+// deltas|keyframes]: writes any sprite as a TS/RA2 SHP (the default) or a
+// TD/RA1 SHP, the latter in either mode of the window's Save Options; "-"
+// reads standard input or writes standard output.
 #include "Batch.h"
 #include "Command.h"
 #include "Options.h"
@@ -12,6 +13,7 @@
 #include "SHP.h"
 #include "Save.h"
 #include "Stream.h"
+#include "TDSave.h"
 
 #include <filesystem>
 
@@ -23,10 +25,12 @@ class TConvertCommand : public TCommand {
 public:
     const char *Usage() const override
     {
-        return "  convert IN OUT [--compression 0|1|2|3] [--layout ts|td]\n"
+        return "  convert IN OUT [--compression 0|1|2|3] [--layout ts|td] [--td-format deltas|keyframes]\n"
                "                                   write any sprite as a TS/RA2 SHP (default) or,\n"
                "                                   with --layout td, a TD/RA1 SHP; compression\n"
-               "                                   0 auto (default), 1 first half, 2 all, 3 none\n";
+               "                                   0 auto (default), 1 first half, 2 all, 3 none;\n"
+               "                                   TD/RA1 frames as key frames and XOR deltas\n"
+               "                                   (default) or as key frames only\n";
     }
 
     CLI::App *AddTo(CLI::App &app) override
@@ -39,6 +43,11 @@ public:
             AddChoice(*c, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
                       CompressionChoices(), false);
         m_layoutOption = AddChoice(*c, "--layout", m_layout, "ts (default) or td", LayoutChoices(), false);
+        // The two TD/RA1 modes of the window's Save Options, its default first.
+        m_tdFormatOption = AddChoice(*c, "--td-format", m_tdMode,
+                                     std::string("TD/RA1 only: deltas \"") + TDSaveModeNames[tdsDeltas] +
+                                         "\" (default) or keyframes \"" + TDSaveModeNames[tdsKeyFrames] + "\"",
+                                     {{"deltas", tdsDeltas}, {"keyframes", tdsKeyFrames}}, false);
         return c;
     }
 
@@ -46,6 +55,8 @@ public:
     {
         if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
             throw TUsageError{"--compression only goes with --layout ts"};
+        if (m_layout != ToIndex(ffTD) && m_tdFormatOption->count() > 0)
+            throw TUsageError{"--td-format only goes with --layout td"};
         const std::vector<TInput> inputs = ExpandInputs({m_in}, false);
         TLoadResult loaded;
         if (!LoadInput(loaded, inputs.front(), context, err, false))
@@ -62,6 +73,7 @@ public:
         TSaveOptions options;
         options.Layout = FileFormatFromInt(m_layout).value();
         options.Compression = CompressionFromInt(m_compression).value();
+        options.TDMode = static_cast<TTDSaveMode>(m_tdMode);
         try {
             if (m_out == "-") {
                 // Written in memory first: nothing reaches standard output
@@ -102,8 +114,10 @@ private:
     std::string m_in, m_out;
     int m_compression = 0;
     int m_layout = ToIndex(ffTS);
+    int m_tdMode = tdsDeltas;
     CLI::Option *m_compressionOption = nullptr;
     CLI::Option *m_layoutOption = nullptr;
+    CLI::Option *m_tdFormatOption = nullptr;
 };
 
 } // namespace

@@ -40,7 +40,7 @@ const char *const ExportUsage =
     "                 building-isourban|cameo|unit]\n"
     "         [--side-colour RRGGBB] [--luminosity -50..50] [--transparent-shadows] [--shadows]\n"
     "                                   write every frame as an 8-bit RGBA PNG image\n"
-    "         [--name TEMPLATE] [--overwrite] [--recursive] [-q] [-v]\n"
+    "         [--name TEMPLATE] [--overwrite] [--recursive] [-q] [-v] [-j N]\n"
     "                                   frame file names ({name}, {frame}); replace the old\n"
     "                                   frame files; several sprites go to DIR/<name>/\n"
     "  export --format spritemap FILE... --out DIR [--sheet bmp|png] [--palette FILE.pal|NAME]\n"
@@ -103,7 +103,7 @@ public:
                                      "(default frame_{frame})")
                            ->type_name("TEMPLATE");
         e->add_flag("--overwrite", m_overwrite, "Remove the frame files of this naming already in the folder first");
-        AddBatchOptions(*e, m_verbosity, m_recursive);
+        AddBatchOptions(*e, m_batch, m_recursive);
         // The display options, for --format png only; those that choose the
         // palette go with --format spritemap too.
         m_paletteOptions = {
@@ -171,7 +171,7 @@ public:
             err << ". " << problem << "\n";
             return 1;
         }
-        PrintSkipped(skipped, m_verbosity, err);
+        PrintSkipped(skipped, m_batch, err);
         // The folders of several sprites' folders are made first, so that one
         // sprite's failure can't remove a folder another is writing into; they
         // go again when nothing was written.
@@ -187,7 +187,7 @@ public:
         const auto task = [&](const TInput &input) {
             return Export(input, perSprite && !IsOneFile() ? (fs::path(m_dir) / input.Name).string() : m_dir, context);
         };
-        const int status = RunBatch(inputs, task, context, m_verbosity, out, err);
+        const int status = RunBatch(inputs, task, context, m_batch, out, err);
         RemoveFoldersIfEmpty(made);
         return status;
     }
@@ -430,7 +430,7 @@ private:
     int m_game = -1, m_type = -1; // -1: the sprite's own
     int m_luminosity = 0;
     bool m_transparentShadows = false, m_shadows = false, m_overwrite = false, m_recursive = false;
-    TBatchVerbosity m_verbosity;
+    TBatchOptions m_batch;
     std::vector<CLI::Option *> m_displayOptions;
     double m_fps = DefaultFramesPerSecond;
     int m_scale = 1;

@@ -18,7 +18,8 @@ class THalveCommand : public TCommand {
 public:
     const char *Usage() const override
     {
-        return "  halve FILE... [--shadows] [--compression 0|1|2|3] [--layout ts|td] [--recursive] [-q] [-v]\n"
+        return "  halve FILE... [--shadows] [--compression 0|1|2|3] [--layout ts|td] [--recursive]\n"
+               "         [-q] [-v] [-j N]\n"
                "                                   halve the frames into <name>_HALFED.shp beside FILE\n"
                "                                   (every second frame; an odd last frame is dropped)\n";
     }
@@ -36,7 +37,7 @@ public:
                       CompressionChoices(), false);
         m_layoutOption =
             AddChoice(*h, "--layout", m_layout, "The halved file's layout: ts (default) or td", LayoutChoices(), false);
-        AddBatchOptions(*h, m_verbosity, m_recursive);
+        AddBatchOptions(*h, m_batch, m_recursive);
         return h;
     }
 
@@ -55,7 +56,7 @@ public:
             if (!seen.insert(input.Path).second)
                 throw TUsageError{input.Path + " given twice"};
         }
-        PrintSkipped(skipped, m_verbosity, err);
+        PrintSkipped(skipped, m_batch, err);
         const auto task = [&](const TInput &input) {
             TFileResult result;
             if (input.Folder) {
@@ -84,7 +85,7 @@ public:
             }
             return result;
         };
-        return RunBatch(inputs, task, context, m_verbosity, out, err);
+        return RunBatch(inputs, task, context, m_batch, out, err);
     }
 
 private:
@@ -93,7 +94,7 @@ private:
     int m_compression = 0;
     int m_layout = ToIndex(ffTS);
     CLI::Option *m_compressionOption = nullptr, *m_layoutOption = nullptr;
-    TBatchVerbosity m_verbosity;
+    TBatchOptions m_batch;
 };
 
 } // namespace

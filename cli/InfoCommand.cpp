@@ -84,7 +84,7 @@ class TInfoCommand : public TCommand {
 public:
     const char *Usage() const override
     {
-        return "  info [--json] FILE... [--recursive] [-q] [-v]\n"
+        return "  info [--json] FILE... [--recursive] [-q] [-v] [-j N]\n"
                "                                   describe each sprite file (- reads standard input)\n";
     }
 
@@ -93,7 +93,7 @@ public:
         CLI::App *info = app.add_subcommand("info", "Describe each sprite file.");
         info->add_flag("--json", m_json, "One JSON object a line per file");
         info->add_option("FILE", m_files, "Sprite files (- for standard input; folders with --recursive)")->required();
-        AddBatchOptions(*info, m_verbosity, m_recursive);
+        AddBatchOptions(*info, m_batch, m_recursive);
         return info;
     }
 
@@ -105,8 +105,8 @@ public:
         const auto task = [&](const TInput &input) { return Describe(input, context); };
         std::vector<std::string> skipped;
         const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped);
-        PrintSkipped(skipped, m_verbosity, err);
-        return RunBatch(inputs, task, context, m_verbosity, out, err);
+        PrintSkipped(skipped, m_batch, err);
+        return RunBatch(inputs, task, context, m_batch, out, err);
     }
 
 private:
@@ -153,7 +153,7 @@ private:
     }
 
     bool m_json = false, m_recursive = false;
-    TBatchVerbosity m_verbosity;
+    TBatchOptions m_batch;
     std::vector<std::string> m_files;
 };
 

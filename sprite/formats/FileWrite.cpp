@@ -9,6 +9,11 @@
 // files are listed in a registry that a SIGINT or SIGTERM handler removes
 // before the process ends. SIGXFSZ is ignored, so that a file size limit is
 // an ordinary write error (EFBIG) with its message.
+//
+// Each file is synced to disk before its rename, unless it is new and a
+// TDeferredSync is open: then its file system is synced once when the last
+// scope ends (one syncfs instead of a file and a folder sync a file, which on
+// a real disk costs far more than the writes of small frame files).
 #include "FileWrite.h"
 #include "Errors.h"
 
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <random>
 
@@ -59,9 +65,10 @@ extern "C" void RemoveTemporaryFilesAndEnd(int signal)
     std::raise(signal);
 }
 
-// Installs the handlers once. A signal that the program already handles or
-// ignores is left to it.
-void InstallSignalHandlers()
+} // namespace
+
+// A signal that the program already handles or ignores is left to it.
+void InstallWriteSignalHandlers()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -78,6 +85,8 @@ void InstallSignalHandlers()
         IgnoreFileSizeSignal();
     });
 }
+
+namespace {
 
 // Lists path for removal on a signal; returns its slot, or -1 when the table
 // is full or the path too long (the file is then only removed by the
@@ -101,6 +110,40 @@ void UnregisterTemporary(int slot)
 {
     if (slot >= 0)
         g_registry[static_cast<size_t>(slot)].State.store(slotFree);
+}
+
+// --- deferred syncing ---------------------------------------------------------
+
+struct TDeferredSyncState {
+    std::mutex Mutex;
+    int Scopes = 0;
+    // One folder written into on each file system, for its syncfs.
+    std::map<dev_t, std::string> Folders;
+};
+
+TDeferredSyncState &DeferredSyncState()
+{
+    static TDeferredSyncState state;
+    return state;
+}
+
+// Whether the sync of the new file fd in folder is left to the end of the
+// open TDeferredSync scopes; notes its file system when it is.
+bool DeferSync(int fd, const std::string &folder)
+{
+    TDeferredSyncState &state = DeferredSyncState();
+    const std::lock_guard lock(state.Mutex);
+    struct stat file {};
+    if (state.Scopes == 0 || ::fstat(fd, &file) != 0)
+        return false;
+    state.Folders.emplace(file.st_dev, folder);
+    return true;
+}
+
+std::string FolderOf(const std::string &path)
+{
+    const fs::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
 // A short hidden name in folder: fits wherever the target's name fits.
@@ -143,8 +186,9 @@ private:
     std::string m_destination; // the file that the rename replaces
     std::string m_temp;        // empty once renamed; for an unnamed file, set only while linked
     bool m_unnamedWanted = true;
-    bool m_unnamed = false; // created with O_TMPFILE, not yet linked
-    int m_slot = -1;        // registry slot of m_temp
+    bool m_unnamed = false;  // created with O_TMPFILE, not yet linked
+    bool m_replaces = false; // a file was at m_destination when the write began
+    int m_slot = -1;         // registry slot of m_temp
     int m_fd = -1;
     std::vector<uint8_t> m_buffer; // bytes for file position m_bufferStart on
     uint64_t m_bufferStart = 0;
@@ -170,8 +214,9 @@ TReplacingFile::TReplacingFile(const std::string &target, bool unnamedWanted)
     const bool exists = ::stat(m_destination.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         Fail("Cannot create file", EISDIR);
+    m_replaces = exists;
 
-    InstallSignalHandlers();
+    InstallWriteSignalHandlers();
     const fs::path destination(m_destination);
     const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
     // 0666 lets the umask decide a new file's permissions, as for any file
@@ -284,7 +329,10 @@ void TReplacingFile::Seek(uint64_t position)
 void TReplacingFile::Commit()
 {
     Flush();
-    if (::fsync(m_fd) != 0)
+    // A file replaced must survive a crash until its successor is on disk; a
+    // new one may wait for the batch's single sync.
+    const bool deferred = !m_replaces && DeferSync(m_fd, FolderOf(m_destination));
+    if (!deferred && ::fsync(m_fd) != 0)
         Fail("Cannot write file", errno);
     if (m_unnamed) {
         // Give the complete file a short name beside the target, for the
@@ -316,11 +364,11 @@ void TReplacingFile::Commit()
     m_temp.clear();
     UnregisterTemporary(m_slot);
     m_slot = -1;
+    if (deferred)
+        return;
     // Make the rename itself durable; the file is already complete, so a
     // folder that cannot be synced is no reason to report a failure.
-    const fs::path folder =
-        fs::path(m_destination).has_parent_path() ? fs::path(m_destination).parent_path() : fs::path(".");
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(FolderOf(m_destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -340,6 +388,49 @@ void WriteFileReplacing(const std::string &path, std::span<const uint8_t> bytes,
 {
     WriteFileReplacing(
         path, [&](TStream &stream) { stream.Write(bytes.data(), bytes.size()); }, unnamed);
+}
+
+TDeferredSync::TDeferredSync()
+{
+    TDeferredSyncState &state = DeferredSyncState();
+    const std::lock_guard lock(state.Mutex);
+    ++state.Scopes;
+}
+
+TDeferredSync::~TDeferredSync()
+{
+    Finish();
+}
+
+std::vector<std::string> TDeferredSync::Finish()
+{
+    if (m_finished)
+        return {};
+    m_finished = true;
+    std::map<dev_t, std::string> folders;
+    {
+        TDeferredSyncState &state = DeferredSyncState();
+        const std::lock_guard lock(state.Mutex);
+        if (--state.Scopes > 0)
+            return {};
+        folders.swap(state.Folders);
+    }
+    std::vector<std::string> problems;
+    for (const auto &[device, folder] : folders) {
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A folder removed since holds none of the files any more.
+        if (dir < 0 && errno == ENOENT)
+            continue;
+        int error = dir < 0 ? errno : 0;
+        if (dir >= 0) {
+            if (::syncfs(dir) != 0)
+                error = errno;
+            ::close(dir);
+        }
+        if (error != 0)
+            problems.push_back("Cannot write the files in \"" + folder + "\" to disk. " + SystemErrorText(error));
+    }
+    return problems;
 }
 
 bool IsSameFile(const std::string &a, const std::string &b)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -30,9 +31,45 @@ void WriteFileReplacing(const std::string &path, const std::function<void(TStrea
 // The same for bytes already in memory.
 void WriteFileReplacing(const std::string &path, std::span<const uint8_t> bytes, bool unnamed = true);
 
+// Syncing new files once at the end of a batch instead of one at a time.
+// While at least one TDeferredSync exists in the process, WriteFileReplacing
+// does not sync a file that is new (nothing was at its path when the write
+// began) nor its folder before returning; it notes the file system instead.
+// When the last TDeferredSync finishes, every file system noted is synced
+// once (syncfs), which writes the new files and their folder entries
+// together. A file that replaces another is always synced before the rename,
+// so that a crash leaves the old file or the new one, never neither.
+// Scopes may nest and be made on any thread; an inner one's files are synced
+// when the outermost finishes.
+class TDeferredSync {
+public:
+    TDeferredSync();
+    // Finishes, ignoring any problem, unless Finish() was called.
+    ~TDeferredSync();
+    TDeferredSync(const TDeferredSync &) = delete;
+    TDeferredSync &operator=(const TDeferredSync &) = delete;
+
+    // Ends this scope; the last one to end syncs. Returns the problems, one
+    // sentence each ("Cannot write the files in "FOLDER" to disk. REASON"),
+    // none when every sync succeeded or another scope is still open. Later
+    // calls return nothing.
+    std::vector<std::string> Finish();
+
+private:
+    bool m_finished = false;
+};
+
 // Whether a and b name one existing file: the same device and inode, also
 // through links (hard or symbolic). False when either doesn't exist.
 bool IsSameFile(const std::string &a, const std::string &b);
+
+// Installs, once a process, the signal dispositions WriteFileReplacing
+// relies on: SIGINT and SIGTERM handlers that remove the named temporary
+// files and then end the process as the signal would (only for a signal the
+// program leaves at its default), and SIGXFSZ ignored. WriteFileReplacing
+// calls it at its first write; a program that sets handlers of its own for a
+// while calls it first, so that its handlers can hand back to these.
+void InstallWriteSignalHandlers();
 
 // Ignores SIGXFSZ (when the program leaves it at its default), so that a file
 // size limit (ulimit -f) fails every write with "File too large", also the

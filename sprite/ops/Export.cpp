@@ -370,6 +370,9 @@ TExportResult ExportSprite(TRenderer &renderer, const TExportRequest &request)
         throw ESpriteError("There is no sprite to export.");
     const TSHP &sprite = *renderer.Sprite();
     const uint64_t pixelLimit = renderer.PixelMemoryLimit();
+    // New files are synced to disk together at the end rather than one by
+    // one (the batch around the export may defer them further).
+    TDeferredSync deferredSync;
     TExportResult result;
     // The folders made for this export go again when nothing was written
     // into them, also when the export throws.
@@ -400,6 +403,10 @@ TExportResult ExportSprite(TRenderer &renderer, const TExportRequest &request)
     case TExportFormat::APNG:
         ExportAnimation(renderer, request, result, made);
         break;
+    }
+    for (std::string &problem : deferredSync.Finish()) {
+        result.Problems.push_back(std::move(problem));
+        result.Failed = true;
     }
     return result;
 }

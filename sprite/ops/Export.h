@@ -148,6 +148,9 @@ struct TExportResult {
 // animation writers' errors, and failures that are no ESpriteError.
 // Folders made for the export are removed again when no file was written into
 // them (a failure before the first file or a thrown error).
+// New files are synced to disk together when the export ends (TDeferredSync,
+// or later when the caller holds a TDeferredSync of its own); a sync that
+// fails adds its sentence to Problems (Failed).
 TExportResult ExportSprite(TRenderer &renderer, const TExportRequest &request);
 
 // The sentence after a frame export that stopped part-way: "only frame 0 of

@@ -2,6 +2,7 @@
 #include "FrameFiles.h"
 
 #include "Errors.h"
+#include "FileWrite.h"
 #include "IndexedPNG.h"
 #include "PNGHelpers.h"
 
@@ -23,6 +24,8 @@ int SaveFramePNGs(TRenderer &renderer, const std::string &prefix, bool indexed, 
         throw ESpriteError("The sprite has no pictures to write: it has no frames or its canvas has no area.");
     const int count = sprite->FrameCount();
     const int half = count / 2;
+    // New frame files are synced to disk together at the end.
+    TDeferredSync deferredSync;
     for (int f = 0; f < count; ++f) {
         const std::string path = FramePNGPath(prefix, f);
         if (indexed) {
@@ -36,6 +39,8 @@ int SaveFramePNGs(TRenderer &renderer, const std::string &prefix, bool indexed, 
         if (f + half < count)
             renderer.FreeFrameCaches(f + half);
     }
+    if (const std::vector<std::string> problems = deferredSync.Finish(); !problems.empty())
+        throw EFileError(problems.front());
     return count;
 }
 

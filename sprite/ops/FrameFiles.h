@@ -21,7 +21,8 @@ std::string FramePNGPath(const std::string &prefix, int index);
 // renderer's settings, over its shadow frame when shadows. One frame's
 // picture is made at a time (each is dropped from the renderer once written),
 // within the renderer's PixelMemoryLimit(). Each file replaces its name only
-// when complete. Returns the number of files written. ESpriteError for a
+// when complete; new files are synced to disk together at the end
+// (TDeferredSync), a failed sync is an EFileError. Returns the number of files written. ESpriteError for a
 // renderer without a sprite, a sprite without frames or canvas area, before
 // anything is written; the renderer's and the files' errors pass through (the
 // frames before stay written).

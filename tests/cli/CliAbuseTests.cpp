@@ -152,6 +152,12 @@ TEST(CliUsageErrors, MessagesNameWhatWasWrong)
          "korvane-cli: --luminosity: needs a whole number from -50 to 50, not -51"},
         {{"export", "--format", "gif", dir.File("a.shp"), "--out", dir.File("o"), "--fps", "inf"},
          "korvane-cli: --fps: needs a number from 0.1 to 100, not inf"},
+        {{"info", "-j", "0", dir.File("a.shp")}, "korvane-cli: --jobs: needs a whole number from 1 to 1024, not 0"},
+        {{"check", "--jobs", "many", dir.File("a.shp")},
+         "korvane-cli: --jobs: needs a whole number from 1 to 1024, not many"},
+        {{"halve", "--jobs=-2", dir.File("a.shp")}, "korvane-cli: --jobs: needs a whole number from 1 to 1024, not -2"},
+        {{"export", "--format", "raw", dir.File("a.shp"), "--out", dir.File("o"), "-j", "1025"},
+         "korvane-cli: --jobs: needs a whole number from 1 to 1024, not 1025"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Args.front() + " " + c.Args.back());

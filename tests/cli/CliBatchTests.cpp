@@ -179,6 +179,74 @@ TEST_F(CliBatch, SeveralFilesPrintWhatEachGivesAloneInInputOrder)
     EXPECT_EQ(r.Out, alone);
 }
 
+// Whatever the number of jobs, a batch prints what one file at a time prints,
+// stream for stream: the results, the failures and the -v lines in input
+// order, and the summary.
+TEST_F(CliBatch, AnyNumberOfJobsPrintsWhatOneFileAtATimePrints)
+{
+    std::vector<std::string> files;
+    int frames = 0, failed = 0;
+    for (int i = 0; i < 20; ++i) {
+        files.push_back(m_dir.File("s" + std::to_string(i) + ".shp"));
+        if (i % 7 == 3) {
+            WriteBytes(files.back(), {1, 2, 3}); // not a sprite
+            ++failed;
+        } else {
+            WriteBytes(files.back(), Sprite(1 + i % 4));
+            frames += 1 + i % 4;
+        }
+    }
+    struct TCase {
+        const char *Name;
+        std::vector<std::string> Args; // before the files
+    };
+    const std::vector<TCase> cases = {
+        {"info", {"info", "-v"}},
+        {"info json", {"info", "--json", "-v"}},
+        {"export", {"export", "--format", "raw", "-v", "--out"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string aloneOut, aloneErr;
+        const bool exports = c.Args.back() == "--out";
+        for (size_t i = 0; i < files.size(); ++i) {
+            std::vector<std::string> args = c.Args;
+            if (exports)
+                args.push_back(m_dir.File("alone/s" + std::to_string(i)));
+            args.push_back(files[i]);
+            const TCliRun alone = RunCommand(args);
+            // The one-file summary (of -v) is not part of a batch's output.
+            const std::vector<std::string> lines = Lines(alone.Err);
+            for (size_t k = 0; k + 1 < lines.size(); ++k)
+                aloneErr += lines[k] + "\n";
+            aloneOut += alone.Out;
+        }
+        for (const char *jobs : {"1", "2", "7"}) {
+            SCOPED_TRACE(jobs);
+            std::vector<std::string> args = c.Args;
+            if (exports)
+                args.push_back(m_dir.File(std::string("jobs") + jobs));
+            args.insert(args.end(), {"-j", jobs});
+            args.insert(args.end(), files.begin(), files.end());
+            const TCliRun batch = RunCommand(args);
+            EXPECT_EQ(batch.Status, 1);
+            if (!exports) {
+                EXPECT_EQ(batch.Out, aloneOut);
+            }
+            EXPECT_EQ(batch.Err, aloneErr + "korvane-cli: 20 files, " + std::to_string(frames) +
+                                     " frames, 0 warnings, " + std::to_string(failed) + " failed\n");
+        }
+    }
+    // check's lines, in order, then its one summary.
+    const TCliRun one = RunCommand({"check", "-j", "1", files[0], files[3], files[4]});
+    for (const char *jobs : {"2", "7"}) {
+        const TCliRun many = RunCommand({"check", "-j", jobs, files[0], files[3], files[4]});
+        EXPECT_EQ(many.Status, one.Status);
+        EXPECT_EQ(many.Out, one.Out);
+        EXPECT_EQ(many.Err, one.Err);
+    }
+}
+
 TEST_F(CliBatch, FoldersNeedRecursiveAndThenGiveTheirSpritesByRelativeName)
 {
     fs::create_directories(m_dir.File("mod/units"));

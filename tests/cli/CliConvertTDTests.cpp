@@ -74,6 +74,42 @@ TEST(CliConvertTD, WritesTheTDLayoutWithEveryFrameAsAWholeCanvas)
     }
 }
 
+// --td-format takes the two TD/RA1 modes of the window's Save Options, with
+// its default, and writes what the library's save writes in that mode.
+TEST(CliConvertTD, TDFormatWritesTheModesOfTheSaveOptions)
+{
+    TTempDir dir;
+    const std::string in = MakeTSInput(dir);
+    const TSHP sprite = LoadFromFile(in).Sprite;
+    struct TCase {
+        std::vector<std::string> Extra;
+        TTDSaveMode Mode;
+    };
+    const std::vector<TCase> cases = {
+        {{}, tdsDeltas},
+        {{"--td-format", "deltas"}, tdsDeltas},
+        {{"--td-format", "keyframes"}, tdsKeyFrames},
+        {{"--td-format=keyframes"}, tdsKeyFrames},
+    };
+    std::vector<std::vector<uint8_t>> written;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.Extra));
+        const std::string out = dir.File("out" + std::to_string(written.size()) + ".shp");
+        std::vector<std::string> args = {in, out, "--layout", "td"};
+        args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+        const TCliRun run = Convert(args);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        TSaveOptions options;
+        options.Layout = ffTD;
+        options.TDMode = c.Mode;
+        TMemoryStream expected;
+        SaveToStream(sprite, expected, options);
+        written.push_back(ReadBytes(out));
+        EXPECT_EQ(written.back(), expected.Data());
+    }
+    EXPECT_NE(written[1], written[2]) << "the moving shape gets deltas, which key frames only don't have";
+}
+
 TEST(CliConvertTD, UsageErrorsExitWithStatusTwo)
 {
     TTempDir dir;
@@ -83,6 +119,9 @@ TEST(CliConvertTD, UsageErrorsExitWithStatusTwo)
         {in, out, "--layout", "TD"},
         {in, out, "--layout", "ra1"},
         {in, out, "--layout", "td", "--compression", "2"},
+        {in, out, "--td-format", "keyframes"},
+        {in, out, "--layout", "ts", "--td-format", "deltas"},
+        {in, out, "--layout", "td", "--td-format", "xor"},
     };
     for (const auto &args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

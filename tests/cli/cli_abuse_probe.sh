@@ -81,6 +81,61 @@ wait
 check "info on a FIFO status" 0 "$status"
 check "info on a FIFO" "{\"file\": \"$work/direct.shp\", \"format\": \"ts\", \"width\": 3, \"height\": 2, \"frames\": 1, \"game\": \"TS\", \"sprite_type\": \"Animation\", \"theater\": \"Default\", \"embedded_palette\": false, \"boxes\": [[1, 1, 2, 1]]}" "$out"
 
+# A batch prints each file's lines as soon as it and the files before it are
+# done, and a SIGINT or SIGTERM stops it after the file in progress with a
+# summary of what was done. The FIFO holds the batch (one job) until the
+# probe writes into it: the lines of the two files before it must be out by
+# then, the file after it is never started.
+for signal in INT TERM; do
+  mkdir -p "$work/stop-$signal"
+  tiny "$work/stop-$signal/a.shp"
+  tiny "$work/stop-$signal/b.shp"
+  tiny "$work/stop-$signal/d.shp"
+  mkfifo "$work/stop-$signal/c.shp"
+  "$cli" info -v -j 1 "$work/stop-$signal/a.shp" "$work/stop-$signal/b.shp" "$work/stop-$signal/c.shp" \
+    "$work/stop-$signal/d.shp" > "$work/stop-$signal.out" 2> "$work/stop-$signal.err" &
+  pid=$!
+  for _ in $(seq 600); do
+    grep -qs "b.shp: done" "$work/stop-$signal.err" && break
+    sleep 0.05
+  done
+  check "SIG$signal: the files before the FIFO printed while it waits" 2 "$(grep -c ': done$' "$work/stop-$signal.err")"
+  check "SIG$signal: their lines complete while it waits" 2 "$(grep -c '^  frame     0: box 1, 1, 2 x 1$' "$work/stop-$signal.out")"
+  kill -s "$signal" "$pid"
+  # The file in progress ends once the FIFO gets its sprite (or at once, when
+  # the signal broke off the wait for a writer).
+  timeout 20 bash -c "cat '$work/tiny.shp' > '$work/stop-$signal/c.shp'" 2> /dev/null
+  wait "$pid"; status=$?
+  expected_status=130; [ "$signal" = TERM ] && expected_status=143
+  check "SIG$signal: status" "$expected_status" "$status"
+  check "SIG$signal: summary" 1 \
+    "$(tail -n 1 "$work/stop-$signal.err" | grep -c "^korvane-cli: interrupted by SIG$signal after 3 of 4 files, [0-9] frames\?, 0 warnings, [01] failed$")"
+  check "SIG$signal: the file after it not started" 0 "$(grep -c 'd.shp' "$work/stop-$signal.out" "$work/stop-$signal.err" | awk -F: '{s += $NF} END {print s}')"
+  check "SIG$signal: output ends with a whole line" "" "$(tail -c 1 "$work/stop-$signal.out" | tr -d '\n')"
+done
+
+# New frame files of a batch reach the disk with one sync of their file
+# system at its end; a file that replaces another is synced before its
+# rename. Counted with strace where it can trace.
+if strace -f -o /dev/null true 2> /dev/null; then
+  printf '\x00\x00\x03\x00\x02\x00\x03\x00' > "$work/three.shp"
+  for i in 0 1 2; do
+    printf '\x00\x00\x00\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >> "$work/three.shp"
+    printf "\\x$(printf '%02x' $((80 + i)))\\x00\\x00\\x00" >> "$work/three.shp"
+  done
+  printf '\x01\x02\x03' >> "$work/three.shp"
+  syncs() { # the fsync and syncfs calls of a run, "FSYNCS SYNCFS"
+    strace -f -e trace=fsync,fdatasync,syncfs -o "$work/strace" "$cli" "$@" > /dev/null 2>&1
+    echo "$(grep -c 'fsync(\|fdatasync(' "$work/strace") $(grep -c 'syncfs(' "$work/strace")"
+  }
+  check "export of new frame files syncs once" "0 1" "$(syncs export --format raw "$work/three.shp" "$work/tiny.shp" --out "$work/synced")"
+  check "the frames are there" 4 "$(find "$work/synced" -name 'frame_*.raw' | wc -l)"
+  cp "$work/tiny.shp" "$work/replaced.shp"
+  check "convert over a file syncs it and its folder" "2 0" "$(syncs convert "$work/three.shp" "$work/replaced.shp")"
+else
+  echo "note: strace can't trace here: the sync counts are skipped"
+fi
+
 # A folder that can't be read is reported, the rest is done, status 1.
 mkdir -p "$work/locked/a" "$work/locked/b"
 tiny "$work/locked/a/one.shp"

@@ -66,4 +66,33 @@ grep -q "Count: 1" "$work/out.txt" || fail "report: [$(cat "$work/out.txt")]"
 status=$(limited check "$work/ts-out.shp")
 [ "$status" = 0 ] || fail "check of the converted file: status $status: $(cat "$work/out.txt")"
 
+# The hand-made files of the fuzz regression folders (the fuzzers' trailing
+# mode bytes cut off): every command finishes, within the address space, and a
+# failure is a message (check's problems on standard output). export writes
+# whole canvases, which the raw and PNG frames of a 65535 x 65535 canvas can't
+# fit in; it says so and leaves no folder.
+regressions=$(dirname "$0")/../fuzz-regressions/SpriteReport
+for file in "$regressions"/huge-canvas-*.bin; do
+  name=$(basename "$file" .bin)
+  cp "$file" "$work/in/$name.shp"
+  for args in "info" "info --json" "check" "convert @ $work/$name-ts.shp" "convert @ $work/$name-td.shp --layout td" \
+              "convert @ $work/$name-keys.shp --layout td --td-format keyframes" \
+              "export --format raw --out $work/$name-raw" "export --format png --out $work/$name-png" \
+              "export --format png8 --out $work/$name-png8" "halve" "schemes"; do
+    # shellcheck disable=SC2086
+    set -- ${args/@/$work/in/$name.shp}
+    [[ "$args" == *@* ]] || set -- "$@" "$work/in/$name.shp"
+    status=$(limited "$@")
+    [ "$status" -lt 128 ] || fail "$name: $args: killed (status $status)"
+    [ "$status" -le 1 ] || fail "$name: $args: status $status: $(cat "$work/err.txt")"
+    if [ "$status" = 1 ] && ! grep -q '^korvane-cli: \|: frame 0, byte' "$work/err.txt" "$work/out.txt"; then
+      fail "$name: $args: status 1 without a message"
+    fi
+    grep -q 'bad_alloc' "$work/err.txt" && fail "$name: $args: [$(cat "$work/err.txt")]"
+  done
+  for folder in raw png png8; do
+    [ ! -d "$work/$name-$folder" ] || [ -n "$(ls -A "$work/$name-$folder")" ] || fail "$name: empty folder $folder left"
+  done
+done
+
 [ "$failures" = 0 ] && echo "OK" || exit 1

@@ -92,6 +92,30 @@ TEST(WriteFileReplacing, PNGThroughASymlinkKeepsTheTargetsPermissions)
     EXPECT_EQ(LoadPNGFile(real).Width, 2);
 }
 
+// Inside deferred-sync scopes new and replaced files are written complete as
+// ever; the outermost scope's end syncs (an inner one's does not), a folder
+// gone by then is no problem, and a scope finishes once.
+TEST(WriteFileReplacing, DeferredSyncScopesNestAndFinishOnce)
+{
+    TTempDir dir;
+    fs::create_directories(dir.File("gone"));
+    TDeferredSync outer;
+    {
+        TDeferredSync inner;
+        WriteFileReplacing(dir.File("new.bin"), std::vector<uint8_t>{1, 2});
+        WriteBytes(dir.File("old.bin"), {9});
+        WriteFileReplacing(dir.File("old.bin"), std::vector<uint8_t>{3});
+        WriteFileReplacing(dir.File("gone/lost.bin"), std::vector<uint8_t>{4});
+        EXPECT_TRUE(inner.Finish().empty());
+    }
+    fs::remove_all(dir.File("gone"));
+    EXPECT_EQ(ReadBytes(dir.File("new.bin")), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(ReadBytes(dir.File("old.bin")), (std::vector<uint8_t>{3}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"new.bin", "old.bin"}));
+    EXPECT_TRUE(outer.Finish().empty());
+    EXPECT_TRUE(outer.Finish().empty());
+}
+
 TEST(NaturalOrder, NamesCompareWithoutCaseAndNumbersByValue)
 {
     std::vector<std::string> names{"tank10.shp", "Tank2.shp", "tank1.shp", "b.shp", "A.shp", "tank02.shp", "_x", "a"};

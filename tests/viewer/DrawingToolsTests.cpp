@@ -66,7 +66,7 @@ struct TDrawWindow {
 
     explicit TDrawWindow(TSHP sprite, int zoom = 2)
     {
-        Window.SetCurrentSprite(std::move(sprite));
+        Window.Files().SetCurrentSprite(std::move(sprite));
         Window.SetZoom(zoom);
         Window.show();
         // The tools' keys are window shortcuts: they need the window active.

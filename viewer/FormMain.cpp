@@ -15,6 +15,7 @@
 #include "FormOpen.h"
 #include "FormSaveOptions.h"
 #include "FrameImage.h"
+#include "FramesActionHandler.h"
 #include "Icons.h"
 #include "LeftPanel.h"
 #include "LoadWarnings.h"
@@ -35,6 +36,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -97,6 +99,11 @@ TFrmMain::TFrmMain(TDataFolders folders, QWidget *parent) : QMainWindow(parent),
     SyncDisplayOptions();
     ConnectHandlers();
     AddExportFormatCommands();
+    // The Frames menu and Palette > Convert to Palette, before the Debug menu.
+    auto *frames = new TFramesActionHandler(*m_document, this, m_folders.PaletteDir, m_leftPanel->PaletteCombo);
+    menuBar()->insertMenu(m_actions->DebugMenu->menuAction(), frames->FramesMenu());
+    menuBar()->insertMenu(m_actions->DebugMenu->menuAction(), frames->PaletteMenu());
+    connect(frames, &TFramesActionHandler::ShowFrame, this, [this](int f) { Guarded([this, f] { ShowFrame(f); }); });
 
     DrawPaletteImage();
     ResizeCheckerBackground(256, 256);

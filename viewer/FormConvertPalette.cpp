@@ -134,6 +134,12 @@ TSHP TFrmConvertPalette::Converted(TRepaletteReport *report) const
 QString TFrmConvertPalette::ReportText(const TRepaletteReport &report)
 {
     QStringList lines;
+    int used = 0, changed = 0;
+    for (size_t i = 0; i < report.Map.size(); ++i) {
+        used += report.Used[i] ? 1 : 0;
+        changed += report.Used[i] && report.Map[i] != static_cast<uint8_t>(i) ? 1 : 0;
+    }
+    lines << QStringLiteral("Changed indices: %1 of %2 used").arg(changed).arg(used);
     if (report.Merged.empty()) {
         lines << QStringLiteral("Merged indices: none");
     } else {
@@ -142,7 +148,7 @@ QString TFrmConvertPalette::ReportText(const TRepaletteReport &report)
             lines << QStringLiteral("  %1 -> %2").arg(IndexList(merge.Sources)).arg(merge.Target);
     }
     if (report.LargestErrorIndex < 0)
-        lines << QStringLiteral("Largest colour error: none");
+        lines << QStringLiteral("Largest colour error: 0 (every colour matched exactly)");
     else
         lines << QStringLiteral("Largest colour error: %1 (index %2)")
                      .arg(report.LargestError, 0, 'f', 4)

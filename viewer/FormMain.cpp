@@ -104,6 +104,7 @@ TFrmMain::TFrmMain(TDataFolders folders, QWidget *parent) : QMainWindow(parent),
     menuBar()->insertMenu(m_actions->DebugMenu->menuAction(), frames->FramesMenu());
     menuBar()->insertMenu(m_actions->DebugMenu->menuAction(), frames->PaletteMenu());
     connect(frames, &TFramesActionHandler::ShowFrame, this, [this](int f) { Guarded([this, f] { ShowFrame(f); }); });
+    connect(m_document, &TDocument::pixelsChanged, this, &TFrmMain::UpdateTitle); // a resized canvas
 
     DrawPaletteImage();
     ResizeCheckerBackground(256, 256);

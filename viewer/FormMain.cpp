@@ -18,6 +18,7 @@
 #include "FormOpen.h"
 #include "FormSaveOptions.h"
 #include "FrameImage.h"
+#include "FramesActionHandler.h"
 #include "Icons.h"
 #include "LeftPanel.h"
 #include "LoadWarnings.h"
@@ -36,6 +37,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
@@ -103,6 +105,12 @@ TFrmMain::TFrmMain(TDataFolders folders, std::unique_ptr<TMainDialogs> dialogs, 
 
     SyncDisplayOptions();
     ConnectHandlers();
+    // The Frames menu and Palette > Convert to Palette, before the Debug menu.
+    auto *frames = new TFramesActionHandler(*m_document, this, m_folders.PaletteDir, m_leftPanel->PaletteCombo);
+    menuBar()->insertMenu(m_actions->DebugMenu->menuAction(), frames->FramesMenu());
+    menuBar()->insertMenu(m_actions->DebugMenu->menuAction(), frames->PaletteMenu());
+    connect(frames, &TFramesActionHandler::ShowFrame, this, [this](int f) { Guarded([this, f] { ShowFrame(f); }); });
+    connect(m_document, &TDocument::pixelsChanged, this, &TFrmMain::UpdateTitle); // a resized canvas
 
     DrawPaletteImage();
     ResizeCheckerBackground(256, 256);

@@ -230,7 +230,7 @@ struct TBatchState {
 // One job: takes the next input while it lies within lookahead of the
 // printing, works on it and hands its result over.
 void RunJob(const std::vector<TInput> &inputs, const std::function<TFileResult(const TInput &)> &task,
-            TBatchState &state, size_t lookahead)
+            TBatchState &state, const TStopSignals &stopSignals, size_t lookahead)
 {
     for (;;) {
         size_t index = 0;
@@ -239,7 +239,9 @@ void RunJob(const std::vector<TInput> &inputs, const std::function<TFileResult(c
             state.Printed.wait(lock, [&] {
                 return state.Stop || state.Next >= inputs.size() || state.Next < state.PrintedCount + lookahead;
             });
-            if (state.Stop || state.Next >= inputs.size())
+            // A signal stops the batch before the next file even when the
+            // printing thread has not woken to it yet.
+            if (state.Stop || stopSignals.Signal() != 0 || state.Next >= inputs.size())
                 return;
             index = state.Next++;
         }
@@ -329,7 +331,8 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
     std::vector<std::thread> threads;
     threads.reserve(jobs);
     for (size_t j = 0; j < jobs; ++j)
-        threads.emplace_back(RunJob, std::cref(inputs), std::cref(task), std::ref(state), 4 * jobs);
+        threads.emplace_back(RunJob, std::cref(inputs), std::cref(task), std::ref(state), std::cref(stopSignals),
+                             4 * jobs);
 
     // This thread prints: each result as soon as those before it are out,
     // waking at least every tenth of a second for the progress line and a

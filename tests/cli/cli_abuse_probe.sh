@@ -103,13 +103,15 @@ for signal in INT TERM; do
   check "SIG$signal: their lines complete while it waits" 2 "$(grep -c '^  frame     0: box 1, 1, 2 x 1$' "$work/stop-$signal.out")"
   kill -s "$signal" "$pid"
   # The file in progress ends once the FIFO gets its sprite (or at once, when
-  # the signal broke off the wait for a writer).
-  timeout 20 bash -c "cat '$work/tiny.shp' > '$work/stop-$signal/c.shp'" 2> /dev/null
+  # the signal broke off the wait for a writer). On a busy machine the signal
+  # can also come before the job took the FIFO: then no reader ever opens it
+  # and the batch stops after two files.
+  timeout 10 bash -c "cat '$work/tiny.shp' > '$work/stop-$signal/c.shp'" 2> /dev/null
   wait "$pid"; status=$?
   expected_status=130; [ "$signal" = TERM ] && expected_status=143
   check "SIG$signal: status" "$expected_status" "$status"
   check "SIG$signal: summary" 1 \
-    "$(tail -n 1 "$work/stop-$signal.err" | grep -c "^korvane-cli: interrupted by SIG$signal after 3 of 4 files, [0-9] frames\?, 0 warnings, [01] failed$")"
+    "$(tail -n 1 "$work/stop-$signal.err" | grep -c "^korvane-cli: interrupted by SIG$signal after [23] of 4 files, [0-9] frames\?, 0 warnings, [01] failed$")"
   check "SIG$signal: the file after it not started" 0 "$(grep -c 'd.shp' "$work/stop-$signal.out" "$work/stop-$signal.err" | awk -F: '{s += $NF} END {print s}')"
   check "SIG$signal: output ends with a whole line" "" "$(tail -c 1 "$work/stop-$signal.out" | tr -d '\n')"
 done

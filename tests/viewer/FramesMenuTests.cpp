@@ -4,7 +4,6 @@
 // changes nothing and shows the library's message; the conversion the
 // dialog shows is RepaletteSprite's.
 #include "Document.h"
-#include "EditActionHandler.h"
 #include "FormConvertPalette.h"
 #include "FormFrameRange.h"
 #include "FramesActionHandler.h"
@@ -137,14 +136,13 @@ private slots:
         QVERIFY(*document.Sprite() == after);
     }
 
-    // The Undo action names the step, through the Edit menu's handler.
+    // The undo step is named after the operation ("Undo Delete Frames").
     void UndoTextNamesTheOperation()
     {
         QWidget window;
         TDocument document;
         TTestFramesHandler handler(document, &window);
-        QAction undo, redo;
-        const TEditActionHandler edit(document, &undo, &redo);
+        const QAction &undo = *document.UndoStack().createUndoAction(&window);
         document.ReplaceSprite(MakeUnit(6));
         QVERIFY(handler.DeleteFrames({0, 0}));
         QCOMPARE(undo.text(), QStringLiteral("Undo Delete Frames"));
@@ -292,7 +290,7 @@ private slots:
         QVERIFY(window.menuBar()->actions().contains(handler->FramesMenu()->menuAction()));
         QVERIFY(window.menuBar()->actions().contains(handler->PaletteMenu()->menuAction()));
         QVERIFY(!handler->ConvertToPaletteAction()->isEnabled());
-        window.SetCurrentSprite(MakeUnit(6));
+        window.Files().SetCurrentSprite(MakeUnit(6));
         QVERIFY(handler->ConvertToPaletteAction()->isEnabled());
         window.ShowFrame(2);
         QVERIFY(handler->DeleteFrames({2, 2}));
@@ -300,7 +298,7 @@ private slots:
         QCOMPARE(window.CurrentFrame(), 1);
         window.Document().UndoStack().undo();
         QCOMPARE(window.LeftPanel().FrameTrackBar->maximum(), 5);
-        QVERIFY(window.Errors.isEmpty());
+        QVERIFY(window.Dialogs.Errors.isEmpty());
     }
 };
 

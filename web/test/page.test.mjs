@@ -12,7 +12,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync,
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync,
   writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
@@ -98,6 +98,22 @@ describe('the page in chromium', () => {
     mkdirSync(downloads);
     const session = await page.createCDPSession();
     await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    // Every file the page hands to the browser as a download is kept by name,
+    // taken from the link the page clicks: the checks then don't depend on
+    // the browser letting many downloads in a row through (chromium holds
+    // back some of them, more so on a busy machine).
+    await page.evaluateOnNewDocument(() => {
+      window.korvaneDownloads = {};
+      const click = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () {
+        if (this.download && this.href.startsWith('blob:')) {
+          window.korvaneDownloads[this.download] = fetch(this.href)
+            .then((response) => response.arrayBuffer())
+            .then((bytes) => Array.from(new Uint8Array(bytes)));
+        }
+        return click.call(this);
+      };
+    });
     await page.goto(served.url + 'index.html');
     await page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
   });
@@ -181,16 +197,15 @@ describe('the page in chromium', () => {
   }
 
   async function download(buttonId, name, setup = async () => {}) {
-    const target = join(downloads, name);
-    rmSync(target, { force: true });
+    const handedOver = () => page.evaluate((file) => file in window.korvaneDownloads, name);
+    await page.evaluate((file) => delete window.korvaneDownloads[file], name);
     await setup();
     await page.click(`#${buttonId}`);
-    for (let waited = 0; !existsSync(target); waited += 20) {
+    for (let waited = 0; !(await handedOver()); waited += 20) {
       if (waited > 10000) throw new Error(`${name} was not downloaded`);
       await new Promise((r) => setTimeout(r, 20));
     }
-    // Chromium writes a .crdownload file and renames it when complete.
-    return readFileSync(target);
+    return Buffer.from(await page.evaluate((file) => window.korvaneDownloads[file], name));
   }
 
   for (const name of sprites) {

@@ -115,6 +115,7 @@ TDrawingTools::TDrawingTools(TDocument &document, TRenderer &renderer, TViewArea
     m_status->setObjectName(QStringLiteral("PixelStatus"));
     m_status->setMinimumWidth(300);
     image->setMouseTracking(true);
+    m_image = image;
     image->installEventFilter(this);
 
     connect(&document, &TDocument::spriteReplaced, this, &TDrawingTools::SpriteReplaced);
@@ -443,14 +444,16 @@ void TDrawingTools::RefreshOnion()
 
 bool TDrawingTools::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view.SHPImage())
+    // The image is compared by the pointer kept at construction: the view
+    // area may already be half destroyed when its image gets its last events.
+    if (watched != m_image)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Resize:
     case QEvent::Move:
-        m_overlay->setGeometry(m_view.SHPImage()->rect());
+        m_overlay->setGeometry(m_image->rect());
         if (m_onion->isVisible())
-            m_onion->setGeometry(m_view.SHPImage()->geometry());
+            m_onion->setGeometry(m_image->geometry());
         return false;
     case QEvent::Leave:
         m_status->clear();

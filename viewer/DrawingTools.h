@@ -133,6 +133,7 @@ private:
     TDocument &m_document;
     TRenderer &m_renderer;
     TViewArea &m_view;
+    QWidget *m_image = nullptr; // the view area's sprite image, whose events are filtered
     TPalettePanel &m_palette;
     TDrawingActions *m_actions;
     TDrawingOverlay *m_overlay;

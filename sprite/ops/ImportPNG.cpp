@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ImportPNG.h"
+#include "NearestColour.h"
 
 #include "Codecs.h"
 #include "Errors.h"
@@ -92,22 +93,14 @@ public:
                 ++Inexact;
             return found->second.Index;
         }
-        const int r = int(colour >> 16), g = int((colour >> 8) & 0xFF), b = int(colour & 0xFF);
-        int best = 1, bestDistance = -1;
-        for (int i = 1; i < 256; ++i) {
-            const TRGB &p = m_palette[static_cast<size_t>(i)];
-            const int distance = (p.R - r) * (p.R - r) + (p.G - g) * (p.G - g) + (p.B - b) * (p.B - b);
-            if (bestDistance < 0 || distance < bestDistance) {
-                best = i;
-                bestDistance = distance;
-                if (distance == 0)
-                    break;
-            }
-        }
-        m_known.emplace(colour, TEntry{static_cast<uint8_t>(best), bestDistance == 0});
-        if (bestDistance != 0)
+        const auto r = uint8_t(colour >> 16), g = uint8_t(colour >> 8), b = uint8_t(colour);
+        const uint8_t best = NearestPaletteIndex(m_palette, r, g, b);
+        const TRGB &p = m_palette[best];
+        const bool exact = p.R == r && p.G == g && p.B == b;
+        m_known.emplace(colour, TEntry{best, exact});
+        if (!exact)
             ++Inexact;
-        return static_cast<uint8_t>(best);
+        return best;
     }
 
     uint64_t Inexact = 0; // pixels mapped to a nearest colour

@@ -37,6 +37,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace korvane::viewer;
@@ -62,20 +63,55 @@ public:
         ++m_depth;
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ThreadCpuMs();
+        const TThreadWaits waitsStart = ThreadWaits();
         const bool done = QApplication::notify(receiver, event);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const double cpu = ThreadCpuMs() - cpuStart;
         TaskMs.push_back(ms);
         TaskCpuMs.push_back(cpu);
-        if (ms > 16 || cpu > 16)
-            LongTasks.push_back(std::to_string(ms) + " ms (CPU " + std::to_string(cpu) + " ms): event " +
-                                std::to_string(int(event->type())) + " to " + receiver->metaObject()->className() +
-                                " " + receiver->objectName().toStdString() + " while " + Phase);
+        if (ms > 16 || cpu > 16) {
+            // Where the time off the CPU went: waiting for a core (run queue,
+            // preempted) or blocked (a lock, a page read from disk).
+            const TThreadWaits waits = ThreadWaits();
+            LongTasks.push_back(std::to_string(ms) + " ms (CPU " + std::to_string(cpu) + " ms, waiting for a core " +
+                                std::to_string(waits.RunQueueMs - waitsStart.RunQueueMs) + " ms, " +
+                                std::to_string(waits.Blocked - waitsStart.Blocked) + " times blocked, " +
+                                std::to_string(waits.Preempted - waitsStart.Preempted) + " times preempted, " +
+                                std::to_string(waits.MajorFaults - waitsStart.MajorFaults) +
+                                " major page faults): event " + std::to_string(int(event->type())) + " to " +
+                                receiver->metaObject()->className() + " " + receiver->objectName().toStdString() +
+                                " while " + Phase);
+        }
         --m_depth;
         return done;
     }
 
 private:
+    struct TThreadWaits {
+        double RunQueueMs = 0;
+        long Blocked = 0, Preempted = 0, MajorFaults = 0;
+    };
+
+    static TThreadWaits ThreadWaits()
+    {
+        TThreadWaits waits;
+        rusage usage{};
+        if (getrusage(RUSAGE_THREAD, &usage) == 0) {
+            waits.Blocked = usage.ru_nvcsw;
+            waits.Preempted = usage.ru_nivcsw;
+            waits.MajorFaults = usage.ru_majflt;
+        }
+        // The second number of schedstat: nanoseconds spent runnable but
+        // waiting for a core.
+        if (std::FILE *file = std::fopen("/proc/thread-self/schedstat", "r")) {
+            unsigned long long run = 0, wait = 0;
+            if (std::fscanf(file, "%llu %llu", &run, &wait) == 2)
+                waits.RunQueueMs = static_cast<double>(wait) / 1e6;
+            std::fclose(file);
+        }
+        return waits;
+    }
+
     static double ThreadCpuMs()
     {
         timespec now{};

@@ -216,6 +216,14 @@ TFileResult RunTask(const std::function<TFileResult(const TInput &)> &task, cons
     }
 }
 
+// How far the jobs may run ahead of the printing: results held done and not
+// yet printed, per job. A large file holds the printing back while the other
+// jobs go on through the small files after it; with a window of only a few
+// files they soon waited for it, and two jobs on the corpus folder ran 1.6
+// times as fast as one instead of 1.9. A result is a file's text lines, a
+// few kilobytes.
+constexpr size_t ResultsHeldPerJob = 64;
+
 // What the jobs and the printing thread share.
 struct TBatchState {
     std::mutex Mutex;
@@ -332,7 +340,7 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
     threads.reserve(jobs);
     for (size_t j = 0; j < jobs; ++j)
         threads.emplace_back(RunJob, std::cref(inputs), std::cref(task), std::ref(state), std::cref(stopSignals),
-                             4 * jobs);
+                             ResultsHeldPerJob * jobs);
 
     // This thread prints: each result as soon as those before it are out,
     // waking at least every tenth of a second for the progress line and a

@@ -70,7 +70,7 @@ struct TFileResult {
 // Runs task for every input on Jobs threads (never more than there are
 // inputs) and prints each result as soon as it and every result before it
 // are done, in input order: what one file at a time would print, byte for
-// byte. A task must not touch out or err. At most 4 results a job are held
+// byte. A task must not touch out or err. At most 64 results a job are held
 // done and not yet printed; a job waits for the printing rather than run
 // further ahead. The summary ("N files, F frames, W warnings, X failed") goes
 // to err after more than one input (or with Verbose, not with Quiet); the

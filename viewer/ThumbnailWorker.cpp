@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -61,16 +62,28 @@ TThumbnailResult MakeThumbnail(const std::string &path, const std::string &palet
 
 // --- worker ----------------------------------------------------------------------
 
+// The jobs run on Qt's shared thread pool. Qt splits large image work (format
+// conversions, smooth scaling, the raster engine's fills) over that pool, but
+// only when the calling thread is not one of its own: a thumbnail of a large
+// frame is then made on its one thread, and the window's paints, which Qt
+// splits over the pool too, find a thread of it free instead of waiting behind
+// the thumbnail's pieces (a scroll bar's paint waited 50 to 110 ms for them).
+// So the jobs take at most all but one of the pool's threads, and the pool has
+// at least two.
 TThumbnailWorker::TThumbnailWorker(QObject *parent) : QObject(parent), m_settings(std::make_shared<TSettings>())
 {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool->maxThreadCount() < 2)
+        pool->setMaxThreadCount(2);
     // One core stays with the GUI thread.
-    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    m_maxRunners = std::max(1, std::min(QThread::idealThreadCount(), pool->maxThreadCount()) - 1);
 }
 
 TThumbnailWorker::~TThumbnailWorker()
 {
     Cancel();
-    m_pool.waitForDone();
+    std::unique_lock lock(m_mutex);
+    m_runnerEnded.wait(lock, [this] { return m_runners == 0; });
     // What the last jobs posted goes with this object.
 }
 
@@ -113,13 +126,13 @@ void TThumbnailWorker::Request(int slot, const QString &path)
             m_requested.erase(m_queue.front().Slot);
             m_queue.pop_front();
         }
-        if (m_runners < m_pool.maxThreadCount()) {
+        if (m_runners < m_maxRunners) {
             ++m_runners;
             start = true;
         }
     }
     if (start)
-        m_pool.start([this] { Run(); });
+        QThreadPool::globalInstance()->start([this] { Run(); });
 }
 
 bool TThumbnailWorker::IsRequested(int slot) const
@@ -172,6 +185,7 @@ void TThumbnailWorker::Run()
             const std::lock_guard lock(m_mutex);
             if (m_queue.empty()) {
                 --m_runners;
+                m_runnerEnded.notify_all();
                 return;
             }
             job = std::move(m_queue.back()); // the newest request first

@@ -10,8 +10,8 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -109,8 +109,9 @@ private:
     void Run();
     void Deliver(uint64_t batch, int slot, const TThumbnailResult &result);
 
-    QThreadPool m_pool;
+    int m_maxRunners = 1;
     mutable std::mutex m_mutex; // guards what follows up to m_made
+    std::condition_variable m_runnerEnded;
     std::deque<TJob> m_queue;
     std::unordered_set<int> m_requested; // waiting, running or on the way
     uint64_t m_batch = 0;

@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
@@ -28,6 +29,7 @@ private slots:
     void HugeCanvasFileRefusedBesideOthers();
     void ThumbnailKeepsNothingOfThePreviousFile();
     void CacheStaysWithinItsBound();
+    void MadeOnTheSharedPoolLeavingAThreadOfItFree();
 };
 
 namespace {
@@ -285,6 +287,50 @@ void OpenDialogThumbnailTests::CacheStaysWithinItsBound()
         ++shown;
     }
     QCOMPARE(dialog.Items().ThumbnailBytes(), qsizetype(shown) * Picture);
+}
+
+// Qt splits large image work (conversions, smooth scaling, the raster
+// engine's fills) over its shared thread pool unless the calling thread is one
+// of that pool's. The thumbnails are made on that pool, so a large frame's
+// thumbnail is worked on by its own thread alone, and they never take all of
+// its threads: a paint of the window that Qt splits over the pool finds one
+// free instead of waiting behind a thumbnail.
+void OpenDialogThumbnailTests::MadeOnTheSharedPoolLeavingAThreadOfItFree()
+{
+    TDataFixture data;
+    for (const char *name : {"a.shp", "b.shp", "c.shp", "d.shp", "e.shp", "f.shp"})
+        data.AddFile(QStringLiteral("SHPs/") + QString::fromLatin1(name), MakeSpriteFile(4, 4, 1));
+    QThreadPool *pool = QThreadPool::globalInstance();
+    TTestOpenDialog dialog(data.Folders());
+    QVERIFY(pool->maxThreadCount() >= 2);
+    std::atomic<int> onPool{0}, made{0}, running{0}, mostRunning{0};
+    QSemaphore release;
+    dialog.Thumbnails().SetMaker([&](const std::string &path) {
+        const int now = ++running;
+        for (int most = mostRunning; now > most && !mostRunning.compare_exchange_weak(most, now);) {
+        }
+        if (pool->contains(QThread::currentThread()))
+            ++onPool;
+        // Held until the test lets it go, so that every maker that can run at
+        // once is running.
+        release.tryAcquire(1, 2000);
+        --running;
+        ++made;
+        return PlainThumbnail(path);
+    });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.SHPList->viewport()->repaint();
+    QTRY_VERIFY(running.load() > 0);
+    // A piece of work given to the pool now still runs while the makers wait.
+    std::atomic<bool> pieceRan{false};
+    QVERIFY(pool->tryStart([&] { pieceRan = true; }));
+    QTRY_VERIFY(pieceRan.load());
+    release.release(6);
+    QVERIFY(dialog.WaitForThumbnails());
+    QCOMPARE(made.load(), 6);
+    QCOMPARE(onPool.load(), 6);
+    QVERIFY(mostRunning.load() <= pool->maxThreadCount() - 1);
 }
 
 QTEST_MAIN(OpenDialogThumbnailTests)

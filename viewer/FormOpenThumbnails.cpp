@@ -86,11 +86,16 @@ std::pair<int, int> TFrmOpen::RowsOnScreen() const
         return {0, -1};
     // The cells are laid out in row order, left to right and top to bottom.
     const QRect area = SHPList->viewport()->rect();
-    int first = 0;
-    int last = m_items.Count() - 1;
-    const QModelIndex top = SHPList->indexAt(area.topLeft() + QPoint(1, 1));
-    if (top.isValid())
-        first = top.row();
+    // The first cell of the top line: the top left point may lie in the space
+    // between two lines of cells, so look right along it and then lower.
+    int first = -1;
+    for (int y = area.top() + 1; first < 0 && y < area.bottom(); y += TThumbnailDelegate::CellSize.height() / 4)
+        for (int x = area.left() + 1; first < 0 && x < area.right(); x += TThumbnailDelegate::CellSize.width() / 4)
+            if (const QModelIndex at = SHPList->indexAt(QPoint(x, y)); at.isValid())
+                first = at.row();
+    if (first < 0)
+        return {0, -1};
+    const int last = m_items.Count() - 1;
     for (int y = area.bottom() - 1; y > area.top(); y -= TThumbnailDelegate::CellSize.height() / 2) {
         // The last cell of the bottom line may be missing: look left along it.
         for (int x = area.right() - 1; x > area.left(); x -= TThumbnailDelegate::CellSize.width() / 2) {

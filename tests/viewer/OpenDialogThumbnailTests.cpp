@@ -9,6 +9,7 @@
 #include "ThumbnailWorker.h"
 
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -30,6 +31,7 @@ private slots:
     void ThumbnailKeepsNothingOfThePreviousFile();
     void CacheStaysWithinItsBound();
     void MadeOnTheSharedPoolLeavingAThreadOfItFree();
+    void RowsOnScreenWithTheTopBetweenTwoLinesOfCells();
 };
 
 namespace {
@@ -331,6 +333,36 @@ void OpenDialogThumbnailTests::MadeOnTheSharedPoolLeavingAThreadOfItFree()
     QCOMPARE(made.load(), 6);
     QCOMPARE(onPool.load(), 6);
     QVERIFY(mostRunning.load() <= pool->maxThreadCount() - 1);
+}
+
+// The cache keeps the cells on screen and drops those farthest from them; the
+// rows on screen must not reach back to the first row when the top of the
+// list falls in the space between two lines of cells.
+void OpenDialogThumbnailTests::RowsOnScreenWithTheTopBetweenTwoLinesOfCells()
+{
+    TDataFixture data;
+    for (int i = 0; i < 60; ++i)
+        data.AddFile(QStringLiteral("SHPs/s%1.shp").arg(i, 2, 10, QLatin1Char('0')), MakeSpriteFile(16, 16, 1));
+    TTestOpenDialog dialog(data.Folders());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QListView &list = *dialog.SHPList;
+    // The first row of the third line of cells.
+    const auto top = [&](int row) { return list.visualRect(dialog.Items().index(row)).top(); };
+    int firstOfLine = -1;
+    for (int row = 1, lines = 0; row < dialog.Items().Count() && firstOfLine < 0; ++row)
+        if (top(row) != top(row - 1) && ++lines == 2)
+            firstOfLine = row;
+    QVERIFY(firstOfLine > 0);
+    // The list scrolled so that its top lies 1 to 12 pixels above that cell.
+    for (int above = 1; above <= 12; ++above) {
+        list.verticalScrollBar()->setValue(0);
+        list.verticalScrollBar()->setValue(top(firstOfLine) - above);
+        const auto [first, last] = dialog.RowsOnScreen();
+        const QString where = QStringLiteral("%1 pixels above: rows %2 to %3").arg(above).arg(first).arg(last);
+        QVERIFY2(first <= firstOfLine && first <= last, qPrintable(where));
+        QVERIFY2(list.visualRect(dialog.Items().index(first)).bottom() >= 0, qPrintable(where));
+    }
 }
 
 QTEST_MAIN(OpenDialogThumbnailTests)

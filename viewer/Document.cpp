@@ -55,10 +55,11 @@ void TDocument::Recolour(const TCScheme &scheme)
         m_undoStack->push(new TRecolourCommand(*this, scheme));
 }
 
-void TDocument::Edit(const QString &name, const std::function<void(TSHP &)> &change)
+void TDocument::Edit(const QString &name, const std::function<void(TSHP &)> &change,
+                     std::optional<std::string> paletteName)
 {
     if (m_sprite)
-        m_undoStack->push(new TEditSpriteCommand(*this, name, change));
+        m_undoStack->push(new TEditSpriteCommand(*this, name, change, std::move(paletteName)));
 }
 
 TSpriteLook TDocument::Look() const

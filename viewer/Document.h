@@ -127,8 +127,13 @@ public:
     // as one step named name. The step keeps the frames that differ before
     // and after (packed) and the other fields; change must not throw after
     // it has begun to change the sprite. Emits pixelsChanged (undo and redo
-    // as well), and lookChanged when game, type or palette changed.
-    void Edit(const QString &name, const std::function<void(TSHP &)> &change);
+    // as well), and lookChanged when game, type or palette changed. With a
+    // paletteName the change gives the sprite the colours of that palette
+    // file (as TSpriteFile::PaletteName): the file record takes the name and
+    // paletteNamed follows the other signals (undo puts the name before back
+    // and emits it too).
+    void Edit(const QString &name, const std::function<void(TSHP &)> &change,
+              std::optional<std::string> paletteName = std::nullopt);
     // Whether a change of game, type or palette alters what Save writes.
     bool LookIsSaved() const { return m_sprite && m_sprite->EmbeddedPalette; }
 
@@ -178,6 +183,9 @@ signals:
     void pixelsChanged();
     // The game, type or palette of the sprite changed.
     void lookChanged();
+    // The sprite took the colours of the palette file File().PaletteName
+    // names (Convert to Palette, its undo and redo).
+    void paletteNamed();
     // IsModified changed, or the file record after a save.
     void modifiedChanged(bool modified);
     void fileChanged();

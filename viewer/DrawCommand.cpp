@@ -29,12 +29,20 @@ void TDrawCommand::redo()
     } else {
         RedoFrameChange(Sprite(), m_change);
     }
-    AnnouncePixels();
+    Announce();
 }
 
 void TDrawCommand::undo()
 {
     UndoFrameChange(Sprite(), m_change);
+    Announce();
+}
+
+// A step undone or redone while another frame is on screen brings its frame
+// into view first (view state, no step of its own), so the change is seen.
+void TDrawCommand::Announce() const
+{
+    m_document.SetFrame(m_change.Frame);
     AnnouncePixels();
 }
 

@@ -19,7 +19,8 @@ namespace korvane::viewer {
 // The pieces of one mouse stroke share a non-zero stroke number: each piece
 // (a segment drawn as the mouse moves) is pushed on its own and merges into
 // the piece before (MergeFrameChanges), so that press to release is one step
-// of the history. Steps with stroke number 0 never merge.
+// of the history. Steps with stroke number 0 never merge. Undo and redo show
+// the step's frame (TDocument::SetFrame) before they announce the pixels.
 class TDrawCommand : public TSpriteCommand {
 public:
     using TPaint = std::function<void(TFramePainter &)>;
@@ -33,6 +34,10 @@ public:
     const TFrameChange &Change() const { return m_change; }
 
 private:
+    // Shows the step's frame, then tells the document's observers of the
+    // new pixels.
+    void Announce() const;
+
     TPaint m_paint; // until the first redo
     TFrameChange m_change;
     int m_stroke;

@@ -7,14 +7,13 @@
 #include "FormConvertPalette.h"
 #include "FormFrameRange.h"
 #include "Load.h"
+#include "MainDialogs.h"
 #include "Repalette.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
-#include <QMessageBox>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -23,11 +22,11 @@
 
 namespace korvane::viewer {
 
-TFramesActionHandler::TFramesActionHandler(TDocument &document, QWidget *window, QString paletteFolder,
-                                           QComboBox *paletteList)
-    : QObject(window), m_document(document), m_window(window), m_paletteFolder(std::move(paletteFolder)),
-      m_paletteList(paletteList), m_rangeDialog(new TFrmFrameRange(window)),
-      m_convertDialog(new TFrmConvertPalette(window))
+TFramesActionHandler::TFramesActionHandler(TDocument &document, TMainDialogs &dialogs, QWidget *window,
+                                           QString paletteFolder, QStringList paletteNames)
+    : QObject(window), m_document(document), m_dialogs(dialogs), m_window(window),
+      m_paletteFolder(std::move(paletteFolder)), m_paletteNames(std::move(paletteNames)),
+      m_rangeDialog(new TFrmFrameRange(window)), m_convertDialog(new TFrmConvertPalette(window))
 {
     BuildMenus();
     const auto enable = [this] {
@@ -41,7 +40,7 @@ TFramesActionHandler::TFramesActionHandler(TDocument &document, QWidget *window,
 QAction *TFramesActionHandler::AddAction(QMenu *menu, const QString &text, const std::function<void()> &handler)
 {
     QAction *action = menu->addAction(text);
-    connect(action, &QAction::triggered, this, handler);
+    connect(action, &QAction::triggered, this, [this, handler] { Guarded(m_dialogs, handler); });
     m_actions.push_back(action);
     return action;
 }
@@ -108,10 +107,7 @@ void TFramesActionHandler::BuildMenus()
         const TSHP *sprite = m_document.Sprite();
         if (!sprite)
             return;
-        QStringList names;
-        for (int i = 0; m_paletteList && i < m_paletteList->count(); ++i)
-            names << m_paletteList->itemText(i);
-        m_convertDialog->Prepare(*sprite, m_document.Frame(), m_paletteFolder, names);
+        m_convertDialog->Prepare(*sprite, m_document.Frame(), m_paletteFolder, m_paletteNames);
         if (ExecConvertDialog())
             ConvertToPalette(*m_convertDialog);
     });
@@ -127,7 +123,7 @@ bool TFramesActionHandler::AskRange(const QString &title, unsigned fields, const
 }
 
 bool TFramesActionHandler::Run(const QString &name, const std::function<void(TSHP &)> &op, int frame,
-                               TFrameAddressing addressing)
+                               TFrameAddressing addressing, std::optional<std::string> paletteName)
 {
     const TSHP *sprite = m_document.Sprite();
     if (!sprite)
@@ -138,10 +134,11 @@ bool TFramesActionHandler::Run(const QString &name, const std::function<void(TSH
     try {
         op(result);
     } catch (const ESpriteError &e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
+        m_dialogs.ShowError(QString::fromLocal8Bit(e.what()));
         return false;
     }
-    m_document.Edit(name, [&result](TSHP &target) { target = std::move(result); });
+    m_document.Edit(
+        name, [&result](TSHP &target) { target = std::move(result); }, std::move(paletteName));
     // Body frame i is stored frame i: a frame past the body frames left would
     // show a shadow, so the frame stays among the frames addressed.
     const int count = AddressableFrames(*m_document.Sprite(), addressing);
@@ -203,8 +200,8 @@ bool TFramesActionHandler::AppendFramesOfFile(const QString &path, TFrameAddress
             throw ESpriteError(NotSpriteMessage(QDir::toNativeSeparators(path).toStdString()));
         others[0] = std::move(loaded.Sprite);
     } catch (const std::exception &e) {
-        ShowError(QStringLiteral("Could not open %1.\n\n%2")
-                      .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(e.what())));
+        m_dialogs.ShowError(QStringLiteral("Could not open %1.\n\n%2")
+                                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(e.what())));
         return false;
     }
     const int first = m_document.Sprite() ? m_document.Frame() : 0;
@@ -247,18 +244,13 @@ bool TFramesActionHandler::ConvertToPalette(const TFrmConvertPalette &dialog)
     try {
         target = dialog.TargetPalette();
     } catch (const ESpriteError &e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
+        m_dialogs.ShowError(QString::fromLocal8Bit(e.what()));
         return false;
     }
     const TGame game = dialog.TargetGame();
     return Run(
         QStringLiteral("Convert to Palette"), [&target, game](TSHP &s) { RepaletteSprite(s, target, game); },
-        m_document.Frame());
-}
-
-void TFramesActionHandler::ShowError(const QString &text)
-{
-    QMessageBox::critical(m_window, QStringLiteral("Korvane"), text);
+        m_document.Frame(), TFrameAddressing::Stored, ToLibraryPath(dialog.TargetPaletteName()));
 }
 
 bool TFramesActionHandler::ExecRangeDialog()

@@ -8,10 +8,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QAction;
-class QComboBox;
 class QMenu;
 class QWidget;
 
@@ -20,15 +21,17 @@ namespace korvane::viewer {
 class TDocument;
 class TFrmConvertPalette;
 class TFrmFrameRange;
+class TMainDialogs;
 
 // The Frames menu (the frame operations of the library on the current frame
 // or a range the user chooses) and Palette > "Convert to Palette...". Every
 // operation is one step of the document's history named after it ("Delete
 // Frames"), so Undo says "Undo Delete Frames". An operation the library
 // refuses (a range out of bounds, canvases of two sizes) changes nothing and
-// its message is shown (ShowError). The window redraws as the document
-// announces the change; ShowFrame asks it to show the frame the operation
-// leaves in view.
+// its message is shown through TMainDialogs::ShowError. The window redraws as
+// the document announces the change; ShowFrame asks it to show the frame the
+// operation leaves in view. Convert to Palette names the palette file the
+// sprite now has in the document's file record (TDocument::paletteNamed).
 //
 // The plain methods (DeleteFrames, ...) do the work with the values given;
 // the menu's actions ask for the values first (the range dialog, the file
@@ -38,9 +41,10 @@ class TFramesActionHandler : public QObject {
     Q_OBJECT
 public:
     // window: the parent of the dialogs; paletteFolder: the palette folder
-    // ending in "/"; paletteList: the window's palette list, whose items the
-    // conversion offers.
-    TFramesActionHandler(TDocument &document, QWidget *window, QString paletteFolder, QComboBox *paletteList);
+    // ending in "/"; paletteNames: the palettes below it that the conversion
+    // offers (the window's palette list).
+    TFramesActionHandler(TDocument &document, TMainDialogs &dialogs, QWidget *window, QString paletteFolder,
+                         QStringList paletteNames);
 
     QMenu *FramesMenu() const { return m_framesMenu; }
     QMenu *PaletteMenu() const { return m_paletteMenu; }
@@ -73,8 +77,6 @@ signals:
     void ShowFrame(int frame);
 
 protected:
-    // Shows a refusal in a message box; tests override it.
-    virtual void ShowError(const QString &text);
     // Runs the range dialog (prepared); whether the user chose "OK".
     virtual bool ExecRangeDialog();
     // Runs the Convert to Palette dialog (prepared); whether "Convert".
@@ -87,17 +89,21 @@ private:
     // place as the step name and asks to show frame (clamped to the frames
     // addressing counts in the result). A refusal is shown and changes
     // nothing.
+    // paletteName: the palette file the result has the colours of (none: the
+    // file record keeps its name).
     bool Run(const QString &name, const std::function<void(TSHP &)> &op, int frame,
-             TFrameAddressing addressing = TFrameAddressing::Stored);
+             TFrameAddressing addressing = TFrameAddressing::Stored,
+             std::optional<std::string> paletteName = std::nullopt);
     // Prepares the range dialog and runs it.
     bool AskRange(const QString &title, unsigned fields, const QString &positionCaption = QString());
     QAction *AddAction(QMenu *menu, const QString &text, const std::function<void()> &handler);
     void BuildMenus();
 
     TDocument &m_document;
+    TMainDialogs &m_dialogs;
     QWidget *m_window;
     QString m_paletteFolder;
-    QComboBox *m_paletteList;
+    QStringList m_paletteNames;
     QMenu *m_framesMenu = nullptr;
     QMenu *m_paletteMenu = nullptr;
     QAction *m_convert = nullptr;

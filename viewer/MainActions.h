@@ -3,7 +3,7 @@
 // T<Menu>ActionHandler (FileActionHandler.h is the model) whose constructor
 // takes the document, TMainDialogs, what else it works on, and this object,
 // and connects its actions behind Guarded; make it in
-// TFrmMain::ConnectHandlers. The handler asks every question through
+// TFrmMain::BuildHandlers. The handler asks every question through
 // TMainDialogs (add a seam there and to the fake in
 // tests/viewer/ViewerTestSupport.h for a new dialog) and never touches a
 // panel: the panels redraw from the document's signals.

@@ -7,6 +7,7 @@
 #include "DataFolders.h"
 #include "FileActionHandler.h"
 #include "FormMain.h"
+#include "FrameView.h"
 #include "MainActions.h"
 #include "Palette.h"
 
@@ -42,7 +43,7 @@ int main(int argc, char **argv)
     if (!window.Files().OpenFile(args[2]))
         return 1;
     if (args.size() > 3)
-        window.ShowFrame(args[3].toInt());
+        window.FrameView().ShowFrame(args[3].toInt());
     int status = 1;
     QTimer::singleShot(500, &app, [&] {
         status = window.grab().save(args[1]) ? 0 : 1;

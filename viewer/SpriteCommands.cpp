@@ -233,9 +233,18 @@ TSHP WithoutFrames(const TSHP &sprite)
 
 } // namespace
 
-TEditSpriteCommand::TEditSpriteCommand(TDocument &document, const QString &name, std::function<void(TSHP &)> change)
-    : TSpriteCommand(document, name), m_change(std::move(change))
+TEditSpriteCommand::TEditSpriteCommand(TDocument &document, const QString &name, std::function<void(TSHP &)> change,
+                                       std::optional<std::string> paletteName)
+    : TSpriteCommand(document, name), m_change(std::move(change)), m_paletteName(std::move(paletteName))
 {
+}
+
+void TEditSpriteCommand::SwapPaletteName()
+{
+    if (!m_paletteName)
+        return;
+    std::swap(*m_paletteName, File().PaletteName);
+    AnnouncePaletteName();
 }
 
 void TEditSpriteCommand::redo()
@@ -268,6 +277,7 @@ void TEditSpriteCommand::redo()
     AnnouncePixels();
     if (m_lookChanged)
         AnnounceLook();
+    SwapPaletteName();
 }
 
 void TEditSpriteCommand::undo()
@@ -286,6 +296,7 @@ void TEditSpriteCommand::Restore(const TSide &side)
     AnnouncePixels();
     if (m_lookChanged)
         AnnounceLook();
+    SwapPaletteName();
 }
 
 uint64_t TEditSpriteCommand::Bytes() const

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace korvane::viewer {
@@ -75,6 +76,7 @@ protected:
     void AnnounceSprite() const { emit m_document.spriteReplaced(m_document.Sprite()); }
     void AnnouncePixels() const { emit m_document.pixelsChanged(); }
     void AnnounceLook() const { emit m_document.lookChanged(); }
+    void AnnouncePaletteName() const { emit m_document.paletteNamed(); }
 
     TDocument &m_document;
 };
@@ -118,7 +120,10 @@ private:
 // that differ before and after, packed, and the other fields of both.
 class TEditSpriteCommand : public TSpriteCommand {
 public:
-    TEditSpriteCommand(TDocument &document, const QString &name, std::function<void(TSHP &)> change);
+    // paletteName: the palette file the change gives the sprite the colours
+    // of, which the file record names from then on (none: the record stays).
+    TEditSpriteCommand(TDocument &document, const QString &name, std::function<void(TSHP &)> change,
+                       std::optional<std::string> paletteName = std::nullopt);
     void redo() override;
     void undo() override;
     uint64_t Bytes() const override;
@@ -132,11 +137,15 @@ private:
         TPackedFrames Frames;
     };
     void Restore(const TSide &side);
+    // Exchanges the file record's palette name with the one kept, when the
+    // change names one.
+    void SwapPaletteName();
 
     std::function<void(TSHP &)> m_change; // until the first redo
     TSide m_before;
     TSide m_after;
     bool m_lookChanged = false;
+    std::optional<std::string> m_paletteName; // the name not in the record now
 };
 
 // A new game, type and palette.

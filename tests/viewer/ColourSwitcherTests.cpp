@@ -600,7 +600,7 @@ void ColourSwitcherTests::MainWindowOkRecoloursAndMarksUnsaved()
     TSpriteFile saved;
     saved.FromFile = true;
     window.Files().SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
-    const TPalette palette = window.CurrentSprite()->Palette;
+    const TPalette palette = window.Document().Sprite()->Palette;
     const QString title = window.windowTitle();
     QVERIFY(!title.contains(QLatin1Char('*')));
     window.Dialogs.OnSwitcher = [](TFrmColourSwitcher &dialog) {
@@ -610,7 +610,7 @@ void ColourSwitcherTests::MainWindowOkRecoloursAndMarksUnsaved()
     window.Actions().ColourSwitcher->trigger();
     QCOMPARE(window.Dialogs.Shown, 1);
     QVERIFY(window.Dialogs.Errors.isEmpty());
-    const TSHP &recoloured = *window.CurrentSprite();
+    const TSHP &recoloured = *window.Document().Sprite();
     QVERIFY(window.Document().IsModified());
     QVERIFY(recoloured.Palette == palette);
     QCOMPARE(recoloured.GetFrame(1).Pixels[7], uint8_t(5));
@@ -627,8 +627,8 @@ void ColourSwitcherTests::MainWindowCancelChangesNothing()
     TSpriteFile saved;
     saved.FromFile = true;
     window.Files().SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
-    const auto pixels = PixelsOf(*window.CurrentSprite());
-    const TPalette palette = window.CurrentSprite()->Palette;
+    const auto pixels = PixelsOf(*window.Document().Sprite());
+    const TPalette palette = window.Document().Sprite()->Palette;
     const QString title = window.windowTitle();
     window.Dialogs.OnSwitcher = [](TFrmColourSwitcher &dialog) {
         dialog.SelectScheme(5);
@@ -637,8 +637,8 @@ void ColourSwitcherTests::MainWindowCancelChangesNothing()
     };
     window.Recolour().ColourSwitchButtonClick();
     QCOMPARE(window.Dialogs.Shown, 1);
-    QVERIFY(PixelsOf(*window.CurrentSprite()) == pixels);
-    QVERIFY(window.CurrentSprite()->Palette == palette);
+    QVERIFY(PixelsOf(*window.Document().Sprite()) == pixels);
+    QVERIFY(window.Document().Sprite()->Palette == palette);
     QVERIFY(!window.Document().IsModified());
     QCOMPARE(window.windowTitle(), title);
 }

@@ -25,8 +25,8 @@ QByteArray FileText(const QString &path)
 int RenderedFrames(const TFrmMain &window)
 {
     int rendered = 0;
-    for (int f = 0; f < window.CurrentSprite()->FrameCount(); ++f)
-        rendered += window.Renderer().IsCached(f) ? 1 : 0;
+    for (int f = 0; f < window.Document().Sprite()->FrameCount(); ++f)
+        rendered += window.FrameView().Renderer().IsCached(f) ? 1 : 0;
     return rendered;
 }
 
@@ -97,12 +97,12 @@ private slots:
         TTestWindow window(data.Folders());
         window.Actions().MakeTestSHP->trigger();
         QCOMPARE(window.Dialogs.Errors, QStringList());
-        const TSHP *sprite = window.CurrentSprite();
+        const TSHP *sprite = window.Document().Sprite();
         QVERIFY(sprite);
         QCOMPARE(sprite->FrameCount(), PaletteTestFrames);
         QCOMPARE(sprite->Game, TS);
         QCOMPARE(sprite->SpriteType, stUnit);
-        QCOMPARE(window.CurrentFrame(), 0);
+        QCOMPARE(window.Document().Frame(), 0);
         QCOMPARE(window.LeftPanel().TypeBox->currentIndex(), int(stUnit));
         QVERIFY(window.LeftPanel().GameTSButton->isChecked());
         QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unknown.shp*] 64x64")));
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(window.Dialogs.Errors, QStringList());
         const TSHP back = LoadFromFile(ToLibraryPath(window.Dialogs.PathToSave)).Sprite;
         QCOMPARE(back.FrameCount(), PaletteTestFrames);
-        QCOMPARE(back.CanvasPixels(0), window.CurrentSprite()->CanvasPixels(0));
+        QCOMPARE(back.CanvasPixels(0), window.Document().Sprite()->CanvasPixels(0));
         // The shadow half stays empty.
         const std::vector<uint8_t> shadow = back.CanvasPixels(PaletteTestFrames / 2);
         QVERIFY(std::all_of(shadow.begin(), shadow.end(), [](uint8_t p) { return p == 0; }));
@@ -126,11 +126,11 @@ private slots:
         TTestWindow window(data.Folders());
         window.Actions().MakeHighFrameTest->trigger();
         QCOMPARE(window.Dialogs.Errors, QStringList());
-        const TSHP &sprite = *window.CurrentSprite();
+        const TSHP &sprite = *window.Document().Sprite();
         QCOMPARE(sprite.FrameCount(), HighFrameTestFrames);
         QCOMPARE(RenderedFrames(window), 1);
         for (int frame : {1, 2, 32766, 32767, 65533, 0}) {
-            window.ShowFrame(frame);
+            window.FrameView().ShowFrame(frame);
             QCOMPARE(RenderedFrames(window), 1);
         }
         window.Actions().NextFrame->trigger();

@@ -82,7 +82,7 @@ void DisplayOptionsTests::SideColourMenu()
                                     "-", "Custom"}));
     QCOMPARE(SideColourItem(window, QStringLiteral("Purple"))->data().toInt(), 8);
     QCOMPARE(SideColourItem(window, QStringLiteral("Custom"))->data().toInt(), 9);
-    QCOMPARE(TFrmMain::SideColourPresets[6], RGBTriple(166, 202, 240));
+    QCOMPARE(TFrameView::SideColourPresets[6], RGBTriple(166, 202, 240));
     QCOMPARE(window.LeftPanel().SideColPanel->toolTip(), QStringLiteral("Side Colour"));
 }
 
@@ -92,13 +92,13 @@ void DisplayOptionsTests::GoldOnTSUnitAndNone()
     data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
     TTestWindow window(data.Folders());
     window.Files().SetCurrentSprite(IndexRowSprite({16, 31, 40}, TS, stUnit));
-    const TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.Document().Sprite();
     const TPalette own = sprite.Palette;
     QFrame *swatch = window.LeftPanel().SideColPanel;
     QCOMPARE(TLeftPanel::SwatchColour(swatch), ButtonColour(swatch));
 
     SideColourItem(window, QStringLiteral("Gold"))->trigger();
-    TPalette drawn = RenderPalette(window.Renderer());
+    TPalette drawn = RenderPalette(window.FrameView().Renderer());
     QCOMPARE(drawn[16], RGBTriple(245, 214, 120));
     QCOMPARE(drawn[31], RGBTriple(28, 25, 14));
     QCOMPARE(TLeftPanel::SwatchColour(swatch), QColor(245, 214, 120));
@@ -111,9 +111,9 @@ void DisplayOptionsTests::GoldOnTSUnitAndNone()
     QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().LeftColPanel), QColor(245, 214, 120));
 
     SideColourItem(window, QStringLiteral("None"))->trigger();
-    QVERIFY(!window.Renderer().RemapEnabled());
-    QCOMPARE(window.Renderer().RemapColour(), RGBTriple(245, 214, 120)); // kept for "Custom"
-    drawn = RenderPalette(window.Renderer());
+    QVERIFY(!window.FrameView().Renderer().RemapEnabled());
+    QCOMPARE(window.FrameView().Renderer().RemapColour(), RGBTriple(245, 214, 120)); // kept for "Custom"
+    drawn = RenderPalette(window.FrameView().Renderer());
     for (size_t i = 16; i <= 31; ++i)
         QCOMPARE(drawn[i], own[i]);
     QCOMPARE(TLeftPanel::SwatchColour(swatch), ButtonColour(swatch));
@@ -148,12 +148,12 @@ void DisplayOptionsTests::CustomColour()
     window.Dialogs.ColourToChoose.reset();
     custom->trigger();
     QCOMPARE(window.Dialogs.ColourDialogStarts, QList<uint32_t>({0xFF0000u}));
-    QVERIFY(!window.Renderer().RemapEnabled());
+    QVERIFY(!window.FrameView().Renderer().RemapEnabled());
 
     window.Dialogs.ColourToChoose = 0x123456u;
     custom->trigger();
-    QVERIFY(window.Renderer().RemapEnabled());
-    QCOMPARE(window.Renderer().RemapColour(), RGBTriple(0x12, 0x34, 0x56));
+    QVERIFY(window.FrameView().Renderer().RemapEnabled());
+    QCOMPARE(window.FrameView().Renderer().RemapColour(), RGBTriple(0x12, 0x34, 0x56));
     QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel), QColor(0x12, 0x34, 0x56));
     QCOMPARE(Shown(window, 0, 0), QColor(0x12, 0x34, 0x56));
 
@@ -178,13 +178,13 @@ void DisplayOptionsTests::CustomWithSameColourChangesNothing()
     window.Dialogs.ColourToChoose = 0x0C38E9u; // Blue: 12, 56, 233
     custom->trigger();
     QCOMPARE(picture(), before);
-    QVERIFY(window.Renderer().RemapEnabled());
+    QVERIFY(window.FrameView().Renderer().RemapEnabled());
 
     // Off, with the same colour: it stays off.
     SideColourItem(window, QStringLiteral("None"))->trigger();
     const qint64 off = picture();
     custom->trigger();
-    QVERIFY(!window.Renderer().RemapEnabled());
+    QVERIFY(!window.FrameView().Renderer().RemapEnabled());
     QCOMPARE(picture(), off);
     QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel), ButtonColour(window.LeftPanel().SideColPanel));
 }
@@ -197,12 +197,12 @@ void DisplayOptionsTests::SideColourRedrawsWhilePlaying()
     for (TSHPFrame &frame : sprite.Frames)
         std::fill(frame.Pixels.begin(), frame.Pixels.end(), uint8_t(16));
     window.Files().SetCurrentSprite(std::move(sprite));
-    window.SetAnimationInterval(100000); // ticks only when the test calls them
+    window.FrameView().SetAnimationInterval(100000); // ticks only when the test calls them
     window.Actions().Play->trigger();
     SideColourItem(window, QStringLiteral("Green"))->trigger();
     QCOMPARE(Shown(window, 0, 0), QColor(0, 200, 0));
     window.LeftPanel().AmbientBar->setValue(10);
-    QCOMPARE(window.Renderer().Ambient(), int16_t(10));
+    QCOMPARE(window.FrameView().Renderer().Ambient(), int16_t(10));
     QVERIFY(Shown(window, 0, 0) != QColor(0, 200, 0));
     window.Actions().Stop->trigger();
 }
@@ -214,7 +214,7 @@ void DisplayOptionsTests::LoadSwitchesSideColourOff()
     window.Files().SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
     SideColourItem(window, QStringLiteral("Pink"))->trigger();
     window.Files().SetCurrentSprite(IndexRowSprite({16}, TS, stUnit));
-    QVERIFY(!window.Renderer().RemapEnabled());
+    QVERIFY(!window.FrameView().Renderer().RemapEnabled());
     QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel), ButtonColour(window.LeftPanel().SideColPanel));
 }
 
@@ -245,13 +245,13 @@ void DisplayOptionsTests::LuminosityThenReset()
     QCOMPARE(panel.AmbientResetButton->toolTip(), QStringLiteral("Reset"));
     const QImage grid = panel.PaletteImg->Image();
     const QImage picture = window.ViewArea().SHPImage()->Image();
-    const TPalette before = RenderPalette(window.Renderer());
+    const TPalette before = RenderPalette(window.FrameView().Renderer());
     window.PalettePanel().SetSelectedIndex(0, 100);
     const QColor swatch = TLeftPanel::SwatchColour(panel.LeftColPanel);
 
     panel.AmbientBar->setValue(50);
-    QCOMPARE(window.Renderer().Ambient(), int16_t(50));
-    const TPalette lighter = RenderPalette(window.Renderer());
+    QCOMPARE(window.FrameView().Renderer().Ambient(), int16_t(50));
+    const TPalette lighter = RenderPalette(window.FrameView().Renderer());
     QVERIFY(lighter[100] != before[100]);
     for (size_t i = 240; i <= 254; ++i)
         QCOMPARE(lighter[i], before[i]);
@@ -262,7 +262,7 @@ void DisplayOptionsTests::LuminosityThenReset()
 
     panel.AmbientResetButton->click();
     QCOMPARE(panel.AmbientBar->value(), 0);
-    QCOMPARE(window.Renderer().Ambient(), int16_t(0));
+    QCOMPARE(window.FrameView().Renderer().Ambient(), int16_t(0));
     QCOMPARE(panel.PaletteImg->Image(), grid);
     QCOMPARE(window.ViewArea().SHPImage()->Image(), picture);
     QCOMPARE(TLeftPanel::SwatchColour(panel.LeftColPanel), swatch);
@@ -275,9 +275,9 @@ void DisplayOptionsTests::LuminosityBeforeLoad()
     window.Files().SetCurrentSprite(IndexRowSprite({100}, TS, stUnit));
     window.LeftPanel().AmbientBar->setValue(-20);
     window.Files().SetCurrentSprite(IndexRowSprite({100}, TS, stUnit));
-    const TSHP &sprite = *window.CurrentSprite();
-    QCOMPARE(window.Renderer().Ambient(), int16_t(-20));
-    const TRGB drawn = RenderPalette(window.Renderer())[100];
+    const TSHP &sprite = *window.Document().Sprite();
+    QCOMPARE(window.FrameView().Renderer().Ambient(), int16_t(-20));
+    const TRGB drawn = RenderPalette(window.FrameView().Renderer())[100];
     QCOMPARE(Shown(window, 0, 0), QColor(drawn.R, drawn.G, drawn.B));
     QVERIFY(drawn != sprite.Palette[100]);
 }
@@ -287,12 +287,12 @@ void DisplayOptionsTests::TransparentShadowsOnTDUnit()
     TDataFixture data;
     TTestWindow window(data.Folders());
     window.Files().SetCurrentSprite(IndexRowSprite({4, 5}, TD, stUnit));
-    const TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.Document().Sprite();
     const TRGB four = sprite.Palette[4];
     QCOMPARE(Shown(window, 0, 0), QColor(four.R, four.G, four.B));
 
     window.Actions().TransparentShadows->trigger(); // down
-    QVERIFY(window.Renderer().TransparentShadows());
+    QVERIFY(window.FrameView().Renderer().TransparentShadows());
     const QColor shadow = Shown(window, 0, 0);
     QCOMPARE(shadow.alpha(), 127);
     QCOMPARE(QColor(shadow.red(), shadow.green(), shadow.blue()), QColor(0, 0, 0));
@@ -305,13 +305,13 @@ void DisplayOptionsTests::TransparentShadowsOnTDUnit()
     window.Actions().DrawShadows->trigger();
 
     window.Actions().TransparentShadows->trigger(); // up
-    QVERIFY(!window.Renderer().TransparentShadows());
+    QVERIFY(!window.FrameView().Renderer().TransparentShadows());
     QCOMPARE(Shown(window, 0, 0), QColor(four.R, four.G, four.B));
 
     // The toggle carries over to the next sprite.
     window.Actions().TransparentShadows->trigger();
     window.Files().SetCurrentSprite(IndexRowSprite({4}, TD, stUnit));
-    QVERIFY(window.Renderer().TransparentShadows());
+    QVERIFY(window.FrameView().Renderer().TransparentShadows());
     QCOMPARE(Shown(window, 0, 0).alpha(), 127);
 }
 
@@ -323,11 +323,11 @@ void DisplayOptionsTests::ShadowTogglesWaitForTickWhilePlaying()
     for (TSHPFrame &frame : sprite.Frames)
         std::fill(frame.Pixels.begin(), frame.Pixels.end(), uint8_t(4));
     window.Files().SetCurrentSprite(std::move(sprite));
-    window.SetAnimationInterval(100000);
+    window.FrameView().SetAnimationInterval(100000);
     window.Actions().Play->trigger();
     window.Actions().TransparentShadows->trigger();
     QCOMPARE(Shown(window, 0, 0).alpha(), 255); // not redrawn yet
-    window.AnimateTimerTimer();
+    window.FrameView().AnimateTimerTimer();
     QCOMPARE(Shown(window, 0, 0).alpha(), 127);
     window.Actions().Stop->trigger();
 }

@@ -8,6 +8,7 @@
 #include "DrawingOverlay.h"
 #include "DrawingTools.h"
 #include "ImageView.h"
+#include "LeftPanel.h"
 #include "MainActions.h"
 #include "PalettePanel.h"
 #include "ViewArea.h"
@@ -67,7 +68,7 @@ struct TDrawWindow {
     explicit TDrawWindow(TSHP sprite, int zoom = 2)
     {
         Window.Files().SetCurrentSprite(std::move(sprite));
-        Window.SetZoom(zoom);
+        Window.FrameView().SetZoom(zoom);
         Window.show();
         // The tools' keys are window shortcuts: they need the window active.
         QApplication::setActiveWindow(&Window);
@@ -77,12 +78,12 @@ struct TDrawWindow {
     }
     TDrawingTools &Tools() { return Window.DrawingTools(); }
     TImageView *Image() { return Window.ViewArea().SHPImage(); }
-    const TSHP &Sprite() { return *Window.CurrentSprite(); }
+    const TSHP &Sprite() { return *Window.Document().Sprite(); }
     QUndoStack &History() { return Window.Document().UndoStack(); }
     // The centre of canvas pixel (x, y) on the zoomed image.
     QPoint At(int x, int y) const
     {
-        const int factor = TDocument::ZoomFactor(Window.ZoomLevel());
+        const int factor = TDocument::ZoomFactor(Window.Document().ZoomLevel());
         return QPoint(x * factor + factor / 2, y * factor + factor / 2);
     }
     // Chooses a tool by its key, as a user does.
@@ -127,6 +128,7 @@ private slots:
     void ShadowFrameGetsTheShadowIndex();
     void GridOnionSkinAndStatusBar();
     void DrawingOutsideTheBoxGrowsIt();
+    void UndoShowsTheFrameOfTheStep();
 };
 
 void DrawingToolsTests::ToolsHaveTheirKeysInTheToolsMenu()
@@ -259,9 +261,9 @@ void DrawingToolsTests::EyedropperPicksWithoutAStep()
     TDrawWindow w(sprite);
     w.Key(Qt::Key_I);
     w.Stroke({{1, 1}});
-    QCOMPARE(w.Window.PrimaryIndex(), 0x2d);
+    QCOMPARE(w.Window.PalettePanel().PrimaryIndex(), 0x2d);
     w.Stroke({{0, 0}}, Qt::RightButton);
-    QCOMPARE(w.Window.SecondaryIndex(), 0);
+    QCOMPARE(w.Window.PalettePanel().SecondaryIndex(), 0);
     QCOMPARE(w.History().count(), 0);
 }
 
@@ -275,7 +277,7 @@ void DrawingToolsTests::SelectionCopyPasteMoveCutDelete()
     QCOMPARE(w.Tools().Selection(), (TCanvasRect{0, 0, 2, 2}));
     a.Copy->trigger();
     // Onto the other frame, at the selection: a copy between frames.
-    w.Window.ShowFrame(1);
+    w.Window.FrameView().ShowFrame(1);
     w.Stroke({{3, 2}, {4, 3}});
     a.Paste->trigger();
     QCOMPARE(RowsOf(w.Sprite(), 1), (std::vector<std::string>{"12....", "34....", "...12.", "...34."}));
@@ -329,13 +331,13 @@ void DrawingToolsTests::ShadowFrameGetsTheShadowIndex()
     // A TS unit of 2 frames: frame 1 is the shadow of frame 0.
     TDrawWindow w(RowsSprite({"....", "....", "...."}, 2, stUnit));
     QVERIFY(w.Sprite().IsShadowFrame(1));
-    w.Window.ShowFrame(1);
+    w.Window.FrameView().ShowFrame(1);
     w.Key(Qt::Key_B);
     w.Stroke({{0, 0}, {1, 0}});
     w.Key(Qt::Key_G);
     w.Stroke({{3, 2}}, Qt::RightButton);
     QCOMPARE(RowsOf(w.Sprite(), 1), (std::vector<std::string>{"1111", "1111", "1111"}));
-    w.Window.ShowFrame(0);
+    w.Window.FrameView().ShowFrame(0);
     w.Key(Qt::Key_B);
     w.Stroke({{0, 0}});
     QCOMPARE(RowsOf(w.Sprite(), 0)[0], std::string("a..."));
@@ -352,7 +354,7 @@ void DrawingToolsTests::GridOnionSkinAndStatusBar()
 
     a.PixelGrid->trigger();
     QVERIFY(!overlay.GridShown()); // below 4x
-    w.Window.SetZoom(2);
+    w.Window.FrameView().SetZoom(2);
     QVERIFY(overlay.GridShown());
     QCOMPARE(overlay.size(), w.Image()->size());
     QCOMPARE(overlay.PixelRect(1, 2), QRect(4, 8, 4, 4));
@@ -362,7 +364,7 @@ void DrawingToolsTests::GridOnionSkinAndStatusBar()
     // The onion skin shows the frame before faintly, none at frame 0.
     a.OnionSkin->trigger();
     QVERIFY(w.Tools().OnionView().isHidden());
-    w.Window.ShowFrame(1);
+    w.Window.FrameView().ShowFrame(1);
     QVERIFY(!w.Tools().OnionView().isHidden());
     QCOMPARE(w.Tools().OnionView().geometry(), w.Image()->geometry());
     const QImage onion = w.Tools().OnionView().Image();
@@ -374,7 +376,7 @@ void DrawingToolsTests::GridOnionSkinAndStatusBar()
     QVERIFY(w.Tools().OnionView().isHidden());
 
     // The status bar names the pixel under the pointer.
-    w.Window.ShowFrame(0);
+    w.Window.FrameView().ShowFrame(0);
     QTest::mouseMove(w.Image(), w.At(1, 1));
     const TRGB c = w.Window.PalettePanel().CurrentRenderPalette()[5];
     QCOMPARE(w.Tools().StatusLabel().text(),
@@ -392,6 +394,35 @@ void DrawingToolsTests::DrawingOutsideTheBoxGrowsIt()
     w.Key(Qt::Key_E);
     w.Stroke({{2, 1}});
     QCOMPARE(QRect(frame.X, frame.Y, frame.Width, frame.Height), QRect(5, 3, 1, 1));
+}
+
+// Undoing or redoing a stroke made on another frame than the one on screen
+// shows the stroke's frame, its slider position and label.
+void DrawingToolsTests::UndoShowsTheFrameOfTheStep()
+{
+    TDrawWindow w(RowsSprite({"....", ".11.", "...."}, 3));
+    TLeftPanel &panel = w.Window.LeftPanel();
+    w.Window.FrameView().ShowFrame(1);
+    w.Key(Qt::Key_B);
+    w.Stroke({{2, 0}});
+    QCOMPARE(w.Sprite().GetPixelIndex(1, 2, 0), uint8_t(10));
+    QCOMPARE(w.History().count(), 1);
+
+    w.Window.FrameView().ShowFrame(2);
+    w.Window.Actions().Undo->trigger();
+    QCOMPARE(w.Sprite().GetPixelIndex(1, 2, 0), uint8_t(0));
+    QCOMPARE(w.Window.Document().Frame(), 1);
+    QCOMPARE(panel.FrameLabel->text(), QStringLiteral("1/2"));
+    QCOMPARE(panel.FrameTrackBar->value(), 1);
+
+    w.Window.FrameView().ShowFrame(0);
+    w.Window.Actions().Redo->trigger();
+    QCOMPARE(w.Sprite().GetPixelIndex(1, 2, 0), uint8_t(10));
+    QCOMPARE(w.Window.Document().Frame(), 1);
+    QCOMPARE(panel.FrameLabel->text(), QStringLiteral("1/2"));
+    const TRGB colour = w.Window.PalettePanel().CurrentRenderPalette()[10];
+    QCOMPARE(PixelAt(w.Image()->Image(), 2, 0), QColor(colour.R, colour.G, colour.B));
+    QVERIFY(w.Window.Dialogs.Errors.isEmpty());
 }
 
 QTEST_MAIN(DrawingToolsTests)

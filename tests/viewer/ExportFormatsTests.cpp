@@ -65,18 +65,18 @@ void ExportFormatsTests::AnimatedGIFPlaysTheWindowsFramesAtItsSpeed()
     TDataFixture data;
     TExportWindow window(data.Folders());
     QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5))));
-    window.SetAnimationInterval(100);
+    window.FrameView().SetAnimationInterval(100);
     window.Dialogs.AnimationPath = data.Path(QStringLiteral("tank.gif"));
     window.Actions().ExportAnimatedGIF->trigger();
     QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
     QCOMPARE(window.Dialogs.Presets, QStringList{QStringLiteral("tank")});
 
     const TDecodedAnimation gif = DecodeGIF(ReadBytes(ToLibraryPath(window.Dialogs.AnimationPath)));
-    const TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.Document().Sprite();
     QCOMPARE(int(gif.Frames.size()), sprite.FrameCount());
     for (int f = 0; f < sprite.FrameCount(); ++f) {
         QCOMPARE(gif.Frames[size_t(f)].DelayNumerator, 10);
-        const TPNGImage shown = *MakeFramePNG(window.Renderer(), f, false);
+        const TPNGImage shown = *MakeFramePNG(window.FrameView().Renderer(), f, false);
         for (int y = 0; y < shown.Height; ++y)
             for (int x = 0; x < shown.Width; ++x) {
                 const TRGBA want = At(shown, x, y), got = At(gif.Frames[size_t(f)].Image, x, y);
@@ -92,7 +92,7 @@ void ExportFormatsTests::PNGFramesWriteTheFramesAsShownOrAsPalettePictures()
     TDataFixture data;
     TExportWindow window(data.Folders());
     QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 3))));
-    const TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.Document().Sprite();
 
     window.Dialogs.FramesTarget = TMainDialogs::TFramesTarget{data.Path(QStringLiteral("shown.png")), false};
     window.Actions().ExportPNGFrames->trigger();
@@ -103,7 +103,7 @@ void ExportFormatsTests::PNGFramesWriteTheFramesAsShownOrAsPalettePictures()
     for (int f = 0; f < 3; ++f) {
         const QString number = QStringLiteral("_%1.png").arg(f, 5, 10, QLatin1Char('0'));
         const TPNGImage shown = LoadPNGFile(ToLibraryPath(data.Path(QStringLiteral("shown") + number)));
-        QVERIFY(shown.Pixels == MakeFramePNG(window.Renderer(), f, false)->Pixels);
+        QVERIFY(shown.Pixels == MakeFramePNG(window.FrameView().Renderer(), f, false)->Pixels);
         TBitmap8 indexed;
         QVERIFY(ReadIndexedPNG(ReadBytes(ToLibraryPath(data.Path(QStringLiteral("indexed") + number))), indexed));
         QVERIFY(indexed.Data == sprite.CanvasPixels(f));

@@ -6,6 +6,7 @@
 #include "ViewArea.h"
 #include "ViewerTestSupport.h"
 
+#include <QUndoStack>
 #include <QtTest>
 
 class FrameDisplayTests : public QObject {
@@ -31,6 +32,7 @@ private slots:
     void PreviewShowsSamePicture();
     void CanvasWithoutArea();
     void IsoFrameThreeRule();
+    void FrameViewFollowsTheDocument();
 };
 
 void FrameDisplayTests::FrameLabel_data()
@@ -53,7 +55,7 @@ void FrameDisplayTests::FrameLabel()
     TDataFixture data;
     TTestWindow window(data.Folders());
     window.Files().SetCurrentSprite(MakeSprite(2, 2, count, TS, stAnimation));
-    window.ShowFrame(frame);
+    window.FrameView().ShowFrame(frame);
     QCOMPARE(window.LeftPanel().FrameLabel->text(), label);
     QCOMPARE(window.LeftPanel().FrameTrackBar->value(), frame);
 }
@@ -63,19 +65,19 @@ void FrameDisplayTests::FramesWrapAround()
     TDataFixture data;
     TTestWindow window(data.Folders());
     window.Files().SetCurrentSprite(MakeSprite(2, 2, 5, TS, stAnimation));
-    window.GoBackFrame();
-    QCOMPARE(window.CurrentFrame(), 4);
-    window.GoForwardFrame();
-    QCOMPARE(window.CurrentFrame(), 0);
-    window.ShowFrame(-7);
-    QCOMPARE(window.CurrentFrame(), 4);
-    window.ShowFrame(5);
-    QCOMPARE(window.CurrentFrame(), 0);
+    window.FrameView().GoBackFrame();
+    QCOMPARE(window.Document().Frame(), 4);
+    window.FrameView().GoForwardFrame();
+    QCOMPARE(window.Document().Frame(), 0);
+    window.FrameView().ShowFrame(-7);
+    QCOMPARE(window.Document().Frame(), 4);
+    window.FrameView().ShowFrame(5);
+    QCOMPARE(window.Document().Frame(), 0);
     window.Actions().NextFrame->trigger();
-    QCOMPARE(window.CurrentFrame(), 1);
+    QCOMPARE(window.Document().Frame(), 1);
     window.Actions().PrevFrame->trigger();
     window.Actions().PrevFrame->trigger();
-    QCOMPARE(window.CurrentFrame(), 4);
+    QCOMPARE(window.Document().Frame(), 4);
 }
 
 void FrameDisplayTests::SliderShowsItsFrame()
@@ -84,7 +86,7 @@ void FrameDisplayTests::SliderShowsItsFrame()
     TTestWindow window(data.Folders());
     window.Files().SetCurrentSprite(MakeSprite(2, 2, 6, TS, stAnimation));
     window.LeftPanel().FrameTrackBar->setValue(4); // as the user drags it
-    QCOMPARE(window.CurrentFrame(), 4);
+    QCOMPARE(window.Document().Frame(), 4);
     QCOMPARE(window.LeftPanel().FrameLabel->text(), QStringLiteral("4/5"));
 }
 
@@ -95,7 +97,7 @@ void FrameDisplayTests::ZoomAndCheckerSizes()
     TViewArea &view = window.ViewArea();
     window.Files().SetCurrentSprite(MakeSprite(60, 48, 2));
 
-    QCOMPARE(window.ZoomLevel(), 2);
+    QCOMPARE(window.Document().ZoomLevel(), 2);
     QCOMPARE(view.SHPImage()->size(), QSize(240, 192));
     QCOMPARE(view.BackgroundImage()->size(), QSize(240, 192));
     QCOMPARE(view.widget()->size(), QSize(240, 192));
@@ -120,10 +122,10 @@ void FrameDisplayTests::ZoomAndCheckerSizes()
     QCOMPARE(PixelAt(zoomed, 3, 4).alpha(), 255);
 
     window.Actions().OriginalSize->trigger();
-    QCOMPARE(window.ZoomLevel(), 0);
+    QCOMPARE(window.Document().ZoomLevel(), 0);
     QCOMPARE(view.SHPImage()->size(), QSize(60, 48));
     QCOMPARE(view.BackgroundImage()->size(), QSize(60, 48));
-    window.SetZoom(10);
+    window.FrameView().SetZoom(10);
     QCOMPARE(view.SHPImage()->size(), QSize(1200, 960));
 }
 
@@ -135,18 +137,18 @@ void FrameDisplayTests::ZoomButtonsFollowLevel()
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
     for (int i = 0; i < 20; ++i)
         a.ZoomIn->trigger();
-    QCOMPARE(window.ZoomLevel(), 10);
+    QCOMPARE(window.Document().ZoomLevel(), 10);
     QVERIFY(!a.ZoomIn->isEnabled());
     QVERIFY(a.ZoomOut->isEnabled());
-    window.SetZoom(11);
-    QCOMPARE(window.ZoomLevel(), 10);
+    window.FrameView().SetZoom(11);
+    QCOMPARE(window.Document().ZoomLevel(), 10);
     for (int i = 0; i < 20; ++i)
         a.ZoomOut->trigger();
-    QCOMPARE(window.ZoomLevel(), 0);
+    QCOMPARE(window.Document().ZoomLevel(), 0);
     QVERIFY(!a.ZoomOut->isEnabled());
     QVERIFY(a.ZoomIn->isEnabled());
-    window.SetZoom(-1);
-    QCOMPARE(window.ZoomLevel(), 0);
+    window.FrameView().SetZoom(-1);
+    QCOMPARE(window.Document().ZoomLevel(), 0);
     QCOMPARE(TDocument::ZoomFactor(0), 1);
     QCOMPARE(TDocument::ZoomFactor(1), 2);
     QCOMPARE(TDocument::ZoomFactor(7), 14);
@@ -158,12 +160,12 @@ void FrameDisplayTests::KeepsOneRenderedFrame()
     TTestWindow window(data.Folders());
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 8)); // a TS unit: frames 4 to 7 are shadows
     window.Actions().DrawShadows->setChecked(true);
-    window.ShowFrame(1);
-    const TSHP &sprite = *window.CurrentSprite();
-    const TRenderer &renderer = window.Renderer();
+    window.FrameView().ShowFrame(1);
+    const TSHP &sprite = *window.Document().Sprite();
+    const TRenderer &renderer = window.FrameView().Renderer();
     QVERIFY(renderer.IsCached(1));
     QVERIFY(renderer.IsCached(5));
-    window.ShowFrame(2);
+    window.FrameView().ShowFrame(2);
     int rendered = 0;
     for (int f = 0; f < sprite.FrameCount(); ++f)
         rendered += renderer.IsCached(f) ? 1 : 0;
@@ -180,14 +182,14 @@ void FrameDisplayTests::DrawShadowsCombinesFrameAndShadow()
     // Pixel (0, 0) of frame 0 is transparent; that of its shadow frame 4 isn't.
     sprite.GetFrame(4).Pixels[0] = 9;
     window.Files().SetCurrentSprite(std::move(sprite));
-    window.ShowFrame(0);
+    window.FrameView().ShowFrame(0);
     QCOMPARE(PixelAt(window.ViewArea().SHPImage()->Image(), 0, 0).alpha(), 0);
     window.Actions().DrawShadows->trigger();
     QVERIFY(window.Actions().DrawShadows->isChecked());
     QCOMPARE(PixelAt(window.ViewArea().SHPImage()->Image(), 0, 0).alpha(), 255);
     // Transparent shadows draw it half covered.
-    window.Renderer().SetTransparentShadows(true);
-    window.ShowFrame(0);
+    window.FrameView().Renderer().SetTransparentShadows(true);
+    window.FrameView().ShowFrame(0);
     QCOMPARE(PixelAt(window.ViewArea().SHPImage()->Image(), 0, 0).alpha(), 127);
 }
 
@@ -217,8 +219,8 @@ void FrameDisplayTests::AnimationTick()
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 8, GameFromInt(game).value(), SpriteTypeFromInt(type).value()));
     window.Actions().DrawShadows->setChecked(drawShadows);
     for (int expected : frames) {
-        window.AnimateTimerTimer();
-        QCOMPARE(window.CurrentFrame(), expected);
+        window.FrameView().AnimateTimerTimer();
+        QCOMPARE(window.Document().Frame(), expected);
     }
 }
 
@@ -228,34 +230,34 @@ void FrameDisplayTests::StopReturnsToStartFrame()
     TTestWindow window(data.Folders());
     TMainActions &a = window.Actions();
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 6, TS, stAnimation));
-    window.ShowFrame(2);
+    window.FrameView().ShowFrame(2);
     a.Play->trigger();
-    QVERIFY(window.Playing());
+    QVERIFY(window.FrameView().Playing());
     QVERIFY(a.Play->isChecked() && !a.Stop->isChecked());
-    QCOMPARE(window.PlayStartFrame(), 2);
-    window.AnimateTimerTimer();
-    window.AnimateTimerTimer();
-    window.GoForwardFrame(); // works while playing
-    QCOMPARE(window.CurrentFrame(), 5);
+    QCOMPARE(window.FrameView().PlayStartFrame(), 2);
+    window.FrameView().AnimateTimerTimer();
+    window.FrameView().AnimateTimerTimer();
+    window.FrameView().GoForwardFrame(); // works while playing
+    QCOMPARE(window.Document().Frame(), 5);
     a.Stop->trigger();
-    QVERIFY(!window.Playing());
+    QVERIFY(!window.FrameView().Playing());
     QVERIFY(a.Stop->isChecked() && !a.Play->isChecked());
-    QCOMPARE(window.CurrentFrame(), 2);
+    QCOMPARE(window.Document().Frame(), 2);
 
     // The keyboard's play/stop toggles the same way.
     a.PlayOrStop->trigger();
-    QVERIFY(window.Playing() && a.Play->isChecked());
-    window.AnimateTimerTimer();
+    QVERIFY(window.FrameView().Playing() && a.Play->isChecked());
+    window.FrameView().AnimateTimerTimer();
     a.PlayOrStop->trigger();
-    QVERIFY(!window.Playing());
-    QCOMPARE(window.CurrentFrame(), 2);
+    QVERIFY(!window.FrameView().Playing());
+    QCOMPARE(window.Document().Frame(), 2);
 
     // The timer itself drives the animation.
-    window.SetAnimationInterval(25);
+    window.FrameView().SetAnimationInterval(25);
     a.Play->trigger();
-    QTRY_VERIFY(window.CurrentFrame() != 2);
+    QTRY_VERIFY(window.Document().Frame() != 2);
     a.Stop->trigger();
-    QCOMPARE(window.CurrentFrame(), 2);
+    QCOMPARE(window.Document().Frame(), 2);
 }
 
 void FrameDisplayTests::SpeedMenu()
@@ -268,16 +270,16 @@ void FrameDisplayTests::SpeedMenu()
     QCOMPARE(items.first()->text(), QStringLiteral("1 FPS (1000ms)"));
     QCOMPARE(items.last()->text(), QStringLiteral("40 FPS (25ms)"));
     QCOMPARE(a.SpeedGroup->checkedAction()->text(), QStringLiteral("5 FPS (200ms)"));
-    QCOMPARE(window.AnimateTimer().interval(), 200);
+    QCOMPARE(window.FrameView().AnimateTimer().interval(), 200);
 
     a.SpeedItem(100)->trigger();
-    QCOMPARE(window.AnimateTimer().interval(), 100);
-    QVERIFY(!window.Playing()); // the running state doesn't change
+    QCOMPARE(window.FrameView().AnimateTimer().interval(), 100);
+    QVERIFY(!window.FrameView().Playing()); // the running state doesn't change
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 3));
     a.Play->trigger();
     a.SpeedItem(900)->trigger();
-    QCOMPARE(window.AnimateTimer().interval(), 900);
-    QVERIFY(window.Playing());
+    QCOMPARE(window.FrameView().AnimateTimer().interval(), 900);
+    QVERIFY(window.FrameView().Playing());
     QCOMPARE(a.SpeedGroup->checkedAction()->data().toInt(), 900);
 }
 
@@ -301,8 +303,8 @@ void FrameDisplayTests::BackgroundMenu()
     QCOMPARE(icons.value("ts-snow"), Icons::User().cacheKey());   // compared with its letter case
     QCOMPARE(icons.value("Me && you"), Icons::User().cacheKey()); // "&" shown as it is written
 
-    QCOMPARE(TFrmMain::BackgroundIconIndex(QStringLiteral("RA1 Snow")), Icons::GameIconBase + ToIndex(RA1));
-    QCOMPARE(TFrmMain::BackgroundIconIndex(QStringLiteral("RA")), Icons::UserIcon);
+    QCOMPARE(TViewActionHandler::BackgroundIconIndex(QStringLiteral("RA1 Snow")), Icons::GameIconBase + ToIndex(RA1));
+    QCOMPARE(TViewActionHandler::BackgroundIconIndex(QStringLiteral("RA")), Icons::UserIcon);
 }
 
 void FrameDisplayTests::BackgroundMenuItemLoadsPicture()
@@ -323,19 +325,19 @@ void FrameDisplayTests::BackgroundMenuItemLoadsPicture()
     };
 
     item(QStringLiteral("Grass"))->trigger();
-    QCOMPARE(PixelAt(window.LevelBackground(), 1, 1), QColor(1, 99, 7));
+    QCOMPARE(PixelAt(window.FrameView().LevelBackground(), 1, 1), QColor(1, 99, 7));
 
     // A file removed since the menu was built is ignored.
     QFile::remove(data.Path(QStringLiteral("Backgrounds/Gone.png")));
     item(QStringLiteral("Gone"))->trigger();
     QVERIFY(window.Dialogs.Errors.isEmpty());
-    QCOMPARE(PixelAt(window.LevelBackground(), 1, 1), QColor(1, 99, 7));
+    QCOMPARE(PixelAt(window.FrameView().LevelBackground(), 1, 1), QColor(1, 99, 7));
 
     // A file the PNG reader rejects is reported; the background stays.
     item(QStringLiteral("Broken"))->trigger();
     QCOMPARE(window.Dialogs.Errors.size(), 1);
     QVERIFY(window.Dialogs.Errors[0].contains(QStringLiteral("Broken.png")));
-    QCOMPARE(window.LevelBackground().size(), QSize(3, 3));
+    QCOMPARE(window.FrameView().LevelBackground().size(), QSize(3, 3));
 }
 
 void FrameDisplayTests::TileBackgroundCoversBitmap()
@@ -347,7 +349,7 @@ void FrameDisplayTests::TileBackgroundCoversBitmap()
     picture.setPixelColor(1, 1, Qt::white);
     QImage bitmap(5, 3, QImage::Format_RGB32);
     bitmap.fill(Qt::black);
-    TFrmMain::TileBackground(bitmap, picture);
+    TFrameView::TileBackground(bitmap, picture);
     QCOMPARE(PixelAt(bitmap, 0, 0), QColor(Qt::red));
     QCOMPARE(PixelAt(bitmap, 3, 1), QColor(Qt::white));
     QCOMPARE(PixelAt(bitmap, 4, 2), QColor(Qt::red));
@@ -355,7 +357,7 @@ void FrameDisplayTests::TileBackgroundCoversBitmap()
 
     // An empty picture tiles nothing.
     bitmap.fill(Qt::black);
-    TFrmMain::TileBackground(bitmap, QImage());
+    TFrameView::TileBackground(bitmap, QImage());
     QCOMPARE(PixelAt(bitmap, 4, 2), QColor(Qt::black));
 }
 
@@ -374,7 +376,7 @@ void FrameDisplayTests::DrawBackgroundPutsFrameOverLevel()
     window.Actions().DrawBackground->trigger();
     QVERIFY(!image->Image().hasAlphaChannel());
     QCOMPARE(PixelAt(image->Image(), 0, 0), QColor(0, 128, 0)); // the level shows through
-    const TRGB c = window.CurrentSprite()->Palette[1];
+    const TRGB c = window.Document().Sprite()->Palette[1];
     QCOMPARE(PixelAt(image->Image(), 1, 1), QColor(c.R, c.G, c.B));
     QCOMPARE(image->Image().size(), QSize(3, 3)); // canvas size; the control stretches it
 }
@@ -402,8 +404,8 @@ void FrameDisplayTests::CanvasWithoutArea()
     QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("empty.shp"), bytes.Data())));
     QVERIFY(window.ViewArea().SHPImage()->Image().isNull());
     QCOMPARE(window.LeftPanel().FrameLabel->text(), QStringLiteral("0/0"));
-    window.AnimateTimerTimer();
-    window.SetZoom(5);
+    window.FrameView().AnimateTimerTimer();
+    window.FrameView().SetZoom(5);
     QCOMPARE(window.ViewArea().SHPImage()->size(), QSize(0, 0));
 }
 
@@ -418,20 +420,65 @@ void FrameDisplayTests::IsoFrameThreeRule()
     const auto grid = [&] { return panel.PaletteImg->Image().cacheKey(); };
     const auto entryOne = [&] { return PixelAt(panel.PaletteImg->Image(), 0 + 5, 12 + 5).red(); };
 
-    window.ShowFrame(1);
+    window.FrameView().ShowFrame(1);
     qint64 before = grid();
-    window.ShowFrame(2);
+    window.FrameView().ShowFrame(2);
     QCOMPARE(grid(), before); // no redraw between frames 1 and 2
     QVERIFY(panel.PaletteCombo->isEnabled());
     QCOMPARE(entryOne(), 12 * 4);
 
-    window.ShowFrame(3);
+    window.FrameView().ShowFrame(3);
     QVERIFY(!panel.PaletteCombo->isEnabled());
     QCOMPARE(entryOne(), 40 * 4); // the iso palette
 
-    window.ShowFrame(4);
+    window.FrameView().ShowFrame(4);
     QVERIFY(panel.PaletteCombo->isEnabled());
     QCOMPARE(entryOne(), 12 * 4);
+}
+
+// A frame view over a document alone, without a window: it shows each new
+// sprite the document announces (a step and its undo and redo included) and
+// the frames an edit leaves.
+void FrameDisplayTests::FrameViewFollowsTheDocument()
+{
+    TDataFixture data;
+    TFakeDialogs dialogs;
+    TDocument document;
+    TLeftPanel panel;
+    TViewArea area;
+    TFrameView view(document, dialogs, panel, area, data.Folders().PaletteDir, QString());
+    const auto shows = [&](const QString &label, QSize size, int last) {
+        QCOMPARE(panel.FrameLabel->text(), label);
+        QCOMPARE(area.SHPImage()->size(), size);
+        QCOMPARE(panel.FrameTrackBar->maximum(), last);
+        QCOMPARE(view.Renderer().Sprite(), document.Sprite());
+    };
+
+    document.PushReplacement(MakeSprite(6, 4, 5, TS, stAnimation), {}, QStringLiteral("Import Sprite Map"));
+    shows(QStringLiteral("0/4"), QSize(24, 16), 4); // zoom 2: 4 times the size
+    QCOMPARE(document.ZoomLevel(), 2);
+    view.ShowFrame(3);
+    document.PushReplacement(MakeSprite(10, 6, 2, TS, stAnimation), {}, QStringLiteral("Import Sprite Map"));
+    shows(QStringLiteral("0/1"), QSize(40, 24), 1);
+
+    document.UndoStack().undo();
+    shows(QStringLiteral("0/4"), QSize(24, 16), 4);
+    QCOMPARE(document.Frame(), 0);
+    view.ShowFrame(4);
+    document.Edit(QStringLiteral("Delete Frames"), [](TSHP &s) { s.Frames.pop_back(); });
+    shows(QStringLiteral("0/3"), QSize(24, 16), 3); // frame 4 is gone: frame 0
+    document.UndoStack().undo();
+    QCOMPARE(panel.FrameTrackBar->maximum(), 4);
+
+    // Back to no sprite at all: the empty view of the start.
+    document.UndoStack().undo();
+    QVERIFY(!document.Sprite());
+    QCOMPARE(panel.FrameLabel->text(), QStringLiteral("000/000"));
+    QVERIFY(area.SHPImage()->isHidden());
+    document.UndoStack().redo();
+    shows(QStringLiteral("0/4"), QSize(24, 16), 4);
+    QVERIFY(!area.SHPImage()->isHidden());
+    QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(FrameDisplayTests)

@@ -98,16 +98,16 @@ private slots:
         TDataFixture data;
         TTestWindow window(data.Folders());
         window.Files().SetCurrentSprite(MakeSprite(6, 5, 4, TS, stAnimation));
-        TFramePlayer *player = PlayerOf(window.AnimateTimer());
+        TFramePlayer *player = PlayerOf(window.FrameView().AnimateTimer());
         QVERIFY(player);
         QCOMPARE(player->Interval(), 200);
-        window.PlayAnimation();
+        window.FrameView().PlayAnimation();
         QVERIFY(player->Playing());
         for (int expected : {1, 2, 3, 0}) {
             emit player->Tick();
-            QCOMPARE(window.CurrentFrame(), expected);
+            QCOMPARE(window.Document().Frame(), expected);
         }
-        window.StopAnimation();
+        window.FrameView().StopAnimation();
         QVERIFY(!player->Playing());
     }
 

@@ -33,20 +33,24 @@ namespace {
 
 const QString PaletteFolder = QStringLiteral(KORVANE_BIN_DIR "/palette/");
 
-// Collects refusals instead of showing them, and answers the range dialog
-// with "OK" as it was set.
-class TTestFramesHandler : public TFramesActionHandler {
+// The fake dialogs, made before the handler that asks through them.
+struct TFakeDialogsHolder {
+    TFakeDialogs Dialogs;
+};
+
+// Collects refusals instead of showing them (Dialogs.Errors), and answers
+// the range dialog with "OK" as it was set.
+class TTestFramesHandler : private TFakeDialogsHolder, public TFramesActionHandler {
 public:
     TTestFramesHandler(TDocument &document, QWidget *window)
-        : TFramesActionHandler(document, window, PaletteFolder, nullptr)
+        : TFramesActionHandler(document, TFakeDialogsHolder::Dialogs, window, PaletteFolder, {})
     {
     }
-    QStringList Errors;
+    QStringList &Errors = TFakeDialogsHolder::Dialogs.Errors;
     std::function<void(TFrmFrameRange &)> OnRange; // sets the dialog's fields
     QString FileToAppend;
 
 protected:
-    void ShowError(const QString &text) override { Errors << text; }
     bool ExecRangeDialog() override
     {
         if (OnRange)
@@ -292,10 +296,10 @@ private slots:
         QVERIFY(!handler->ConvertToPaletteAction()->isEnabled());
         window.Files().SetCurrentSprite(MakeUnit(6));
         QVERIFY(handler->ConvertToPaletteAction()->isEnabled());
-        window.ShowFrame(2);
+        window.FrameView().ShowFrame(2);
         QVERIFY(handler->DeleteFrames({2, 2}));
         QCOMPARE(window.LeftPanel().FrameTrackBar->maximum(), 3);
-        QCOMPARE(window.CurrentFrame(), 1);
+        QCOMPARE(window.Document().Frame(), 1);
         window.Document().UndoStack().undo();
         QCOMPARE(window.LeftPanel().FrameTrackBar->maximum(), 5);
         QVERIFY(window.Dialogs.Errors.isEmpty());

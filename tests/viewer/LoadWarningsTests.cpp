@@ -84,7 +84,7 @@ void LoadWarningsTests::SaveKeepsTheEmbeddedPalette()
     bytes.insert(bytes.end(), extra.begin(), extra.end());
     const QString file = data.AddFile(QStringLiteral("SHPs/cameo.shp"), bytes);
     QVERIFY(window.Files().OpenFile(file));
-    const TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.Document().Sprite();
     QVERIFY(sprite.EmbeddedPalette);
     window.Document().Edit(QStringLiteral("Edit"),
                            [](TSHP &s) { SetCanvasPixel(s, 0, 0, 0, 7); }); // so that Save is offered

@@ -44,7 +44,7 @@ void MainWindowTests::StartsEmptyWithCommandsDisabled()
 
     QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0"));
     QCOMPARE(window.size(), QSize(1142, 656));
-    QVERIFY(!window.CurrentSprite());
+    QVERIFY(!window.Document().Sprite());
     QVERIFY(!panel.isEnabled());
     QVERIFY(!panel.TypeBox->isEnabled());
     QCOMPARE(panel.FrameLabel->text(), QStringLiteral("000/000"));
@@ -125,7 +125,7 @@ void MainWindowTests::StartsWithoutDefaultBackground()
 {
     TDataFixture data; // Backgrounds/ is empty: no TS-Temperate.png
     TTestWindow window(data.Folders());
-    QVERIFY(window.LevelBackground().isNull());
+    QVERIFY(window.FrameView().LevelBackground().isNull());
     QVERIFY(window.Dialogs.Errors.isEmpty());
     // Start-up ran to its end: checker drawn, palette grid drawn.
     QCOMPARE(window.ViewArea().BackgroundImage()->size(), QSize(256, 256));
@@ -135,7 +135,7 @@ void MainWindowTests::StartsWithoutDefaultBackground()
     // "Draw Background" then draws the frame over an empty bitmap.
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
     window.Actions().DrawBackground->setChecked(true);
-    window.ShowFrame(0);
+    window.FrameView().ShowFrame(0);
     const QImage shown = window.ViewArea().SHPImage()->Image();
     QCOMPARE(shown.size(), QSize(4, 4));
     QCOMPARE(PixelAt(shown, 0, 0).alpha(), 255);
@@ -148,8 +148,8 @@ void MainWindowTests::LoadsDefaultBackground()
     picture.fill(QColor(10, 200, 30));
     data.AddBackground(QStringLiteral("TS-Temperate.png"), picture);
     TTestWindow window(data.Folders());
-    QCOMPARE(window.LevelBackground().size(), QSize(5, 7));
-    QCOMPARE(PixelAt(window.LevelBackground(), 2, 3), QColor(10, 200, 30));
+    QCOMPARE(window.FrameView().LevelBackground().size(), QSize(5, 7));
+    QCOMPARE(PixelAt(window.FrameView().LevelBackground(), 2, 3), QColor(10, 200, 30));
 }
 
 void MainWindowTests::TitleAndSaveEnabling()
@@ -192,20 +192,20 @@ void MainWindowTests::PrepareLoadedSpriteSetsUpWindow()
 
     // Settings the user made before the load.
     window.Files().SetCurrentSprite(MakeSprite(8, 8, 4));
-    window.SetZoom(7);
-    window.ShowFrame(3);
+    window.FrameView().SetZoom(7);
+    window.FrameView().ShowFrame(3);
     panel.AmbientBar->setValue(-20);
     window.Actions().TransparentShadows->setChecked(true);
 
     window.Files().SetCurrentSprite(MakeSprite(30, 20, 6, RA2, stAnimation));
-    const TSHP &sprite = *window.CurrentSprite();
-    QCOMPARE(window.ZoomLevel(), 2);
+    const TSHP &sprite = *window.Document().Sprite();
+    QCOMPARE(window.Document().ZoomLevel(), 2);
     QCOMPARE(window.ViewArea().SHPImage()->size(), QSize(120, 80));
-    QCOMPARE(window.CurrentFrame(), 0);
-    QCOMPARE(window.PrimaryIndex(), 32);
-    QCOMPARE(window.SecondaryIndex(), 0);
-    QCOMPARE(window.PlayStartFrame(), 0);
-    QVERIFY(!window.Updating());
+    QCOMPARE(window.Document().Frame(), 0);
+    QCOMPARE(window.PalettePanel().PrimaryIndex(), 32);
+    QCOMPARE(window.PalettePanel().SecondaryIndex(), 0);
+    QCOMPARE(window.FrameView().PlayStartFrame(), 0);
+    QVERIFY(!window.FrameView().Updating());
     QVERIFY(panel.isEnabled());
     QVERIFY(panel.PaletteCombo->isEnabled());
     QVERIFY(panel.FrameTrackBar->isEnabled());
@@ -216,7 +216,7 @@ void MainWindowTests::PrepareLoadedSpriteSetsUpWindow()
     QVERIFY(window.Actions().ExportMenu->menuAction()->isEnabled());
     // Game, type and palette follow the sprite.
     QVERIFY(panel.GameRA2Button->isChecked());
-    QCOMPARE(window.SelectedGame(), int(RA2));
+    QCOMPARE(window.Look().SelectedGame(), int(RA2));
     QCOMPARE(panel.TypeBox->currentIndex(), int(stAnimation));
     // No RA2/anim.pal: the "unittem.pal" fallback, which names no list item,
     // so the list keeps what it showed.
@@ -224,7 +224,7 @@ void MainWindowTests::PrepareLoadedSpriteSetsUpWindow()
     QVERIFY(window.Document().File().PaletteName.empty());
     QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal")); // as before
     // Display options carried over from the controls.
-    const TRenderer &renderer = window.Renderer();
+    const TRenderer &renderer = window.FrameView().Renderer();
     QCOMPARE(renderer.Sprite(), &sprite);
     QCOMPARE(renderer.Ambient(), int16_t(-20));
     QVERIFY(renderer.TransparentShadows());
@@ -238,11 +238,11 @@ void MainWindowTests::PrepareLoadedSpriteTakesGameAndTypeFromDialog()
     data.AddPalette(QStringLiteral("RA2/cameo.pal"), 33);
     TTestWindow window(data.Folders());
     window.Files().SetCurrentSprite(MakeSprite(8, 8, 2, TD, stUnit), TSpriteKind{RA2, stCameo});
-    QCOMPARE(window.CurrentSprite()->Game, RA2);
-    QCOMPARE(window.CurrentSprite()->SpriteType, stCameo);
+    QCOMPARE(window.Document().Sprite()->Game, RA2);
+    QCOMPARE(window.Document().Sprite()->SpriteType, stCameo);
     QVERIFY(window.LeftPanel().GameRA2Button->isChecked());
     QCOMPARE(window.LeftPanel().TypeBox->currentIndex(), int(stCameo));
-    QCOMPARE(PaletteMarker(*window.CurrentSprite()), 33);
+    QCOMPARE(PaletteMarker(*window.Document().Sprite()), 33);
     QCOMPARE(window.LeftPanel().PaletteCombo->currentText(), QStringLiteral("RA2/cameo.pal"));
 }
 
@@ -264,15 +264,15 @@ void MainWindowTests::EmbeddedPaletteShowsItsOwnGameAndType()
     bytes.insert(bytes.end(), extra.begin(), extra.end());
     QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("SHPs/own.shp"), bytes)));
 
-    const TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.Document().Sprite();
     QVERIFY(sprite.EmbeddedPalette);
     QCOMPARE(sprite.Palette[1], RGBTriple(200, 0, 0));
-    QCOMPARE(window.Renderer().Ambient(), int16_t(0)); // the slider is not applied
+    QCOMPARE(window.FrameView().Renderer().Ambient(), int16_t(0)); // the slider is not applied
     // The controls show the file's own game and type, and no palette file.
     QVERIFY(panel.GameRA2Button->isChecked());
     QCOMPARE(panel.TypeBox->currentIndex(), int(stCameo));
     QCOMPARE(panel.PaletteCombo->currentIndex(), -1);
-    QCOMPARE(window.ZoomLevel(), 2);
+    QCOMPARE(window.Document().ZoomLevel(), 2);
 }
 
 void MainWindowTests::FailedOpenKeepsSprite_data()
@@ -290,8 +290,8 @@ void MainWindowTests::FailedOpenKeepsSprite()
     TDataFixture data;
     TTestWindow window(data.Folders());
     window.Files().SetCurrentSprite(MakeSprite(8, 8, 3));
-    window.ShowFrame(2);
-    const TSHP before = *window.CurrentSprite();
+    window.FrameView().ShowFrame(2);
+    const TSHP before = *window.Document().Sprite();
     const std::string fileName = window.Document().File().FileName;
     QSignalSpy replaced(&window.Document(), &TDocument::spriteReplaced);
     const QString title = window.windowTitle();
@@ -302,10 +302,10 @@ void MainWindowTests::FailedOpenKeepsSprite()
     QVERIFY(!window.Files().OpenFile(path));
 
     QCOMPARE(replaced.count(), 0);
-    QVERIFY(*window.CurrentSprite() == before);
+    QVERIFY(*window.Document().Sprite() == before);
     QCOMPARE(window.Document().File().FileName, fileName);
-    QCOMPARE(window.CurrentSprite()->FrameCount(), 3);
-    QCOMPARE(window.CurrentFrame(), 2);
+    QCOMPARE(window.Document().Sprite()->FrameCount(), 3);
+    QCOMPARE(window.Document().Frame(), 2);
     QCOMPARE(window.windowTitle(), title);
     QCOMPARE(window.Dialogs.Errors.size(), 1);
     QVERIFY2(window.Dialogs.Errors[0].contains(name), qPrintable(window.Dialogs.Errors[0]));
@@ -317,17 +317,17 @@ void MainWindowTests::OpenAsksForFileAndLoadsIt()
     TTestWindow window(data.Folders());
     window.Dialogs.PathToOpen = data.AddFile(QStringLiteral("SHPs/unit.TEM"), MakeSpriteFile(12, 10, 4));
     window.Actions().Open->trigger();
-    QVERIFY(window.CurrentSprite());
-    QCOMPARE(window.CurrentSprite()->FrameCount(), 4);
+    QVERIFY(window.Document().Sprite());
+    QCOMPARE(window.Document().Sprite()->FrameCount(), 4);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unit.TEM] 12x10")));
 
     // Cancelling the question changes nothing.
-    const TSHP before = *window.CurrentSprite();
+    const TSHP before = *window.Document().Sprite();
     QSignalSpy replaced(&window.Document(), &TDocument::spriteReplaced);
     window.Dialogs.PathToOpen.clear();
     window.Actions().Open->trigger();
     QCOMPARE(replaced.count(), 0);
-    QVERIFY(*window.CurrentSprite() == before);
+    QVERIFY(*window.Document().Sprite() == before);
     QVERIFY(window.Dialogs.Errors.isEmpty());
 }
 
@@ -380,7 +380,7 @@ void MainWindowTests::DroppedFileOpens()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
-    QVERIFY(window.CurrentSprite());
+    QVERIFY(window.Document().Sprite());
     QVERIFY(window.windowTitle().contains(QStringLiteral("[dropped.shp]")));
 
     // Something that is not a local file is refused.
@@ -449,11 +449,11 @@ void MainWindowTests::ErrorsOfHandlersAreReported()
     // A palette file that is gone since the list was filled.
     QFile::remove(data.Path(QStringLiteral("palette/TS/unittem.pal")));
     window.LeftPanel().PaletteCombo->setCurrentIndex(0);
-    window.Guarded([&] { window.PaletteComboChange(); });
+    window.Guarded([&] { window.Look().PaletteComboChange(); });
     QCOMPARE(window.Dialogs.Errors.size(), 1);
     QVERIFY(window.Dialogs.Errors[0].contains(QStringLiteral("unittem.pal")));
-    QVERIFY(window.PaletteChosenByUser());
-    QVERIFY(window.CurrentSprite());
+    QVERIFY(window.Look().PaletteChosenByUser());
+    QVERIFY(window.Document().Sprite());
 }
 
 QTEST_MAIN(MainWindowTests)

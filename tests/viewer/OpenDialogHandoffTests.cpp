@@ -167,7 +167,7 @@ void OpenDialogHandoffTests::OpenReadsNoMoreAfterOk()
     window.Actions().Open->trigger();
     QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
     QCOMPARE(QFileInfo::exists(window.Dialogs.PathToOpen), dialogKeepsNothing);
-    const TSHP *sprite = window.CurrentSprite();
+    const TSHP *sprite = window.Document().Sprite();
     QVERIFY(sprite);
     QVERIFY(sprite->Frames == window.Dialogs.Before.Sprite.Frames);
     QCOMPARE(sprite->Width, window.Dialogs.Before.Sprite.Width);

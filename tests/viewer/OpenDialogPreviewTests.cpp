@@ -259,9 +259,9 @@ void OpenDialogPreviewTests::GameAndTypeReachMainWindow()
     window.Files().SetCurrentSprite(
         LoadFromFile(ToLibraryPath(dialog.SelectedPath())).Sprite,
         TSpriteKind{GameFromInt(dialog.PressedGame()).value(), SpriteTypeFromInt(dialog.SelectedType()).value()});
-    QCOMPARE(window.CurrentSprite()->Game, RA2);
-    QCOMPARE(window.CurrentSprite()->SpriteType, stCameo);
-    QCOMPARE(window.SelectedGame(), int(RA2));
+    QCOMPARE(window.Document().Sprite()->Game, RA2);
+    QCOMPARE(window.Document().Sprite()->SpriteType, stCameo);
+    QCOMPARE(window.Look().SelectedGame(), int(RA2));
     QCOMPARE(window.LeftPanel().TypeBox->currentIndex(), int(stCameo));
 }
 

@@ -256,7 +256,7 @@ void PalettePanelTests::SwatchesAndTooltips()
     QCOMPARE(panel.RightColPanel->toolTip(), QStringLiteral("Index: 0 (0x00)\nRGB: (1,2,255)"));
 
     window.PalettePanel().SetSelectedIndex(1, 200);
-    QCOMPARE(window.SecondaryIndex(), 200);
+    QCOMPARE(window.PalettePanel().SecondaryIndex(), 200);
     QCOMPARE(TLeftPanel::SwatchColour(panel.RightColPanel), ToColor(palette[200]));
     QVERIFY(panel.RightColPanel->toolTip().startsWith(QStringLiteral("Index: 200 (0xC8)\n")));
 }
@@ -285,8 +285,8 @@ void PalettePanelTests::OverlayModes()
     window.Files().SetCurrentSprite(EveryIndexSprite());
     window.Actions().PaletteOverlay->trigger(); // down
     OverlayItem(window, mode)->trigger();
-    QCOMPARE(window.OverlayMode(), mode);
-    window.ShowFrame(frame);
+    QCOMPARE(window.PalettePanel().OverlayMode(), mode);
+    window.FrameView().ShowFrame(frame);
     const QImage overlay = window.LeftPanel().PaletteOverlay->Image();
     QCOMPARE(CoveredCount(overlay), covered);
     if (frame == 1 && covered == 2) {
@@ -335,14 +335,14 @@ void PalettePanelTests::ClicksOnOverlay()
     TImageView *overlay = window.LeftPanel().PaletteOverlay;
 
     QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(30, 40));
-    QCOMPARE(window.PrimaryIndex(), 35);
-    QCOMPARE(window.SecondaryIndex(), 0);
+    QCOMPARE(window.PalettePanel().PrimaryIndex(), 35);
+    QCOMPARE(window.PalettePanel().SecondaryIndex(), 0);
     QTest::mouseClick(overlay, Qt::RightButton, {}, QPoint(12, 12));
-    QCOMPARE(window.SecondaryIndex(), 17);
-    QCOMPARE(window.PrimaryIndex(), 35);
+    QCOMPARE(window.PalettePanel().SecondaryIndex(), 17);
+    QCOMPARE(window.PalettePanel().PrimaryIndex(), 35);
     QTest::mouseClick(overlay, Qt::MiddleButton, {}, QPoint(180, 180));
-    QCOMPARE(window.PrimaryIndex(), 35);
-    QCOMPARE(window.SecondaryIndex(), 17);
+    QCOMPARE(window.PalettePanel().PrimaryIndex(), 35);
+    QCOMPARE(window.PalettePanel().SecondaryIndex(), 17);
 
     // The marks moved with the selection.
     const QImage image = overlay->Image();
@@ -361,19 +361,19 @@ void PalettePanelTests::ClickOnSpritePixel()
     TSHP sprite = MakeSprite(8, 8, 2);
     sprite.GetFrame(1).Pixels[4 * 8 + 2] = 77; // canvas pixel (2, 4) of frame 1
     window.Files().SetCurrentSprite(std::move(sprite));
-    window.ShowFrame(1);
-    QCOMPARE(window.ZoomLevel(), 2); // factor 4
+    window.FrameView().ShowFrame(1);
+    QCOMPARE(window.Document().ZoomLevel(), 2); // factor 4
     TImageView *image = window.ViewArea().SHPImage();
 
     QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(9, 17));
-    QCOMPARE(window.PrimaryIndex(), 77);
+    QCOMPARE(window.PalettePanel().PrimaryIndex(), 77);
     QTest::mouseClick(image, Qt::RightButton, {}, QPoint(11, 19)); // the same canvas pixel
-    QCOMPARE(window.SecondaryIndex(), 77);
+    QCOMPARE(window.PalettePanel().SecondaryIndex(), 77);
     QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(3, 2)); // canvas pixel (0, 0) is 0
-    QCOMPARE(window.PrimaryIndex(), 0);
+    QCOMPARE(window.PalettePanel().PrimaryIndex(), 0);
     QTest::mouseClick(image, Qt::MiddleButton, {}, QPoint(20, 20));
-    QCOMPARE(window.PrimaryIndex(), 0);
-    QCOMPARE(window.SecondaryIndex(), 77);
+    QCOMPARE(window.PalettePanel().PrimaryIndex(), 0);
+    QCOMPARE(window.PalettePanel().SecondaryIndex(), 77);
 }
 
 void PalettePanelTests::SameCellRedrawsNothing()
@@ -399,14 +399,14 @@ void PalettePanelTests::RedrawMoments()
 
     // A frame change with the toggle up redraws neither grid nor overlay.
     qint64 g = grid(), o = overlay();
-    window.ShowFrame(1);
+    window.FrameView().ShowFrame(1);
     QCOMPARE(grid(), g);
     QCOMPARE(overlay(), o);
 
     // With the toggle down the overlay follows the frame; the grid does not.
     window.Actions().PaletteOverlay->trigger();
     o = overlay();
-    window.ShowFrame(0);
+    window.FrameView().ShowFrame(0);
     QCOMPARE(grid(), g);
     QVERIFY(overlay() != o);
     QCOMPARE(CoveredCount(window.LeftPanel().PaletteOverlay->Image()), 0);
@@ -415,8 +415,8 @@ void PalettePanelTests::RedrawMoments()
     window.PalettePanel().SetSelectedIndex(0, 100);
     window.PalettePanel().SetSelectedIndex(1, 101);
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
-    QCOMPARE(window.PrimaryIndex(), 32);
-    QCOMPARE(window.SecondaryIndex(), 0);
+    QCOMPARE(window.PalettePanel().PrimaryIndex(), 32);
+    QCOMPARE(window.PalettePanel().SecondaryIndex(), 0);
     // ... and keeps the overlay mode and toggle.
     QVERIFY(window.Actions().PaletteOverlay->isChecked());
 }
@@ -431,10 +431,10 @@ void PalettePanelTests::IsoFrameThreeRedrawsSwatches()
     window.PalettePanel().SetSelectedIndex(0, 1); // entry 1 holds the palette's marker
     QFrame *swatch = window.LeftPanel().LeftColPanel;
     QCOMPARE(TLeftPanel::SwatchColour(swatch).red(), 12 * 4);
-    window.ShowFrame(3);
+    window.FrameView().ShowFrame(3);
     QCOMPARE(TLeftPanel::SwatchColour(swatch).red(), 40 * 4);
     QVERIFY(swatch->toolTip().contains(QStringLiteral("RGB: (160,")));
-    window.ShowFrame(4);
+    window.FrameView().ShowFrame(4);
     QCOMPARE(TLeftPanel::SwatchColour(swatch).red(), 12 * 4);
 }
 
@@ -449,7 +449,7 @@ void PalettePanelTests::StartsWithGreyRampAndNoOverlay()
     }
     QVERIFY(window.LeftPanel().PaletteOverlay->Image().isNull());
     // Without a sprite there is no overlay to draw.
-    window.DrawPaletteOverlay();
+    window.PalettePanel().DrawPaletteOverlay();
     window.PalettePanel().UpdateColourPanels();
     QVERIFY(window.LeftPanel().PaletteOverlay->Image().isNull());
 }

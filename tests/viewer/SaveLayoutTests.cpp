@@ -184,7 +184,7 @@ void SaveLayoutTests::TDSpriteSavedOverItsOwnFile()
     TTestWindow window(data.Folders());
     const QString file = WriteTDFile(data, QStringLiteral("SHPs/afld.shp"), SimilarFrames(TD));
     QVERIFY(window.Files().OpenFile(file));
-    const TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.Document().Sprite();
     TSpriteFile &own = window.Document().File();
     QVERIFY(!window.Actions().Save->isEnabled());
     window.Document().Edit(QStringLiteral("Edit"),
@@ -326,8 +326,8 @@ void SaveLayoutTests::CorpusTDRoundTrip()
         QDir().mkpath(QFileInfo(copy).absolutePath());
         QVERIFY(QFile::copy(FromLibraryPath(entry.path().string()), copy));
         QVERIFY(window.Files().OpenFile(copy));
-        const TSHP &sprite = *window.CurrentSprite();
-        window.SideColourMenuItemClick(0);
+        const TSHP &sprite = *window.Document().Sprite();
+        window.View().SideColourMenuItemClick(0);
         for (int mode : {int(tdsKeyFrames), int(tdsDeltas)}) {
             window.Document().Edit(QStringLiteral("Recolour"), [&](TSHP &s) {
                 RecolourSprite(s, scheme);

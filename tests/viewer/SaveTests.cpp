@@ -293,7 +293,7 @@ void SaveTests::SaveEnabledOnlyForChangedFileSprite()
     QVERIFY(window.Files().OpenFile(file));
     QVERIFY(!save->isEnabled()); // loaded, unchanged
     // A display change is no change of the sprite.
-    window.SideColourMenuItemClick(1);
+    window.View().SideColourMenuItemClick(1);
     window.LeftPanel().AmbientBar->setValue(20);
     window.UpdateTitle();
     QVERIFY(!save->isEnabled());
@@ -314,7 +314,7 @@ void SaveTests::SaveOverwritesOwnFile()
     const TSHP made = PatternSprite();
     const QString file = WriteSpriteFile(data, QStringLiteral("SHPs/tank.shp"), made);
     QVERIFY(window.Files().OpenFile(file));
-    const TSHP &sprite = *window.CurrentSprite();
+    const TSHP &sprite = *window.Document().Sprite();
     window.Document().Edit(QStringLiteral("Edit"),
                            [](TSHP &s) { SetCanvasPixel(s, 0, 5, 0, 99); }); // a change of the sprite itself
     window.Document().MarkModified();
@@ -589,12 +589,12 @@ void SaveTests::RestyledSpriteRoundTrip()
     QVERIFY(window.Files().OpenFile(file));
 
     // Restyle: side colour, luminosity, shadows, overlay; none of it is saved.
-    window.SideColourMenuItemClick(1);
+    window.View().SideColourMenuItemClick(1);
     window.LeftPanel().AmbientBar->setValue(30);
     window.Actions().TransparentShadows->trigger();
     window.Actions().DrawShadows->trigger();
     window.Actions().PaletteOverlay->trigger();
-    window.ShowFrame(2);
+    window.FrameView().ShowFrame(2);
 
     const QString out = data.Path(QStringLiteral("SHPs/out.shp"));
     window.Dialogs.PathToSave = out;

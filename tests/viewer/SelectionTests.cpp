@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window's game buttons, sprite type list and palette list.
+#include "FormConvertPalette.h"
+#include "FramesActionHandler.h"
 #include "Icons.h"
 #include "LeftPanel.h"
 #include "MainActions.h"
@@ -24,6 +26,7 @@ private slots:
     void GameChangeRedrawsSideColour();
     void ChangesWhilePlayingWaitForTick();
     void IsoTypeDisablesPaletteListOnFrameThree();
+    void ConvertToPaletteShowsTheNewPalette();
 };
 
 void SelectionTests::PaletteListCaptionsAndIcons()
@@ -71,7 +74,7 @@ void SelectionTests::PaletteIconIndex()
 {
     QFETCH(QString, caption);
     QFETCH(int, icon);
-    QCOMPARE(TFrmMain::PaletteIconIndex(caption), icon);
+    QCOMPARE(TLookPresenter::PaletteIconIndex(caption), icon);
 }
 
 void SelectionTests::MissingPaletteFolderGivesEmptyList()
@@ -81,8 +84,8 @@ void SelectionTests::MissingPaletteFolderGivesEmptyList()
     TTestWindow window(data.Folders());
     QCOMPARE(window.LeftPanel().PaletteCombo->count(), 0);
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
-    window.PaletteComboChange(); // nothing to choose: nothing happens
-    QVERIFY(!window.PaletteChosenByUser());
+    window.Look().PaletteComboChange(); // nothing to choose: nothing happens
+    QVERIFY(!window.Look().PaletteChosenByUser());
     QVERIFY(window.Dialogs.Errors.isEmpty());
 }
 
@@ -97,18 +100,18 @@ void SelectionTests::SelectionIsCaseExact()
     QCOMPARE(box->currentText(), QStringLiteral("TS/unittem.pal"));
 
     box->setCurrentIndex(box->findText(QStringLiteral("TS/anim.pal")));
-    window.PaletteComboChange();
-    QVERIFY(window.PaletteChosenByUser());
+    window.Look().PaletteComboChange();
+    QVERIFY(window.Look().PaletteChosenByUser());
     // Another letter case matches nothing: selection and flag stay.
-    window.SelectPaletteComboItem(QStringLiteral("ts/unittem.pal"));
+    window.Look().SelectPaletteComboItem(QStringLiteral("ts/unittem.pal"));
     QCOMPARE(box->currentText(), QStringLiteral("TS/anim.pal"));
-    QVERIFY(window.PaletteChosenByUser());
-    window.SelectPaletteComboItem(QString());
+    QVERIFY(window.Look().PaletteChosenByUser());
+    window.Look().SelectPaletteComboItem(QString());
     QCOMPARE(box->currentText(), QStringLiteral("TS/anim.pal"));
     // The exact caption selects and clears the hand-picked state.
-    window.SelectPaletteComboItem(QStringLiteral("TS/unittem.pal"));
+    window.Look().SelectPaletteComboItem(QStringLiteral("TS/unittem.pal"));
     QCOMPARE(box->currentText(), QStringLiteral("TS/unittem.pal"));
-    QVERIFY(!window.PaletteChosenByUser());
+    QVERIFY(!window.Look().PaletteChosenByUser());
 }
 
 void SelectionTests::GameChangeChoosesPalette()
@@ -120,11 +123,11 @@ void SelectionTests::GameChangeChoosesPalette()
     TTestWindow window(data.Folders());
     TLeftPanel &panel = window.LeftPanel();
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
-    QCOMPARE(PaletteMarker(*window.CurrentSprite()), 12);
+    QCOMPARE(PaletteMarker(*window.Document().Sprite()), 12);
 
     panel.GameRA2Button->click();
-    QCOMPARE(window.CurrentSprite()->Game, RA2);
-    QCOMPARE(PaletteMarker(*window.CurrentSprite()), 22);
+    QCOMPARE(window.Document().Sprite()->Game, RA2);
+    QCOMPARE(PaletteMarker(*window.Document().Sprite()), 22);
     // The picture and the grid show the new palette at once.
     QCOMPARE(PixelAt(panel.PaletteImg->Image(), 5, 12 + 5).red(), 22 * 4);
     QCOMPARE(PixelAt(window.ViewArea().SHPImage()->Image(), 1, 1).red(), 22 * 4); // index 1
@@ -132,8 +135,8 @@ void SelectionTests::GameChangeChoosesPalette()
     QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal"));
 
     panel.GameTDButton->click();
-    QCOMPARE(window.SelectedGame(), int(TD));
-    QCOMPARE(PaletteMarker(*window.CurrentSprite()), 32);
+    QCOMPARE(window.Look().SelectedGame(), int(TD));
+    QCOMPARE(PaletteMarker(*window.Document().Sprite()), 32);
 }
 
 void SelectionTests::TypeChangeChoosesPalette()
@@ -147,16 +150,16 @@ void SelectionTests::TypeChangeChoosesPalette()
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 8, TS, stUnit));
 
     types->setCurrentIndex(ToIndex(stAnimation));
-    window.TypeBoxChange();
-    QCOMPARE(window.CurrentSprite()->SpriteType, stAnimation);
-    QCOMPARE(PaletteMarker(*window.CurrentSprite()), 13);
+    window.Look().TypeBoxChange();
+    QCOMPARE(window.Document().Sprite()->SpriteType, stAnimation);
+    QCOMPARE(PaletteMarker(*window.Document().Sprite()), 13);
 
     // Iso temperate: "unittem" for every frame, the iso palette for frame 3.
     types->setCurrentIndex(ToIndex(stBuildingIsoTemperate));
-    window.TypeBoxChange();
-    QCOMPARE(PaletteMarker(*window.CurrentSprite()), 12);
+    window.Look().TypeBoxChange();
+    QCOMPARE(PaletteMarker(*window.Document().Sprite()), 12);
     TPalette drawn;
-    window.Renderer().BuildRenderPalette(3, drawn);
+    window.FrameView().Renderer().BuildRenderPalette(3, drawn);
     QCOMPARE(drawn[1].R, uint8_t(14 * 4));
 }
 
@@ -171,18 +174,18 @@ void SelectionTests::HandPickedPaletteStays()
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
 
     panel.PaletteCombo->setCurrentIndex(panel.PaletteCombo->findText(QStringLiteral("User/mine.pal")));
-    window.PaletteComboChange();
-    QVERIFY(window.PaletteChosenByUser());
-    QCOMPARE(PaletteMarker(*window.CurrentSprite()), 50);
+    window.Look().PaletteComboChange();
+    QVERIFY(window.Look().PaletteChosenByUser());
+    QCOMPARE(PaletteMarker(*window.Document().Sprite()), 50);
     QCOMPARE(window.Document().File().PaletteName, std::string("TS/unittem.pal")); // left as it was
     QCOMPARE(PixelAt(panel.PaletteImg->Image(), 5, 12 + 5).red(), 50 * 4);
 
     panel.GameRA2Button->click();
-    QCOMPARE(window.CurrentSprite()->Game, RA2);
-    QCOMPARE(PaletteMarker(*window.CurrentSprite()), 50);
+    QCOMPARE(window.Document().Sprite()->Game, RA2);
+    QCOMPARE(PaletteMarker(*window.Document().Sprite()), 50);
     panel.TypeBox->setCurrentIndex(ToIndex(stAnimation));
-    window.TypeBoxChange();
-    QCOMPARE(PaletteMarker(*window.CurrentSprite()), 50);
+    window.Look().TypeBoxChange();
+    QCOMPARE(PaletteMarker(*window.Document().Sprite()), 50);
 }
 
 void SelectionTests::LoadWithListedPaletteClearsHandPick()
@@ -194,16 +197,16 @@ void SelectionTests::LoadWithListedPaletteClearsHandPick()
     QComboBox *box = window.LeftPanel().PaletteCombo;
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
     box->setCurrentIndex(box->findText(QStringLiteral("User/mine.pal")));
-    window.PaletteComboChange();
+    window.Look().PaletteComboChange();
 
     // A load whose palette isn't listed keeps the hand-picked state, yet gets
     // its automatic palette.
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, RA2, stUnit));
-    QVERIFY(window.PaletteChosenByUser());
+    QVERIFY(window.Look().PaletteChosenByUser());
     QCOMPARE(box->currentText(), QStringLiteral("User/mine.pal"));
     // A load that finds its palette in the list ends it.
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
-    QVERIFY(!window.PaletteChosenByUser());
+    QVERIFY(!window.Look().PaletteChosenByUser());
     QCOMPARE(box->currentText(), QStringLiteral("TS/unittem.pal"));
 }
 
@@ -212,15 +215,15 @@ void SelectionTests::GameChangeRedrawsSideColour()
     TDataFixture data;
     TTestWindow window(data.Folders());
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
-    window.ApplySideColour(true, 0xFF0000);
+    window.FrameView().ApplySideColour(true, 0xFF0000);
     TPalette drawn;
-    window.Renderer().BuildRenderPalette(0, drawn);
+    window.FrameView().Renderer().BuildRenderPalette(0, drawn);
     QCOMPARE(drawn[16], RGBTriple(255, 0, 0));
     QCOMPARE(TLeftPanel::SwatchColour(window.LeftPanel().SideColPanel), QColor(255, 0, 0));
 
     // TD keeps its remap ramp in 176 to 191.
     window.LeftPanel().GameTDButton->click();
-    window.Renderer().BuildRenderPalette(0, drawn);
+    window.FrameView().Renderer().BuildRenderPalette(0, drawn);
     QCOMPARE(drawn[176].R, uint8_t(226));
     QCOMPARE(PixelAt(window.LeftPanel().PaletteImg->Image(), 12 * 11 + 5, 5).red(), 226);
 }
@@ -236,13 +239,13 @@ void SelectionTests::ChangesWhilePlayingWaitForTick()
         std::fill(frame.Pixels.begin(), frame.Pixels.end(), uint8_t(1));
     window.Files().SetCurrentSprite(std::move(sprite));
     const auto shownRed = [&] { return PixelAt(window.ViewArea().SHPImage()->Image(), 1, 1).red(); };
-    window.SetAnimationInterval(100000); // ticks only when the test calls them
+    window.FrameView().SetAnimationInterval(100000); // ticks only when the test calls them
     window.Actions().Play->trigger();
     QCOMPARE(shownRed(), 12 * 4);
 
     window.LeftPanel().GameRA2Button->click();
     QCOMPARE(shownRed(), 12 * 4); // not redrawn yet
-    window.AnimateTimerTimer();
+    window.FrameView().AnimateTimerTimer();
     QCOMPARE(shownRed(), 22 * 4);
     window.Actions().Stop->trigger();
 }
@@ -255,14 +258,45 @@ void SelectionTests::IsoTypeDisablesPaletteListOnFrameThree()
     TTestWindow window(data.Folders());
     QComboBox *palettes = window.LeftPanel().PaletteCombo;
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 8, TS, stUnit));
-    window.ShowFrame(3);
+    window.FrameView().ShowFrame(3);
     QVERIFY(palettes->isEnabled());
     window.LeftPanel().TypeBox->setCurrentIndex(ToIndex(stBuildingIsoSnow));
-    window.TypeBoxChange();
+    window.Look().TypeBoxChange();
     QVERIFY(!palettes->isEnabled());
     window.LeftPanel().TypeBox->setCurrentIndex(ToIndex(stBuilding));
-    window.TypeBoxChange();
+    window.Look().TypeBoxChange();
     QVERIFY(palettes->isEnabled());
+}
+
+// Convert to Palette gives the sprite the colours of a listed palette: the
+// list shows that palette, Undo the one before, Redo the new one again.
+void SelectionTests::ConvertToPaletteShowsTheNewPalette()
+{
+    TDataFixture data;
+    data.AddPalette(QStringLiteral("TS/unittem.pal"), 12);
+    data.AddPalette(QStringLiteral("RA2/unittem.pal"), 22);
+    TTestWindow window(data.Folders());
+    TLeftPanel &panel = window.LeftPanel();
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit));
+    QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal"));
+
+    TFrmConvertPalette &dialog = window.Frames().ConvertDialog();
+    dialog.Prepare(*window.Document().Sprite(), 0, data.Folders().PaletteDir, window.Look().PaletteNames());
+    dialog.SetTarget(RA2, QStringLiteral("RA2/unittem.pal"));
+    QVERIFY(window.Frames().ConvertToPalette(dialog));
+    QCOMPARE(PaletteMarker(*window.Document().Sprite()), 22);
+    QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("RA2/unittem.pal"));
+    QCOMPARE(window.Document().File().PaletteName, std::string("RA2/unittem.pal"));
+    QVERIFY(panel.GameRA2Button->isChecked());
+
+    window.Actions().Undo->trigger();
+    QCOMPARE(PaletteMarker(*window.Document().Sprite()), 12);
+    QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal"));
+    QVERIFY(panel.GameTSButton->isChecked());
+    window.Actions().Redo->trigger();
+    QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("RA2/unittem.pal"));
+    QVERIFY(panel.GameRA2Button->isChecked());
+    QVERIFY(window.Dialogs.Errors.isEmpty());
 }
 
 QTEST_MAIN(SelectionTests)

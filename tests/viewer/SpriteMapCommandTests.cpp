@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window's File > Export > Sprite Map and File > Import > Sprite Map.
 #include "FormImport_SpriteMap.h"
+#include "LeftPanel.h"
 #include "MainActions.h"
 #include "ViewerTestSupport.h"
 
@@ -50,6 +51,7 @@ private slots:
     void ExportOfASpriteWithoutAreaIsRefusedBeforeTheDialog();
     void ImportOfAPictureThatIsNotEightBitGivesTheNotice();
     void CancelledImportKeepsTheSprite();
+    void ImportAndItsUndoShowTheirGameTypeAndPalette();
 };
 
 void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpriteBack()
@@ -60,8 +62,8 @@ void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpri
     QVERIFY(window.Files().OpenFile(file));
     QVERIFY(window.Actions().ExportMenu->menuAction()->isEnabled());
     QVERIFY(window.Actions().ImportSpriteMap->isEnabled());
-    const std::vector<uint8_t> original = window.CurrentSprite()->CanvasPixels(3);
-    const TPalette palette = window.CurrentSprite()->Palette;
+    const std::vector<uint8_t> original = window.Document().Sprite()->CanvasPixels(3);
+    const TPalette palette = window.Document().Sprite()->Palette;
 
     window.Dialogs.Target =
         TMainDialogs::TSpriteMapTarget{data.Path(QStringLiteral("maps.v1/tank.bmp")), TSheetFormat::BMP};
@@ -79,7 +81,7 @@ void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpri
     };
     window.Actions().ImportSpriteMap->trigger();
     QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
-    const TSHP *sprite = window.CurrentSprite();
+    const TSHP *sprite = window.Document().Sprite();
     QVERIFY(sprite);
     QCOMPARE(sprite->FrameCount(), 5);
     QCOMPARE(sprite->CanvasPixels(3), original);
@@ -122,7 +124,7 @@ void SpriteMapCommandTests::ImportOfAPictureThatIsNotEightBitGivesTheNotice()
     window.Actions().ImportSpriteMap->trigger();
     QCOMPARE(window.Dialogs.Messages, QStringList{QStringLiteral("Error Image is not 8-Bit. Unable to Import!")});
     QVERIFY(!shown);
-    QVERIFY(!window.CurrentSprite());
+    QVERIFY(!window.Document().Sprite());
 }
 
 void SpriteMapCommandTests::CancelledImportKeepsTheSprite()
@@ -131,7 +133,7 @@ void SpriteMapCommandTests::CancelledImportKeepsTheSprite()
     TSpriteMapWindow window(data.Folders());
     const QString file = data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5));
     QVERIFY(window.Files().OpenFile(file));
-    const TSHP before = *window.CurrentSprite();
+    const TSHP before = *window.Document().Sprite();
     QSignalSpy replaced(&window.Document(), &TDocument::spriteReplaced);
     TBitmap8 sheet;
     sheet.SetSize(8, 8);
@@ -140,9 +142,43 @@ void SpriteMapCommandTests::CancelledImportKeepsTheSprite()
     window.Dialogs.Import = false;
     window.Actions().ImportSpriteMap->trigger();
     QCOMPARE(replaced.count(), 0);
-    QVERIFY(*window.CurrentSprite() == before);
+    QVERIFY(*window.Document().Sprite() == before);
     QCOMPARE(window.Document().File().FileName, ToLibraryPath(file));
     QVERIFY(window.Dialogs.Errors.isEmpty());
+}
+
+// The game buttons, the type list and the palette list show the imported
+// sprite, and the sprite before again after Undo.
+void SpriteMapCommandTests::ImportAndItsUndoShowTheirGameTypeAndPalette()
+{
+    TDataFixture data;
+    data.AddPalette(QStringLiteral("RA2/anim.pal"), 21);
+    TSpriteMapWindow window(data.Folders());
+    TLeftPanel &panel = window.LeftPanel();
+    window.Files().SetCurrentSprite(MakeSprite(6, 4, 3, RA2, stAnimation));
+    QVERIFY(panel.GameRA2Button->isChecked());
+    QCOMPARE(panel.TypeBox->currentIndex(), int(stAnimation));
+    QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("RA2/anim.pal"));
+
+    window.Dialogs.Target = TMainDialogs::TSpriteMapTarget{data.Path(QStringLiteral("anim.bmp")), TSheetFormat::BMP};
+    window.Actions().ExportSpriteMap->trigger();
+    window.Dialogs.PictureToOpen = data.Path(QStringLiteral("anim0006x0004-000003.bmp"));
+    QVERIFY(QFileInfo::exists(window.Dialogs.PictureToOpen));
+    window.Actions().ImportSpriteMap->trigger();
+    QVERIFY(window.Document().Sprite()->EmbeddedPalette);
+    QVERIFY(panel.GameTSButton->isChecked());
+    QCOMPARE(panel.TypeBox->currentIndex(), int(stUnit));
+    QCOMPARE(panel.PaletteCombo->currentIndex(), -1); // the picture's own colours
+
+    window.Actions().Undo->trigger();
+    QVERIFY(!window.Document().Sprite()->EmbeddedPalette);
+    QVERIFY(panel.GameRA2Button->isChecked());
+    QCOMPARE(panel.TypeBox->currentIndex(), int(stAnimation));
+    QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("RA2/anim.pal"));
+    window.Actions().Redo->trigger();
+    QVERIFY(panel.GameTSButton->isChecked());
+    QCOMPARE(panel.PaletteCombo->currentIndex(), -1);
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(SpriteMapCommandTests)

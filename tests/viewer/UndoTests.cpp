@@ -130,12 +130,12 @@ private slots:
 void UndoTests::RecolourIsUndoneAndRedone()
 {
     TOpenWindow w;
-    const TSHP original = *w.Window.CurrentSprite();
+    const TSHP original = *w.Window.Document().Sprite();
     const QImage shown = w.Window.ViewArea().SHPImage()->Image();
     w.Recolour();
     QCOMPARE(w.Window.Dialogs.SwitcherShown, 1);
     QVERIFY2(w.Window.Dialogs.Errors.isEmpty(), qPrintable(w.Window.Dialogs.Errors.join(QLatin1Char('\n'))));
-    const TSHP recoloured = *w.Window.CurrentSprite();
+    const TSHP recoloured = *w.Window.Document().Sprite();
     QCOMPARE(recoloured.GetPixelIndex(0, 2, 2), uint8_t(2));
     QCOMPARE(w.Title(), Changed);
     QVERIFY(w.Window.ViewArea().SHPImage()->Image() != shown);
@@ -144,15 +144,15 @@ void UndoTests::RecolourIsUndoneAndRedone()
     QVERIFY(!w.Window.Actions().Redo->isEnabled());
 
     w.Window.Actions().Undo->trigger();
-    QVERIFY(*w.Window.CurrentSprite() == original);
-    QCOMPARE(w.Window.CurrentSprite()->GetFrame(0).Pixels, original.GetFrame(0).Pixels);
+    QVERIFY(*w.Window.Document().Sprite() == original);
+    QCOMPARE(w.Window.Document().Sprite()->GetFrame(0).Pixels, original.GetFrame(0).Pixels);
     // The picture on screen is drawn anew from the restored pixels.
     QCOMPARE(w.Window.ViewArea().SHPImage()->Image(), shown);
     QCOMPARE(w.Window.Actions().Redo->text(), QStringLiteral("Redo Recolour"));
     QCOMPARE(w.Window.Actions().Undo->text(), QStringLiteral("Undo"));
 
     w.Window.Actions().Redo->trigger();
-    QVERIFY(*w.Window.CurrentSprite() == recoloured);
+    QVERIFY(*w.Window.Document().Sprite() == recoloured);
     QCOMPARE(w.Title(), Changed);
 }
 
@@ -228,7 +228,7 @@ void UndoTests::QuestionBeforeDroppingChanges()
     QFETCH(bool, replaced);
     TOpenWindow w;
     w.Recolour();
-    const TSHP recoloured = *w.Window.CurrentSprite();
+    const TSHP recoloured = *w.Window.Document().Sprite();
     w.Window.Dialogs.SaveAnswer = discard ? TMainDialogs::TSaveAnswer::Discard : TMainDialogs::TSaveAnswer::Cancel;
 
     if (command == QLatin1String("open")) {
@@ -253,7 +253,7 @@ void UndoTests::QuestionBeforeDroppingChanges()
     }
     QVERIFY2(w.Window.Dialogs.Errors.isEmpty(), qPrintable(w.Window.Dialogs.Errors.join(QLatin1Char('\n'))));
     QCOMPARE(w.Window.Dialogs.SaveQuestions, QStringList{QStringLiteral("tank.shp")});
-    QCOMPARE(*w.Window.CurrentSprite() == recoloured, !replaced);
+    QCOMPARE(*w.Window.Document().Sprite() == recoloured, !replaced);
     if (!replaced) {
         QCOMPARE(w.Title(), Changed);
         QVERIFY(w.Window.Document().IsModified());
@@ -276,7 +276,7 @@ void UndoTests::NoQuestionWhenUnmodified()
     w.Window.Actions().Undo->trigger();
     w.Window.Actions().MakeTestSHP->trigger();
     QVERIFY(w.Window.Dialogs.SaveQuestions.isEmpty());
-    QCOMPARE(w.Window.CurrentSprite()->FrameCount(), PaletteTestFrames);
+    QCOMPARE(w.Window.Document().Sprite()->FrameCount(), PaletteTestFrames);
 }
 
 // "Save": the Save routine writes the file, then the command goes on.
@@ -289,7 +289,7 @@ void UndoTests::SaveAnswerWritesThenGoesOn()
     QVERIFY2(w.Window.Dialogs.Errors.isEmpty(), qPrintable(w.Window.Dialogs.Errors.join(QLatin1Char('\n'))));
     QCOMPARE(w.Window.Dialogs.SaveOptionsShown, 1);
     QCOMPARE(LoadFromFile(ToLibraryPath(w.File)).Sprite.GetPixelIndex(0, 2, 2), uint8_t(2));
-    QCOMPARE(w.Window.CurrentSprite()->FrameCount(), PaletteTestFrames);
+    QCOMPARE(w.Window.Document().Sprite()->FrameCount(), PaletteTestFrames);
 
     // The Save Options dialog cancelled: nothing written, nothing dropped.
     TOpenWindow v;
@@ -313,13 +313,13 @@ void UndoTests::FailedSaveKeepsTheDocumentModified()
     const QString file = data.AddFile(QStringLiteral("gone/tank.shp"), MakeSpriteFile(6, 4, 3));
     QVERIFY(window.Files().OpenFile(file));
     window.Actions().ColourSwitcher->trigger();
-    const TSHP recoloured = *window.CurrentSprite();
+    const TSHP recoloured = *window.Document().Sprite();
     QVERIFY(QDir(data.Path(QStringLiteral("gone"))).removeRecursively());
 
     window.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Save;
     window.Actions().MakeTestSHP->trigger();
     QCOMPARE(window.Dialogs.Errors.size(), 1);
-    QVERIFY(*window.CurrentSprite() == recoloured);
+    QVERIFY(*window.Document().Sprite() == recoloured);
     QVERIFY(window.Document().IsModified());
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[tank.shp*] 6x4")));
     QVERIFY(!window.close()); // the same question, the same failure
@@ -356,7 +356,7 @@ void UndoTests::ImportIsUndoneAndControlsFollow()
     const QString file = data.AddFile(QStringLiteral("SHPs/tank.shp"), MakeSpriteFile(6, 4, 3));
     QVERIFY(window.Files().OpenFile(file, TSpriteKind{TD, stBuilding}));
     TLeftPanel &panel = window.LeftPanel();
-    const TSHP before = *window.CurrentSprite();
+    const TSHP before = *window.Document().Sprite();
     QVERIFY(panel.GameTDButton->isChecked());
     QCOMPARE(panel.TypeBox->currentIndex(), ToIndex(stBuilding));
     const QString paletteBefore = panel.PaletteCombo->currentText();
@@ -366,7 +366,7 @@ void UndoTests::ImportIsUndoneAndControlsFollow()
         ExportSpriteMap(MakeSprite(5, 5, 4), ToLibraryPath(data.Path(QStringLiteral("map.png"))), TSheetFormat::PNG));
     window.Actions().ImportSpriteMap->trigger();
     QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
-    QVERIFY(window.CurrentSprite()->EmbeddedPalette);
+    QVERIFY(window.Document().Sprite()->EmbeddedPalette);
     QVERIFY(panel.GameTSButton->isChecked());
     QCOMPARE(panel.TypeBox->currentIndex(), ToIndex(stUnit));
     QCOMPARE(panel.PaletteCombo->currentIndex(), -1);
@@ -375,7 +375,7 @@ void UndoTests::ImportIsUndoneAndControlsFollow()
     QVERIFY(window.windowTitle().contains(QStringLiteral("*]")));
 
     window.Actions().Undo->trigger();
-    QVERIFY(*window.CurrentSprite() == before);
+    QVERIFY(*window.Document().Sprite() == before);
     QCOMPARE(FromLibraryPath(window.Document().File().FileName), file);
     QVERIFY(panel.GameTDButton->isChecked());
     QCOMPARE(panel.TypeBox->currentIndex(), ToIndex(stBuilding));
@@ -384,7 +384,7 @@ void UndoTests::ImportIsUndoneAndControlsFollow()
     QCOMPARE(window.windowTitle(), QStringLiteral(" Korvane v1.0.0.0 [tank.shp] 6x4"));
 
     window.Actions().Redo->trigger();
-    QCOMPARE(window.CurrentSprite()->FrameCount(), 4);
+    QCOMPARE(window.Document().Sprite()->FrameCount(), 4);
     QVERIFY(panel.GameTSButton->isChecked());
 }
 
@@ -393,13 +393,13 @@ void UndoTests::TestSpriteInAnEmptyWindowIsUndoneToEmpty()
     TDataFixture data;
     TUndoWindow window(data.Folders());
     window.Actions().MakeTestSHP->trigger();
-    QCOMPARE(window.CurrentSprite()->FrameCount(), PaletteTestFrames);
+    QCOMPARE(window.Document().Sprite()->FrameCount(), PaletteTestFrames);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unknown.shp*] 64x64")));
     QCOMPARE(window.Actions().Undo->text(), QStringLiteral("Undo Make Test Sprite"));
     QVERIFY(window.Actions().ColourSwitcher->isEnabled());
 
     window.Actions().Undo->trigger();
-    QVERIFY(!window.CurrentSprite());
+    QVERIFY(!window.Document().Sprite());
     QCOMPARE(window.windowTitle(), TFrmMain::Title);
     QVERIFY(!window.Actions().ColourSwitcher->isEnabled());
     QVERIFY(!window.Actions().SaveAs->isEnabled());
@@ -407,7 +407,7 @@ void UndoTests::TestSpriteInAnEmptyWindowIsUndoneToEmpty()
     QVERIFY(window.Dialogs.SaveQuestions.isEmpty());
 
     window.Actions().Redo->trigger();
-    QCOMPARE(window.CurrentSprite()->FrameCount(), PaletteTestFrames);
+    QCOMPARE(window.Document().Sprite()->FrameCount(), PaletteTestFrames);
     QVERIFY(window.LeftPanel().TypeBox->isEnabled());
 }
 
@@ -423,7 +423,7 @@ void UndoTests::GameIsAStepOnlyWhereTheFileKeepsIt()
     file.FromFile = true;
     window.Files().SetCurrentSprite(own, file);
     window.LeftPanel().GameRA2Button->click();
-    QCOMPARE(window.CurrentSprite()->Game, RA2);
+    QCOMPARE(window.Document().Sprite()->Game, RA2);
     QCOMPARE(window.Actions().Undo->text(), QStringLiteral("Undo Change Game"));
     QVERIFY(window.Document().IsModified());
     window.LeftPanel().TypeBox->setCurrentIndex(ToIndex(stCameo));
@@ -431,15 +431,15 @@ void UndoTests::GameIsAStepOnlyWhereTheFileKeepsIt()
     QCOMPARE(window.Actions().Undo->text(), QStringLiteral("Undo Change Sprite Type"));
     window.Actions().Undo->trigger();
     window.Actions().Undo->trigger();
-    QCOMPARE(window.CurrentSprite()->Game, TS);
-    QCOMPARE(window.CurrentSprite()->SpriteType, stUnit);
+    QCOMPARE(window.Document().Sprite()->Game, TS);
+    QCOMPARE(window.Document().Sprite()->SpriteType, stUnit);
     QVERIFY(window.LeftPanel().GameTSButton->isChecked());
     QCOMPARE(window.LeftPanel().TypeBox->currentIndex(), ToIndex(stUnit));
     QVERIFY(!window.Document().IsModified());
 
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 2, TS, stUnit), file);
     window.LeftPanel().GameRA2Button->click();
-    QCOMPARE(window.CurrentSprite()->Game, RA2);
+    QCOMPARE(window.Document().Sprite()->Game, RA2);
     QVERIFY(!window.Actions().Undo->isEnabled());
     QVERIFY(!window.Document().IsModified());
 }

@@ -4,9 +4,13 @@
 #include "FileActionHandler.h"
 #include "FormMain.h"
 #include "FormSaveOptions.h"
+#include "FrameView.h"
+#include "LookPresenter.h"
 #include "MainDialogs.h"
+#include "PalettePanel.h"
 #include "SHP.h"
 #include "TestSupport.h"
+#include "ViewActionHandler.h"
 
 #include <QApplication>
 #include <QColor>

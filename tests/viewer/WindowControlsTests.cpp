@@ -157,12 +157,13 @@ void WindowControlsTests::FrameSliderClickJumps()
     const int y = bar->height() / 2;
     // The groove's right end, its left end, then its middle.
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, y));
-    QCOMPARE(window.CurrentFrame(), 9);
+    QCOMPARE(window.Document().Frame(), 9);
     QCOMPARE(bar->value(), 9);
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(1, y));
-    QCOMPARE(window.CurrentFrame(), 0);
+    QCOMPARE(window.Document().Frame(), 0);
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, y));
-    QVERIFY2(window.CurrentFrame() == 4 || window.CurrentFrame() == 5, qPrintable(QString::number(bar->value())));
+    QVERIFY2(window.Document().Frame() == 4 || window.Document().Frame() == 5,
+             qPrintable(QString::number(bar->value())));
     // Every value, clicked in the middle of the stretch where ValueAt gives
     // it, with the handle away at the other end.
     for (int value = 0; value <= bar->maximum(); ++value) {
@@ -175,7 +176,7 @@ void WindowControlsTests::FrameSliderClickJumps()
         QVERIFY(first >= 0);
         bar->setValue(value < bar->maximum() / 2 ? bar->maximum() : 0);
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint((first + last) / 2, y));
-        QCOMPARE(window.CurrentFrame(), value);
+        QCOMPARE(window.Document().Frame(), value);
     }
 }
 
@@ -222,17 +223,17 @@ void WindowControlsTests::StartFileOpens()
     QDir::setCurrent(data.Path(QStringLiteral("SHPs")));
     window.Files().OpenStartFile(QStringLiteral("tank.shp"));
     QDir::setCurrent(before);
-    QVERIFY(!window.CurrentSprite()); // once the event loop runs
-    QTRY_VERIFY(window.CurrentSprite() != nullptr);
+    QVERIFY(!window.Document().Sprite()); // once the event loop runs
+    QTRY_VERIFY(window.Document().Sprite() != nullptr);
     QCOMPARE(FromLibraryPath(window.Document().File().FileName), QFileInfo(file).absoluteFilePath());
-    QCOMPARE(window.CurrentSprite()->FrameCount(), 3);
+    QCOMPARE(window.Document().Sprite()->FrameCount(), 3);
     QVERIFY(window.Dialogs.Errors.isEmpty());
 
     // No name: nothing happens.
     TTestWindow empty(data.Folders());
     empty.Files().OpenStartFile(QString());
     QTest::qWait(20);
-    QVERIFY(!empty.CurrentSprite());
+    QVERIFY(!empty.Document().Sprite());
     QVERIFY(empty.Dialogs.Errors.isEmpty());
 }
 
@@ -245,7 +246,7 @@ void WindowControlsTests::StartFileFailureLeavesTheWindowEmpty()
         window.Files().OpenStartFile(path);
         QTRY_COMPARE(window.Dialogs.Errors.size(), 1);
         QVERIFY2(window.Dialogs.Errors[0].contains(QFileInfo(path).fileName()), qPrintable(window.Dialogs.Errors[0]));
-        QVERIFY(!window.CurrentSprite());
+        QVERIFY(!window.Document().Sprite());
         QVERIFY(!window.Actions().SaveAs->isEnabled());
     }
 }

@@ -127,10 +127,13 @@ void TFrmMain::BuildViews()
     connect(&document, &TDocument::pixelsChanged, this, &TFrmMain::UpdateTitle); // a resized canvas
 
     m_palettePanel = new TPalettePanel(document, m_frameView->Renderer(), *m_leftPanel, this);
-    // The grid shows a new palette; the overlay follows a frame drawn anew
+    // The grid shows a new palette (after the frame view, which reports a
+    // palette missing for it once); the overlay follows a frame drawn anew
     // while its checker is on.
-    connect(&document, &TDocument::lookChanged, this,
-            [this] { Guarded([this] { m_palettePanel->DrawPaletteImage(); }); });
+    connect(&document, &TDocument::lookChanged, this, [this] {
+        if (!m_frameView->LookFailed())
+            Guarded([this] { m_palettePanel->DrawPaletteImage(); });
+    });
     connect(m_frameView, &TFrameView::redrawn, this, [this] {
         if (m_document->Display().PaletteOverlay)
             m_palettePanel->DrawPaletteOverlay();

@@ -115,8 +115,10 @@ void TFrameView::PixelsChanged()
 // new palette, at the next tick while the animation runs.
 void TFrameView::LookChanged()
 {
+    m_lookFailed = true; // until the frame is drawn
     if (!Playing())
         ShowFrame(m_document.Frame());
+    m_lookFailed = false;
 }
 
 // --- frame display -------------------------------------------------------------

@@ -65,6 +65,10 @@ public:
     TFramePlayer &Player() { return m_player; }
     QTimer &AnimateTimer() { return m_player.Timer(); }
     bool Playing() const { return m_player.Playing(); }
+    // The last change of look could not be drawn (a palette it needs is
+    // missing): that was reported here, and the other views of the same
+    // palette leave it unreported.
+    bool LookFailed() const { return m_lookFailed; }
     // The frame the animation started from (Stop goes back to it).
     int PlayStartFrame() const { return m_playStartFrame; }
     // Whether a new sprite is being set up (the change handlers wait).
@@ -136,6 +140,7 @@ private:
     QString m_paletteFolder;
     TRenderer m_renderer;
     TFramePlayer m_player; // at TFramePlayer::DefaultInterval first
+    bool m_lookFailed = false;
     QImage m_levelBackground;
     bool m_updating = false;
     int m_playStartFrame = 0;

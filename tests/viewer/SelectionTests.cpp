@@ -27,6 +27,7 @@ private slots:
     void ChangesWhilePlayingWaitForTick();
     void IsoTypeDisablesPaletteListOnFrameThree();
     void ConvertToPaletteShowsTheNewPalette();
+    void MissingIsoPaletteIsOneMessage();
 };
 
 void SelectionTests::PaletteListCaptionsAndIcons()
@@ -161,6 +162,31 @@ void SelectionTests::TypeChangeChoosesPalette()
     TPalette drawn;
     window.FrameView().Renderer().BuildRenderPalette(3, drawn);
     QCOMPARE(drawn[1].R, uint8_t(14 * 4));
+}
+
+// The frame view, the palette grid and the list each follow a change of type;
+// a palette they need that is missing is still reported once, not once by
+// each of them.
+void SelectionTests::MissingIsoPaletteIsOneMessage()
+{
+    TDataFixture data;
+    data.AddPalette(QStringLiteral("TS/unittem.pal"), 12); // no TS/isotem.pal
+    TTestWindow window(data.Folders());
+    QComboBox *types = window.LeftPanel().TypeBox;
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 8, TS, stUnit));
+    window.FrameView().ShowFrame(3);
+    QVERIFY(window.Dialogs.Errors.isEmpty());
+
+    types->setCurrentIndex(ToIndex(stBuildingIsoTemperate));
+    emit types->activated(types->currentIndex());
+    QCOMPARE(window.Dialogs.Errors.size(), 1);
+    QVERIFY(window.Dialogs.Errors[0].contains(QStringLiteral("isotem.pal")));
+
+    // Back to a type whose palettes are there: drawn again, nothing reported.
+    types->setCurrentIndex(ToIndex(stUnit));
+    emit types->activated(types->currentIndex());
+    QCOMPARE(window.Dialogs.Errors.size(), 1);
+    QCOMPARE(window.Document().Sprite()->SpriteType, stUnit);
 }
 
 void SelectionTests::HandPickedPaletteStays()

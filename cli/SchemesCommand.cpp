@@ -43,7 +43,8 @@ public:
         CLI::App *s = app.add_subcommand("schemes", "List the colour schemes (index, category, name).");
         s->add_option("FILE", m_file,
                       "List only the schemes that change a colour this sprite uses (- for standard input)");
-        s->add_option("--category", m_category, "A category by number (0 to 19) or caption; 0 \"All\" lists every one");
+        s->add_option("--category", m_category, "A category by number (0 to 19) or caption; 0 \"All\" lists every one")
+            ->type_name("N|NAME");
         m_folderOption = AddSchemeFolderOption(*s, m_options.SchemeFolder);
         return s;
     }
@@ -82,6 +83,7 @@ public:
         r->add_option("OUT", m_options.Out, "The SHP file written, replaced only when complete (- for standard output)")
             ->required();
         r->add_option("--scheme", m_options.Scheme, "The scheme: its index in the schemes list, or its name")
+            ->type_name("INDEX|NAME")
             ->required();
         m_compressionOption =
             AddChoice(*r, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",

@@ -188,6 +188,12 @@ int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
     std::string helpTopic;
     CLI::App *help = app.add_subcommand("help", "Describe a command and its options");
     help->add_option("COMMAND", helpTopic, "The command");
+    // A positional's name is its value form (IN, FILE ...): CLI11's type
+    // name after it ("IN TEXT") would only name a C++ type.
+    for (CLI::App *command : app.get_subcommands(std::function<bool(CLI::App *)>{}))
+        for (CLI::Option *option : command->get_options())
+            if (option->get_positional())
+                option->type_name("");
 
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -113,7 +113,8 @@ int RunRecolour(const TRecolourOptions &options, std::ostream &out, std::ostream
             return UsageError(e.what(), "recolour", err);
         }
         if (options.In != "-" && options.Out != "-") {
-            if (!RecolourFile(options.In, options.Out, *scheme, options.TDLayout, options.Compression)) {
+            if (!RecolourFile(options.In, options.Out, *scheme, options.TDLayout, options.Compression,
+                              options.TDMode)) {
                 err << "korvane-cli: " << options.In << ": " << NotSHPFileMessage << "\n";
                 return 1;
             }
@@ -129,6 +130,7 @@ int RunRecolour(const TRecolourOptions &options, std::ostream &out, std::ostream
         TSaveOptions save;
         save.Layout = options.TDLayout ? ffTD : ffTS;
         save.Compression = options.Compression;
+        save.TDMode = options.TDMode;
         if (options.Out != "-") {
             SaveToFile(loaded.Sprite, options.Out, save);
             return 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SHP.h"
+#include "TDSave.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,7 @@ struct TRecolourOptions {
     std::string Scheme; // a position in the list or a name
     TCompression Compression = cmAuto;
     bool TDLayout = false;
+    TTDSaveMode TDMode = tdsDeltas; // the frames of the TD/RA1 layout
     bool SchemeFolderGiven = false; // named by the user: a missing folder is an error
     TStandardInput StandardInput;   // for In "-"
 };

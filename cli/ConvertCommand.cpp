@@ -13,7 +13,6 @@
 #include "SHP.h"
 #include "Save.h"
 #include "Stream.h"
-#include "TDSave.h"
 
 #include <filesystem>
 
@@ -43,11 +42,7 @@ public:
             AddChoice(*c, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
                       CompressionChoices(), false);
         m_layoutOption = AddChoice(*c, "--layout", m_layout, "ts (default) or td", LayoutChoices(), false);
-        // The two TD/RA1 modes of the window's Save Options, its default first.
-        m_tdFormatOption = AddChoice(*c, "--td-format", m_tdMode,
-                                     std::string("TD/RA1 only: deltas \"") + TDSaveModeNames[tdsDeltas] +
-                                         "\" (default) or keyframes \"" + TDSaveModeNames[tdsKeyFrames] + "\"",
-                                     {{"deltas", tdsDeltas}, {"keyframes", tdsKeyFrames}}, false);
+        m_tdFormat.AddTo(*c);
         return c;
     }
 
@@ -55,8 +50,7 @@ public:
     {
         if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
             throw TUsageError{"--compression only goes with --layout ts"};
-        if (m_layout != ToIndex(ffTD) && m_tdFormatOption->count() > 0)
-            throw TUsageError{"--td-format only goes with --layout td"};
+        m_tdFormat.CheckLayout(FileFormatFromInt(m_layout).value());
         const std::vector<TInput> inputs = ExpandInputs({m_in}, false);
         TLoadResult loaded;
         if (!LoadInput(loaded, inputs.front(), context, err, false))
@@ -73,7 +67,7 @@ public:
         TSaveOptions options;
         options.Layout = FileFormatFromInt(m_layout).value();
         options.Compression = CompressionFromInt(m_compression).value();
-        options.TDMode = static_cast<TTDSaveMode>(m_tdMode);
+        options.TDMode = m_tdFormat.Mode();
         try {
             if (m_out == "-") {
                 // Written in memory first: nothing reaches standard output
@@ -114,10 +108,9 @@ private:
     std::string m_in, m_out;
     int m_compression = 0;
     int m_layout = ToIndex(ffTS);
-    int m_tdMode = tdsDeltas;
+    TTDFormatOption m_tdFormat;
     CLI::Option *m_compressionOption = nullptr;
     CLI::Option *m_layoutOption = nullptr;
-    CLI::Option *m_tdFormatOption = nullptr;
 };
 
 } // namespace

@@ -129,7 +129,7 @@ public:
     const char *Usage() const override
     {
         return "  edit IN OUT OPERATION... [--stored-frames] [--game ...] [--type ...]\n"
-               "                [--compression 0|1|2|3] [--layout ts|td]\n"
+               "                [--compression 0|1|2|3] [--layout ts|td] [--td-format deltas|keyframes]\n"
                "                                   change the frames, the operations applied in the order\n"
                "                                   given: --delete LIST, --keep RANGE, --insert AT[:COUNT],\n"
                "                                   --duplicate RANGE, --move RANGE:TO, --reverse RANGE,\n"
@@ -192,6 +192,7 @@ public:
         TLoadResult loaded;
         if (!LoadOne(loaded, m_in, context, err))
             return 1;
+        m_output.CheckFor(loaded.Format);
         if (m_game >= 0)
             loaded.Sprite.Game = GameFromInt(m_game).value();
         if (m_type >= 0)

@@ -95,22 +95,35 @@ void TSpriteOutput::AddOptions(CLI::App &app)
                   CompressionChoices(), false);
     m_layoutOption = AddChoice(app, "--layout", m_layout,
                                "ts or td; the layout read by default (ts with --compression)", LayoutChoices(), false);
+    m_tdFormat.AddTo(app);
 }
 
 void TSpriteOutput::CheckUsage() const
 {
     if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
         throw TUsageError{"--compression only goes with --layout ts"};
+    if (m_layoutOption->count() > 0)
+        m_tdFormat.CheckLayout(FileFormatFromInt(m_layout).value());
+    else if (m_compressionOption->count() > 0)
+        m_tdFormat.CheckLayout(ffTS, "--layout td, not with --compression");
+}
+
+TFileFormat TSpriteOutput::LayoutFor(TFileFormat readAs) const
+{
+    const TFileFormat layout = m_layoutOption->count() > 0 ? FileFormatFromInt(m_layout).value()
+                               : m_compressionOption->count() > 0 || readAs != ffTD ? ffTS
+                                                                                    : ffTD;
+    m_tdFormat.CheckLayout(layout, "--layout td, or with a TD/RA1 sprite read without it; this sprite is TS/RA2");
+    return layout;
 }
 
 bool TSpriteOutput::Write(const TSHP &sprite, TFileFormat readAs, const std::string &path, std::ostream &out,
                           std::ostream &err) const
 {
     TSaveOptions options;
-    options.Layout = m_layoutOption->count() > 0                          ? FileFormatFromInt(m_layout).value()
-                     : m_compressionOption->count() > 0 || readAs != ffTD ? ffTS
-                                                                          : ffTD;
+    options.Layout = LayoutFor(readAs);
     options.Compression = CompressionFromInt(m_compression).value();
+    options.TDMode = m_tdFormat.Mode();
     try {
         if (path == "-") {
             TMemoryStream stream;

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // What the commands that change a sprite share: reading one sprite file,
 // the frame numbers of their options ("3", "3-5", "all", "1,4,7-9"), and
-// writing the result with --layout and --compression.
+// writing the result with --layout, --compression and --td-format.
 #pragma once
 
 #include "Command.h"
+#include "Options.h"
 
 #include "FrameOps.h"
 #include "Load.h"
@@ -37,29 +38,36 @@ std::vector<int> ParseList(const std::string &text, const std::string &option);
 // text split at its first separator; the second part empty when there is none.
 std::pair<std::string, std::string> SplitAt(const std::string &text, char separator);
 
-// --layout and --compression of a command that writes a sprite. The sprite
-// is written in the layout it was read in unless --layout says otherwise;
-// --compression alone means the TS/RA2 layout.
+// --layout, --compression and --td-format of a command that writes a
+// sprite. The sprite is written in the layout it was read in unless --layout
+// says otherwise; --compression alone means the TS/RA2 layout; --td-format
+// chooses the frames of the TD/RA1 layout and goes with nothing else.
 class TSpriteOutput {
 public:
     void AddOptions(CLI::App &app);
-    // TUsageError for --compression with --layout td.
+    // TUsageError for --compression with --layout td, and for --td-format
+    // when --layout or --compression already say TS/RA2.
     void CheckUsage() const;
+    // TUsageError for --td-format when a sprite read in readAs is not
+    // written in the TD/RA1 layout; for a command to call once the sprite is
+    // read, before it works on it or writes anything.
+    void CheckFor(TFileFormat readAs) const { LayoutFor(readAs); }
     // Writes the sprite to path ("-" writes out, in memory first so that
     // nothing reaches it when the writer refuses the sprite), replacing a
-    // file only when complete. readAs: the layout the sprite was read in.
-    // False, with the reason on err, when it can't be written.
+    // file only when complete, in LayoutFor(readAs). False, with the reason
+    // on err, when it can't be written.
     bool Write(const TSHP &sprite, TFileFormat readAs, const std::string &path, std::ostream &out,
                std::ostream &err) const;
 
 private:
+    // The layout written for a sprite read in readAs; TUsageError as CheckFor.
+    TFileFormat LayoutFor(TFileFormat readAs) const;
+
     int m_compression = 0;
     int m_layout = ToIndex(ffTS);
+    TTDFormatOption m_tdFormat;
     CLI::Option *m_compressionOption = nullptr;
     CLI::Option *m_layoutOption = nullptr;
 };
-
-// The usage lines' continuation: "--compression 0|1|2|3] [--layout ts|td]".
-inline constexpr const char *OutputOptionsUsage = "[--compression 0|1|2|3] [--layout ts|td]";
 
 } // namespace korvane::cli

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// halve FILE... [--shadows] [--compression 0|1|2|3]: halves like Bisectra's
-// "Go!", each file into its own output file, from any layout a reader
-// accepts.
+// halve FILE... [--shadows] [--compression 0|1|2|3] [--layout ts|td]
+// [--td-format deltas|keyframes]: halves like Bisectra's "Go!", each file
+// into its own output file, from any layout a reader accepts.
 #include "Batch.h"
 #include "Command.h"
 #include "Options.h"
@@ -18,8 +18,8 @@ class THalveCommand : public TCommand {
 public:
     const char *Usage() const override
     {
-        return "  halve FILE... [--shadows] [--compression 0|1|2|3] [--layout ts|td] [--recursive]\n"
-               "         [-q] [-v] [-j N]\n"
+        return "  halve FILE... [--shadows] [--compression 0|1|2|3] [--layout ts|td]\n"
+               "         [--td-format deltas|keyframes] [--recursive] [-q] [-v] [-j N]\n"
                "                                   halve the frames into <name>_HALFED.shp beside FILE\n"
                "                                   (every second frame; an odd last frame is dropped)\n";
     }
@@ -37,6 +37,7 @@ public:
                       CompressionChoices(), false);
         m_layoutOption =
             AddChoice(*h, "--layout", m_layout, "The halved file's layout: ts (default) or td", LayoutChoices(), false);
+        m_tdFormat.AddTo(*h);
         AddBatchOptions(*h, m_batch, m_recursive);
         return h;
     }
@@ -46,6 +47,7 @@ public:
     {
         if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
             throw TUsageError{"--compression only goes with --layout ts"};
+        m_tdFormat.CheckLayout(FileFormatFromInt(m_layout).value());
         std::vector<std::string> skipped;
         const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped);
         std::set<std::string> seen;
@@ -72,7 +74,7 @@ public:
             try {
                 const THalvedFile done =
                     HalveSpriteFile(input.Path, m_shadows, CompressionFromInt(m_compression).value(),
-                                    FileFormatFromInt(m_layout).value());
+                                    FileFormatFromInt(m_layout).value(), m_tdFormat.Mode());
                 result.Out = done.Output + "\n";
                 result.Frames = done.Frames;
                 if (done.LayoutRead == ffTD && done.LayoutWritten == ffTS && m_layoutOption->count() == 0)
@@ -93,6 +95,7 @@ private:
     bool m_shadows = false, m_recursive = false;
     int m_compression = 0;
     int m_layout = ToIndex(ffTS);
+    TTDFormatOption m_tdFormat;
     CLI::Option *m_compressionOption = nullptr, *m_layoutOption = nullptr;
     TBatchOptions m_batch;
 };

@@ -3,7 +3,8 @@
 // cuts a sprite map (8-bit BMP or palette PNG) into a new TS/RA2 sprite, as
 // Korvane's File > Import > Sprite Map does.
 // import --out OUT.shp PNG|FOLDER... [--shadows PNG|FOLDER...] [...]: builds
-// a sprite from PNG frames, given in order or as folders of PNG files.
+// a sprite from PNG frames, given in order or as folders of PNG files, in
+// either layout (--layout, --td-format).
 #include "Command.h"
 #include "Options.h"
 
@@ -33,7 +34,7 @@ public:
                "                                   to standard output)\n"
                "  import --out OUT.shp PNG|FOLDER... [--shadows PNG|FOLDER...] [--palette FILE.pal]\n"
                "         [--game td|ra1|ts|ra2] [--type ...] [--layout ts|td] [--compression 0|1|2|3]\n"
-               "         [--canvas WxH] [--dither none]\n"
+               "         [--td-format deltas|keyframes] [--canvas WxH] [--dither none]\n"
                "                                   build a sprite from PNG frames (folders in natural order)\n";
     }
 
@@ -57,8 +58,9 @@ public:
         i->add_option("--frames", m_frames, "Number of frames, left to right, then top to bottom")
             ->transform(WholeNumber(1, Largest))
             ->type_name("N");
-        AddChoice(*i, "--compression", m_compression, "0 auto (default), 1 first half, 2 all, 3 none",
-                  CompressionChoices(), false);
+        m_compressionOption =
+            AddChoice(*i, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
+                      CompressionChoices(), false);
         m_frameOptions = {
             i->add_option("--shadows", m_shadows, "PNG frames (or folders) of the shadow frames, the second half")
                 ->type_name("PNG|FOLDER..."),
@@ -68,6 +70,7 @@ public:
             AddChoice(*i, "--game", m_game, "The sprite's game (default ts)", GameChoices(), true),
             AddChoice(*i, "--type", m_type, "The sprite type (default unit)", SpriteTypeChoices(), true),
             AddChoice(*i, "--layout", m_layout, "The file layout: ts (default) or td", LayoutChoices(), true),
+            m_tdFormat.AddTo(*i),
             i->add_option("--canvas", m_canvas, "Place frames of any size at the top left of this canvas")
                 ->type_name("WxH")
                 ->check(FrameSize()),
@@ -82,6 +85,9 @@ public:
         if (!m_out.empty()) {
             if (!m_frameSize.empty() || m_frames > 0)
                 throw TUsageError{"--frame-size and --frames cut a sprite map, which takes no --out"};
+            if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
+                throw TUsageError{"--compression only goes with --layout ts"};
+            m_tdFormat.CheckLayout(FileFormatFromInt(m_layout).value());
             return ImportFrames(context, out, err);
         }
         for (const CLI::Option *option : m_frameOptions)
@@ -171,7 +177,7 @@ private:
             for (const std::string &warning : result.Warnings)
                 err << "korvane-cli: warning: " << warning << "\n";
             SaveImportedSprite(result.Sprite, m_out, FileFormatFromInt(m_layout).value(),
-                               CompressionFromInt(m_compression).value());
+                               CompressionFromInt(m_compression).value(), m_tdFormat.Mode());
         } catch (const ESpriteError &e) {
             err << "korvane-cli: " << m_out << ": " << e.what() << "\n";
             return 1;
@@ -201,8 +207,10 @@ private:
     std::string m_sheet, m_out, m_frameSize, m_palette, m_canvas;
     int m_game = -1, m_type = -1; // -1: TS, unit
     int m_layout = ToIndex(ffTS);
+    TTDFormatOption m_tdFormat;
     int m_dither = 0;
     std::vector<CLI::Option *> m_frameOptions;
+    CLI::Option *m_compressionOption = nullptr;
     int m_frames = 0; // 0: from the name
     int m_compression = 0;
 };

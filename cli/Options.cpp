@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Options.h"
 
+#include "Command.h"
+
 #include "Errors.h"
 
 #include <algorithm>
@@ -92,6 +94,22 @@ CLI::Option *AddChoice(CLI::App &app, const std::string &name, int &number, cons
     for (const auto &choice : choices)
         names += (names.empty() ? "" : "|") + choice.first;
     return app.add_option(name, number, help)->transform(Choice(choices, ignoreCase))->type_name(names);
+}
+
+CLI::Option *TTDFormatOption::AddTo(CLI::App &app)
+{
+    // The two TD/RA1 modes of the window's Save Options, its default first.
+    m_option = AddChoice(app, "--td-format", m_mode,
+                         std::string("TD/RA1 only: deltas \"") + TDSaveModeNames[tdsDeltas] +
+                             "\" (default) or keyframes \"" + TDSaveModeNames[tdsKeyFrames] + "\"",
+                         {{"deltas", tdsDeltas}, {"keyframes", tdsKeyFrames}}, false);
+    return m_option;
+}
+
+void TTDFormatOption::CheckLayout(TFileFormat layout, const std::string &needs) const
+{
+    if (Given() && layout != ffTD)
+        throw TUsageError{"--td-format only goes with " + needs};
 }
 
 CLI::Validator WholeNumber(int low, int high)

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // What several korvane-cli commands share: the value names of the typed
-// options, the CLI11 validator that checks and converts them, and loading a
-// sprite with korvane-cli's messages.
+// options, the CLI11 validator that checks and converts them, --td-format of
+// every command that writes the TD/RA1 layout, and loading a sprite with
+// korvane-cli's messages.
 #pragma once
 
 #include "Load.h"
 #include "SHP.h"
+#include "TDSave.h"
 
 #include <CLI/CLI.hpp>
 
@@ -38,6 +40,24 @@ CLI::Validator Choice(const TChoices &choices, bool ignoreCase);
 // help shows the names, "a|b|c".
 CLI::Option *AddChoice(CLI::App &app, const std::string &name, int &number, const std::string &help,
                        const TChoices &choices, bool ignoreCase);
+
+// --td-format deltas|keyframes of every command that can write the TD/RA1
+// layout: the two frame formats of the window's Save Options, deltas (its
+// default) unless given. One help text and one check for all of them.
+class TTDFormatOption {
+public:
+    // Adds the option to app and returns it (owned by app).
+    CLI::Option *AddTo(CLI::App &app);
+    // TUsageError "--td-format only goes with " + needs when the option was
+    // given and layout, the layout the command writes, is not ffTD.
+    void CheckLayout(TFileFormat layout, const std::string &needs = "--layout td") const;
+    bool Given() const { return m_option && m_option->count() > 0; }
+    TTDSaveMode Mode() const { return static_cast<TTDSaveMode>(m_mode); }
+
+private:
+    int m_mode = tdsDeltas;
+    CLI::Option *m_option = nullptr;
+};
 
 // A CLI11 transformer that accepts a whole decimal number from low to high,
 // written without sign "+", spaces or a base prefix, and passes it on in its

@@ -67,6 +67,7 @@ public:
     {
         return "  repalette IN OUT --palette FILE.pal|NAME [--game td|ra1|ts|ra2] [--from FILE.pal|NAME]\n"
                "            [--from-game ...] [--keep LIST] [--report] [--compression 0|1|2|3] [--layout ts|td]\n"
+               "            [--td-format deltas|keyframes]\n"
                "                                   move a sprite onto another palette and game: the\n"
                "                                   nearest colour in OKLab, the game's special indices\n"
                "                                   by their class (korvane-cli repalette --help)\n";
@@ -117,6 +118,7 @@ public:
         TLoadResult loaded;
         if (!LoadOne(loaded, m_in, context, err))
             return 1;
+        m_output.CheckFor(loaded.Format);
         TSHP &sprite = loaded.Sprite;
         if (m_fromGame >= 0)
             sprite.Game = GameFromInt(m_fromGame).value();

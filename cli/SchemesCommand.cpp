@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // schemes [--category N|NAME] [FILE] [--schemes DIR]: lists the colour
 // schemes; recolour IN OUT --scheme INDEX|NAME [--compression 0|1|2|3]
-// [--layout ts|td] [--schemes DIR]: writes a sprite recoloured through one.
+// [--layout ts|td] [--td-format deltas|keyframes] [--schemes DIR]: writes a
+// sprite recoloured through one.
 // Both read the schemes of the data folder's "cscheme" folder unless
 // --schemes names another; the work is done by CliSchemes.cpp over the
 // library.
@@ -42,7 +43,8 @@ public:
         CLI::App *s = app.add_subcommand("schemes", "List the colour schemes (index, category, name).");
         s->add_option("FILE", m_file,
                       "List only the schemes that change a colour this sprite uses (- for standard input)");
-        s->add_option("--category", m_category, "A category by number (0 to 19) or caption; 0 \"All\" lists every one");
+        s->add_option("--category", m_category, "A category by number (0 to 19) or caption; 0 \"All\" lists every one")
+            ->type_name("N|NAME");
         m_folderOption = AddSchemeFolderOption(*s, m_options.SchemeFolder);
         return s;
     }
@@ -69,7 +71,7 @@ public:
     const char *Usage() const override
     {
         return "  recolour IN OUT --scheme INDEX|NAME [--compression 0|1|2|3] [--layout ts|td]\n"
-               "         [--schemes DIR]\n"
+               "         [--td-format deltas|keyframes] [--schemes DIR]\n"
                "                                   write IN recoloured through a colour scheme (an\n"
                "                                   index or a name that schemes lists) to OUT\n";
     }
@@ -81,11 +83,13 @@ public:
         r->add_option("OUT", m_options.Out, "The SHP file written, replaced only when complete (- for standard output)")
             ->required();
         r->add_option("--scheme", m_options.Scheme, "The scheme: its index in the schemes list, or its name")
+            ->type_name("INDEX|NAME")
             ->required();
         m_compressionOption =
             AddChoice(*r, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
                       CompressionChoices(), false);
         AddChoice(*r, "--layout", m_layout, "ts (default) or td", LayoutChoices(), false);
+        m_tdFormat.AddTo(*r);
         m_folderOption = AddSchemeFolderOption(*r, m_options.SchemeFolder);
         return r;
     }
@@ -96,8 +100,10 @@ public:
         m_options.StandardInput = context.StandardInput;
         if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
             throw TUsageError{"--compression only goes with --layout ts"};
+        m_tdFormat.CheckLayout(FileFormatFromInt(m_layout).value());
         m_options.Compression = CompressionFromInt(m_compression).value();
         m_options.TDLayout = m_layout == ToIndex(ffTD);
+        m_options.TDMode = m_tdFormat.Mode();
         return RunRecolour(m_options, out, err);
     }
 
@@ -106,6 +112,7 @@ private:
     CLI::Option *m_folderOption = nullptr;
     int m_compression = 0;
     int m_layout = ToIndex(ffTS);
+    TTDFormatOption m_tdFormat;
     CLI::Option *m_compressionOption = nullptr;
 };
 

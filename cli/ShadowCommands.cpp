@@ -18,6 +18,7 @@ public:
     const char *Usage() const override
     {
         return "  split-shadows IN BODY SHADOW [--game ...] [--type ...] [--compression 0|1|2|3] [--layout ts|td]\n"
+               "                [--td-format deltas|keyframes]\n"
                "                                   write the body frames and the shadow frames of a\n"
                "                                   TS/RA2 building or unit as two sprites\n";
     }
@@ -48,6 +49,7 @@ public:
         TLoadResult loaded;
         if (!LoadOne(loaded, m_in, context, err))
             return 1;
+        m_output.CheckFor(loaded.Format);
         if (m_game >= 0)
             loaded.Sprite.Game = GameFromInt(m_game).value();
         if (m_type >= 0)
@@ -76,6 +78,7 @@ public:
     const char *Usage() const override
     {
         return "  merge-shadows BODY SHADOW OUT [--compression 0|1|2|3] [--layout ts|td]\n"
+               "                [--td-format deltas|keyframes]\n"
                "                                   write the body frames followed by their shadow\n"
                "                                   frames as one sprite\n";
     }
@@ -101,6 +104,7 @@ public:
         TLoadResult body, shadow;
         if (!LoadOne(body, m_body, context, err) || !LoadOne(shadow, m_shadow, context, err))
             return 1;
+        m_output.CheckFor(body.Format);
         TSHP merged;
         try {
             merged = MergeShadowFrames(body.Sprite, shadow.Sprite);

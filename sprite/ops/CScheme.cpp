@@ -474,7 +474,7 @@ void RecolourSprite(TSHP &sprite, const TCScheme &scheme)
 }
 
 bool RecolourFile(const std::string &in, const std::string &out, const TCScheme &scheme, bool tdLayout,
-                  TCompression compression, uint64_t pixelLimit)
+                  TCompression compression, TTDSaveMode tdMode, uint64_t pixelLimit)
 {
     TLoadOptions load;
     load.PixelMemoryLimit = pixelLimit;
@@ -486,6 +486,7 @@ bool RecolourFile(const std::string &in, const std::string &out, const TCScheme 
     TSaveOptions save;
     save.Layout = tdLayout ? ffTD : ffTS;
     save.Compression = compression;
+    save.TDMode = tdMode;
     SaveToFile(loaded.Sprite, out, save);
     return true;
 }

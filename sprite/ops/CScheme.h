@@ -8,6 +8,7 @@
 
 #include "Bitmap.h"
 #include "SHP.h"
+#include "TDSave.h"
 
 #include <array>
 #include <cstdint>
@@ -154,12 +155,14 @@ void RecolourSprite(TSHP &sprite, const TCScheme &scheme);
 // The whole recolour job of a batch run: loads in (any layout a reader
 // accepts), recolours it (RecolourSprite) and writes it to out through the
 // replacing writer: in the TS/RA2 layout with the writer's compression mode,
-// or with tdLayout in the TD/RA1 layout (key frames and XOR deltas;
-// compression unused). pixelLimit is the load's limit. Returns false, writing
-// nothing, when no reader accepts in. Throws the loader's and the writers'
-// errors (EFileError, EMemoryLimit, ESpriteError).
+// or with tdLayout in the TD/RA1 layout, its frames in tdMode (key frames and
+// XOR deltas by default, or key frames only; compression unused). pixelLimit
+// is the load's limit. Returns false, writing nothing, when no reader accepts
+// in. Throws the loader's and the writers' errors (EFileError, EMemoryLimit,
+// ESpriteError).
 bool RecolourFile(const std::string &in, const std::string &out, const TCScheme &scheme, bool tdLayout,
-                  TCompression compression, uint64_t pixelLimit = DefaultPixelMemoryLimit);
+                  TCompression compression, TTDSaveMode tdMode = tdsDeltas,
+                  uint64_t pixelLimit = DefaultPixelMemoryLimit);
 
 // The scheme a user names: a text of decimal digits only is a position in
 // list; any other text is a scheme name, matched exactly first and then

@@ -77,17 +77,18 @@ THalving HalveSprite(const TSHP &source, bool hasShadows, TCompression compressi
 
 std::string HalveFile(const std::string &fileName, bool hasShadows, TCompression compression, uint64_t pixelLimit)
 {
-    return HalveSpriteFile(fileName, hasShadows, compression, ffTS, pixelLimit).Output;
+    return HalveSpriteFile(fileName, hasShadows, compression, ffTS, tdsDeltas, pixelLimit).Output;
 }
 
 THalvedFile HalveSpriteFile(const std::string &fileName, bool hasShadows, TCompression compression, TFileFormat layout,
-                            uint64_t pixelLimit)
+                            TTDSaveMode tdMode, uint64_t pixelLimit)
 {
     TLoadOptions options;
     options.PixelMemoryLimit = pixelLimit;
     const TLoadResult source = LoadFromFile(fileName, options);
     THalving halving = HalveSprite(source.Sprite, hasShadows, compression, pixelLimit);
     halving.SaveOptions.Layout = layout;
+    halving.SaveOptions.TDMode = tdMode;
     THalvedFile done;
     done.Output = HalvedFileName(fileName);
     if (!SaveToFile(halving.Result, done.Output, halving.SaveOptions))

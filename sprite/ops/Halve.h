@@ -77,9 +77,11 @@ struct THalvedFile {
 
 // HalveFile with a choice of layout: the TS/RA2 layout (ffTS, the default,
 // also for a TD/RA1 source) as HalveFile writes it, or the TD/RA1 layout
-// (ffTD: every frame a whole canvas, compression not used). Throws as
-// HalveFile, and the TD/RA1 writer's refusals.
+// (ffTD: every frame a whole canvas, compression not used, its frames in
+// tdMode, as TSaveOptions::TDMode). Throws as HalveFile, and the TD/RA1
+// writer's refusals.
 THalvedFile HalveSpriteFile(const std::string &fileName, bool hasShadows, TCompression compression,
-                            TFileFormat layout = ffTS, uint64_t pixelLimit = DefaultPixelMemoryLimit);
+                            TFileFormat layout = ffTS, TTDSaveMode tdMode = tdsDeltas,
+                            uint64_t pixelLimit = DefaultPixelMemoryLimit);
 
 } // namespace korvane

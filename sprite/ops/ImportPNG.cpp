@@ -320,11 +320,13 @@ TPNGImportResult ImportPNGFiles(const std::vector<std::string> &frames, const st
     return BuildSprite(frames.size(), shadows.size(), shapes, colours, picture, options);
 }
 
-void SaveImportedSprite(const TSHP &sprite, const std::string &path, TFileFormat layout, TCompression compression)
+void SaveImportedSprite(const TSHP &sprite, const std::string &path, TFileFormat layout, TCompression compression,
+                        TTDSaveMode tdMode)
 {
     TSaveOptions options;
     options.Layout = layout;
     options.Compression = compression;
+    options.TDMode = tdMode;
     if (!SaveToFile(sprite, path, options))
         throw ESpriteError("\"" + path + "\" was not written");
 }

@@ -8,6 +8,7 @@
 #include "Bitmap.h"
 #include "PNGHelpers.h"
 #include "SHP.h"
+#include "TDSave.h"
 
 #include <cstdint>
 #include <optional>
@@ -106,10 +107,11 @@ TPNGImportResult ImportPNGFiles(const std::vector<std::string> &frames, const st
                                 const TPNGImportOptions &options);
 
 // Writes sprite to path with SaveToFile: in the TS/RA2 layout with the
-// writer's compression mode, or, for layout ffTD, in the TD/RA1 layout (key
-// frames and XOR deltas; compression unused). ESpriteError for layout ffNone.
-// Nothing is written when it fails.
+// writer's compression mode, or, for layout ffTD, in the TD/RA1 layout, its
+// frames in tdMode (key frames and XOR deltas by default, or key frames only;
+// compression unused). ESpriteError for layout ffNone. Nothing is written
+// when it fails.
 void SaveImportedSprite(const TSHP &sprite, const std::string &path, TFileFormat layout,
-                        TCompression compression = cmAuto);
+                        TCompression compression = cmAuto, TTDSaveMode tdMode = tdsDeltas);
 
 } // namespace korvane

@@ -173,10 +173,12 @@ TEST(CliUsageErrors, MessagesNameWhatWasWrong)
 
 TEST(CliHelp, ValueFormsArePlainWords)
 {
-    for (const char *command : {"export", "import"}) {
+    for (const char *command :
+         {"info", "check", "export", "convert", "halve", "import", "report", "schemes", "recolour", "palettes", "edit",
+          "split-shadows", "merge-shadows", "repalette", "palette-usage", "diff", "help"}) {
         const TCliRun run = RunCommand({command, "--help"});
         EXPECT_EQ(run.Status, 0);
-        for (const char *typeName : {"RRGGBB:RRGGBB", "WxH:WxH", ":FLOAT", "TEXT:", "INT"})
+        for (const char *typeName : {"RRGGBB:RRGGBB", "WxH:WxH", ":FLOAT", "TEXT", "INT", "FLOAT"})
             EXPECT_EQ(run.Out.find(typeName), std::string::npos) << command << " " << typeName;
     }
     const TCliRun run = RunCommand({"export", "--help"});

@@ -56,7 +56,8 @@ protected:
     TRun Recolour(const std::string &scheme, const std::string &out, bool td = false)
     {
         std::ostringstream o, e;
-        const int status = RunRecolour({Folder(), m_dir.File("in.shp"), out, scheme, cmAll, td, true, {}}, o, e);
+        const int status =
+            RunRecolour({Folder(), m_dir.File("in.shp"), out, scheme, cmAll, td, tdsDeltas, true, {}}, o, e);
         return {status, o.str(), e.str()};
     }
     std::string Folder() const { return m_dir.File("cscheme"); }

@@ -78,7 +78,8 @@ void TViewActionHandler::ConnectActions()
     m_panel.FrameTrackBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_panel.FrameTrackBar, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_actions.SpeedMenu->popup(m_panel.FrameTrackBar->mapToGlobal(pos)); });
-    m_panel.SideColPanel->installEventFilter(this);
+    m_sideColPanel = m_panel.SideColPanel;
+    m_sideColPanel->installEventFilter(this);
 }
 
 // The actions show the view's state.
@@ -102,9 +103,11 @@ void TViewActionHandler::FollowView()
     });
 }
 
+// Compares with the swatch's pointer kept at construction, not through the
+// panel: the swatch gets its last events while the panel is half destroyed.
 bool TViewActionHandler::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_panel.SideColPanel && event->type() == QEvent::MouseButtonPress) {
+    if (watched == m_sideColPanel && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);
         SideColPanelMouseDown(press->button(), press->globalPosition().toPoint());
         return true;

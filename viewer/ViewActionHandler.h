@@ -57,6 +57,7 @@ private:
     TFrameView &m_view;
     TMainActions &m_actions;
     TLeftPanel &m_panel;
+    QObject *m_sideColPanel = nullptr; // the side colour swatch, whose clicks are watched
 };
 
 } // namespace korvane::viewer

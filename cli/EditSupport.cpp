@@ -4,7 +4,9 @@
 #include "Batch.h"
 #include "Options.h"
 
+#include "Detect.h"
 #include "Errors.h"
+#include "FileWrite.h"
 #include "Save.h"
 #include "Stream.h"
 
@@ -88,6 +90,14 @@ std::vector<int> ParseList(const std::string &text, const std::string &option)
     return numbers;
 }
 
+std::string TDFileReplacedProblem(const std::string &out, TFileFormat written, bool layoutGiven, bool knownTD)
+{
+    if (layoutGiven || written != ffTS || out == "-" || !(knownTD || IsTDSHPFile(out)))
+        return {};
+    return out + " is a TD/RA1 SHP file; give --layout ts to replace it with the TS/RA2 layout, or --layout td to "
+                 "keep its layout";
+}
+
 void TSpriteOutput::AddOptions(CLI::App &app)
 {
     m_compressionOption =
@@ -120,20 +130,38 @@ TFileFormat TSpriteOutput::LayoutFor(TFileFormat readAs) const
 bool TSpriteOutput::Write(const TSHP &sprite, TFileFormat readAs, const std::string &path, std::ostream &out,
                           std::ostream &err) const
 {
+    return WriteAll({{&sprite, path}}, readAs, out, err);
+}
+
+bool TSpriteOutput::WriteAll(const std::vector<TOutput> &outputs, TFileFormat readAs, std::ostream &out,
+                             std::ostream &err) const
+{
     TSaveOptions options;
     options.Layout = LayoutFor(readAs);
     options.Compression = CompressionFromInt(m_compression).value();
     options.TDMode = m_tdFormat.Mode();
+    for (const TOutput &output : outputs)
+        if (const std::string problem = TDFileReplacedProblem(output.Path, options.Layout, m_layoutOption->count() > 0);
+            !problem.empty()) {
+            err << "korvane-cli: " << problem << "\n";
+            return false;
+        }
     try {
-        if (path == "-") {
-            TMemoryStream stream;
-            SaveToStream(sprite, stream, options);
+        // Standard output gets its sprite in memory first, so that nothing
+        // reaches it when the writer refuses a sprite.
+        TReplacingGroup group;
+        std::vector<TMemoryStream> toOut;
+        for (const TOutput &output : outputs) {
+            if (output.Path == "-")
+                SaveToStream(*output.Sprite, toOut.emplace_back(), options);
+            else
+                SaveToGroup(group, *output.Sprite, output.Path, options);
+        }
+        group.Commit();
+        for (const TMemoryStream &stream : toOut)
             out.write(reinterpret_cast<const char *>(stream.Data().data()),
                       static_cast<std::streamsize>(stream.Data().size()));
-            out.flush();
-        } else {
-            SaveToFile(sprite, path, options);
-        }
+        out.flush();
     } catch (const ESpriteError &e) {
         err << "korvane-cli: " << e.what() << "\n";
         return false;

@@ -38,6 +38,14 @@ std::vector<int> ParseList(const std::string &text, const std::string &option);
 // text split at its first separator; the second part empty when there is none.
 std::pair<std::string, std::string> SplitAt(const std::string &text, char separator);
 
+// The refusal of every command that writes a sprite to a path the user
+// typed or it derived: "OUT is a TD/RA1 SHP file; give --layout ts to
+// replace it ..." (no line end, no program name) when the TS/RA2 layout
+// would be written over an existing TD/RA1 file without --layout asking for
+// it; "" otherwise. layoutGiven: --layout was given; knownTD: out is known
+// to be a TD/RA1 file (the input itself, read as one).
+std::string TDFileReplacedProblem(const std::string &out, TFileFormat written, bool layoutGiven, bool knownTD = false);
+
 // --layout, --compression and --td-format of a command that writes a
 // sprite. The sprite is written in the layout it was read in unless --layout
 // says otherwise; --compression alone means the TS/RA2 layout; --td-format
@@ -58,6 +66,15 @@ public:
     // on err, when it can't be written.
     bool Write(const TSHP &sprite, TFileFormat readAs, const std::string &path, std::ostream &out,
                std::ostream &err) const;
+    // Write of several sprites to their paths, all or none: every file is
+    // written complete before any is replaced (TReplacingGroup), and one
+    // that fails leaves every path as it was; a "-" goes to out once the
+    // files are in place.
+    struct TOutput {
+        const TSHP *Sprite;
+        std::string Path;
+    };
+    bool WriteAll(const std::vector<TOutput> &outputs, TFileFormat readAs, std::ostream &out, std::ostream &err) const;
 
 private:
     // The layout written for a sprite read in readAs; TUsageError as CheckFor.

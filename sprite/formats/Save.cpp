@@ -70,4 +70,23 @@ bool SaveToFile(const TSHP &sprite, const std::string &fileName, const TSaveOpti
     return true;
 }
 
+bool SaveToGroup(TReplacingGroup &group, const TSHP &sprite, const std::string &fileName, const TSaveOptions &options)
+{
+    if (sprite.OneFrameLoad)
+        throw EAssertionFailed(OneFrameLoadMessage, "SHP");
+    if (options.Layout != ffTS && options.Layout != ffTD)
+        return false;
+    if (options.Layout == ffTS)
+        CheckWritableTS(sprite);
+    else
+        CheckWritableTD(sprite, options.PixelMemoryLimit);
+    try {
+        group.Add(
+            fileName, [&](TStream &file) { WriteLayout(sprite, file, options); }, options.UnnamedTemporary);
+    } catch (const std::bad_alloc &) {
+        throw EMemoryLimit("Not enough memory to save \"" + fileName + "\"");
+    }
+    return true;
+}
+
 } // namespace korvane

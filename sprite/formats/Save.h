@@ -12,6 +12,8 @@
 
 namespace korvane {
 
+class TReplacingGroup;
+
 struct TSaveOptions {
     TFileFormat Layout = ffTS; // ffTS or ffTD; ffNone writes nothing
     // TS/RA2: how frames are compressed. Any value of the byte is accepted
@@ -50,6 +52,12 @@ struct TSaveOptions {
 // target untouched. A symbolic link is written through.
 bool SaveToFile(const TSHP &sprite, const std::string &fileName, const TSaveOptions &options = {});
 bool SaveToStream(const TSHP &sprite, TStream &stream, const TSaveOptions &options = {});
+// SaveToFile as one file of a group (TReplacingGroup, FileWrite.h): the
+// sprite is checked and written to its temporary file now, and fileName is
+// replaced only when the group is committed, together with the group's other
+// files. Throws as SaveToFile; false for a layout it doesn't write.
+bool SaveToGroup(TReplacingGroup &group, const TSHP &sprite, const std::string &fileName,
+                 const TSaveOptions &options = {});
 
 // The TS/RA2 writer from the stream's current position; frame data offsets
 // count from that position, and the stream is left at the end of what was

@@ -5,6 +5,7 @@
 #include "FileWrite.h"
 #include "IndexedPNG.h"
 #include "PNGHelpers.h"
+#include "SafeDerivedName.h"
 #include "Stream.h"
 
 #include <fcntl.h>
@@ -323,14 +324,32 @@ void ExportPNG8(const TSHP &sprite, const TExportRequest &request, uint64_t pixe
     });
 }
 
+// Whether the one file of an export may be written: false, with the reason
+// on result, when a file (or link) of its name is there and Overwrite was not
+// asked for, as earlier frame files refuse a frame export.
+bool MayWriteOneFile(const std::string &path, const TExportRequest &request, TExportResult &result)
+{
+    struct stat existing {};
+    if (request.Overwrite || ::lstat(path.c_str(), &existing) != 0)
+        return true;
+    result.Problems.push_back(path + " already exists; --overwrite replaces it");
+    result.Failed = true;
+    return false;
+}
+
 void ExportSpriteMapTo(const TSHP &sprite, const TExportRequest &request, uint64_t pixelLimit, TExportResult &result,
                        std::vector<std::string> &made)
 {
+    const std::string chosen = WithTrailingSeparator(request.Folder) + request.FileName;
+    if (sprite.Width > 0 && sprite.Height > 0 && sprite.FrameCount() > 0 &&
+        !MayWriteOneFile(ReplaceSpriteMapExtension(
+                             chosen, SpriteMapSuffix(sprite.Width, sprite.Height, sprite.FrameCount(), request.Sheet)),
+                         request, result))
+        return;
     if (!MakeFolder(request.Folder, result, made))
         return;
     try {
-        result.Files.push_back(ExportSpriteMap(sprite, WithTrailingSeparator(request.Folder) + request.FileName,
-                                               request.Sheet, pixelLimit));
+        result.Files.push_back(ExportSpriteMap(sprite, chosen, request.Sheet, pixelLimit));
         result.Frames += sprite.FrameCount();
     } catch (const ESpriteError &e) {
         result.Problems.push_back(request.SourceName + ": " + e.what());
@@ -349,17 +368,46 @@ void ExportAnimation(TRenderer &renderer, const TExportRequest &request, TExport
         result.Failed = true;
         return;
     }
-    if (!MakeFolder(request.Folder, result, made))
-        return;
     const bool gif = request.Format == TExportFormat::GIF;
     const std::string path =
         (fs::path(request.Folder) / fs::path(request.FileName).stem()).string() + (gif ? ".gif" : ".png");
+    if (!MayWriteOneFile(path, request, result) || !MakeFolder(request.Folder, result, made))
+        return;
     if (gif)
         SaveAnimatedGIF(renderer, options, path);
     else
         SaveAnimatedPNG(renderer, options, path);
     result.Files.push_back(path);
     result.Frames += sprite.FrameCount();
+}
+
+// Why the names the export makes from the sprite's names can't be used ("" when
+// they can): a folder below ChosenFolder, a frame file name or the one file's
+// name that is no plain name, or a folder below ChosenFolder that is a link.
+std::string DerivedNamesProblem(const TExportRequest &request)
+{
+    const auto refused = [&](const std::string &name, const std::string &reason) {
+        return request.SourceName + ": the name " + QuotedName(name) + " can't name an output: " + reason +
+               "; rename the file";
+    };
+    if (IsOneFileExport(request.Format)) {
+        const std::string stem = fs::path(request.FileName).stem().string();
+        if (const std::string reason = DerivedNameProblem(stem); !reason.empty())
+            return refused(stem, reason);
+        return {};
+    }
+    if (!request.ChosenFolder.empty()) {
+        const std::string below = fs::path(request.Folder).lexically_relative(request.ChosenFolder).generic_string();
+        if (const std::string reason = DerivedPathProblem(below); !reason.empty())
+            return refused(below, reason);
+        if (const std::string link = DerivedFolderProblem(request.ChosenFolder, below); !link.empty())
+            return request.SourceName + ": " + link;
+    }
+    const std::string frame =
+        FrameName(request.NameTemplate, request.SpriteName, 0, ExportFrameExtension(request.Format));
+    if (const std::string reason = DerivedNameProblem(frame); !reason.empty())
+        return refused(frame, reason);
+    return {};
 }
 
 } // namespace
@@ -370,6 +418,14 @@ TExportResult ExportSprite(TRenderer &renderer, const TExportRequest &request)
         throw ESpriteError("There is no sprite to export.");
     const TSHP &sprite = *renderer.Sprite();
     const uint64_t pixelLimit = renderer.PixelMemoryLimit();
+    // Every file below is named by the program: never written through a link.
+    const TDerivedOutputScope derived;
+    if (std::string problem = DerivedNamesProblem(request); !problem.empty()) {
+        TExportResult refused;
+        refused.Problems.push_back(std::move(problem));
+        refused.Failed = true;
+        return refused;
+    }
     // New files are synced to disk together at the end rather than one by
     // one (the batch around the export may defer them further).
     TDeferredSync deferredSync;

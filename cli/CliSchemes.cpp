@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "CliSchemes.h"
+#include "EditSupport.h"
 
 #include "CScheme.h"
 #include "Cli.h"
@@ -111,6 +112,12 @@ int RunRecolour(const TRecolourOptions &options, std::ostream &out, std::ostream
             scheme = &FindScheme(list, options.Scheme);
         } catch (const ESpriteError &e) {
             return UsageError(e.what(), "recolour", err);
+        }
+        if (const std::string problem =
+                TDFileReplacedProblem(options.Out, options.TDLayout ? ffTD : ffTS, options.LayoutGiven);
+            !problem.empty()) {
+            err << "korvane-cli: " << problem << "\n";
+            return 1;
         }
         if (options.In != "-" && options.Out != "-") {
             if (!RecolourFile(options.In, options.Out, *scheme, options.TDLayout, options.Compression,

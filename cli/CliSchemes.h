@@ -50,6 +50,7 @@ struct TRecolourOptions {
     TTDSaveMode TDMode = tdsDeltas; // the frames of the TD/RA1 layout
     bool SchemeFolderGiven = false; // named by the user: a missing folder is an error
     TStandardInput StandardInput;   // for In "-"
+    bool LayoutGiven = false;       // --layout given: an existing TD/RA1 OUT may be replaced
 };
 
 // "recolour": writes IN recoloured through the scheme to OUT (RecolourFile);

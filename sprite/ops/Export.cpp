@@ -314,11 +314,21 @@ void ExportPNG8(const TSHP &sprite, const TExportRequest &request, uint64_t pixe
         result.Problems.push_back(NoAreaSentence(request));
         return;
     }
+    // Each frame's picture is made from its canvas, both held at once: refused
+    // up front, before the folder is touched, when the two pass the limit.
+    const uint64_t canvas = uint64_t(sprite.Width) * uint64_t(sprite.Height);
+    if (2 * canvas > pixelLimit) {
+        result.Problems.push_back(request.SourceName + ": a palette PNG of the " + std::to_string(sprite.Width) +
+                                  " x " + std::to_string(sprite.Height) + " canvas holds its canvas and its picture, " +
+                                  std::to_string((2 * canvas) >> 20) + " MiB, more than the limit of " +
+                                  std::to_string(pixelLimit >> 20) + " MiB of pixel memory");
+        result.Failed = true;
+        return;
+    }
     TFolderLock lock;
     if (!PrepareFrameFolder(request, result, made, lock))
         return;
     WriteFrames(request, sprite.FrameCount(), result, [&](int f, const std::string &path) {
-        CheckPixelMemory(1, sprite.Width, sprite.Height, pixelLimit, "Canvas");
         SaveFrameIndexedPNG(sprite, f, path);
         return true;
     });

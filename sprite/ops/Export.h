@@ -143,7 +143,9 @@ struct TExportResult {
 //   frame 3 of an iso building is to be drawn (a failure throws before the
 //   folder is touched); PNG8 first refuses a canvas without area with
 //   "SOURCE: the canvas has no area, so there are no pictures to write" (not
-//   Failed, no folder made). Then the folder is made ("Cannot create folder
+//   Failed, no folder made), and a canvas whose pixels twice (the canvas and
+//   its picture) pass the limit with "SOURCE: a palette PNG of the W x H
+//   canvas holds ..." (Failed, no folder made). Then the folder is made ("Cannot create folder
 //   "FOLDER". REASON", Failed), the earlier frame files are removed
 //   (Overwrite; "Cannot remove "PATH". REASON", Failed) or refuse the export
 //   (ExistingFrameFiles). While another export writes frame files into the

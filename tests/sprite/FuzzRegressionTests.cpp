@@ -74,9 +74,14 @@ std::vector<uint8_t> HugeCanvasFile(bool ts, uint16_t width, uint16_t height, ui
 {
     TBytes b;
     if (ts) {
+        // Compressed frames sharing one run of empty rows (a line length of
+        // 2 each): the file holds every row its boxes claim.
         b.U16(0).U16(width).U16(height).U16(frames);
         for (int i = 0; i < frames; ++i)
-            b.U16(0).U16(0).U16(width).U16(height).U16(0).U16(0).U32(0).U32(0).U32(uint32_t(8 + 24 * frames));
+            b.U16(0).U16(0).U16(width).U16(height).U16(2).U16(0).U32(0).U32(0).U32(uint32_t(8 + 24 * frames));
+        for (int r = 0; r < height; ++r)
+            b.U16(2);
+        return b.Data();
     } else {
         b.U16(frames).U16(0).U16(0).U16(width).U16(height).U16(0).U16(0);
         for (int i = 0; i < frames + 2; ++i)

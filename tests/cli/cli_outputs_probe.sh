@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Where korvane-cli may write, and what a failed run leaves: names made from
+# inputs that would leave the folder chosen ("...shp" has the stem ".."),
+# symbolic links planted under derived names and folders, outputs of one run
+# replaced together, an output that is one of the inputs, TD/RA1 files
+# replaced by the TS/RA2 layout, one-file exports over an earlier file, and
+# tiny crafted files of huge boxes under small address spaces. A case the
+# machine can't make is skipped with a note.
+#   cli_outputs_probe.sh CLI WORK_DIR SAMPLES_DIR
+set -u
+cli=$1
+work=$2
+samples=$3
+rm -rf "$work" && mkdir -p "$work"
+failures=0
+check() { # description, expected, actual
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1: expected [$2], got [$3]"
+    failures=$((failures + 1))
+  fi
+}
+sum() { md5sum < "$1" | cut -d' ' -f1; }
+ts=$samples/ts-tank.shp
+td=$samples/td-tank.shp
+lamp=$samples/ts-lamp.tem
+
+# --- names made from inputs stay inside the folder chosen ---------------------
+mkdir -p "$work/dots/sub" "$work/parent/out"
+cp "$ts" "$work/dots/...shp"
+cp "$lamp" "$work/dots/sub/lamp.shp"
+printf 'keep' > "$work/parent/frame_00000.raw"
+printf 'keep' > "$work/parent/frame_00000.png"
+for args in "--format raw -r $work/dots" "--format raw $work/dots/...shp $lamp" \
+            "--format png -r $work/dots --name {name}_{frame}" "--format raw $work/dots/...shp $lamp --overwrite"; do
+  # shellcheck disable=SC2086
+  "$cli" export $args --out "$work/parent/out" --overwrite -q > /dev/null 2> "$work/err"; status=$?
+  check "export $args: status" 1 "$status"
+  check "export $args: names the file" 1 "$(grep -c "\.\.\.shp: the name \"\.\.\" can't name an output" "$work/err")"
+  check "export $args: the parent's frames stay" "keep keep" \
+    "$(cat "$work/parent/frame_00000.raw") $(cat "$work/parent/frame_00000.png")"
+  check "export $args: nothing in the parent" "frame_00000.png frame_00000.raw out" \
+    "$(cd "$work/parent" && echo *)"
+done
+# A control character in a name made from an input.
+cp "$ts" "$work/dots/bad$(printf '\t')name.shp"
+"$cli" export --format raw "$work/dots/bad$(printf '\t')name.shp" "$lamp" --out "$work/ctl" -q 2> "$work/err"; status=$?
+check "control character in a stem: status" 1 "$status"
+check "control character in a stem: escaped in the message" 1 "$(grep -c 'bad\\x09name' "$work/err")"
+
+# --- derived names are never written through symbolic links -------------------
+printf 'secret' > "$work/victim"
+victim() { check "$1: the link's target is untouched" secret "$(cat "$work/victim")"; }
+mkdir -p "$work/mod"
+cp "$ts" "$work/mod/tank.shp"
+ln -s ../victim "$work/mod/tank_HALFED.shp"
+"$cli" halve "$work/mod/tank.shp" -q > /dev/null 2> "$work/err"; status=$?
+check "halve over a planted link: status" 1 "$status"
+check "halve over a planted link: message" 1 "$(grep -c 'It is a symbolic link' "$work/err")"
+victim "halve"
+mkdir -p "$work/links"
+for format in gif apng spritemap; do
+  name=$("$cli" export --format "$format" "$ts" --out "$work/probe-$format" 2> /dev/null)
+  rm -f "$name"
+  ln -sf ../victim "$work/links/$(basename "$name")"
+  "$cli" export --format "$format" "$ts" --out "$work/links" --overwrite > /dev/null 2> "$work/err"; status=$?
+  check "export $format over a planted link: status" 1 "$status"
+  check "export $format over a planted link: message" 1 "$(grep -c 'It is a symbolic link' "$work/err")"
+  victim "export $format"
+done
+ln -s ../victim "$work/links/frame_00001.raw"
+"$cli" export --format raw "$ts" --out "$work/links" > /dev/null 2> "$work/err"; status=$?
+check "export raw over a planted frame link: status" 1 "$status"
+victim "export raw"
+mkdir -p "$work/elsewhere" "$work/per"
+ln -s ../elsewhere "$work/per/ts-tank"
+"$cli" export --format raw "$ts" "$lamp" --out "$work/per" -q 2> "$work/err"; status=$?
+check "export into a linked sprite folder: status" 1 "$status"
+check "export into a linked sprite folder: message" 1 "$(grep -c 'is a symbolic link' "$work/err")"
+check "export into a linked sprite folder: nothing written there" "" "$(ls "$work/elsewhere")"
+mkdir -p "$work/diff"
+ln -s ../victim "$work/diff/frame-0000.png"
+"$cli" edit "$ts" "$work/shifted.shp" --shift 1,0 2> /dev/null
+"$cli" diff "$ts" "$work/shifted.shp" --image "$work/diff" > /dev/null 2> "$work/err"; status=$?
+check "diff --image over a planted link: status" 2 "$status"
+victim "diff --image"
+# A path the user typed is written through its link, as before.
+cp "$ts" "$work/typed-target.shp"
+ln -s typed-target.shp "$work/typed-link.shp"
+"$cli" convert "$lamp" "$work/typed-link.shp" 2> "$work/err"; status=$?
+check "convert to a typed link: status" 0 "$status"
+check "convert to a typed link: still a link" yes "$([ -L "$work/typed-link.shp" ] && echo yes)"
+check "convert to a typed link: the target replaced" "$(sum "$work/typed-link.shp")" "$(sum "$work/typed-target.shp")"
+
+# --- no failed run replaces a file --------------------------------------------
+cp "$ts" "$work/split.shp"
+before=$(sum "$work/split.shp")
+mkdir -p "$work/a-folder"
+"$cli" split-shadows "$work/split.shp" "$work/split.shp" "$work/a-folder" 2> /dev/null; status=$?
+check "split-shadows failing on SHADOW: status" 1 "$status"
+check "split-shadows failing on SHADOW: BODY = IN untouched" "$before" "$(sum "$work/split.shp")"
+"$cli" split-shadows "$work/split.shp" "$work/split.shp" "$work/split-shadow.shp"; status=$?
+check "split-shadows in place: status" 0 "$status"
+check "split-shadows in place: BODY replaced" 32 "$("$cli" info --json "$work/split.shp" | grep -o '"frames": *[0-9]*' | grep -o '[0-9]*$')"
+cp "$ts" "$work/h.shp"
+cp "$ts" "$work/h_HALFED.shp"
+before=$(sum "$work/h_HALFED.shp")
+"$cli" halve "$work/h.shp" "$work/h_HALFED.shp" 2> "$work/err"; status=$?
+check "halve of an input's halved file: usage error" 2 "$status"
+check "halve of an input's halved file: untouched" "$before" "$(sum "$work/h_HALFED.shp")"
+
+# One guard for every command that would replace a TD/RA1 file with the
+# TS/RA2 layout: NAME|command (OUT is $work/guard.shp, a TD/RA1 file).
+mkdir -p "$work/data/cscheme"
+printf '[Info]\nName=Seven to Nine\ngametype=1\n[Data]\n7=9\n' > "$work/data/cscheme/seven.cscheme"
+while IFS='|' read -r name args; do
+  [ -n "$name" ] || continue
+  cp "$td" "$work/guard.shp"
+  before=$(sum "$work/guard.shp")
+  # shellcheck disable=SC2086
+  "$cli" $args 2> "$work/err" > /dev/null; status=$?
+  check "$name: status" 1 "$status"
+  check "$name: message" 1 "$(grep -c 'is a TD/RA1 SHP file; give --layout ts' "$work/err")"
+  check "$name: the TD/RA1 file untouched" "$before" "$(sum "$work/guard.shp")"
+done <<EOF
+convert|convert $ts $work/guard.shp
+edit|edit $ts $work/guard.shp --delete 0
+recolour|--data $work/data recolour $ts $work/guard.shp --scheme 0
+merge-shadows|merge-shadows $ts $ts $work/guard.shp
+split-shadows|split-shadows $ts $work/body.shp $work/guard.shp
+EOF
+cp "$td" "$work/g.shp"
+"$cli" halve "$work/g.shp" --layout td > /dev/null 2>&1
+before=$(sum "$work/g_HALFED.shp")
+"$cli" halve "$work/g.shp" > /dev/null 2> "$work/err"; status=$?
+check "halve over a TD/RA1 halved file: status" 1 "$status"
+check "halve over a TD/RA1 halved file: untouched" "$before" "$(sum "$work/g_HALFED.shp")"
+"$cli" halve "$work/g.shp" --layout ts > /dev/null 2>&1; status=$?
+check "halve --layout ts over a TD/RA1 halved file: status" 0 "$status"
+
+# One-file exports refuse an earlier file of their name unless --overwrite.
+for format in gif apng spritemap; do
+  "$cli" export --format "$format" "$ts" --out "$work/again" > /dev/null 2>&1
+  "$cli" export --format "$format" "$ts" --out "$work/again" > /dev/null 2> "$work/err"; status=$?
+  check "export $format again: status" 1 "$status"
+  check "export $format again: message" 1 "$(grep -c 'already exists; --overwrite replaces it' "$work/err")"
+  "$cli" export --format "$format" "$ts" --out "$work/again" --overwrite > /dev/null 2>&1; status=$?
+  check "export $format again --overwrite: status" 0 "$status"
+done
+
+# --- memory follows the bytes of the file -------------------------------------
+# TS/RA2, 65535 x 65535 canvas, one frame whose box is the whole canvas with
+# 8 bytes of data: raw (flags 0) and compressed (flags 2).
+for flags in 0 2; do
+  {
+    printf '\x00\x00\xff\xff\xff\xff\x01\x00\x00\x00\x00\x00\xff\xff\xff\xff'
+    printf "\\x0$flags"
+    printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x20\x00\x00\x00\x04\x00\x00\x05\x04\x00\x00\x05'
+  } > "$work/box$flags.shp"
+  for command in info check "schemes --data $work/data" palette-usage; do
+    # shellcheck disable=SC2086
+    (ulimit -v 262144 && exec "$cli" $command "$work/box$flags.shp") > /dev/null 2> "$work/err"; status=$?
+    [ "$status" -lt 128 ] || check "$command box$flags under 256 MiB: not killed" "<128" "$status"
+    check "$command box$flags under 256 MiB: no memory refusal" 0 "$(grep -c 'memory' "$work/err")"
+  done
+done
+# A 1 x 1 frame on that canvas: a palette PNG needs the canvas and its
+# picture, twice the limit's worth: refused up front naming the file, within a
+# budget-sized address space.
+{
+  printf '\x00\x00\xff\xff\xff\xff\x01\x00\x00\x00\x00\x00\x01\x00\x01\x00'
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x20\x00\x00\x00\x07'
+} > "$work/one.shp"
+(ulimit -v 6000000 && exec "$cli" export --format png8 "$work/one.shp" --out "$work/png8") > /dev/null 2> "$work/err"
+status=$?
+check "png8 of a huge canvas: status" 1 "$status"
+check "png8 of a huge canvas: names the file and the figure" 1 \
+  "$(grep -c "one.shp: a palette PNG of the 65535 x 65535 canvas" "$work/err")"
+check "png8 of a huge canvas: no folder made" no "$([ -e "$work/png8" ] && echo yes || echo no)"
+
+[ "$failures" = 0 ] || exit 1
+echo "all output cases passed"

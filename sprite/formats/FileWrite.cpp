@@ -55,11 +55,16 @@ struct TRegistrySlot {
 TRegistrySlot g_registry[RegistrySlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slot states");
 
-extern "C" void RemoveTemporaryFilesAndEnd(int signal)
+void RemoveRegistered()
 {
     for (TRegistrySlot &slot : g_registry)
         if (slot.State.load() == slotHeld)
             ::unlink(slot.Path);
+}
+
+extern "C" void RemoveTemporaryFilesAndEnd(int signal)
+{
+    RemoveRegistered();
     // End the way the signal would have ended the process without us.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
@@ -521,6 +526,21 @@ std::vector<std::string> TDeferredSync::Finish()
             problems.push_back("Cannot write the files in \"" + folder + "\" to disk. " + SystemErrorText(error));
     }
     return problems;
+}
+
+int ListForRemovalOnSignal(const std::string &path)
+{
+    return RegisterTemporary(path);
+}
+
+void UnlistForRemovalOnSignal(int handle)
+{
+    UnregisterTemporary(handle);
+}
+
+void RemoveListedFiles()
+{
+    RemoveRegistered();
 }
 
 bool IsSameFile(const std::string &a, const std::string &b)

@@ -127,6 +127,16 @@ bool IsSameFile(const std::string &a, const std::string &b);
 // while calls it first, so that its handlers can hand back to these.
 void InstallWriteSignalHandlers();
 
+// The registry of files a signal removes before the process ends (the named
+// temporary files are in it): a program lists a file of its own (a lock
+// file) so that no end by signal leaves it behind. ListForRemovalOnSignal
+// returns a handle for UnlistForRemovalOnSignal, -1 when the registry is
+// full or the path too long. RemoveListedFiles removes every listed file; it
+// is async-signal-safe, for a signal handler or a program that ends at once.
+int ListForRemovalOnSignal(const std::string &path);
+void UnlistForRemovalOnSignal(int handle);
+void RemoveListedFiles();
+
 // Ignores SIGXFSZ (when the program leaves it at its default), so that a file
 // size limit (ulimit -f) fails every write with "File too large", also the
 // writes to standard output, instead of ending the process. Each program

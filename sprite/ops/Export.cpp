@@ -163,6 +163,7 @@ public:
             return;
         // Removed while still held: a later export makes a fresh one.
         ::unlink(m_path.c_str());
+        UnlistForRemovalOnSignal(m_listed);
         ::close(m_fd);
     }
 
@@ -190,6 +191,8 @@ public:
             if (::fstat(fd, &held) == 0 && ::stat(m_path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
                 held.st_ino == named.st_ino) {
                 m_fd = fd;
+                // A signal that ends the process removes it too.
+                m_listed = ListForRemovalOnSignal(m_path);
                 return {};
             }
             ::close(fd);
@@ -199,6 +202,7 @@ public:
 private:
     std::string m_path;
     int m_fd = -1;
+    int m_listed = -1;
 };
 
 // Makes the folder and clears the frame files of this naming from it

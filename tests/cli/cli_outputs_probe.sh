@@ -178,5 +178,51 @@ check "png8 of a huge canvas: names the file and the figure" 1 \
   "$(grep -c "one.shp: a palette PNG of the 65535 x 65535 canvas" "$work/err")"
 check "png8 of a huge canvas: no folder made" no "$([ -e "$work/png8" ] && echo yes || echo no)"
 
+# --- signals end a command at once -------------------------------------------
+# A read waiting for a FIFO's writer or an idle standard input, and a long
+# export: one signal ends them with 128 + its number, never leaving the
+# export's lock; timeout's 124 would mean the signal was not heeded.
+mkfifo "$work/wait.shp"
+for signal in INT TERM; do
+  expected=130; [ "$signal" = TERM ] && expected=143
+  timeout -s KILL 5 bash -c "sleep 0.3; kill -s $signal \$\$ & exec '$cli' info '$work/wait.shp'" > /dev/null 2>&1
+  check "SIG$signal to info waiting on a FIFO: status" "$expected" "$?"
+  # Standard input from a FIFO whose writer never writes.
+  sleep 10 > "$work/wait.shp" &
+  writer=$!
+  "$cli" check - < "$work/wait.shp" > /dev/null 2>&1 &
+  pid=$!
+  sleep 0.3
+  kill -s "$signal" "$pid"
+  timeout 5 tail --pid="$pid" -f /dev/null || kill -s KILL "$pid"
+  wait "$pid"
+  check "SIG$signal to check reading an idle standard input: status" "$expected" "$?"
+  kill "$writer" 2> /dev/null
+  wait "$writer" 2> /dev/null
+done
+# Ignored at start (a background job): the first SIGINT stops the batch, a
+# second ends it.
+timeout -s KILL 5 bash -c "trap '' INT; (sleep 0.3; kill -s INT \$\$; sleep 0.2; kill -s INT \$\$) & exec '$cli' info '$work/wait.shp'" \
+  > /dev/null 2>&1
+check "SIGINT ignored at start: status" 130 "$?"
+"$cli" edit "$ts" "$work/large.shp" --resize 3000x3000 2> /dev/null
+for signals in 1 2; do
+  rm -rf "$work/held"
+  mkdir -p "$work/held"
+  "$cli" export --format png "$work/large.shp" --out "$work/held" 2> /dev/null &
+  pid=$!
+  for _ in $(seq 100); do
+    [ -e "$work/held/.korvane-export.lock" ] && break
+    sleep 0.02
+  done
+  for _ in $(seq "$signals"); do kill -s INT "$pid" 2> /dev/null; done
+  timeout 5 tail --pid="$pid" -f /dev/null || kill -s KILL "$pid"
+  wait "$pid"
+  check "$signals SIGINT to a long export: status" 130 "$?"
+  check "$signals SIGINT to a long export: no lock left" no \
+    "$([ -e "$work/held/.korvane-export.lock" ] && echo yes || echo no)"
+  check "$signals SIGINT to a long export: no temporary file left" "" "$(cd "$work/held" && ls -A | grep '^\.kv')"
+done
+
 [ "$failures" = 0 ] || exit 1
 echo "all output cases passed"

@@ -5,9 +5,10 @@
 # symbolic links planted under derived names and folders, outputs of one run
 # replaced together, an output that is one of the inputs, TD/RA1 files
 # replaced by the TS/RA2 layout, one-file exports over an earlier file, and
-# tiny crafted files of huge boxes under small address spaces. A case the
-# machine can't make is skipped with a note.
-#   cli_outputs_probe.sh CLI WORK_DIR SAMPLES_DIR
+# tiny crafted files of huge boxes under small address spaces, signals that
+# must end a command at once, and walks of deep folders. A case the machine
+# can't make is skipped with a note.
+#   cli_attack_probe.sh CLI WORK_DIR SAMPLES_DIR
 set -u
 cli=$1
 work=$2
@@ -223,6 +224,34 @@ for signals in 1 2; do
     "$([ -e "$work/held/.korvane-export.lock" ] && echo yes || echo no)"
   check "$signals SIGINT to a long export: no temporary file left" "" "$(cd "$work/held" && ls -A | grep '^\.kv')"
 done
+
+# --- walks take time in proportion to the folders -----------------------------
+# One sprite below 150 and below 300 nested folders: the file-system calls of
+# info -r and report grow with the depth, not with its square (counted with
+# strace where it can trace).
+if strace -f -o /dev/null true 2> /dev/null; then
+  calls() { # depth command...
+    local depth=$1 path=$work/deep$1
+    shift
+    if [ ! -d "$path" ]; then
+      local inner=$path
+      for _ in $(seq "$depth"); do inner=$inner/d; done
+      mkdir -p "$inner" && cp "$ts" "$inner/t.shp"
+    fi
+    strace -f -c -o "$work/strace.txt" "$cli" "$@" "$path" > /dev/null 2>&1
+    awk '$NF ~ /^(readlink|readlinkat|newfstatat|stat|lstat|statx|openat)$/ {s += $4} END {print s + 0}' "$work/strace.txt"
+  }
+  for command in "info -r" "report"; do
+    # shellcheck disable=SC2086
+    shallow=$(calls 150 $command)
+    # shellcheck disable=SC2086
+    deep=$(calls 300 $command)
+    check "$command: calls at twice the depth at most 2.5 times as many ($shallow, $deep)" yes \
+      "$([ "$deep" -le $((shallow * 5 / 2)) ] && echo yes || echo no)"
+  done
+else
+  echo "note: strace can't trace here: the deep walk cases are skipped"
+fi
 
 [ "$failures" = 0 ] || exit 1
 echo "all output cases passed"

@@ -13,6 +13,7 @@ set -u
 cli=$1
 work=$2
 samples=$3
+regressions=$(cd "$(dirname "$0")/../fuzz-regressions" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 failures=0
 check() { # description, expected, actual
@@ -178,6 +179,13 @@ check "png8 of a huge canvas: status" 1 "$status"
 check "png8 of a huge canvas: names the file and the figure" 1 \
   "$(grep -c "one.shp: a palette PNG of the 65535 x 65535 canvas" "$work/err")"
 check "png8 of a huge canvas: no folder made" no "$([ -e "$work/png8" ] && echo yes || echo no)"
+
+# A palette PNG claiming 65535 x 65535 pixels in 1,368 bytes: refused before
+# its pixels are allocated, under 256 MiB.
+(ulimit -v 262144 && exec "$cli" import "$regressions/ImportPNG/huge-picture-of-few-bytes.png" "$work/huge.shp") \
+  > /dev/null 2> "$work/err"
+check "import of a huge PNG of few bytes: status" 1 "$?"
+check "import of a huge PNG of few bytes: says why" 1 "$(grep -c "can't hold its 65535 x 65535 picture" "$work/err")"
 
 # --- signals end a command at once -------------------------------------------
 # A read waiting for a FIFO's writer or an idle standard input, and a long

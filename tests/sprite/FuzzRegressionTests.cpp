@@ -162,6 +162,31 @@ TEST(HugeCanvasWithoutPixels, LoadsButRefusesToDraw)
     EXPECT_EQ(picture->Width, 500);
 }
 
+// Hand-made: 40 bytes claiming one 65535 x 65535 box with 8 bytes of data,
+// raw and compressed. The box gets only the rows those bytes can describe
+// (raw: none of 65535 bytes; compressed: four of two bytes each), with a
+// warning, so that the load costs what the file holds, not 4 GiB.
+TEST(HugeBoxOfFewBytes, GetsOnlyTheRowsItsBytesDescribe)
+{
+    for (const auto &[name, rows] : {std::pair{"raw", 1}, std::pair{"compressed", 4}}) {
+        std::vector<uint8_t> bytes = ReadBytes(std::string(KORVANE_FUZZ_REGRESSIONS_DIR) +
+                                               "/LoadFromStream/huge-box-of-few-bytes-" + name + "-full-load.bin");
+        bytes.pop_back(); // the fuzz target's mode byte
+        TMemoryStream stream(bytes);
+        const TLoadResult loaded = LoadFromStream(stream);
+        ASSERT_EQ(loaded.Format, ffTS) << name;
+        ASSERT_EQ(loaded.Sprite.FrameCount(), 1) << name;
+        const TSHPFrame &frame = loaded.Sprite.GetFrame(0);
+        EXPECT_EQ(frame.Width, 0xFFFF) << name;
+        EXPECT_EQ(frame.Height, rows) << name;
+        EXPECT_EQ(frame.Pixels.size(), size_t(0xFFFF) * size_t(rows)) << name;
+        ASSERT_EQ(loaded.Warnings.size(), 1u) << name;
+        EXPECT_NE(loaded.Warnings[0].What.find("the box is cut to the " + std::to_string(rows) + " rows"),
+                  std::string::npos)
+            << loaded.Warnings[0].What;
+    }
+}
+
 // A defaults list with blank lines, a carriage return and no final line end:
 // the blank lines are no names, the carriage return belongs to its name, and
 // the last line counts.

@@ -4,6 +4,7 @@
 // FormColourSwitcherPreview.cpp.
 #include "FormColourSwitcher.h"
 
+#include "CSchemeFiles.h"
 #include "ComboRows.h"
 #include "Document.h"
 #include "Errors.h"

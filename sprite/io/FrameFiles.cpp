@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FileWrite.h"
 #include "IndexedPNG.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 // the exports and imports through them. Apart from the in-memory sprite map
 // (SpriteMap.cpp) because the palette PNG sheets need libpng, which a build
 // without it (the WebAssembly build) leaves out with this file.
+#include "SpriteMapFiles.h"
 #include "SpriteMap.h"
 
 #include "BMP.h"

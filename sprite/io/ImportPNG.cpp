@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "IndexedPNG.h"
 #include "NaturalOrder.h"
+#include "PNGFile.h"
 #include "Palette.h"
 #include "Render.h"
 #include "Save.h"

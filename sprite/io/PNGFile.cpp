@@ -2,6 +2,7 @@
 // PNG files through libpng's simplified API: the one part of the picture
 // helpers that needs libpng, in a file of its own so that a build without
 // libpng (the WebAssembly build) leaves it out.
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 
 #include "Errors.h"

@@ -4,7 +4,9 @@
 #include "Errors.h"
 #include "FileWrite.h"
 #include "IndexedPNG.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
+#include "SpriteMapFiles.h"
 #include "Stream.h"
 
 #include <fcntl.h>

@@ -3,6 +3,7 @@
 #include "EditSupport.h"
 
 #include "CScheme.h"
+#include "CSchemeFiles.h"
 #include "Cli.h"
 #include "Errors.h"
 #include "Load.h"

@@ -10,6 +10,7 @@
 #include "Diff.h"
 #include "Errors.h"
 #include "FileWrite.h"
+#include "PNGFile.h"
 
 #include <cstdio>
 #include <filesystem>

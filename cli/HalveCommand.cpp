@@ -8,6 +8,7 @@
 #include "Options.h"
 
 #include "Halve.h"
+#include "HalveFiles.h"
 
 #include <set>
 

@@ -16,13 +16,15 @@ namespace korvane::cli {
 
 namespace {
 
-// A scheme folder the user named must exist.
+// The scheme folder must exist, named by the user or the data folder's.
 bool SchemeFolderMissing(const std::string &folder, bool given, std::ostream &err)
 {
     std::error_code ec;
-    if (!given || std::filesystem::is_directory(folder, ec))
+    if (std::filesystem::is_directory(folder, ec))
         return false;
-    err << "korvane-cli: no scheme folder " << folder << "\n";
+    // The data folder's (not --schemes): said as palettes says it.
+    err << "korvane-cli: no scheme folder " << folder
+        << (given ? "" : " (--data DIR names a data folder with a cscheme/ folder)") << "\n";
     return true;
 }
 

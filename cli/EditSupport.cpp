@@ -64,6 +64,9 @@ TFrameRange ParseRange(const std::string &text, const std::string &option, const
     TFrameRange range;
     range.First = ParseCount(first, option);
     range.Last = text.find('-') == std::string::npos ? range.First : ParseCount(last, option);
+    // As for a list: a range that runs backwards is a usage error.
+    if (range.Last < range.First)
+        throw TUsageError{option + ": " + text + " runs backwards"};
     return range;
 }
 

@@ -29,7 +29,7 @@ int ParseCount(const std::string &text, const std::string &option);
 // A signed whole decimal number ("-3", "12"); TUsageError otherwise.
 int ParseOffset(const std::string &text, const std::string &option);
 // "N", "N-M" or "all" (every addressable frame of sprite); TUsageError for
-// anything else. A range past the sprite's frames is the library's refusal.
+// anything else and for a range that runs backwards ("3-1"). A range past the sprite's frames is the library's refusal.
 TFrameRange ParseRange(const std::string &text, const std::string &option, const TSHP &sprite,
                        TFrameAddressing addressing);
 // Comma-separated numbers and ranges: "1,4,7-9", in order, each number once

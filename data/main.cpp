@@ -6,13 +6,21 @@
 #include "FileWrite.h"
 
 #include <iostream>
+#include <string>
 
 int main(int argc, char **argv)
 {
     // A file size limit fails a write with its message instead of ending the program.
     korvane::IgnoreFileSizeSignal();
-    if (argc != 2) {
-        std::cerr << "usage: korvane-datagen OUTDIR\n";
+    const std::string usage = "usage: korvane-datagen OUTDIR (a folder name not starting with \"-\"; ./-x for one "
+                              "that does)\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << usage;
+        return 0;
+    }
+    // An option is no folder name: "--help" would otherwise become a folder.
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        std::cerr << usage;
         return 2;
     }
     try {

@@ -286,9 +286,9 @@ bool ReadTS(TStream &stream, const TLoadOptions &options, TLoadResult &result)
         ++withPixels;
     }
     if (boxPixels > options.PixelMemoryLimit)
-        throw EMemoryLimit("TS SHP: " + std::to_string(withPixels) + " frames of up to " + std::to_string(largestBox) +
-                           " pixels need more than the limit of " + std::to_string(options.PixelMemoryLimit >> 20) +
-                           " MiB of pixel memory");
+        throw EMemoryLimit("The TS/RA2 frames: " + std::to_string(withPixels) + " frames of up to " +
+                           std::to_string(largestBox) + " pixels need more than the limit of " +
+                           std::to_string(options.PixelMemoryLimit >> 20) + " MiB of pixel memory");
 
     const uint64_t dataStart = base + tableEnd;
     TDataWindow data(stream, dataStart, fileSize - tableEnd);

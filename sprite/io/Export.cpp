@@ -273,6 +273,12 @@ void WriteFrames(const TExportRequest &request, int count, TExportResult &result
 void ExportRaw(const TSHP &sprite, const TExportRequest &request, uint64_t pixelLimit, TExportResult &result,
                std::vector<std::string> &made)
 {
+    // A canvas without area has no bytes to write: said as the picture
+    // formats say it, instead of 0-byte frame files.
+    if (sprite.Width <= 0 || sprite.Height <= 0) {
+        result.Problems.push_back(NoAreaSentence(request));
+        return;
+    }
     TFolderLock lock;
     if (!PrepareFrameFolder(request, result, made, lock))
         return;

@@ -141,7 +141,7 @@ struct TExportResult {
 // What each format does, in order, and the Problems it gives:
 // - Raw, PNG8, PNG (frame formats): PNG first reads the iso palette when
 //   frame 3 of an iso building is to be drawn (a failure throws before the
-//   folder is touched); PNG8 first refuses a canvas without area with
+//   folder is touched); Raw and PNG8 first refuse a canvas without area with
 //   "SOURCE: the canvas has no area, so there are no pictures to write" (not
 //   Failed, no folder made), and a canvas whose pixels twice (the canvas and
 //   its picture) pass the limit with "SOURCE: a palette PNG of the W x H

@@ -233,6 +233,36 @@ for signals in 1 2; do
   check "$signals SIGINT to a long export: no temporary file left" "" "$(cd "$work/held" && ls -A | grep '^\.kv')"
 done
 
+# --- smaller faults: NAME|STATUS|TEXT ON STDOUT OR STDERR|ARGUMENTS -----------
+cp "$ts" "$work/b$(printf '\xe9').shp"
+printf 'not a sprite at all' > "$work/text.shp"
+printf '\x00\x00\x00\x00\x00\x00\x01\x00' > "$work/noarea.shp"
+printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >> "$work/noarea.shp"
+while IFS='|' read -r name expected text args; do
+  [ -n "$name" ] || continue
+  # shellcheck disable=SC2086
+  (ulimit -v 262144 && exec "$cli" $args) > "$work/out" 2>&1; status=$?
+  check "$name: status" "$expected" "$status"
+  [ -z "$text" ] || check "$name: says [$text]" yes "$(grep -qF -- "$text" "$work/out" && echo yes || echo no)"
+done <<EOF
+schemes without a scheme folder|1|no scheme folder /nonexistent/cscheme|--data /nonexistent schemes
+a backwards --keep is a usage error|2|--keep: 3-1 runs backwards|edit $ts $work/kept.shp --keep 3-1
+--version takes nothing else|2|--version takes nothing else|--version extra
+diff of a small frame on a huge canvas|0||diff $work/one.shp $work/one.shp
+raw export of a canvas without area|0|the canvas has no area|export --format raw $work/noarea.shp --out $work/noarea
+info --json of a non-sprite has no game|1|"game": null, "sprite_type": null|info --json $work/text.shp
+EOF
+check "raw export of a canvas without area: no folder" no "$([ -e "$work/noarea" ] && echo yes || echo no)"
+odd="$work/b$(printf '\xe9').shp"
+check "info --json of a name that is no UTF-8: its bytes" yes \
+  "$("$cli" info --json "$odd" | grep -qF "\"file_hex\": \"$(printf '%s' "$odd" | od -An -tx1 | tr -d ' \n')\"" && echo yes || echo no)"
+datagen=$(cd "$(dirname "$cli")" && pwd)/korvane-datagen
+if [ -x "$datagen" ]; then
+  (cd "$work" && "$datagen" --help > /dev/null 2>&1); status=$?
+  check "korvane-datagen --help: status" 0 "$status"
+  check "korvane-datagen --help: no folder made" no "$([ -e "$work/--help" ] && echo yes || echo no)"
+fi
+
 # --- walks take time in proportion to the folders -----------------------------
 # One sprite below 150 and below 300 nested folders: the file-system calls of
 # info -r and report grow with the depth, not with its square (counted with

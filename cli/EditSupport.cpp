@@ -165,6 +165,17 @@ bool TSpriteOutput::WriteAll(const std::vector<TOutput> &outputs, TFileFormat re
             out.write(reinterpret_cast<const char *>(stream.Data().data()),
                       static_cast<std::streamsize>(stream.Data().size()));
         out.flush();
+        // A file that doesn't keep the game and type is guessed again when
+        // read: said when the guess would differ from what the sprite was.
+        for (const TOutput &output : outputs) {
+            const TReadBackGuess guess = GuessAfterSave(*output.Sprite, options);
+            if (guess.Game != output.Sprite->Game || guess.SpriteType != output.Sprite->SpriteType)
+                err << "korvane-cli: note: " << (output.Path == "-" ? std::string("standard output") : output.Path)
+                    << " will be read as " << GameShortName(guess.Game) << " " << SpriteTypeName(guess.SpriteType)
+                    << ", not " << GameShortName(output.Sprite->Game) << " "
+                    << SpriteTypeName(output.Sprite->SpriteType)
+                    << " (the file doesn't keep them); give --game and --type to the next command that reads it\n";
+        }
     } catch (const ESpriteError &e) {
         err << "korvane-cli: " << e.what() << "\n";
         return false;

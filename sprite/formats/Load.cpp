@@ -123,4 +123,25 @@ TLoadResult LoadFromFile(const std::string &fileName, const TLoadOptions &option
     return result;
 }
 
+TReadBackGuess GuessAfterSave(const TSHP &sprite, const TSaveOptions &options)
+{
+    if (options.Layout == ffTS && options.Extra.value_or(sprite.EmbeddedPalette))
+        return {sprite.Game, sprite.SpriteType};
+    // Only what the guesses look at: the canvas, the frame count and the two
+    // frames whose colours they test (0 and the first of the second half).
+    TSHP probe;
+    probe.Width = sprite.Width;
+    probe.Height = sprite.Height;
+    probe.Game = options.Layout == ffTD ? TD : TS;
+    const int count = sprite.FrameCount();
+    probe.Frames.resize(static_cast<size_t>(count));
+    for (const int f : {0, count / 2})
+        if (f < count)
+            probe.Frames[static_cast<size_t>(f)] = sprite.GetFrame(f);
+    probe.GuessSpriteType(count);
+    if (options.Layout == ffTS)
+        probe.RefineSpriteType();
+    return {probe.Game, probe.SpriteType};
+}
+
 } // namespace korvane

@@ -24,7 +24,7 @@ std::string DerivedNameProblem(std::string_view name)
         if (c == '/')
             return "it holds a \"/\"";
         if (c == '\\')
-            return "it holds a \"\\\"";
+            return R"(it holds a "\")";
         if (IsControl(static_cast<unsigned char>(c)))
             return "it holds a control character";
     }

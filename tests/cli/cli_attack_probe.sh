@@ -251,8 +251,10 @@ a backwards --keep is a usage error|2|--keep: 3-1 runs backwards|edit $ts $work/
 diff of a small frame on a huge canvas|0||diff $work/one.shp $work/one.shp
 raw export of a canvas without area|0|the canvas has no area|export --format raw $work/noarea.shp --out $work/noarea
 info --json of a non-sprite has no game|1|"game": null, "sprite_type": null|info --json $work/text.shp
+check -v names a sound file|0|ts-tank.shp: no problems|check -v $ts
 an edit read back as another kind says so|0|will be read as RA2 Building (IsoSnow), not TS Animation|edit $samples/ts-explosion.shp $work/eight.shp --keep 0-7
 EOF
+check "check -q: no summary" "" "$("$cli" check -q "$ts")"
 check "raw export of a canvas without area: no folder" no "$([ -e "$work/noarea" ] && echo yes || echo no)"
 odd="$work/b$(printf '\xe9').shp"
 check "info --json of a name that is no UTF-8: its bytes" yes \

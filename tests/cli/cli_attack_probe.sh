@@ -194,7 +194,7 @@ check "import of a huge PNG of few bytes: says why" 1 "$(grep -c "can't hold its
 mkfifo "$work/wait.shp"
 for signal in INT TERM; do
   expected=130; [ "$signal" = TERM ] && expected=143
-  timeout -s KILL 5 bash -c "sleep 0.3; kill -s $signal \$\$ & exec '$cli' info '$work/wait.shp'" > /dev/null 2>&1
+  timeout -s KILL 5 bash -c "(sleep 0.3; kill -s $signal \$\$) & exec '$cli' info '$work/wait.shp'" > /dev/null 2>&1
   check "SIG$signal to info waiting on a FIFO: status" "$expected" "$?"
   # Standard input from a FIFO whose writer never writes.
   sleep 10 > "$work/wait.shp" &

@@ -90,6 +90,11 @@ std::vector<uint8_t> ReadStreamBounded(std::istream &in, const std::string &name
     while (in && bytes.size() <= limit) {
         const size_t have = bytes.size();
         const size_t want = static_cast<size_t>(std::min<uint64_t>(Chunk, limit + 1 - have));
+        // Grown by doubling, but never past one byte over the limit: the
+        // last step to "more than the limit" must not ask for twice it.
+        if (have + want > bytes.capacity())
+            bytes.reserve(static_cast<size_t>(
+                std::min<uint64_t>(std::max<uint64_t>(2 * uint64_t(bytes.capacity()), have + want), limit + 1)));
         bytes.resize(have + want);
         in.read(reinterpret_cast<char *>(bytes.data() + have), static_cast<std::streamsize>(want));
         bytes.resize(have + static_cast<size_t>(in.gcount()));

@@ -49,7 +49,9 @@ struct TSaveOptions {
 // the target only when every write succeeded, keeping the target's
 // permission bits; on any failure it raises EFileError naming the target and
 // the system's reason, removes the temporary file and leaves an existing
-// target untouched. A symbolic link is written through.
+// target untouched. A symbolic link is written through. A sprite the layout
+// can't hold is refused before any file exists, the message beginning with
+// the file's name in quotes (""FILE": ...").
 bool SaveToFile(const TSHP &sprite, const std::string &fileName, const TSaveOptions &options = {});
 bool SaveToStream(const TSHP &sprite, TStream &stream, const TSaveOptions &options = {});
 // SaveToFile as one file of a group (TReplacingGroup, FileWrite.h): the

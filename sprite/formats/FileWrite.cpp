@@ -265,8 +265,15 @@ TReplacingFile::TReplacingFile(const std::string &target, bool unnamedWanted)
         }
         const int error = errno;
         UnregisterTemporary(slot);
-        if (error != EEXIST || attempt >= 100)
+        if (error != EEXIST || attempt >= 100) {
+            // A folder that exists but makes no new files (/proc, /sys)
+            // says "No such file or directory" of a file that is there.
+            struct stat dir {};
+            if (error == ENOENT && ::stat(folder.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode))
+                throw EFileError("Cannot create file \"" + m_target + "\". Its folder \"" + folder.string() +
+                                 "\" takes no new files (" + SystemErrorText(error) + ")");
             Fail("Cannot create file", error);
+        }
     }
 
     if (exists) {

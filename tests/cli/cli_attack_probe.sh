@@ -251,6 +251,8 @@ a backwards --keep is a usage error|2|--keep: 3-1 runs backwards|edit $ts $work/
 diff of a small frame on a huge canvas|0||diff $work/one.shp $work/one.shp
 raw export of a canvas without area|0|the canvas has no area|export --format raw $work/noarea.shp --out $work/noarea
 info --json of a non-sprite has no game|1|"game": null, "sprite_type": null|info --json $work/text.shp
+a TD/RA1 canvas refusal names the file|1|"$work/td-huge.shp": Cannot write a canvas of 65535 x 65535|convert $work/one.shp $work/td-huge.shp --layout td
+a folder that takes no files says so|1|Its folder "/proc" takes no new files|convert $ts /proc/version
 check -v names a sound file|0|ts-tank.shp: no problems|check -v $ts
 an edit read back as another kind says so|0|will be read as RA2 Building (IsoSnow), not TS Animation|edit $samples/ts-explosion.shp $work/eight.shp --keep 0-7
 EOF

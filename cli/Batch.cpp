@@ -355,7 +355,7 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
     // waking at least every tenth of a second for the progress line and a
     // signal.
     int signal = 0;
-    bool abandoned = false;
+    bool abandoned = false, outputFailed = false;
     std::chrono::steady_clock::time_point stoppedAt;
     std::unique_lock lock(state.Mutex);
     while (state.PrintedCount < inputs.size()) {
@@ -376,6 +376,13 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
             if (!more)
                 printer.Flush();
             lock.lock();
+            // Standard output that can't be written (a closed pipe) ends the
+            // batch: nothing more would arrive, and its error is the news.
+            if (!state.Stop && out.bad()) {
+                outputFailed = true;
+                state.Stop = true;
+                state.Printed.notify_all();
+            }
             continue;
         }
         // Stopped: every file started is printed, the rest is left.
@@ -383,7 +390,7 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
             break;
         // Work still going a moment after the signal (a read that waits for
         // a FIFO's writer or standard input, a long export) is abandoned.
-        if (state.Stop && std::chrono::steady_clock::now() - stoppedAt > StopGrace) {
+        if (state.Stop && signal != 0 && std::chrono::steady_clock::now() - stoppedAt > StopGrace) {
             abandoned = true;
             break;
         }
@@ -406,12 +413,17 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
 
     for (const std::string &problem : deferredSync.Finish())
         printer.Fail(problem);
-    printer.Summary(signal);
+    // After a failed standard output the program says so (and nothing else):
+    // a summary of files whose lines were lost would read as success.
+    if (!outputFailed)
+        printer.Summary(signal);
+    else
+        printer.Flush();
     if (filesDone)
         *filesDone = printer.Printed();
     if (signal != 0)
         return 128 + signal;
-    return printer.AnyFailed() ? 1 : 0;
+    return printer.AnyFailed() || outputFailed ? 1 : 0;
 }
 
 std::string FolderGivenMessage(const std::string &path, bool offersRecursive)

@@ -85,6 +85,9 @@ struct TFileResult {
 // are removed and the process ends with status 128 + the signal's number. A
 // second signal ends the process at once in the same way, also when the
 // signal was ignored at start.
+// Standard output that fails (a closed pipe, a full disk) stops the batch
+// like a signal, without the summary: the caller reports the failure, and
+// the status is 1.
 // New files the tasks write are synced to disk once at the end
 // (TDeferredSync); a sync that fails is reported on err and fails the batch.
 // Returns 128 + the signal's number when stopped, else 1 when any file

@@ -261,6 +261,14 @@ check "raw export of a canvas without area: no folder" no "$([ -e "$work/noarea"
 odd="$work/b$(printf '\xe9').shp"
 check "info --json of a name that is no UTF-8: its bytes" yes \
   "$("$cli" info --json "$odd" | grep -qF "\"file_hex\": \"$(printf '%s' "$odd" | od -An -tx1 | tr -d ' \n')\"" && echo yes || echo no)"
+# A closed pipe behind standard output (SIGPIPE ignored, as under many
+# scripts): the pipe's error is the last word, not a summary of success.
+mkdir -p "$work/many"
+for i in $(seq 40); do cp "$ts" "$work/many/t$i.shp"; done
+bash -c "trap '' PIPE; '$cli' info -r '$work/many' 2> '$work/err' | head -n 1 > /dev/null; exit \${PIPESTATUS[0]}"
+check "a closed pipe: status" 1 "$?"
+check "a closed pipe: said, without a summary" "korvane-cli: Cannot write to standard output. Broken pipe" \
+  "$(cat "$work/err")"
 datagen=$(cd "$(dirname "$cli")" && pwd)/korvane-datagen
 if [ -x "$datagen" ]; then
   (cd "$work" && "$datagen" --help > /dev/null 2>&1); status=$?

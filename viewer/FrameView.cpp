@@ -128,6 +128,7 @@ void TFrameView::ShowFrame(int n)
     const TSHP *current = m_document.Sprite();
     if (!current || current->FrameCount() == 0) {
         m_panel.FrameLabel->setText(QStringLiteral("000/000"));
+        m_view.ShowMessage({});
         m_view.SHPImage()->hide();
         return;
     }
@@ -151,6 +152,26 @@ void TFrameView::ShowFrame(int n)
         m_panel.FrameTrackBar->setValue(n);
     }
 
+    // A canvas too large to draw is said once, in the view, and the
+    // animation stops; the frame number still moves with the controls.
+    const QString tooLarge = UndrawableText();
+    m_view.ShowMessage(tooLarge);
+    if (!tooLarge.isEmpty()) {
+        if (Playing()) {
+            m_player.Stop();
+            emit playingChanged(false);
+        }
+        m_view.SHPImage()->hide();
+        m_view.SHPImage()->ClearImage();
+        m_panel.PreviewImage->ClearImage();
+        ResizeCheckerBackground(0, 0);
+        if (n != previous)
+            m_document.SetFrame(n);
+        else
+            emit redrawn();
+        return;
+    }
+
     const TDisplayOptions &display = m_document.Display();
     const QImage frame = MakeFrameImage(m_renderer, n, display.DrawShadows);
     if (display.DrawBackground) {
@@ -172,6 +193,19 @@ void TFrameView::ShowFrame(int n)
         m_document.SetFrame(n);
     else
         emit redrawn(); // the same frame again, after a change of how it is drawn
+}
+
+QString TFrameView::UndrawableText() const
+{
+    const TSHP *sprite = m_document.Sprite();
+    if (!sprite)
+        return {};
+    const QString reason = CanvasTooLargeText(*sprite, m_renderer.PixelMemoryLimit(), QStringLiteral("the window"));
+    if (reason.isEmpty())
+        return {};
+    return QStringLiteral("This sprite is too large to draw: %1.\n\n"
+                          "It can still be saved, converted, exported and inspected.")
+        .arg(reason);
 }
 
 void TFrameView::Redraw()
@@ -224,7 +258,8 @@ void TFrameView::SetZoom(int level)
         return;
     m_document.SetZoomLevel(level);
     const int factor = TDocument::ZoomFactor(level);
-    const QSize size(factor * sprite->Width, factor * sprite->Height);
+    // A sprite too large to draw has no picture to size (the view shows why).
+    const QSize size = UndrawableText().isEmpty() ? QSize(factor * sprite->Width, factor * sprite->Height) : QSize();
     m_view.SetSHPImageSize(size);
     ResizeCheckerBackground(size.width(), size.height());
 }
@@ -280,6 +315,10 @@ void TFrameView::AnimateTimerTimer()
 
 void TFrameView::PlayAnimation()
 {
+    if (!UndrawableText().isEmpty()) {
+        emit playingChanged(false); // nothing to animate; the view says why
+        return;
+    }
     emit playingChanged(true);
     if (Playing())
         return; // already playing: keep the frame it started from

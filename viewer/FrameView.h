@@ -82,6 +82,11 @@ public:
     void ShowFrame(int n);
     // Redraws the frame shown.
     void Redraw();
+    // Why the sprite's frames can't be drawn (a canvas whose picture would
+    // pass the renderer's pixel memory limit), as the view shows it in place
+    // of the picture; empty when they can. Such a sprite is neither drawn nor
+    // animated, and no error is raised for it.
+    QString UndrawableText() const;
     // Sets the zoom level (0 to MaxZoomLevel; others and the level held are
     // ignored, as is everything without a sprite).
     void SetZoom(int level);

@@ -5,6 +5,8 @@
 
 #include <QScrollArea>
 
+class QLabel;
+
 namespace korvane::viewer {
 
 // The view area: a borderless scroll box with two image controls at its
@@ -23,12 +25,23 @@ public:
     void SetBackgroundSize(const QSize &size);
     void SetSHPImageSize(const QSize &size);
 
+    // A message in place of the picture (a sprite that can't be drawn),
+    // centred in the visible area over the canvas; empty: none.
+    void ShowMessage(const QString &text);
+    QString Message() const;
+    bool MessageShown() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void FitCanvas();
+    void PlaceMessage();
 
     QWidget *m_canvas;
     TImageView *m_backgroundImage;
     TImageView *m_shpImage;
+    QLabel *m_message;
 };
 
 } // namespace korvane::viewer

@@ -33,6 +33,7 @@ private slots:
     void CanvasWithoutArea();
     void IsoFrameThreeRule();
     void FrameViewFollowsTheDocument();
+    void UndrawableSpriteSaidOnceInTheView();
 };
 
 void FrameDisplayTests::FrameLabel_data()
@@ -479,6 +480,61 @@ void FrameDisplayTests::FrameViewFollowsTheDocument()
     shows(QStringLiteral("0/4"), QSize(24, 16), 4);
     QVERIFY(!area.SHPImage()->isHidden());
     QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join(QLatin1Char('\n'))));
+}
+
+// A sprite that loads but whose canvas is too large to draw (the crafted
+// 33-byte file): said once, in the view, never as an error box per redraw;
+// nothing animates; it stays the sprite on screen, to be saved or inspected.
+void FrameDisplayTests::UndrawableSpriteSaidOnceInTheView()
+{
+    TDataFixture data;
+    const QString crafted = data.AddFile(QStringLiteral("SHPs/crafted.shp"), HugeCanvasFile());
+    TTestWindow window(data.Folders());
+    TMainActions &a = window.Actions();
+    TFrameView &view = window.FrameView();
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 6, TS, stAnimation));
+    a.Play->trigger();
+    QVERIFY(view.Playing());
+
+    QVERIFY(window.Files().OpenFile(crafted));
+    QVERIFY(!view.Playing());
+    QVERIFY(a.Stop->isChecked());
+    QVERIFY(window.ViewArea().MessageShown());
+    const QString said = window.ViewArea().Message();
+    QVERIFY2(said.contains(QStringLiteral("its 65535 x 65535 canvas needs 16384 MiB of pixel memory, more than "
+                                          "the 4096 MiB the window may use")),
+             qPrintable(said));
+    QVERIFY(window.ViewArea().SHPImage()->isHidden());
+    QVERIFY(window.LeftPanel().PreviewImage->Image().isNull());
+
+    // Redraws, steps, zoom and Play: no box, no animation, the same words.
+    view.GoForwardFrame();
+    view.GoBackFrame();
+    view.Redraw();
+    a.ZoomIn->trigger();
+    a.DrawShadows->trigger();
+    a.Play->trigger();
+    QVERIFY(!view.Playing());
+    QVERIFY(a.Stop->isChecked() && !a.Play->isChecked());
+    a.PlayOrStop->trigger();
+    QVERIFY(!view.Playing());
+    view.AnimateTimerTimer();
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+    QCOMPARE(window.ViewArea().Message(), said);
+    QVERIFY(window.ViewArea().SHPImage()->size().isEmpty());
+
+    // Still the sprite on screen, with its commands.
+    QVERIFY2(window.windowTitle().endsWith(QStringLiteral("[crafted.shp] 65535x65535")),
+             qPrintable(window.windowTitle()));
+    QVERIFY(a.SaveAs->isEnabled());
+    QVERIFY(a.ExportSpriteMap->isEnabled());
+
+    // A sprite that can be drawn takes the words away again.
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 2));
+    QVERIFY(!window.ViewArea().MessageShown());
+    QVERIFY(!window.ViewArea().SHPImage()->isHidden());
+    QCOMPARE(window.ViewArea().SHPImage()->size(), QSize(16, 16));
+    QVERIFY(!window.LeftPanel().PreviewImage->Image().isNull());
 }
 
 QTEST_MAIN(FrameDisplayTests)

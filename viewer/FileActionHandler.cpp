@@ -94,6 +94,10 @@ void TFileActionHandler::SetCurrentSprite(TSHP sprite, TSpriteFile file, std::op
 
 void TFileActionHandler::ReplaceSpriteUndoably(TSHP sprite, TSpriteFile file, const QString &name)
 {
+    if (std::exchange(m_changesDiscarded, false)) {
+        SetCurrentSprite(std::move(sprite), std::move(file));
+        return;
+    }
     const QString paletteError = PrepareSprite(sprite, file, std::nullopt);
     m_document.PushReplacement(std::move(sprite), std::move(file), name);
     if (!paletteError.isEmpty())
@@ -104,11 +108,13 @@ void TFileActionHandler::ReplaceSpriteUndoably(TSHP sprite, TSpriteFile file, co
 
 bool TFileActionHandler::SaveOrDiscardChanges()
 {
+    m_changesDiscarded = false;
     if (!m_document.Sprite() || !m_document.IsModified())
         return true;
     const QString name = QFileInfo(FromLibraryPath(m_document.File().FileName)).fileName();
     switch (m_dialogs.AskSaveChanges(name)) {
     case TMainDialogs::TSaveAnswer::Discard:
+        m_changesDiscarded = true;
         return true;
     case TMainDialogs::TSaveAnswer::Cancel:
         return false;
@@ -302,10 +308,12 @@ bool TFileActionHandler::ConfirmLayoutConversion(const TSpriteFile &file, const 
                            "those games can no longer read it.\n\n"
                            "Replace it with a TS/RA2 SHP file?")
                 .arg(QDir::toNativeSeparators(own)));
-    return m_dialogs.AskYesNo(QStringLiteral("This sprite was read from a Tiberian Dawn / Red Alert SHP file. The "
+    // The sprite's file is in the TD/RA1 layout because it was read from it
+    // or last saved in it; the question names the file, not how it got there.
+    return m_dialogs.AskYesNo(QStringLiteral("This sprite's file, %1, is a Tiberian Dawn / Red Alert SHP file. The "
                                              "TS/RA2 layout can't be read by those games.\n\n"
-                                             "Save it as the TS/RA2 SHP file %1?")
-                                  .arg(QDir::toNativeSeparators(target)));
+                                             "Save the sprite as the TS/RA2 SHP file %2?")
+                                  .arg(QDir::toNativeSeparators(own), QDir::toNativeSeparators(target)));
 }
 
 // A TS/RA2 sprite written over its own file in the TD/RA1 layout: its games

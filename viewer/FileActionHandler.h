@@ -58,7 +58,9 @@ public:
     void SetCurrentSprite(TSHP sprite, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
     void SetCurrentSprite(TSHP sprite, TSpriteFile file, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
     // The same as one step of the history named name (an import, a test
-    // sprite): Undo brings the sprite before back.
+    // sprite): Undo brings the sprite before back. Right after the user
+    // discarded the changes of that sprite (SaveOrDiscardChanges), the
+    // history is dropped instead, so no Undo brings the discarded change back.
     void ReplaceSpriteUndoably(TSHP sprite, TSpriteFile file, const QString &name);
 
     // --- the save question ----------------------------------------------------
@@ -154,7 +156,8 @@ private:
     TFrmSaveOptions &m_saveOptions;
     TFrmImport_SpriteMap &m_importSpriteMap;
     TMainActions &m_actions;
-    QString m_saveDialogName; // the name the save dialog showed last
+    QString m_saveDialogName;        // the name the save dialog showed last
+    bool m_changesDiscarded = false; // the last save question was answered Discard
     TFileFormat m_saveAsLayout = ffTS;
 };
 

@@ -22,6 +22,10 @@ public:
         // Natural size, centred; scaled down with its proportions (smoothly)
         // when larger than the widget.
         FitCentred,
+        // Scaled to fill the widget in one direction keeping its proportions,
+        // centred: enlarged pixel for pixel (nearest neighbour), shrunk
+        // smoothly.
+        Fit,
         // The image is a tile repeated over the whole widget from its top-left
         // corner, unscaled. No picture of the widget's size is ever made, so
         // a checker behind a sprite zoomed 20 times costs one tile.

@@ -7,6 +7,7 @@
 #include "FormConvertPalette.h"
 #include "FormFrameRange.h"
 #include "FramesActionHandler.h"
+#include "ImageView.h"
 #include "LeftPanel.h"
 #include "ViewerTestSupport.h"
 
@@ -16,6 +17,7 @@
 #include "Repalette.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QMenuBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -276,6 +278,15 @@ private slots:
         QCOMPARE(dialog.ShownReport(), TFrmConvertPalette::ReportText(expectedReport));
         QVERIFY(!dialog.BeforeImage().isNull());
         QVERIFY(!dialog.AfterImage().isNull());
+        // Both pictures fill their views, proportions kept.
+        dialog.layout()->activate();
+        for (const TImageView *view : {&dialog.BeforeView(), &dialog.AfterView()}) {
+            QCOMPARE(view->Mode(), TImageView::TMode::Fit);
+            QVERIFY(view->width() >= 160);
+            const QRect shown = view->PictureRect();
+            QVERIFY(shown.width() == view->width() || shown.height() == view->height());
+            QVERIFY(shown.width() > unit.Width);
+        }
 
         QVERIFY(handler.ConvertToPalette(dialog));
         QVERIFY(*document.Sprite() == expected);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QUndoStack>
 #include <QtTest>
 
 using namespace korvane;
@@ -156,6 +157,8 @@ void SpriteMapCommandTests::ImportAndItsUndoShowTheirGameTypeAndPalette()
     TSpriteMapWindow window(data.Folders());
     TLeftPanel &panel = window.LeftPanel();
     window.Files().SetCurrentSprite(MakeSprite(6, 4, 3, RA2, stAnimation));
+    // Nothing unsaved to discard, so the import is a step of the history.
+    window.Document().UndoStack().setClean();
     QVERIFY(panel.GameRA2Button->isChecked());
     QCOMPARE(panel.TypeBox->currentIndex(), int(stAnimation));
     QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("RA2/anim.pal"));

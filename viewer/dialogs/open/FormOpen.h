@@ -2,10 +2,10 @@
 #pragma once
 
 #include "DataFolders.h"
-#include "FormOpenFolderBox.h"
-#include "FormOpenList.h"
-#include "FormOpenPreview.h"
+#include "FolderBox.h"
 #include "LoadedSprite.h"
+#include "OpenListModel.h"
+#include "OpenPreviewPanel.h"
 #include "ThumbnailWorker.h"
 
 #include <QDialog>

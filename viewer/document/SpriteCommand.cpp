@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SpriteCommands.h"
+#include "SpriteCommand.h"
 
 #include <algorithm>
 #include <cstring>

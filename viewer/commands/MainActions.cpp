@@ -9,21 +9,6 @@
 
 namespace korvane::viewer {
 
-const std::array<TMainActions::TSpeed, 12> TMainActions::Speeds = {{
-    {"1 FPS (1000ms)", 1000},
-    {"1.1 FPS (900ms)", 900},
-    {"1.25 FPS (800ms)", 800},
-    {"1.3 FPS (700ms)", 700},
-    {"1.6 FPS (600ms)", 600},
-    {"2 FPS (500ms)", 500},
-    {"2.5 FPS (400ms)", 400},
-    {"3.3 FPS (300ms)", 300},
-    {"5 FPS (200ms)", 200},
-    {"10 FPS (100ms)", 100},
-    {"20 FPS (50ms)", 50},
-    {"40 FPS (25ms)", 25},
-}};
-
 namespace {
 
 const TMainActions::TSideColourItem SideColourItems[] = {
@@ -231,7 +216,7 @@ void TMainActions::BuildPopupMenus(QMainWindow *window)
     SpeedMenu = new QMenu(window);
     SpeedMenu->setObjectName(QStringLiteral("SpeedMenu"));
     SpeedGroup = new QActionGroup(this);
-    for (const TSpeed &speed : Speeds) {
+    for (const TFramePlayer::TSpeed &speed : TFramePlayer::Speeds) {
         QAction *item = SpeedMenu->addAction(QString::fromLatin1(speed.Caption));
         item->setCheckable(true);
         item->setData(speed.Interval);

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <array>
+
 namespace korvane::viewer {
 
 // The frame stepper of every animated view (the main window, the open
@@ -18,6 +20,15 @@ class TFramePlayer : public QObject {
 public:
     // The speed every view starts with.
     static constexpr int DefaultInterval = 200; // ms
+
+    // One item of the animation speed menus (the main window's and the
+    // Colour Switcher's preview's).
+    struct TSpeed {
+        const char *Caption;
+        int Interval; // timer interval in ms
+    };
+    // The speeds the menus offer; DefaultInterval is among them.
+    static const std::array<TSpeed, 12> Speeds;
 
     explicit TFramePlayer(QObject *parent = nullptr, int interval = DefaultInterval);
 

@@ -10,10 +10,9 @@
 #include "FramePlayer.h"
 #include "Icons.h"
 #include "ImageView.h"
-#include "MainActions.h"
 #include "QtHelpers.h"
+#include "STrackBar.h"
 #include "SchemeListView.h"
-#include "TrackBar.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DebugActionHandler.h"
 
-#include "DebugReports.h"
+#include "DebugFolderReport.h"
 #include "FileActionHandler.h"
 #include "MainActions.h"
 #include "MainDialogs.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Application.h"
+#include "KorvaneApplication.h"
 
 #include "Icons.h"
 #include "QtHelpers.h"

@@ -18,7 +18,7 @@
 #include "FramesActionHandler.h"
 #include "Icons.h"
 #include "LeftPanel.h"
-#include "LoadWarnings.h"
+#include "LoadWarningsLabel.h"
 #include "LookPresenter.h"
 #include "MainActions.h"
 #include "PalettePanel.h"

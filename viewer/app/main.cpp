@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Korvane: the sprite viewer and converter. "korvane [FILE]" opens FILE at
 // start.
-#include "Application.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
 #include "DataFolders.h"
 #include "FileActionHandler.h"
 #include "FileWrite.h"
 #include "FormMain.h"
+#include "KorvaneApplication.h"
 
 #include <QCommandLineParser>
 #include <QtGlobal>

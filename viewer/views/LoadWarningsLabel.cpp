@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "LoadWarnings.h"
+#include "LoadWarningsLabel.h"
 
 #include "Document.h"
 

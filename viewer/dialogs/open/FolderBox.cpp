@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FormOpenFolderBox.h"
+#include "FolderBox.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ImageView.h"
-#include "TrackBar.h"
+#include "STrackBar.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

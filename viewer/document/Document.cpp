@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Document.h"
 
-#include "SpriteCommands.h"
+#include "SpriteCommand.h"
 
 #include <QUndoStack>
 

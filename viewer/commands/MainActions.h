@@ -31,14 +31,6 @@ namespace korvane::viewer {
 class TMainActions : public QObject {
     Q_OBJECT
 public:
-    // One item of the animation speed menu.
-    struct TSpeed {
-        const char *Caption;
-        int Interval; // timer interval in ms
-    };
-    // The speed checked at start is TFramePlayer::DefaultInterval.
-    static const std::array<TSpeed, 12> Speeds;
-
     // One item of the side colour menu; Value 0 is "None", 9 "Custom".
     struct TSideColourItem {
         const char *Caption;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FormOpenPreview.h"
+#include "OpenPreviewPanel.h"
 
 #include "Errors.h"
 #include "FrameImage.h"

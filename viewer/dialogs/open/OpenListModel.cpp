@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FormOpenList.h"
+#include "OpenListModel.h"
 
 #include <QPainter>
 #include <QTextLayout>

@@ -8,8 +8,7 @@
 #include "FramePlayer.h"
 #include "Icons.h"
 #include "ImageView.h"
-#include "MainActions.h"
-#include "TrackBar.h"
+#include "STrackBar.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -74,7 +73,7 @@ void TFrmColourSwitcher::CreateAnimationControls()
     AnimatePopupMenu->setObjectName(QStringLiteral("AnimatePopupMenu"));
     AnimateSpeedGroup = new QActionGroup(this);
     AnimateSpeedGroup->setExclusive(true);
-    for (const TMainActions::TSpeed &speed : TMainActions::Speeds) {
+    for (const TFramePlayer::TSpeed &speed : TFramePlayer::Speeds) {
         QAction *item = AnimatePopupMenu->addAction(QString::fromLatin1(speed.Caption));
         item->setCheckable(true);
         item->setData(speed.Interval);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "TrackBar.h"
+#include "STrackBar.h"
 
 #include <QMouseEvent>
 #include <QStyle>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Draw.h"
-#include "SpriteCommands.h"
+#include "SpriteCommand.h"
 
 #include <functional>
 

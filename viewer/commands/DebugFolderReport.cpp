@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "DebugReports.h"
+#include "DebugFolderReport.h"
 
 #include <QDir>
 

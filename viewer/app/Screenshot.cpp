@@ -3,11 +3,11 @@
 // over the data folders beside the executable, opens SPRITE, shows FRAME and
 // writes a picture of the window. Used for the README's screenshot; runs on
 // any Qt platform, including "offscreen".
-#include "Application.h"
 #include "DataFolders.h"
 #include "FileActionHandler.h"
 #include "FormMain.h"
 #include "FrameView.h"
+#include "KorvaneApplication.h"
 #include "MainActions.h"
 #include "Palette.h"
 

@@ -56,7 +56,20 @@ void TFileActionHandler::UpdateSaveEnabled()
 
 QString TFileActionHandler::DialogFolder() const
 {
-    return QDir(m_openDialog.CurrentFolder()).exists() ? m_openDialog.CurrentFolder() : m_folders.ProgramDir;
+    if (m_document.Sprite() && m_document.File().FromFile) {
+        const QString beside = QFileInfo(FromLibraryPath(m_document.File().FileName)).absolutePath();
+        if (QDir(beside).exists())
+            return beside;
+    }
+    if (!m_lastFolder.isEmpty() && QDir(m_lastFolder).exists())
+        return m_lastFolder;
+    return QDir::homePath();
+}
+
+void TFileActionHandler::NoteFolderUsed(const QString &path)
+{
+    if (!path.isEmpty())
+        m_lastFolder = QFileInfo(path).absolutePath();
 }
 
 // --- a sprite into the document ----------------------------------------------------
@@ -155,6 +168,7 @@ bool TFileActionHandler::OpenLoaded(TLoadedSprite loaded, std::optional<TSpriteK
     file.Format = loaded.Loaded.Format;
     file.FromFile = true;
     file.Warnings = std::move(loaded.Loaded.Warnings);
+    NoteFolderUsed(loaded.Path);
     SetCurrentSprite(std::move(loaded.Loaded.Sprite), std::move(file), fromOpenDialog);
     return true;
 }
@@ -222,10 +236,10 @@ bool TFileActionHandler::SaveSpriteAs()
     if (QFileInfo(own).isFile())
         m_saveDialogName = own;
     m_saveAsLayout = OwnLayout(m_document.File());
-    const QString folder = QDir(m_folders.SHPs).exists() ? m_folders.SHPs : m_folders.ProgramDir;
-    const QString path = m_dialogs.AskSaveFileName(m_saveDialogName, folder, m_saveAsLayout);
+    const QString path = m_dialogs.AskSaveFileName(m_saveDialogName, DialogFolder(), m_saveAsLayout);
     if (path.isEmpty())
         return false;
+    NoteFolderUsed(path);
     m_saveDialogName = WithDefaultExtension(path);
     return SaveSpriteWithOptions(m_saveDialogName, m_saveAsLayout);
 }
@@ -338,6 +352,7 @@ void TFileActionHandler::ImportSpriteMap()
     const QString path = m_dialogs.AskSpriteMapOpenName(DialogFolder());
     if (path.isEmpty())
         return;
+    NoteFolderUsed(path);
     if (!m_importSpriteMap.LoadSpriteMap(path)) {
         m_dialogs.ShowMessage(QString::fromLatin1(NotEightBitMessage));
         return;

@@ -139,9 +139,13 @@ public:
     // (Save stays disabled until Save As). Asks the save question first.
     void ImportSpriteMap();
 
-    // The folder the file dialogs of exports and imports start in: where the
-    // last Open ended, else the program's folder.
+    // The folder the file dialogs of Save As, exports and imports start in:
+    // beside the sprite's own file when it has one, else the folder a file
+    // was last chosen in or opened from, else the user's home folder (never
+    // the program's data folders, which may be hidden or not the user's).
     QString DialogFolder() const;
+    // Remembers the folder of a file chosen in a file dialog or opened.
+    void NoteFolderUsed(const QString &path);
 
 private:
     void UpdateSaveEnabled();
@@ -158,6 +162,7 @@ private:
     TMainActions &m_actions;
     QString m_saveDialogName;        // the name the save dialog showed last
     bool m_changesDiscarded = false; // the last save question was answered Discard
+    QString m_lastFolder;            // where a file was last chosen or opened
     TFileFormat m_saveAsLayout = ffTS;
 };
 

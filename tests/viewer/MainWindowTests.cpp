@@ -3,6 +3,7 @@
 #include "FormOpen.h"
 #include "Icons.h"
 #include "LeftPanel.h"
+#include "Load.h"
 #include "MainActions.h"
 #include "ViewArea.h"
 #include "ViewerTestSupport.h"
@@ -262,7 +263,8 @@ void MainWindowTests::EmbeddedPaletteShowsItsOwnGameAndType()
     std::vector<uint8_t> bytes = MakeSpriteFile(10, 10, 1);
     const std::vector<uint8_t> extra = MakeExtraBlock(embedded, RA2, stCameo);
     bytes.insert(bytes.end(), extra.begin(), extra.end());
-    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("SHPs/own.shp"), bytes)));
+    const QString own = data.AddFile(QStringLiteral("SHPs/own.shp"), bytes);
+    QVERIFY(window.Files().OpenFile(own));
 
     const TSHP &sprite = *window.Document().Sprite();
     QVERIFY(sprite.EmbeddedPalette);
@@ -273,6 +275,17 @@ void MainWindowTests::EmbeddedPaletteShowsItsOwnGameAndType()
     QCOMPARE(panel.TypeBox->currentIndex(), int(stCameo));
     QCOMPARE(panel.PaletteCombo->currentIndex(), -1);
     QCOMPARE(window.Document().ZoomLevel(), 2);
+
+    // The controls describe the sprite on screen, not the one before it: what
+    // the open dialog's buttons showed gives way to the file's own game and
+    // type too, and a plain sprite after it shows its own again.
+    window.Files().SetCurrentSprite(LoadFromFile(ToLibraryPath(own)).Sprite, TSpriteKind{TD, stUnit});
+    QVERIFY(panel.GameRA2Button->isChecked());
+    QCOMPARE(panel.TypeBox->currentIndex(), int(stCameo));
+    window.Files().SetCurrentSprite(MakeSprite(8, 8, 2, TS, stUnit));
+    QVERIFY(panel.GameTSButton->isChecked());
+    QCOMPARE(panel.TypeBox->currentIndex(), int(stUnit));
+    QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal"));
 }
 
 void MainWindowTests::FailedOpenKeepsSprite_data()

@@ -2,13 +2,16 @@
 // The keys of the main window, its small controls (luminosity value, frame
 // slider clicks, drop-down rows) and the file named on the command line.
 #include "ComboRows.h"
+#include "FormOpen.h"
 #include "LeftPanel.h"
 #include "MainActions.h"
+#include "OpenPreviewPanel.h"
 #include "ViewerTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -52,6 +55,7 @@ private slots:
     void FrameSliderClickJumps();
     void DropDownsShowEightRowsAndScroll_data();
     void DropDownsShowEightRowsAndScroll();
+    void TypeListShowsEveryTypeWhole();
     void StartFileOpens();
     void StartFileFailureLeavesTheWindowEmpty();
 };
@@ -211,6 +215,29 @@ void WindowControlsTests::DropDownsShowEightRowsAndScroll()
         QVERIFY(view->verticalScrollBar()->maximum() > 0);
         box->hidePopup();
     }
+}
+
+// The closed type list is wide enough for the longest sprite type, icon and
+// arrow included, in the main window and in the open dialog's preview.
+void WindowControlsTests::TypeListShowsEveryTypeWhole()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    window.show();
+    window.OpenDialog().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window.OpenDialog()));
+    window.OpenDialog().Preview->PreviewDetailsPanel->show(); // as with a sprite selected
+    window.OpenDialog().layout()->activate();
+    for (QComboBox *box : {window.LeftPanel().TypeBox, window.OpenDialog().Preview->PreviewTypeBox}) {
+        QCOMPARE(box->count(), SpriteTypeCount);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents); // the hint of the longest item
+        QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(QStringLiteral("%1: %2 needed, %3 wide")
+                                                                         .arg(box->objectName())
+                                                                         .arg(box->sizeHint().width())
+                                                                         .arg(box->width())));
+    }
+    window.OpenDialog().hide();
 }
 
 void WindowControlsTests::StartFileOpens()

@@ -60,9 +60,9 @@ void TPreviewImage::paintEvent(QPaintEvent *)
 TOpenPreviewPanel::TOpenPreviewPanel(const QImage &checkerBackground, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PreviewSide"));
-    // As wide as the preview whether or not the details show, so the list
-    // beside it keeps its place.
-    setFixedWidth(PreviewSize);
+    // As wide whether or not the details show, so the list beside it keeps
+    // its place.
+    setFixedWidth(SideWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
@@ -78,7 +78,7 @@ TOpenPreviewPanel::TOpenPreviewPanel(const QImage &checkerBackground, QWidget *p
     PreviewImage = new TPreviewImage(PreviewPanel);
     PreviewImage->setObjectName(QStringLiteral("PreviewImage"));
     PreviewImage->setGeometry(inside);
-    column->addWidget(PreviewPanel);
+    column->addWidget(PreviewPanel, 0, Qt::AlignHCenter);
 
     PreviewDetailsPanel = new QWidget(this);
     PreviewDetailsPanel->setObjectName(QStringLiteral("PreviewDetailsPanel"));
@@ -89,7 +89,7 @@ TOpenPreviewPanel::TOpenPreviewPanel(const QImage &checkerBackground, QWidget *p
     PreviewLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     PreviewLabel->setWordWrap(true);
     PreviewLabel->setMinimumHeight(3 * PreviewLabel->fontMetrics().lineSpacing());
-    PreviewLabel->setFixedWidth(PreviewSize);
+    PreviewLabel->setFixedWidth(SideWidth);
     details->addWidget(PreviewLabel);
 
     auto *games = new QHBoxLayout;

@@ -61,6 +61,9 @@ class TOpenPreviewPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int PreviewSize = 160;
+    // The column of the preview and its details: wide enough for the closed
+    // type box to show the longest type whole.
+    static constexpr int SideWidth = 196;
     static constexpr int TimerInterval = TFramePlayer::DefaultInterval;
 
     TOpenPreviewPanel(const QImage &checkerBackground, QWidget *parent = nullptr);

@@ -238,7 +238,7 @@ QString TFrmMain::BrowseFolder() const
 {
     const QString typed = FilenameEdit->text().trimmed();
     if (!typed.isEmpty()) {
-        const QString beside = QFileInfo(typed).absolutePath();
+        QString beside = QFileInfo(typed).absolutePath();
         if (QDir(beside).exists())
             return beside;
     }

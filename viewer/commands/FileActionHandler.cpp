@@ -57,7 +57,7 @@ void TFileActionHandler::UpdateSaveEnabled()
 QString TFileActionHandler::DialogFolder() const
 {
     if (m_document.Sprite() && m_document.File().FromFile) {
-        const QString beside = QFileInfo(FromLibraryPath(m_document.File().FileName)).absolutePath();
+        QString beside = QFileInfo(FromLibraryPath(m_document.File().FileName)).absolutePath();
         if (QDir(beside).exists())
             return beside;
     }

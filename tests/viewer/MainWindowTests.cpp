@@ -52,8 +52,8 @@ void MainWindowTests::StartsEmptyWithCommandsDisabled()
     QVERIFY(window.ViewArea().SHPImage()->isHidden());
     QVERIFY(a.Open->isEnabled());
     for (QAction *action : {a.New, a.Save, a.SaveAs, a.DrawBackground, a.OriginalSize, a.ZoomOut, a.ZoomIn,
-                            a.TransparentShadows, a.DrawShadows, a.PaletteOverlay, a.ColourSwitcher, a.Play, a.Stop,
-                            a.PrevFrame, a.NextFrame, a.ExportMenu->menuAction()})
+                            a.FitToWindow, a.TransparentShadows, a.DrawShadows, a.PaletteOverlay, a.ColourSwitcher,
+                            a.Play, a.Stop, a.PrevFrame, a.NextFrame, a.ExportMenu->menuAction()})
         QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
     QVERIFY(a.Stop->isChecked());
     QVERIFY(!a.Play->isChecked());
@@ -66,8 +66,8 @@ void MainWindowTests::StartsEmptyWithCommandsDisabled()
             hints << action->toolTip();
     QCOMPARE(hints, QStringList({"New", "Open", "Save", "Save As", "Undo", "Redo",
                                  "Draw Background - Right Click for Settings", "Original Size", "Zoom Out", "Zoom In",
-                                 "Transparent Shadows", "Draw Shadows", "Palette Overlay - Right Click for Settings",
-                                 "Colour Switcher"}));
+                                 "Fit to Window (Ctrl+9)", "Transparent Shadows", "Draw Shadows",
+                                 "Palette Overlay - Right Click for Settings", "Colour Switcher"}));
     // The type box: the seven sprite types, each with its own icon.
     QCOMPARE(panel.TypeBox->count(), 7);
     QCOMPARE(panel.TypeBox->itemText(2), QStringLiteral("Building (IsoSnow)"));

@@ -169,6 +169,9 @@ void UndoTests::EditMenuAndToolbarCarryUndoAndRedo()
     for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Redo))
         QVERIFY(a.Redo->shortcuts().contains(key));
     QVERIFY(a.Undo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
+    // Redo answers both keys users of other editors reach for.
+    QVERIFY(a.Redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
+    QVERIFY(a.Redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
     QVERIFY(!a.Undo->isEnabled()); // nothing done yet
 }
 

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <memory>
@@ -56,6 +57,7 @@ private slots:
     void DropDownsShowEightRowsAndScroll_data();
     void DropDownsShowEightRowsAndScroll();
     void TypeListShowsEveryTypeWhole();
+    void BothRedoKeysRedo();
     void StartFileOpens();
     void StartFileFailureLeavesTheWindowEmpty();
 };
@@ -92,6 +94,8 @@ void WindowControlsTests::KeyTable_data()
                               << "Ctrl+-";
     QTest::newRow("Original Size") << "Original Size"
                                    << "Ctrl+0";
+    QTest::newRow("Fit to Window") << "Fit to Window"
+                                   << "Ctrl+9";
     QTest::newRow("Previous frame") << "Go Back a Frame"
                                     << "Left";
     QTest::newRow("Next frame") << "Go Forward a Frame"
@@ -238,6 +242,25 @@ void WindowControlsTests::TypeListShowsEveryTypeWhole()
                                                                          .arg(box->width())));
     }
     window.OpenDialog().hide();
+}
+
+void WindowControlsTests::BothRedoKeysRedo()
+{
+    TShownWindow shown;
+    TTestWindow &window = shown.Window;
+    if (!QTest::qWaitForWindowActive(&window))
+        QSKIP("the platform does not activate windows");
+    QUndoStack &history = window.Document().UndoStack();
+    window.Document().Edit(QStringLiteral("Edit"), [](TSHP &s) { SetCanvasPixel(s, 0, 1, 1, 9); });
+    for (const QKeySequence &redo :
+         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+        QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(history.index(), 0);
+        QCOMPARE(window.Document().Sprite()->GetPixelIndex(0, 1, 1), uint8_t(1));
+        QTest::keySequence(&window, redo);
+        QCOMPARE(history.index(), 1);
+        QCOMPARE(window.Document().Sprite()->GetPixelIndex(0, 1, 1), uint8_t(9));
+    }
 }
 
 void WindowControlsTests::StartFileOpens()

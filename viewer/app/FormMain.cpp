@@ -241,6 +241,7 @@ QList<QAction *> TFrmMain::SpriteActions() const
             a.ExportMenu->menuAction(),
             a.ImportMenu->menuAction(),
             a.OriginalSize,
+            a.FitToWindow,
             a.DrawBackground,
             a.TransparentShadows,
             a.DrawShadows,

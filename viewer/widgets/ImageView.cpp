@@ -61,6 +61,10 @@ void TImageView::paintEvent(QPaintEvent *)
 
 void TImageView::mousePressEvent(QMouseEvent *event)
 {
+    if (m_passesMiddleButton && event->button() == Qt::MiddleButton) {
+        event->ignore();
+        return;
+    }
     emit MouseDown(event->button(), event->position().toPoint());
     event->accept();
 }

@@ -40,6 +40,9 @@ public:
     TMode Mode() const { return m_mode; }
     // Where the picture lands inside the widget (empty without a picture).
     QRect PictureRect() const;
+    // Leaves the middle button to the widget's parent (a view that pans with
+    // it) instead of reporting it as MouseDown.
+    void SetPassesMiddleButton(bool passes) { m_passesMiddleButton = passes; }
 
 signals:
     // A mouse button went down at pos, in the widget's own pixels.
@@ -52,6 +55,7 @@ protected:
 private:
     TMode m_mode;
     QImage m_image;
+    bool m_passesMiddleButton = false;
 };
 
 } // namespace korvane::viewer

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QSet>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -152,6 +153,25 @@ void DrawingToolsTests::ToolsHaveTheirKeysInTheToolsMenu()
         QVERIFY(a.ToolAction(tool)->isChecked());
     }
     QVERIFY(w.Window.menuBar()->actions().contains(a.ToolsMenu->menuAction()));
+    // On the toolbar each is a picture of its own, its tooltip naming its key.
+    QCOMPARE(a.ToolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QSet<QByteArray> pictures;
+    std::vector<QAction *> shown;
+    for (const auto &[tool, key] : keys)
+        shown.push_back(a.ToolAction(tool));
+    shown.push_back(a.OnionSkin);
+    shown.push_back(a.PixelGrid);
+    for (QAction *action : shown) {
+        QVERIFY2(!action->icon().isNull(), qPrintable(action->text()));
+        const QImage picture = action->icon().pixmap(16, 16).toImage();
+        QVERIFY2(!picture.isNull(), qPrintable(action->text()));
+        pictures.insert(QByteArray(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes()));
+        QVERIFY(a.ToolBar->actions().contains(action));
+        if (!action->shortcut().isEmpty())
+            QVERIFY2(action->toolTip().contains(QLatin1Char('(') + action->shortcut().toString() + QLatin1Char(')')),
+                     qPrintable(action->toolTip()));
+    }
+    QCOMPARE(pictures.size(), qsizetype(shown.size()));
     // No sprite, no tools.
     TDataFixture data;
     TTestWindow empty(data.Folders());

@@ -6,6 +6,7 @@
 
 #include "Options.h"
 
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Load.h"
 #include "Palette.h"
@@ -163,8 +164,8 @@ std::string ProgramDir()
 
 namespace {
 
-// The palette and scheme folders of a run; empty for the ones beside the
-// executable.
+// The palette and scheme folders of a run; empty for the ones of the data
+// folder's lookup (DefaultPaletteFolder, DefaultSchemeFolder).
 struct TFolders {
     std::string Palettes, Schemes;
 };

@@ -4,6 +4,7 @@
 #include "CScheme.h"
 #include "CSchemeFiles.h"
 #include "Cli.h"
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Load.h"
 #include "Options.h"
@@ -63,7 +64,7 @@ const char *CategoryCaption(uint8_t gameType)
 
 std::string DefaultSchemeFolder()
 {
-    return ProgramDir() + "cscheme";
+    return DataFolderOfProcess().Path + "cscheme";
 }
 
 int RunSchemes(const TSchemesOptions &options, std::ostream &out, std::ostream &err)

@@ -12,6 +12,7 @@
 #include "Options.h"
 
 #include "Animation.h"
+#include "DataFolder.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "Export.h"

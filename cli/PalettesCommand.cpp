@@ -4,6 +4,7 @@
 #include "Command.h"
 #include "JsonLine.h"
 
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Palette.h"
 #include "PaletteList.h"

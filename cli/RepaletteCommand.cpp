@@ -7,6 +7,7 @@
 #include "JsonLine.h"
 #include "Options.h"
 
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Palette.h"
 #include "PaletteList.h"

@@ -3,6 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
 namespace korvane {
 
 namespace {
@@ -174,6 +178,24 @@ std::vector<std::string> ListArchiveSprites(const std::string &path, const TMixR
 {
     return ListInArchive(path, options,
                          [](TMixEntryType t) { return t == TMixEntryType::ShpTD || t == TMixEntryType::ShpTS; });
+}
+
+std::vector<std::string> FindArchivesBelow(const std::string &folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::string extension = it->path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        std::error_code typeError;
+        if (extension == ".mix" && it->is_regular_file(typeError))
+            found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 std::vector<std::string> ListArchivePalettes(const std::string &path, const TMixReadOptions &options)

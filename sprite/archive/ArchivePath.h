@@ -54,6 +54,10 @@ void ReadPaletteFromPath(const std::string &path, TPalette &destination);
 // their ID. What a folder walk with --into-archives adds for an archive.
 std::vector<std::string> ListArchiveSprites(const std::string &path, const TMixReadOptions &options = {});
 
+// The archive files (named *.mix, any case) below folder, its subfolders
+// too, in name order; folders that can't be listed are left out.
+std::vector<std::string> FindArchivesBelow(const std::string &folder);
+
 // The paths of the palettes inside the archive at path, in the same way.
 std::vector<std::string> ListArchivePalettes(const std::string &path, const TMixReadOptions &options = {});
 

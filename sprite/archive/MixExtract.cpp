@@ -32,14 +32,18 @@ std::string Lower(std::string text)
     return text;
 }
 
-void ExtractInto(const TByteSource &source, const TMixArchive &archive, const std::vector<const TMixEntry *> &entries,
-                 const std::filesystem::path &folder, const std::string &relative, bool recursive,
-                 TMixExtractResult &result)
+// An entry to write and the name it gets.
+struct TChosen {
+    const TMixEntry *Entry;
+    std::string Name;
+};
+
+void ExtractInto(const TByteSource &source, const std::vector<TChosen> &entries, const std::filesystem::path &folder,
+                 const std::string &relative, bool recursive, TMixExtractResult &result)
 {
     std::filesystem::create_directories(folder);
     std::set<std::string> used;
-    for (const TMixEntry *e : entries) {
-        const std::string wanted = e->DisplayName();
+    for (const auto &[e, wanted] : entries) {
         std::string name = SafeEntryFileName(wanted);
         if (name != wanted)
             result.Notes.push_back("\"" + relative + wanted + "\" saved as \"" + relative + name + "\"");
@@ -51,16 +55,15 @@ void ExtractInto(const TByteSource &source, const TMixArchive &archive, const st
                                    "\": another entry has that name");
         const std::filesystem::path path = folder / name;
         if (recursive && e->Archive) {
-            std::vector<const TMixEntry *> nested;
+            std::vector<TChosen> nested;
             for (const TMixEntry &n : e->Archive->Entries)
-                nested.push_back(&n);
-            ExtractInto(source, *e->Archive, nested, path, relative + name + "/", recursive, result);
+                nested.push_back({&n, n.DisplayName()});
+            ExtractInto(source, nested, path, relative + name + "/", recursive, result);
             continue;
         }
         WriteFileReplacing(path.string(), [&](TStream &out) { CopyRange(source, e->Start, e->Size, out); });
         result.Written.push_back(relative + name);
     }
-    (void)archive;
 }
 
 } // namespace
@@ -69,20 +72,26 @@ TMixExtractResult ExtractMix(const TByteSource &source, const TMixArchive &archi
                              const TMixExtractOptions &options)
 {
     TMixExtractResult result;
-    std::vector<const TMixEntry *> entries;
+    std::vector<TChosen> entries;
     if (options.Only.empty()) {
         for (const TMixEntry &e : archive.Entries)
-            entries.push_back(&e);
+            entries.push_back({&e, e.DisplayName()});
     } else {
+        std::set<const TMixEntry *> chosen;
         for (const std::string &wanted : options.Only) {
-            if (const TMixEntry *e = archive.Find(wanted))
-                entries.push_back(e);
-            else
+            const TMixEntry *e = archive.Find(wanted);
+            if (!e) {
                 result.Missing.push_back(wanted);
+            } else if (chosen.insert(e).second) {
+                // An entry without a known name that was asked for by a
+                // name (found by its hash) gets that name.
+                const bool byName = e->Name.empty() && !ParseMixId(wanted);
+                entries.push_back({e, byName ? wanted : e->DisplayName()});
+            }
         }
     }
     try {
-        ExtractInto(source, archive, entries, folder, "", options.Recursive, result);
+        ExtractInto(source, entries, folder, "", options.Recursive, result);
     } catch (const std::filesystem::filesystem_error &e) {
         throw EFileError("Cannot create the folder \"" + e.path1().string() + "\". " + e.code().message() + ".");
     }

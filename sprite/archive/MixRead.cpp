@@ -436,7 +436,7 @@ TMixEntryType DetectEntryType(const TByteSource &source, uint64_t start, uint64_
         if (IsTSSHP(stream))
             return TMixEntryType::ShpTS;
     }
-    if (got >= 128 && head[0] == 0x0A && head[1] <= 5 && head[1] != 1 && head[2] == 1 &&
+    if (size >= 128 && got >= 4 && head[0] == 0x0A && head[1] <= 5 && head[1] != 1 && head[2] == 1 &&
         (head[3] == 1 || head[3] == 2 || head[3] == 4 || head[3] == 8))
         return TMixEntryType::PCX;
     if (got >= 16 && std::memcmp(head, "Voxel Animation", 16) == 0)

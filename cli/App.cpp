@@ -49,6 +49,7 @@ std::vector<TCommandPtr> MakeCommands()
     commands.push_back(MakeRepaletteCommand());
     commands.push_back(MakePaletteUsageCommand());
     commands.push_back(MakeDiffCommand());
+    commands.push_back(MakeMixCommand());
     return commands;
 }
 

@@ -80,5 +80,6 @@ TCommandPtr MakeMergeShadowsCommand();
 TCommandPtr MakeRepaletteCommand();
 TCommandPtr MakePaletteUsageCommand();
 TCommandPtr MakeDiffCommand();
+TCommandPtr MakeMixCommand();
 
 } // namespace korvane::cli

@@ -10,6 +10,7 @@
 #include "MainActions.h"
 #include "MainDialogs.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

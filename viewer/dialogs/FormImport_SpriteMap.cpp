@@ -6,6 +6,7 @@
 #include "FramePlayer.h"
 #include "Icons.h"
 #include "ImageView.h"
+#include "SpriteMapFiles.h"
 
 #include <QFileInfo>
 #include <QFrame>

@@ -2,6 +2,7 @@
 #include "FrameImage.h"
 
 #include "Bitmap.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Render.h"
 #include "SHP.h"

@@ -4,6 +4,7 @@
 #include "ArchivePath.h"
 
 #include "CScheme.h"
+#include "CSchemeFiles.h"
 #include "Cli.h"
 #include "Errors.h"
 #include "Load.h"

@@ -48,6 +48,7 @@ const std::map<std::string, TCheck> &Checks()
         {"DefaultsList", CheckDefaultsList},
         {"GIFWriteRoundTrip", CheckGIFWriteRoundTrip},
         {"ImportPNG", CheckImportPNG},
+        {"ReadMix", CheckReadMix},
     };
     return checks;
 }

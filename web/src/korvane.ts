@@ -26,6 +26,11 @@ export interface SpriteMapFile {
   bytes: Uint8Array;
 }
 
+export interface Edited {
+  ok: true;
+  result: unknown;
+}
+
 // One loaded sprite and its renderer (TWebSprite).
 export interface Sprite {
   opened(): boolean;
@@ -50,6 +55,18 @@ export interface Sprite {
   usedColours(frame: number): Uint8Array;
   save(layout: string, mode: number): Saved | Failure;
   spriteMapBMP(): SpriteMapFile | Failure;
+  spriteMapBytes(): number;
+  edit(op: string, args: Record<string, unknown>): Edited | Failure;
+  repalette(path: string, game: number, keep: number[]): Edited | Failure;
+  takeSplitShadow(name: string): SpriteMapFile | Failure;
+  undo(): boolean;
+  redo(): boolean;
+  canUndo(): boolean;
+  canRedo(): boolean;
+  undoText(): string;
+  redoText(): string;
+  modified(): boolean;
+  markSaved(): void;
   delete(): void;
 }
 
@@ -62,6 +79,7 @@ export interface Korvane {
   spriteTypeNames(): string[];
   compressionNames(): string[];
   tdSaveModeNames(): string[];
+  memoryUse(): { heapBytes: number; sprites: number };
 }
 
 // The default palettes (name below the palette folder -> base64 of the file)

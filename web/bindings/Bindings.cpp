@@ -6,6 +6,7 @@
 // is read, drawn or written. No exception leaves: a failure is a message in
 // the result.
 #include "BMP.h"
+#include "CScheme.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameOps.h"
@@ -45,6 +46,8 @@ using emscripten::val;
 // The palette folder of the page, in the module's memory file system: the
 // page writes the bundled palettes below it before the first load.
 constexpr const char *PaletteFolder = "/palette/";
+// The scheme folder: the bank and the scheme files the page bundles.
+constexpr const char *SchemeFolder = "/cscheme/";
 
 // What one sprite may take in pixel memory: the module's memory ends at
 // 2 GiB, which the frames and one picture have to share.
@@ -100,6 +103,14 @@ std::string SizeText(uint64_t bytes)
 
 // The sprites alive in the module, for the page's memory checks.
 int LiveSprites = 0;
+
+// The colour schemes as korvane-cli lists them (LoadSchemes of the scheme
+// folder), read again by ListSchemes.
+TSchemeList &Schemes()
+{
+    static TSchemeList schemes;
+    return schemes;
+}
 
 int IntOf(const val &object, const char *key, int fallback = 0)
 {
@@ -231,6 +242,7 @@ public:
             settings.SideColour = static_cast<uint32_t>(sideColour);
         settings.Luminosity = static_cast<int16_t>(luminosity);
         settings.TransparentShadows = transparentShadows;
+        m_settings = settings;
         try {
             const std::string chosen = ApplyDisplaySettings(m_sprite, m_renderer, settings);
             std::vector<std::string> warnings;
@@ -477,6 +489,47 @@ public:
         });
     }
 
+    // Recolours the sprite through scheme index of the scheme list
+    // (RecolourSprite), as one undo step. {ok} or {error}.
+    val Recolour(int index)
+    {
+        return Change("recolour", [&](TSHP &s) {
+            s = Recoloured(s, index);
+            return val::undefined();
+        });
+    }
+
+    // Frame f recoloured through scheme index, drawn as DrawFrame draws it
+    // with the display settings last applied: the scheme's preview. The
+    // sprite does not change.
+    val SchemePreview(int index, int f, bool shadows)
+    {
+        if (f < 0 || f >= m_sprite.FrameCount())
+            return Failure("There is no frame " + std::to_string(f) + ".");
+        const std::string problem = DrawProblem(shadows);
+        if (!problem.empty())
+            return Failure(problem);
+        try {
+            TSHP preview = Recoloured(Document(), index);
+            TRenderer renderer(nullptr, PixelLimit);
+            renderer.SetSprite(&preview);
+            renderer.SetPaletteFolder(PaletteFolder);
+            ApplyDisplaySettings(preview, renderer, m_settings);
+            const std::optional<TPNGImage> image = MakeFramePNG(renderer, f, shadows);
+            if (!image || image->Empty())
+                return val::null();
+            val result = val::object();
+            result.set("width", image->Width);
+            result.set("height", image->Height);
+            result.set("rgba", CopyBytes(image->Pixels.data(), image->Pixels.size(), "Uint8ClampedArray"));
+            return result;
+        } catch (const std::bad_alloc &) {
+            return Failure(OutOfMemory("draw the scheme's preview"));
+        } catch (const std::exception &e) {
+            return Failure(e.what());
+        }
+    }
+
     // The shadow sprite the last splitShadows took off, as a new sprite file
     // called name (written in the layout the sprite was read as).
     val TakeSplitShadow(const std::string &name) { return SaveSprite(m_split, name); }
@@ -589,6 +642,15 @@ private:
         }
     }
 
+    static TSHP Recoloured(TSHP sprite, int index)
+    {
+        const TSchemeList &schemes = Schemes();
+        if (index < 0 || static_cast<size_t>(index) >= schemes.size())
+            throw ESpriteError("There is no colour scheme " + std::to_string(index) + ".");
+        RecolourSprite(sprite, schemes[static_cast<size_t>(index)]);
+        return sprite;
+    }
+
     static constexpr uint64_t HistoryLimit = uint64_t(256) << 20;
 
     // Gives sprite back the game, type and palette the file gave.
@@ -615,7 +677,30 @@ private:
     std::vector<TState> m_undo, m_redo;
     int m_version = 0, m_savedVersion = 0, m_versions = 0;
     TSHP m_split;
+    TDisplaySettings m_settings;
 };
+
+// The colour schemes of the scheme folder, read again: [{name, category}]
+// in list order, or {error}.
+val ListSchemes()
+{
+    try {
+        TSchemeList &schemes = Schemes();
+        schemes.clear();
+        LoadSchemes(SchemeFolder, schemes);
+        val list = val::array();
+        for (const TCScheme &scheme : schemes) {
+            val item = val::object();
+            item.set("name", scheme.Name);
+            item.set("category", std::string(scheme.GameType < SchemeCategoryCount ? SchemeCategories[scheme.GameType]
+                                                                                   : SchemeCategories[0]));
+            list.call<void>("push", item);
+        }
+        return list;
+    } catch (const std::exception &e) {
+        return Failure(e.what());
+    }
+}
 
 // The module's memory: its size now and the sprites alive, for the page's
 // checks that closing a file gives memory back.
@@ -659,6 +744,7 @@ EMSCRIPTEN_BINDINGS(korvane)
     function("compressionNames", &CompressionNameList);
     function("tdSaveModeNames", &TDSaveModeNameList);
     function("memoryUse", &MemoryUse);
+    function("listSchemes", &ListSchemes);
     class_<TWebSprite>("Sprite")
         .constructor<std::string, val>()
         .function("opened", &TWebSprite::Opened)
@@ -686,6 +772,8 @@ EMSCRIPTEN_BINDINGS(korvane)
         .function("edit", &TWebSprite::Edit)
         .function("repalette", &TWebSprite::Repalette)
         .function("takeSplitShadow", &TWebSprite::TakeSplitShadow)
+        .function("recolour", &TWebSprite::Recolour)
+        .function("schemePreview", &TWebSprite::SchemePreview)
         .function("undo", &TWebSprite::Undo)
         .function("redo", &TWebSprite::Redo)
         .function("canUndo", &TWebSprite::CanUndo)

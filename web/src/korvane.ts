@@ -59,6 +59,8 @@ export interface Sprite {
   edit(op: string, args: Record<string, unknown>): Edited | Failure;
   repalette(path: string, game: number, keep: number[]): Edited | Failure;
   takeSplitShadow(name: string): SpriteMapFile | Failure;
+  recolour(index: number): Edited | Failure;
+  schemePreview(index: number, frame: number, shadows: boolean): Picture | Failure | null;
   undo(): boolean;
   redo(): boolean;
   canUndo(): boolean;
@@ -80,12 +82,15 @@ export interface Korvane {
   compressionNames(): string[];
   tdSaveModeNames(): string[];
   memoryUse(): { heapBytes: number; sprites: number };
+  listSchemes(): { name: string; category: string }[] | Failure;
 }
 
-// The default palettes (name below the palette folder -> base64 of the file)
-// and level backgrounds (file name -> data: URL) of the data folder.
+// The default palettes (name below the palette folder -> base64 of the file),
+// colour schemes (name below the scheme folder -> base64) and level
+// backgrounds (file name -> data: URL) of the data folder.
 export interface BundledData {
   palettes: Record<string, string>;
+  schemes: Record<string, string>;
   backgrounds: Record<string, string>;
 }
 
@@ -110,6 +115,10 @@ export async function startKorvane(): Promise<Korvane> {
   const korvane = await createKorvane();
   for (const [name, data] of Object.entries(KORVANE_DATA.palettes)) {
     const problem = korvane.addFile('/palette/' + name, fromBase64(data));
+    if (problem) throw new Error(problem);
+  }
+  for (const [name, data] of Object.entries(KORVANE_DATA.schemes ?? {})) {
+    const problem = korvane.addFile('/cscheme/' + name, fromBase64(data));
     if (problem) throw new Error(problem);
   }
   return korvane;

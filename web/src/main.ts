@@ -113,6 +113,7 @@ const ui = {
   repaletteGame: element<HTMLSelectElement>('repalette-game'),
   repaletteKeep: element<HTMLInputElement>('repalette-keep'),
   editReport: element<HTMLUListElement>('edit-report'),
+  schemes: element<HTMLDivElement>('schemes'),
   downloadPNG: element<HTMLButtonElement>('download-png'),
   downloadAllPNG: element<HTMLButtonElement>('download-all-png'),
   downloadAPNG: element<HTMLButtonElement>('download-apng'),
@@ -469,6 +470,7 @@ function select(page: Page, index: number): void {
   applySettings(page);
   drawFrame(page);
   showMessages(page);
+  showSchemes(page);
 }
 
 // The controls that need a sprite are off without one; the empty state
@@ -882,6 +884,7 @@ function edited(page: Page, done: Edited | Failure): boolean {
   drawFrame(page);
   showFiles(page);
   showMessages(page);
+  showSchemes(page);
   return true;
 }
 
@@ -964,6 +967,34 @@ function repalette(page: Page): void {
   }
 }
 
+// The scheme buttons, each with the current frame recoloured through it.
+function showSchemes(page: Page): void {
+  const sprite = currentSprite(page);
+  for (const button of ui.schemes.querySelectorAll<HTMLButtonElement>('button')) {
+    const canvas = button.querySelector('canvas');
+    const context = canvas?.getContext('2d');
+    if (!canvas || !context) continue;
+    const picture = sprite && sprite.width() * sprite.height() <= ThumbnailPixels
+      ? sprite.schemePreview(Number(button.dataset.index), page.frame, ui.shadows.checked) : null;
+    if (!picture || isFailure(picture)) {
+      canvas.width = 1;
+      canvas.height = 1;
+      context.clearRect(0, 0, 1, 1);
+      continue;
+    }
+    canvas.width = picture.width;
+    canvas.height = picture.height;
+    context.putImageData(new ImageData(picture.rgba, picture.width, picture.height), 0, 0);
+  }
+}
+
+function recolour(page: Page, index: number): void {
+  const sprite = currentSprite(page);
+  if (!sprite) return;
+  ui.editReport.replaceChildren();
+  edited(page, sprite.recolour(index));
+}
+
 function undoRedo(page: Page, redo: boolean): void {
   const sprite = currentSprite(page);
   if (!sprite || page.busy) return;
@@ -986,6 +1017,7 @@ function settingsChanged(page: Page): void {
     entry.thumbnail = makeThumbnail(page, entry);
     applySettings(page);
     showFiles(page);
+    showSchemes(page);
   }
 }
 
@@ -1190,6 +1222,23 @@ async function start(): Promise<void> {
   ['Top left', 'Top', 'Top right', 'Left', 'Centre', 'Right', 'Bottom left', 'Bottom', 'Bottom right']
     .forEach((name, i) => option(ui.editAnchor, String(i), name));
   ui.editAnchor.value = '4';
+  const schemes = korvane.listSchemes();
+  if (isFailure(schemes)) {
+    pageMessage(page, `The colour schemes could not be read: ${schemes.error}`);
+  } else {
+    schemes.forEach((scheme, i) => {
+      const button = document.createElement('button');
+      button.className = 'needs-sprite';
+      button.id = `scheme-${i}`;
+      button.dataset.index = String(i);
+      button.title = `Recolour through ${scheme.name} (${scheme.category})`;
+      const name = document.createElement('span');
+      name.textContent = scheme.name;
+      button.append(document.createElement('canvas'), name);
+      button.addEventListener('click', () => recolour(page, i));
+      ui.schemes.appendChild(button);
+    });
+  }
   ui.view.style.backgroundImage = `url(${pictureCanvas(korvane.checker(16)).toDataURL()})`;
   fillSaveModes(page);
   connect(page);

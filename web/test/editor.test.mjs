@@ -433,13 +433,13 @@ describe('the page as an editor in chromium', () => {
     assert.ok(!said.some((m) => /huge\.shp/.test(m)), said.join('\n'));
   });
 
-  test('fits a window of 800 px and of 1280 x 800, the list scrolling on its own', async () => {
+  test('fits a window of 800 px, 1180 px and 1280 x 800, the list scrolling on its own', async () => {
     await fresh();
     const folder = join(work, 'long');
     mkdirSync(folder);
     for (let i = 0; i < 120; ++i) copyFileSync(join(samples, 'td-cameo.shp'), join(folder, `cameo${i}.shp`));
     await drop([folder]);
-    for (const [width, height] of [[800, 600], [1280, 800]]) {
+    for (const [width, height] of [[800, 600], [1180, 760], [1280, 800]]) {
       await page.setViewport({ width, height });
       const layout = await page.evaluate(() => {
         const plain = ({ left, top, right, bottom, width, height }) => ({ left, top, right, bottom, width, height });
@@ -781,6 +781,26 @@ describe('the page as an editor in chromium', () => {
     assert.ok((await saveTS('ts-tank.shp')).equals(readFileSync(out)));
     await page.click('#undo');
     assert.ok((await saveTS('ts-tank.shp')).equals(cliOut('ts-tank.shp', 'convert', file, '%OUT', '--compression', '0')));
+  });
+
+  test('recolours through every colour scheme as korvane-cli recolour does, previews included', async () => {
+    await fresh();
+    const file = join(samples, 'ts-tank.shp');
+    await open(file);
+    const listed = String(korvaneCli('schemes')).trim().split('\n');
+    const buttons = await page.$$eval('#schemes button', (list) => list.map((b) => b.textContent));
+    assert.deepEqual(buttons, listed.map((line) => line.split('\t')[2]));
+    for (let i = 0; i < listed.length; ++i) {
+      const out = join(work, `recoloured-${i}.shp`);
+      korvaneCli('recolour', file, out, '--scheme', String(i), '--compression', '0');
+      const [frame0] = cliFrames(out);
+      const preview = await page.$eval(`#scheme-${i} canvas`, (c) => ({ width: c.width, height: c.height,
+        rgba: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data) }));
+      assert.equal(firstDifference({ ...preview, rgba: Buffer.from(preview.rgba) }, frame0), null, `preview ${i}`);
+      await page.click(`#scheme-${i}`);
+      assert.ok((await saveTS('ts-tank.shp')).equals(readFileSync(out)), `scheme ${i}: ${listed[i]}`);
+      await page.click('#undo');
+    }
   });
 
   test('draws every sprite of the shared corpus, dropped as one folder, as korvane-cli does', { skip: !existsSync(corpus) &&

@@ -702,6 +702,34 @@ val ListSchemes()
     }
 }
 
+// A sprite cut from a BMP sprite map called name (SpriteFromSpriteMap with
+// the frames its name gives, SpriteMapPreset), as korvane-cli import cuts
+// it: {name, bytes} of the sprite written in the TS/RA2 layout (compression
+// mode 0), named SpriteMapSpriteName, or {error}.
+val SpriteMapToSHP(const std::string &name, const val &bytes)
+{
+    try {
+        TBitmap8 sheet;
+        if (!ReadBMP(BytesOf(bytes), sheet, PixelLimit))
+            return Failure(NotEightBitMessage);
+        const TSHP sprite = SpriteFromSpriteMap(sheet, SpriteMapPreset(sheet, name), PixelLimit);
+        TSaveOptions options;
+        options.PixelMemoryLimit = PixelLimit;
+        TMemoryStream stream;
+        SaveToStream(sprite, stream, options);
+        val result = val::object();
+        result.set("name", SpriteMapSpriteName(name));
+        result.set("bytes", CopyBytes(stream.Data().data(), stream.Data().size()));
+        return result;
+    } catch (const std::bad_alloc &) {
+        return Failure(OutOfMemory("import " + name));
+    } catch (const EImageError &e) {
+        return Failure("Cannot read picture file \"" + name + "\". " + e.what());
+    } catch (const std::exception &e) {
+        return Failure(e.what());
+    }
+}
+
 // The module's memory: its size now and the sprites alive, for the page's
 // checks that closing a file gives memory back.
 val MemoryUse()
@@ -745,6 +773,7 @@ EMSCRIPTEN_BINDINGS(korvane)
     function("tdSaveModeNames", &TDSaveModeNameList);
     function("memoryUse", &MemoryUse);
     function("listSchemes", &ListSchemes);
+    function("spriteMapToSHP", &SpriteMapToSHP);
     class_<TWebSprite>("Sprite")
         .constructor<std::string, val>()
         .function("opened", &TWebSprite::Opened)

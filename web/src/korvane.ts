@@ -83,6 +83,7 @@ export interface Korvane {
   tdSaveModeNames(): string[];
   memoryUse(): { heapBytes: number; sprites: number };
   listSchemes(): { name: string; category: string }[] | Failure;
+  spriteMapToSHP(name: string, bytes: Uint8Array): SpriteMapFile | Failure;
 }
 
 // The default palettes (name below the palette folder -> base64 of the file),

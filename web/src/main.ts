@@ -551,13 +551,28 @@ async function loadGathered(page: Page, gathered: Gathered, fromFolder: boolean)
       }
       continue;
     }
-    const sprite = new page.korvane.Sprite(file.name, bytes);
+    let name = file.name;
+    let spritePath = path;
+    if (name.toLowerCase().endsWith('.bmp')) {
+      // A sprite map: cut into a new sprite, as korvane-cli import does.
+      const imported = page.korvane.spriteMapToSHP(name, bytes);
+      if (isFailure(imported)) {
+        refused.push(`${path}: ${imported.error}`);
+        continue;
+      }
+      spritePath = path.slice(0, path.length - name.length) + imported.name;
+      name = imported.name;
+      bytes = imported.bytes;
+      pageMessage(page, `${path} is cut into ${name}: save it to keep it as a sprite.`, 'note');
+    }
+    const sprite = new page.korvane.Sprite(name, bytes);
     if (!sprite.opened()) {
       refused.push(sprite.refusal());
       sprite.delete();
       continue;
     }
-    const entry: Entry = { sprite, path, size: bytes.length, game: '-1', type: '-1', messages: [], thumbnail: null };
+    const entry: Entry = { sprite, path: spritePath, size: bytes.length, game: '-1', type: '-1', messages: [],
+      thumbnail: null };
     const at = await addEntry(page, entry);
     if (at >= 0) shown = at;
   }

@@ -803,6 +803,19 @@ describe('the page as an editor in chromium', () => {
     }
   });
 
+  test('cuts an opened sprite map into a sprite as korvane-cli import does', async () => {
+    await fresh();
+    const maps = mkdtempSync(join(work, 'maps-'));
+    korvaneCli('export', '--format', 'spritemap', join(samples, 'ra2-silo.shp'), '--out', maps, '-q');
+    const [map] = readdirSync(maps);
+    await open(join(maps, map));
+    const name = map.replace(/\.bmp$/, '.shp');
+    assert.match((await rows())[0], new RegExp(`^${name.replace(/[.]/g, '\\.')}:`));
+    const expected = join(work, 'imported.shp');
+    korvaneCli('import', join(maps, map), expected, '--compression', '0');
+    assert.ok((await saveTS(name)).equals(readFileSync(expected)));
+  });
+
   test('draws every sprite of the shared corpus, dropped as one folder, as korvane-cli does', { skip: !existsSync(corpus) &&
     'no shared corpus' }, async () => {
     await fresh();

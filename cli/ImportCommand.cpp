@@ -14,6 +14,7 @@
 #include "Palette.h"
 #include "Save.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 #include "Stream.h"
 
 #include <limits>

@@ -7,6 +7,7 @@
 // the result.
 #include "BMP.h"
 #include "CScheme.h"
+#include "CSchemeFiles.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameOps.h"

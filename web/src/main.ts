@@ -1202,7 +1202,10 @@ function connect(page: Page): void {
     height: numberOf(ui.editHeight), anchor: Number(ui.editAnchor.value) }));
   click(element('edit-crop'), () => edit(page, 'crop'));
   click(element('edit-append'), () => ui.appendInput.click());
-  click(element('edit-halve'), () => edit(page, 'halve', { shadows: ui.editStored.checked ? 0 : 1 }));
+  // Halving keeps each body frame's shadow on a sprite with shadow frames,
+  // unless the stored frames are counted one by one.
+  click(element('edit-halve'), () => edit(page, 'halve', {
+    shadows: !ui.editStored.checked && currentSprite(page)?.hasShadowFrames() ? 1 : 0 }));
   click(element('edit-split'), () => splitShadows(page));
   click(element('edit-merge'), () => mergeShadows(page));
   click(element('repalette'), () => repalette(page));

@@ -749,6 +749,15 @@ describe('the page as an editor in chromium', () => {
     korvaneCli('halve', join(halvedFolder, 'ts-tank.shp'), '--shadows', '--compression', '0');
     assert.ok((await saveTS('ts-tank.shp')).equals(readFileSync(join(halvedFolder, 'ts-tank_HALFED.shp'))));
     await page.click('#undo');
+    // Halving a sprite without shadow frames keeps every second frame.
+    await open(join(samples, 'ts-explosion.shp'));
+    await page.click('#edit-halve');
+    copyFileSync(join(samples, 'ts-explosion.shp'), join(halvedFolder, 'ts-explosion.shp'));
+    korvaneCli('halve', join(halvedFolder, 'ts-explosion.shp'), '--compression', '0');
+    assert.ok((await saveTS('ts-explosion.shp')).equals(readFileSync(join(halvedFolder, 'ts-explosion_HALFED.shp'))));
+    // Saved, so closed without a question.
+    await page.click('#close-file');
+    assert.equal((await rows()).length, 1);
     // Split: the body stays, the shadow opens as a file of its own.
     const body = join(work, 'body.shp');
     const shadow = join(work, 'shadow.shp');

@@ -5,7 +5,9 @@
 // few in the order the window makes them); nothing here decides how a sprite
 // is read, drawn or written. No exception leaves: a failure is a message in
 // the result.
+#include "ArchivePath.h"
 #include "BMP.h"
+#include "ByteSource.h"
 #include "CScheme.h"
 #include "CSchemeFiles.h"
 #include "DisplaySettings.h"
@@ -13,6 +15,10 @@
 #include "FrameOps.h"
 #include "Halve.h"
 #include "Load.h"
+#include "Mix.h"
+#include "MixId.h"
+#include "MixNames.h"
+#include "MixWrite.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "PaletteList.h"
@@ -198,7 +204,7 @@ public:
             m_sprite = std::move(loaded.Sprite);
             m_loaded = {m_sprite.Game, m_sprite.SpriteType, m_sprite.Palette};
             m_renderer.SetSprite(&m_sprite);
-            m_renderer.SetPaletteFolder(PaletteFolder);
+            m_renderer.SetIsoPaletteSource(IsoPalettesIn(PaletteFolder));
         } catch (const std::bad_alloc &) {
             m_refusal = OutOfMemory("read " + name);
         } catch (const std::exception &e) {
@@ -239,6 +245,7 @@ public:
         settings.Game = GameFromInt(game);
         settings.SpriteType = SpriteTypeFromInt(type);
         settings.PaletteFile = paletteFile;
+        settings.PaletteFolder = PaletteFolder;
         if (sideColour >= 0)
             settings.SideColour = static_cast<uint32_t>(sideColour);
         settings.Luminosity = static_cast<int16_t>(luminosity);
@@ -514,7 +521,7 @@ public:
             TSHP preview = Recoloured(Document(), index);
             TRenderer renderer(nullptr, PixelLimit);
             renderer.SetSprite(&preview);
-            renderer.SetPaletteFolder(PaletteFolder);
+            renderer.SetIsoPaletteSource(IsoPalettesIn(PaletteFolder));
             ApplyDisplaySettings(preview, renderer, m_settings);
             const std::optional<TPNGImage> image = MakeFramePNG(renderer, f, shadows);
             if (!image || image->Empty())
@@ -731,6 +738,163 @@ val SpriteMapToSHP(const std::string &name, const val &bytes)
     }
 }
 
+// --- archives ----------------------------------------------------------------
+
+// The archives the page opened, in the module's file system: each a file of
+// its own folder below this one, so that paths into it ("/archive/3/tem.mix/
+// tank.shp") resolve as korvane-cli resolves them (ArchivePath.h).
+constexpr const char *ArchiveFolder = "/archive/";
+// The global name list of the data folder, when the page bundles one.
+constexpr const char *GlobalNamesPath = "/names/global mix database.dat";
+
+TMixReadOptions ArchiveOptions()
+{
+    TMixReadOptions options;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(GlobalNamesPath, ec))
+        options.Names = ReadGlobalNameListFile(GlobalNamesPath);
+    return options;
+}
+
+val ArchiveEntries(const TMixArchive &archive, const std::string &path)
+{
+    val list = val::array();
+    for (const TMixEntry &e : archive.Entries) {
+        val entry = val::object();
+        entry.set("id", FormatMixId(e.Id));
+        entry.set("offset", e.Offset);
+        entry.set("size", e.Size);
+        entry.set("type", std::string(MixEntryTypeName(e.Type)));
+        entry.set("name", e.Name);
+        entry.set("path", path + "/" + e.DisplayName());
+        if (e.Archive)
+            entry.set("entries", ArchiveEntries(*e.Archive, path + "/" + e.DisplayName()));
+        list.call<void>("push", entry);
+    }
+    return list;
+}
+
+// Opens the bytes of an archive called name as the page's archive number
+// slot: {path, layout, entries: [{id, offset, size, type, name, path,
+// entries (nested)}], damage: [lines]} (ReadMix with nested archives, as
+// korvane-cli mix list reads it), or {error}.
+val OpenArchive(int slot, const std::string &name, const val &bytes)
+{
+    try {
+        const std::string folder = ArchiveFolder + std::to_string(slot);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + name;
+        const std::vector<uint8_t> data = BytesOf(bytes);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
+            if (!out)
+                return Failure("Cannot keep " + name + " in the page's memory.");
+        }
+        const TFileSource source(path);
+        const TMixArchive archive = ReadMix(source, ArchiveOptions());
+        val result = val::object();
+        result.set("path", path);
+        result.set("layout", std::string(MixLayoutName(archive.Layout)));
+        result.set("entries", ArchiveEntries(archive, path));
+        result.set("damage", Strings(MixDamageReport(archive)));
+        return result;
+    } catch (const std::bad_alloc &) {
+        return Failure(OutOfMemory("read " + name));
+    } catch (const std::exception &e) {
+        return Failure(name + ": " + e.what());
+    }
+}
+
+// Gives an archive's memory back.
+void CloseArchive(int slot)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(ArchiveFolder + std::to_string(slot), ec);
+}
+
+// The bytes a path into an opened archive names (ReadPathBytes), or {error}.
+val ReadArchivePath(const std::string &path)
+{
+    try {
+        const std::vector<uint8_t> bytes = ReadPathBytes(path);
+        val result = val::object();
+        result.set("bytes", CopyBytes(bytes.data(), bytes.size()));
+        return result;
+    } catch (const std::bad_alloc &) {
+        return Failure(OutOfMemory("read " + path));
+    } catch (const std::exception &e) {
+        return Failure(e.what());
+    }
+}
+
+namespace {
+
+void WriteBytesFile(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw EFileError("Cannot write \"" + path + "\"");
+}
+
+// Replaces the entry at the path parts below archive (a file) with bytes,
+// as korvane-cli mix replace does (EditMix): an entry of a nested archive
+// is replaced in that archive, which then replaces its entry in the one
+// around it, and so on out.
+void ReplaceEntry(const std::string &archive, std::vector<std::string> parts, const std::vector<uint8_t> &bytes)
+{
+    const std::string first = parts.front();
+    parts.erase(parts.begin());
+    const std::string temporary = archive + ".entry";
+    if (parts.empty()) {
+        WriteBytesFile(temporary, bytes);
+    } else {
+        WriteBytesFile(temporary, ReadPathBytes(archive + "/" + first, uint64_t(1) << 31));
+        ReplaceEntry(temporary, parts, bytes);
+    }
+    TMixEdit edit;
+    edit.Kind = TMixEdit::TKind::Replace;
+    edit.Target = first;
+    edit.Path = temporary;
+    TMixEditOptions options;
+    options.Names = ArchiveOptions().Names;
+    try {
+        EditMix(archive, {edit}, options);
+    } catch (...) {
+        std::filesystem::remove(temporary);
+        throw;
+    }
+    std::filesystem::remove(temporary);
+}
+
+} // namespace
+
+// Puts bytes back into the opened archive (path: the archive's file) as the
+// entry that entry names below it ("cache.mix/unittem.pal" or "tank.shp"),
+// every other entry's bytes kept. {bytes: the archive now} or {error}.
+val PutBack(const std::string &path, const std::string &entry, const val &bytes)
+{
+    try {
+        std::vector<std::string> parts;
+        for (size_t at = 0; at <= entry.size();) {
+            const size_t slash = std::min(entry.find('/', at), entry.size());
+            parts.push_back(entry.substr(at, slash - at));
+            at = slash + 1;
+        }
+        ReplaceEntry(path, parts, BytesOf(bytes));
+        const std::vector<uint8_t> archive = ReadPathBytes(path, uint64_t(1) << 31);
+        val result = val::object();
+        result.set("bytes", CopyBytes(archive.data(), archive.size()));
+        return result;
+    } catch (const std::bad_alloc &) {
+        return Failure(OutOfMemory("write the archive"));
+    } catch (const std::exception &e) {
+        return Failure(e.what());
+    }
+}
+
 // The module's memory: its size now and the sprites alive, for the page's
 // checks that closing a file gives memory back.
 val MemoryUse()
@@ -775,6 +939,10 @@ EMSCRIPTEN_BINDINGS(korvane)
     function("memoryUse", &MemoryUse);
     function("listSchemes", &ListSchemes);
     function("spriteMapToSHP", &SpriteMapToSHP);
+    function("openArchive", &OpenArchive);
+    function("closeArchive", &CloseArchive);
+    function("readArchivePath", &ReadArchivePath);
+    function("putBack", &PutBack);
     class_<TWebSprite>("Sprite")
         .constructor<std::string, val>()
         .function("opened", &TWebSprite::Opened)

@@ -26,6 +26,25 @@ export interface SpriteMapFile {
   bytes: Uint8Array;
 }
 
+// An entry of an archive (korvane-cli mix list --json), with its path in the
+// module's file system and, for a nested archive, its entries.
+export interface ArchiveEntry {
+  id: string;
+  offset: number;
+  size: number;
+  type: string;
+  name: string;
+  path: string;
+  entries?: ArchiveEntry[];
+}
+
+export interface Archive {
+  path: string;
+  layout: string;
+  entries: ArchiveEntry[];
+  damage: string[];
+}
+
 export interface Edited {
   ok: true;
   result: unknown;
@@ -84,14 +103,20 @@ export interface Korvane {
   memoryUse(): { heapBytes: number; sprites: number };
   listSchemes(): { name: string; category: string }[] | Failure;
   spriteMapToSHP(name: string, bytes: Uint8Array): SpriteMapFile | Failure;
+  openArchive(slot: number, name: string, bytes: Uint8Array): Archive | Failure;
+  closeArchive(slot: number): void;
+  readArchivePath(path: string): Saved | Failure;
+  putBack(archive: string, entry: string, bytes: Uint8Array): Saved | Failure;
 }
 
 // The default palettes (name below the palette folder -> base64 of the file),
-// colour schemes (name below the scheme folder -> base64) and level
-// backgrounds (file name -> data: URL) of the data folder.
+// colour schemes (name below the scheme folder -> base64), the global name
+// list of archives (base64, when there is one) and level backgrounds (file
+// name -> data: URL) of the data folder.
 export interface BundledData {
   palettes: Record<string, string>;
   schemes: Record<string, string>;
+  names?: string;
   backgrounds: Record<string, string>;
 }
 
@@ -116,6 +141,10 @@ export async function startKorvane(): Promise<Korvane> {
   const korvane = await createKorvane();
   for (const [name, data] of Object.entries(KORVANE_DATA.palettes)) {
     const problem = korvane.addFile('/palette/' + name, fromBase64(data));
+    if (problem) throw new Error(problem);
+  }
+  if (KORVANE_DATA.names) {
+    const problem = korvane.addFile('/names/global mix database.dat', fromBase64(KORVANE_DATA.names));
     if (problem) throw new Error(problem);
   }
   for (const [name, data] of Object.entries(KORVANE_DATA.schemes ?? {})) {

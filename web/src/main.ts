@@ -9,7 +9,7 @@ import { APNGWriter, GIFWriter, ZipWriter, downloadBytes, pictureCanvas, pngBlob
 import { gatherChosen, gatherDrop } from './drop';
 import type { Gathered } from './drop';
 import { isFailure, startKorvane } from './korvane';
-import type { Edited, Failure, Korvane, Picture, Sprite } from './korvane';
+import type { Archive, ArchiveEntry, Edited, Failure, Korvane, Picture, Sprite } from './korvane';
 
 const MaxZoomLevel = 10;
 const DefaultZoomLevel = 2; // 4x, as the window opens a sprite
@@ -35,6 +35,14 @@ interface Entry {
   type: string;
   messages: string[]; // of this file, each once
   thumbnail: HTMLCanvasElement | null;
+  archive?: OpenArchive; // the archive the sprite was opened from
+  entry?: string; // its path in that archive ("cache.mix/unittem.pal")
+}
+
+interface OpenArchive {
+  slot: number; // its place in the module's file system
+  name: string; // as the user gave it (its path below a dropped folder)
+  listing: Archive;
 }
 
 interface Page {
@@ -51,6 +59,8 @@ interface Page {
   userPalettes: Map<string, string>; // module path -> the name the user knows
   cancelled: boolean;
   busy: boolean;
+  archives: OpenArchive[];
+  nextSlot: number;
 }
 
 function element<T extends HTMLElement>(id: string): T {
@@ -127,6 +137,9 @@ const ui = {
   saveLayout: element<HTMLSelectElement>('save-layout'),
   saveMode: element<HTMLSelectElement>('save-mode'),
   downloadSHP: element<HTMLButtonElement>('download-shp'),
+  putBack: element<HTMLButtonElement>('put-back'),
+  archivesPanel: element<HTMLElement>('archives-panel'),
+  archives: element<HTMLDivElement>('archives'),
   question: element<HTMLDialogElement>('question'),
   questionText: element<HTMLParagraphElement>('question-text'),
   questionYes: element<HTMLButtonElement>('question-yes'),
@@ -481,6 +494,7 @@ function updateControls(page: Page): void {
   for (const control of document.querySelectorAll<HTMLButtonElement | HTMLInputElement>('.needs-sprite'))
     control.disabled = !sprite || page.busy;
   ui.closeAll.disabled = !page.entries.length || page.busy;
+  ui.putBack.disabled = !currentEntry(page)?.archive || page.busy;
   ui.undo.disabled = !sprite?.canUndo() || page.busy;
   ui.redo.disabled = !sprite?.canRedo() || page.busy;
   ui.undo.title = sprite?.canUndo() ? `Undo ${sprite.undoText()} (Ctrl+Z)` : 'Undo (Ctrl+Z)';
@@ -549,6 +563,10 @@ async function loadGathered(page: Page, gathered: Gathered, fromFolder: boolean)
         palettes.push(path);
         chosenPalette = added;
       }
+      continue;
+    }
+    if (file.name.toLowerCase().endsWith('.mix')) {
+      addArchive(page, path, bytes);
       continue;
     }
     let name = file.name;
@@ -638,6 +656,153 @@ async function closeEntries(page: Page, indices: number[]): Promise<boolean> {
   }
   clearReport(page);
   return true;
+}
+
+// --- archives --------------------------------------------------------------------
+
+function archiveEntryLabel(entry: ArchiveEntry): string {
+  return entry.name || entry.id;
+}
+
+function entryList(page: Page, archive: OpenArchive, entries: ArchiveEntry[]): HTMLUListElement {
+  const list = document.createElement('ul');
+  for (const entry of entries) {
+    const item = document.createElement('li');
+    const name = document.createElement('span');
+    name.textContent = archiveEntryLabel(entry);
+    const kind = document.createElement('span');
+    kind.className = 'kind';
+    kind.textContent = `${entry.type}, ${entry.size} bytes`;
+    item.append(name, kind);
+    const inside = entry.path.slice(archive.listing.path.length + 1);
+    if (entry.type === 'shp-td' || entry.type === 'shp-ts') {
+      const open = document.createElement('button');
+      open.textContent = 'Open';
+      open.title = `Open ${archive.name}/${inside}`;
+      open.addEventListener('click', () => void openFromArchive(page, archive, entry));
+      item.appendChild(open);
+    } else if (entry.type === 'palette') {
+      const use = document.createElement('button');
+      use.textContent = 'Use palette';
+      use.title = `Draw with ${archive.name}/${inside}`;
+      use.addEventListener('click', () => {
+        const bytes = page.korvane.readArchivePath(entry.path);
+        if (isFailure(bytes)) {
+          pageMessage(page, bytes.error);
+          return;
+        }
+        const added = addUserPalette(page, `${archive.name}/${inside}`, bytes.bytes);
+        if (added) {
+          ui.palette.value = added;
+          settingsChanged(page);
+        }
+      });
+      item.appendChild(use);
+    }
+    if (entry.entries) item.appendChild(entryList(page, archive, entry.entries));
+    list.appendChild(item);
+  }
+  return list;
+}
+
+function showArchives(page: Page): void {
+  ui.archivesPanel.hidden = !page.archives.length;
+  ui.archives.replaceChildren(...page.archives.map((archive) => {
+    const details = document.createElement('details');
+    details.open = true;
+    const title = document.createElement('summary');
+    title.textContent = `${archive.name} (${archive.listing.layout}, ${plural(archive.listing.entries.length, 'entry', 'entries')})`;
+    const actions = document.createElement('div');
+    actions.className = 'archive-actions';
+    const close = document.createElement('button');
+    close.textContent = 'Close archive';
+    close.addEventListener('click', () => closeArchive(page, archive));
+    actions.append(close);
+    details.append(title, actions, entryList(page, archive, archive.listing.entries));
+    return details;
+  }));
+}
+
+function closeArchive(page: Page, archive: OpenArchive): void {
+  page.korvane.closeArchive(archive.slot);
+  page.archives = page.archives.filter((a) => a !== archive);
+  for (const entry of page.entries) {
+    if (entry.archive === archive) {
+      entry.archive = undefined;
+      entry.entry = undefined;
+    }
+  }
+  showArchives(page);
+  updateControls(page);
+}
+
+// Opens the bytes of an archive as the page's; an archive of the same name
+// takes the place of the one open.
+function addArchive(page: Page, path: string, bytes: Uint8Array): void {
+  const same = page.archives.find((a) => a.name === path);
+  const slot = same ? same.slot : page.nextSlot++;
+  const listing = page.korvane.openArchive(slot, baseName(path), bytes);
+  if (isFailure(listing)) {
+    pageMessage(page, listing.error);
+    return;
+  }
+  if (same) {
+    same.listing = listing;
+  } else {
+    page.archives.push({ slot, name: path, listing });
+  }
+  if (listing.damage.length)
+    pageMessageList(page, `${path}: ${plural(listing.damage.length, 'problem')} in the archive.`,
+      listing.damage.map((line) => `${path}: ${line}`));
+  showArchives(page);
+}
+
+async function openFromArchive(page: Page, archive: OpenArchive, item: ArchiveEntry): Promise<void> {
+  const bytes = page.korvane.readArchivePath(item.path);
+  if (isFailure(bytes)) {
+    pageMessage(page, bytes.error);
+    return;
+  }
+  const name = archiveEntryLabel(item);
+  const inside = item.path.slice(archive.listing.path.length + 1);
+  const sprite = new page.korvane.Sprite(name, bytes.bytes);
+  if (!sprite.opened()) {
+    pageMessage(page, sprite.refusal());
+    sprite.delete();
+    return;
+  }
+  const entry: Entry = { sprite, path: `${archive.name}/${inside}`, size: bytes.bytes.length, game: '-1', type: '-1',
+    messages: [], thumbnail: null, archive, entry: inside };
+  const at = await addEntry(page, entry);
+  if (at < 0) return;
+  entry.thumbnail = makeThumbnail(page, entry);
+  select(page, at);
+  focusCurrentRow(page);
+}
+
+// The archive the current sprite came from, with the sprite (saved in the
+// layout and compression chosen) put back in its entry: every other entry
+// keeps its bytes.
+function putBack(page: Page): void {
+  const entry = currentEntry(page);
+  if (!entry?.archive || !entry.entry) return;
+  const saved = entry.sprite.save(ui.saveLayout.value, Number(ui.saveMode.value));
+  if (isFailure(saved)) {
+    fileMessage(page, saved.error);
+    return;
+  }
+  const archive = entry.archive;
+  const done = page.korvane.putBack(archive.listing.path, entry.entry, saved.bytes);
+  if (isFailure(done)) {
+    fileMessage(page, done.error);
+    return;
+  }
+  downloadBytes(done.bytes, baseName(archive.name));
+  entry.sprite.markSaved();
+  const listing = page.korvane.openArchive(archive.slot, baseName(archive.name), done.bytes);
+  if (!isFailure(listing)) archive.listing = listing;
+  showArchives(page);
+  showFiles(page);
 }
 
 // --- animation and zoom ------------------------------------------------------------
@@ -1180,6 +1345,7 @@ function connect(page: Page): void {
   click(ui.progressCancel, () => (page.cancelled = true));
   ui.saveLayout.addEventListener('change', () => fillSaveModes(page));
   click(ui.downloadSHP, () => downloadSHP(page));
+  click(ui.putBack, () => putBack(page));
 
   const range = editRange;
   click(element('edit-delete'), () => {
@@ -1227,6 +1393,8 @@ async function start(): Promise<void> {
     userPalettes: new Map(),
     cancelled: false,
     busy: false,
+    archives: [],
+    nextSlot: 0,
   };
   korvane.gameNames().forEach((name, i) => {
     option(ui.game, String(i), name);

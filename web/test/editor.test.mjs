@@ -825,6 +825,60 @@ describe('the page as an editor in chromium', () => {
     assert.ok((await saveTS(name)).equals(readFileSync(expected)));
   });
 
+  // The entries of an archive as korvane-cli mix list --json gives them, and
+  // as the page lists them: id, size, type, name, nested entries.
+  const entryRows = (entries, depth = 0) => entries.flatMap((e) => [
+    [depth, e.id, e.size, e.type, e.name ?? ''], ...entryRows(e.entries ?? [], depth + 1)]);
+
+  test('lists archives as korvane-cli mix list does, opens their sprites and puts one back', {
+    skip: !existsSync(join(corpus, 'mix')) && 'no shared corpus' }, async () => {
+    await fresh();
+    const archives = ['tem.mix', 'expand37.mix', 'cc1.mix', 'ra1.mix', 'cache.mix'];
+    await open(...archives.map((name) => join(corpus, 'mix', name)));
+    const listed = await page.evaluate(() => [...document.querySelectorAll('#archives > details')]
+      .map((d) => d.querySelector('summary').textContent));
+    assert.deepEqual(listed.map((t) => t.split(' ')[0]), archives);
+    for (const name of archives) {
+      const expected = JSON.parse(String(korvaneCli('mix', 'list', '--json', join(corpus, 'mix', name))));
+      const shown = await page.evaluate((n) => {
+        const walk = (list, depth) => [...list.children].flatMap((li) => {
+          const [label, kind] = [li.children[0].textContent, li.children[1].textContent];
+          const nested = li.querySelector(':scope > ul');
+          return [[depth, label, kind], ...(nested ? walk(nested, depth + 1) : [])];
+        });
+        const details = [...document.querySelectorAll('#archives > details')]
+          .find((d) => d.querySelector('summary').textContent.startsWith(n + ' '));
+        return walk(details.querySelector(':scope > ul'), 0);
+      }, name);
+      assert.deepEqual(shown, entryRows(expected.entries).map(([depth, id, size, type, entryName]) =>
+        [depth, entryName || id, `${type}, ${size} bytes`]), name);
+    }
+    // A sprite of a nested archive, drawn as korvane-cli draws its path.
+    await page.evaluate(() => [...document.querySelectorAll('#archives button')]
+      .find((b) => b.title === 'Open expand37.mix/ecache37.mix/sgicon.shp').click());
+    await page.waitForFunction(() => document.querySelector('#files tbody tr.current')?.getAttribute('aria-label')
+      .startsWith('expand37.mix/ecache37.mix/sgicon.shp'));
+    const inner = join(corpus, 'mix', 'expand37.mix', 'ecache37.mix', 'sgicon.shp');
+    const [frame0] = cliFrames(inner);
+    assert.equal(firstDifference(await showFrame(0), frame0), null);
+    // Edited and put back: the archive as korvane-cli edit and mix replace
+    // make it.
+    await setControls({ 'edit-first': 0, 'edit-last': 0, 'edit-dx': 2, 'edit-dy': 1 });
+    await page.click('#edit-shift');
+    const archive = await download('expand37.mix', () => page.click('#put-back'));
+    const folder = mkdtempSync(join(work, 'mix-'));
+    const copy = join(folder, 'expand37.mix');
+    copyFileSync(join(corpus, 'mix', 'expand37.mix'), copy);
+    const innerCopy = join(folder, 'ecache37.mix');
+    korvaneCli('mix', 'extract', copy, 'ecache37.mix', '--out', folder);
+    const edited = join(folder, 'sgicon.shp');
+    korvaneCli('edit', inner, edited, '--shift', '2,1:0-0');
+    korvaneCli('mix', 'replace', innerCopy, edited);
+    korvaneCli('mix', 'replace', copy, innerCopy);
+    assert.ok(archive.equals(readFileSync(copy)), 'the put-back archive');
+    assert.equal(await page.$eval('#files tbody tr.current', (r) => r.classList.contains('modified')), false);
+  });
+
   test('draws every sprite of the shared corpus, dropped as one folder, as korvane-cli does', { skip: !existsSync(corpus) &&
     'no shared corpus' }, async () => {
     await fresh();

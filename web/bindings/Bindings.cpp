@@ -14,6 +14,7 @@
 #include "Errors.h"
 #include "FrameOps.h"
 #include "Halve.h"
+#include "ImportPNG.h"
 #include "Load.h"
 #include "Mix.h"
 #include "MixId.h"
@@ -409,6 +410,76 @@ public:
             return result;
         } catch (const std::bad_alloc &) {
             return Failure(OutOfMemory("make the sprite map of " + m_name));
+        } catch (const std::exception &e) {
+            return Failure(e.what());
+        }
+    }
+
+    // Makes this sprite (one given no file: new Sprite(name, empty)) the
+    // sprite built from PNG pictures the page decoded, as korvane-cli import
+    // builds it (SpriteFromPictures): frames, each {name, width, height,
+    // indexed, data (indices, or RGBA), palette (768 bytes of a palette
+    // picture's colours)}; paletteFile "" for the pictures' own palette or
+    // the automatic choice; game and type (-1: TS, unit, as korvane-cli).
+    // Read as a TS/RA2 file. {warnings} or {error}.
+    val ImportPictures(const val &frames, const std::string &paletteFile, int game, int type)
+    {
+        try {
+            std::vector<TImportPicture> pictures;
+            const int count = frames["length"].as<int>();
+            for (int i = 0; i < count; ++i) {
+                const val frame = frames[i];
+                TImportPicture picture;
+                picture.Name = frame["name"].as<std::string>();
+                picture.Indexed = frame["indexed"].as<bool>();
+                const int width = frame["width"].as<int>(), height = frame["height"].as<int>();
+                const std::vector<uint8_t> data = BytesOf(frame["data"]);
+                const uint64_t pixels = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0));
+                if (data.size() != pixels * (picture.Indexed ? 1 : 4))
+                    return Failure(picture.Name + ": the picture's pixels don't fill its size.");
+                if (picture.Indexed) {
+                    picture.Indices.Width = width;
+                    picture.Indices.Height = height;
+                    picture.Indices.Data = data;
+                    const std::vector<uint8_t> colours = BytesOf(frame["palette"]);
+                    for (size_t c = 0; c < 256 && c * 3 + 2 < colours.size(); ++c)
+                        picture.Indices.Colours[c] =
+                            (uint32_t(colours[c * 3]) << 16) | (uint32_t(colours[c * 3 + 1]) << 8) | colours[c * 3 + 2];
+                } else {
+                    picture.RGBA.Width = width;
+                    picture.RGBA.Height = height;
+                    picture.RGBA.Pixels = data;
+                }
+                pictures.push_back(std::move(picture));
+            }
+            TPNGImportOptions options;
+            if (game >= 0)
+                options.Game = GameFromInt(game).value_or(TS);
+            if (type >= 0)
+                options.SpriteType = SpriteTypeFromInt(type).value_or(stUnit);
+            if (!paletteFile.empty()) {
+                TPalette palette{};
+                ReadPaletteFile(paletteFile, palette);
+                options.Palette = palette;
+            }
+            options.PaletteFolder = PaletteFolder;
+            options.PixelMemoryLimit = PixelLimit;
+            TPNGImportResult imported = SpriteFromPictures(pictures, {}, options);
+            m_refusal.clear();
+            m_warnings.clear();
+            m_format = ffTS;
+            m_undo.clear();
+            m_redo.clear();
+            m_sprite = std::move(imported.Sprite);
+            m_loaded = {m_sprite.Game, m_sprite.SpriteType, m_sprite.Palette};
+            m_renderer.SetSprite(&m_sprite);
+            m_renderer.SetIsoPaletteSource(IsoPalettesIn(PaletteFolder));
+            m_renderer.InvalidateFrames();
+            val result = val::object();
+            result.set("warnings", Strings(imported.Warnings));
+            return result;
+        } catch (const std::bad_alloc &) {
+            return Failure(OutOfMemory("import the pictures"));
         } catch (const std::exception &e) {
             return Failure(e.what());
         }
@@ -971,6 +1042,7 @@ EMSCRIPTEN_BINDINGS(korvane)
         .function("repalette", &TWebSprite::Repalette)
         .function("takeSplitShadow", &TWebSprite::TakeSplitShadow)
         .function("recolour", &TWebSprite::Recolour)
+        .function("importPictures", &TWebSprite::ImportPictures)
         .function("schemePreview", &TWebSprite::SchemePreview)
         .function("undo", &TWebSprite::Undo)
         .function("redo", &TWebSprite::Redo)

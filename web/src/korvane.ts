@@ -79,6 +79,7 @@ export interface Sprite {
   repalette(path: string, game: number, keep: number[]): Edited | Failure;
   takeSplitShadow(name: string): SpriteMapFile | Failure;
   recolour(index: number): Edited | Failure;
+  importPictures(frames: unknown[], paletteFile: string, game: number, type: number): { warnings: string[] } | Failure;
   schemePreview(index: number, frame: number, shadows: boolean): Picture | Failure | null;
   undo(): boolean;
   redo(): boolean;

@@ -7,6 +7,8 @@
 import { cellAt, drawGrid } from './grid';
 import { APNGWriter, GIFWriter, ZipWriter, downloadBytes, pictureCanvas, pngBlob } from './files';
 import { gatherChosen, gatherDrop } from './drop';
+import { readPicture } from './pngread';
+import type { DecodedPicture } from './pngread';
 import type { Gathered } from './drop';
 import { isFailure, startKorvane } from './korvane';
 import type { Archive, ArchiveEntry, Edited, Failure, Korvane, Picture, Sprite } from './korvane';
@@ -549,7 +551,19 @@ async function loadGathered(page: Page, gathered: Gathered, fromFolder: boolean)
   const palettes: string[] = [];
   let chosenPalette = '';
   const unreadable = [...gathered.unreadable];
+  // PNG pictures: the frames of one sprite a folder, in name order.
+  const pictures = new Map<string, { file: File; path: string }[]>();
+  for (const given of gathered.files) {
+    if (!given.file.name.toLowerCase().endsWith('.png')) continue;
+    const folder = given.path.slice(0, given.path.length - given.file.name.length);
+    pictures.set(folder, [...(pictures.get(folder) ?? []), given]);
+  }
+  for (const [folder, frames] of pictures) {
+    const at = await importFrames(page, folder, frames);
+    if (at >= 0) shown = at;
+  }
   for (const { file, path } of gathered.files) {
+    if (file.name.toLowerCase().endsWith('.png')) continue;
     let bytes: Uint8Array;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
@@ -623,6 +637,39 @@ async function loadGathered(page: Page, gathered: Gathered, fromFolder: boolean)
   // From the files given to the last one's frame 0 on screen.
   document.body.dataset.loadMs = (performance.now() - started).toFixed(1);
   document.body.dataset.loads = String(Number(document.body.dataset.loads ?? 0) + 1);
+}
+
+// A new sprite of PNG pictures, one a frame in natural name order, as
+// korvane-cli import builds it: the palette chosen in the list, else the
+// pictures' own or the automatic choice. Gives its index in the list, -1
+// when it could not be made.
+async function importFrames(page: Page, folder: string, files: { file: File; path: string }[]): Promise<number> {
+  const sorted = [...files].sort((a, b) => a.file.name.localeCompare(b.file.name, undefined,
+    { numeric: true, sensitivity: 'base' }));
+  const decoded: DecodedPicture[] = [];
+  for (const { file, path } of sorted) {
+    try {
+      decoded.push(await readPicture(path, new Uint8Array(await file.arrayBuffer())));
+    } catch (error) {
+      pageMessage(page, `Cannot read PNG file "${path}". ${(error as Error).message}`);
+      return -1;
+    }
+  }
+  const folderName = folder.replace(/\/$/, '');
+  const name = `${folderName ? baseName(folderName) : stem(sorted[0].file.name)}.shp`;
+  const sprite = new page.korvane.Sprite(name, new Uint8Array(0));
+  const imported = sprite.importPictures(decoded, ui.palette.value, -1, -1);
+  if (isFailure(imported)) {
+    pageMessage(page, imported.error);
+    sprite.delete();
+    return -1;
+  }
+  for (const warning of imported.warnings) pageMessage(page, warning);
+  pageMessage(page, `${plural(decoded.length, 'PNG picture')} ${folder ? `of ${folderName} ` : ''}made ${name}; save it ` +
+    'to keep it.', 'note');
+  return addEntry(page, { sprite, path: folder + name, size: sorted.reduce((n, f) => n + f.file.size, 0), game: '-1',
+    type: '-1',
+    messages: [], thumbnail: null });
 }
 
 async function closeEntries(page: Page, indices: number[]): Promise<boolean> {

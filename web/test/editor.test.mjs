@@ -825,6 +825,24 @@ describe('the page as an editor in chromium', () => {
     assert.ok((await saveTS(name)).equals(readFileSync(expected)));
   });
 
+  test('imports a folder of PNG frames, true colour and palette pictures, as korvane-cli import does', async () => {
+    await fresh();
+    for (const format of ['png', 'png8']) {
+      const folder = join(work, `frames-${format}`);
+      mkdirSync(folder);
+      korvaneCli('export', '--format', format, join(samples, 'ts-tank.shp'), '--out', folder, '-q');
+      const expected = join(work, `imported-${format}.shp`);
+      korvaneCli('import', '--out', expected, folder);
+      await drop([folder]);
+      const said = await messages();
+      assert.ok(said.every((m) => /made frames-png8?\.shp/.test(m)), said.join('\n'));
+      const name = `frames-${format}.shp`;
+      assert.match((await rows()).at(-1), new RegExp(`^frames-${format}/${name.replace('.', '\\.')}:`));
+      await page.click(`#files tbody tr:last-child`);
+      assert.ok((await saveTS(name)).equals(readFileSync(expected)), format);
+    }
+  });
+
   // The entries of an archive as korvane-cli mix list --json gives them, and
   // as the page lists them: id, size, type, name, nested entries.
   const entryRows = (entries, depth = 0) => entries.flatMap((e) => [

@@ -711,6 +711,38 @@ function archiveEntryLabel(entry: ArchiveEntry): string {
   return entry.name || entry.id;
 }
 
+// Frame 0 of a sprite entry, small, drawn as the automatic settings draw it
+// (the open dialog's thumbnails); kept until the archive changes.
+const archiveThumbnails = new Map<string, HTMLCanvasElement | null>();
+
+function archiveThumbnail(page: Page, entry: ArchiveEntry): HTMLCanvasElement | null {
+  const key = `${entry.path}@${entry.offset}:${entry.size}`;
+  if (!archiveThumbnails.has(key)) {
+    let drawn: HTMLCanvasElement | null = null;
+    const bytes = page.korvane.readArchivePath(entry.path);
+    if (!isFailure(bytes)) {
+      const sprite = new page.korvane.Sprite(entry.name || entry.id, bytes.bytes);
+      if (sprite.opened() && sprite.width() * sprite.height() <= ThumbnailPixels &&
+        !isFailure(sprite.apply(-1, -1, '', -1, 0, false))) {
+        const picture = sprite.drawFrame(0, false);
+        if (picture && !isFailure(picture)) drawn = pictureCanvas(picture);
+      }
+      sprite.delete();
+    }
+    archiveThumbnails.set(key, drawn);
+  }
+  const drawn = archiveThumbnails.get(key);
+  if (!drawn) return null;
+  // A copy a list: the list is made again whenever the archives change.
+  const canvas = document.createElement('canvas');
+  canvas.width = drawn.width;
+  canvas.height = drawn.height;
+  canvas.getContext('2d')?.drawImage(drawn, 0, 0);
+  canvas.className = 'thumb';
+  canvas.setAttribute('aria-hidden', 'true');
+  return canvas;
+}
+
 function entryList(page: Page, archive: OpenArchive, entries: ArchiveEntry[]): HTMLUListElement {
   const list = document.createElement('ul');
   for (const entry of entries) {
@@ -720,8 +752,12 @@ function entryList(page: Page, archive: OpenArchive, entries: ArchiveEntry[]): H
     const kind = document.createElement('span');
     kind.className = 'kind';
     kind.textContent = `${entry.type}, ${entry.size} bytes`;
-    item.append(name, kind);
     const inside = entry.path.slice(archive.listing.path.length + 1);
+    if (entry.type === 'shp-td' || entry.type === 'shp-ts') {
+      const thumbnail = archiveThumbnail(page, entry);
+      if (thumbnail) item.appendChild(thumbnail);
+    }
+    item.append(name, kind);
     if (entry.type === 'shp-td' || entry.type === 'shp-ts') {
       const open = document.createElement('button');
       open.textContent = 'Open';

@@ -841,6 +841,21 @@ describe('the page as an editor in chromium', () => {
       await page.click(`#files tbody tr:last-child`);
       assert.ok((await saveTS(name)).equals(readFileSync(expected)), format);
     }
+    // Damaged palette pictures are refused with a sentence: cut short, a
+    // chunk longer than the file, a size far beyond the data.
+    const good = readFileSync(join(work, 'frames-png8', 'frame_00000.png'));
+    const huge = Buffer.from(good);
+    huge.writeUInt32BE(8000, 16);
+    huge.writeUInt32BE(8000, 20);
+    const cases = [good.subarray(0, 40), good.subarray(0, good.length - 20), huge];
+    for (const [i, bytes] of cases.entries()) {
+      const folder = join(work, `broken-${i}`);
+      mkdirSync(folder);
+      writeFileSync(join(folder, 'frame.png'), bytes);
+      await drop([folder]);
+      const said = await messages();
+      assert.ok(said.some((m) => m.startsWith(`Cannot read PNG file "broken-${i}/frame.png".`)), said.join('\n'));
+    }
   });
 
   // The entries of an archive as korvane-cli mix list --json gives them, and
@@ -860,7 +875,8 @@ describe('the page as an editor in chromium', () => {
       const expected = JSON.parse(String(korvaneCli('mix', 'list', '--json', join(corpus, 'mix', name))));
       const shown = await page.evaluate((n) => {
         const walk = (list, depth) => [...list.children].flatMap((li) => {
-          const [label, kind] = [li.children[0].textContent, li.children[1].textContent];
+          const spans = li.querySelectorAll(':scope > span');
+          const [label, kind] = [spans[0].textContent, spans[1].textContent];
           const nested = li.querySelector(':scope > ul');
           return [[depth, label, kind], ...(nested ? walk(nested, depth + 1) : [])];
         });
@@ -871,6 +887,10 @@ describe('the page as an editor in chromium', () => {
       assert.deepEqual(shown, entryRows(expected.entries).map(([depth, id, size, type, entryName]) =>
         [depth, entryName || id, `${type}, ${size} bytes`]), name);
     }
+    // Every sprite entry shows frame 0.
+    const thumbs = await page.$$eval('#archives li', (items) => items.filter((li) => li.querySelector(':scope > button')
+      ?.textContent === 'Open').map((li) => Boolean(li.querySelector(':scope > canvas.thumb'))));
+    assert.ok(thumbs.length > 0 && thumbs.every(Boolean));
     // A sprite of a nested archive, drawn as korvane-cli draws its path.
     await page.evaluate(() => [...document.querySelectorAll('#archives button')]
       .find((b) => b.title === 'Open expand37.mix/ecache37.mix/sgicon.shp').click());

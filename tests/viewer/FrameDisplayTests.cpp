@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window's frame display, zoom, backgrounds and animation.
+#include "DrawingActions.h"
+#include "DrawingTools.h"
 #include "Icons.h"
 #include "LeftPanel.h"
 #include "MainActions.h"
@@ -534,6 +536,22 @@ void FrameDisplayTests::UndrawableSpriteSaidOnceInTheView()
              qPrintable(window.windowTitle()));
     QVERIFY(a.SaveAs->isEnabled());
     QVERIFY(a.ExportSpriteMap->isEnabled());
+
+    // Two frames of such a canvas with the onion skin on: stepping draws
+    // nothing and raises nothing either.
+    TTSFrameSpec dot;
+    dot.Width = dot.Height = 1;
+    dot.Data = {7};
+    QVERIFY(window.Files().OpenFile(
+        data.AddFile(QStringLiteral("SHPs/crafted2.shp"), MakeTSFile(65535, 65535, {dot, dot}))));
+    window.DrawingTools().Actions().OnionSkin->trigger();
+    QVERIFY(window.DrawingTools().Actions().OnionSkin->isChecked());
+    view.GoForwardFrame();
+    view.GoForwardFrame();
+    QCOMPARE(window.LeftPanel().FrameLabel->text(), QStringLiteral("0/1"));
+    QVERIFY(window.DrawingTools().OnionView().isHidden());
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+    window.DrawingTools().Actions().OnionSkin->trigger();
 
     // A sprite that can be drawn takes the words away again.
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 2));

@@ -4,6 +4,7 @@
 #include "DrawingTools.h"
 #include "Icons.h"
 #include "LeftPanel.h"
+#include "Load.h"
 #include "MainActions.h"
 #include "ViewArea.h"
 #include "ViewerTestSupport.h"
@@ -536,6 +537,11 @@ void FrameDisplayTests::UndrawableSpriteSaidOnceInTheView()
              qPrintable(window.windowTitle()));
     QVERIFY(a.SaveAs->isEnabled());
     QVERIFY(a.ExportSpriteMap->isEnabled());
+    const QString saved = data.Path(QStringLiteral("SHPs/crafted-saved.shp"));
+    QVERIFY(window.Files().SaveSpriteWithOptions(saved));
+    const TLoadResult back = LoadFromFile(ToLibraryPath(saved));
+    QCOMPARE(back.Sprite.Width, 65535);
+    QCOMPARE(back.Sprite.FrameCount(), 1);
 
     // Two frames of such a canvas with the onion skin on: stepping draws
     // nothing and raises nothing either.

@@ -2,6 +2,7 @@
 #include "CliSchemes.h"
 
 #include "CScheme.h"
+#include "CSchemeFiles.h"
 #include "Cli.h"
 #include "Errors.h"
 #include "Load.h"

@@ -16,6 +16,7 @@
 #include "RenderImport.h"
 #include "Save.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 #include "Stream.h"
 
 #include <algorithm>

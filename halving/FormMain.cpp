@@ -3,6 +3,7 @@
 
 #include "Detect.h"
 #include "Halve.h"
+#include "HalveFiles.h"
 #include "QtHelpers.h"
 #include "SHP.h"
 #include "Stream.h"

@@ -3,6 +3,7 @@
 #include "Cli.h"
 #include "Errors.h"
 #include "Load.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "Render.h"

@@ -10,6 +10,7 @@
 #include "ByteOrder.h"
 #include "Detect.h"
 #include "Load.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "Render.h"

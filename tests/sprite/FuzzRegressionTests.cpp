@@ -6,12 +6,15 @@
 #include "FuzzFormatChecks.h"
 #include "TestSupport.h"
 
+#include "CSchemeFiles.h"
 #include "DataFolder.h"
 #include "Detect.h"
 #include "Errors.h"
 #include "Load.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Render.h"
+#include "SpriteMapFiles.h"
 
 #include <gtest/gtest.h>
 

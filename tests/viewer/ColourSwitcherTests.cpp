@@ -9,8 +9,8 @@
 #include "MainActions.h"
 #include "PNGHelpers.h"
 #include "RecolourActionHandler.h"
+#include "STrackBar.h"
 #include "SchemeListView.h"
-#include "TrackBar.h"
 #include "ViewerTestSupport.h"
 
 #include <QActionGroup>

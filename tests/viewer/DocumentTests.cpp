@@ -2,7 +2,7 @@
 // The document and its history without a window: the commands' undo and
 // redo, what they keep, the packed frames and the undo limit.
 #include "Document.h"
-#include "SpriteCommands.h"
+#include "SpriteCommand.h"
 #include "ViewerTestSupport.h"
 
 #include "TestSprites.h"

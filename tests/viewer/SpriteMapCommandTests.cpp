@@ -5,8 +5,10 @@
 #include "MainActions.h"
 #include "ViewerTestSupport.h"
 
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 
 #include <QLineEdit>
 #include <QPushButton>

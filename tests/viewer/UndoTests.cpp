@@ -14,6 +14,7 @@
 
 #include "Load.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 #include "TestSprites.h"
 
 #include <QDir>

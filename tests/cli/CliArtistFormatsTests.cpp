@@ -5,6 +5,7 @@
 #include "CliRun.h"
 #include "TestSupport.h"
 
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "PaletteFormats.h"

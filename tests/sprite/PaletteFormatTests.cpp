@@ -3,6 +3,7 @@
 // malformed ones refused, every format written and read back, and the 6-bit
 // rounding of the game's format.
 #include "Errors.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "PaletteFormats.h"

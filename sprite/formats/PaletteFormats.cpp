@@ -3,11 +3,16 @@
 
 #include "Errors.h"
 #include "FileWrite.h"
-#include "IndexedPNG.h"
 #include "Palette.h"
 #include "Stream.h"
 
+// The web page's build has no libpng: it reads and writes every format but
+// the PNG swatch.
+#ifndef KORVANE_WITHOUT_PNG
+#include "IndexedPNG.h"
+
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -23,8 +28,6 @@ namespace {
 constexpr const char *FormatNames[PaletteFormatCount] = {"pal", "jasc", "gpl", "act", "png"};
 constexpr const char *FormatTitles[PaletteFormatCount] = {"6-bit game", "JASC-PAL", "GIMP", "Adobe colour table",
                                                           "PNG swatch"};
-// The largest side of a swatch picture read: cells of 256 pixels.
-constexpr png_uint_32 LargestSwatchSide = 4096;
 
 std::string Lower(std::string text)
 {
@@ -191,6 +194,26 @@ TPaletteRead ReadACT(std::span<const uint8_t> bytes, const std::string &name, TP
     return {TPaletteFormat::ACT, count, {}};
 }
 
+bool IsPNG(std::span<const uint8_t> bytes)
+{
+    static constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return bytes.size() >= 8 && std::equal(Signature, Signature + 8, bytes.begin());
+}
+
+#ifdef KORVANE_WITHOUT_PNG
+TPaletteRead ReadSwatch(std::span<const uint8_t>, const std::string &name, TPalette &)
+{
+    Malformed(name, TPaletteFormat::Swatch, "PNG swatches can't be read here");
+}
+
+std::vector<uint8_t> SwatchBytes(const TPalette &)
+{
+    throw ESpriteError("PNG swatches can't be written here.");
+}
+#else
+// The largest side of a swatch picture read: cells of 256 pixels.
+constexpr png_uint_32 LargestSwatchSide = 4096;
+
 TPaletteRead ReadSwatch(std::span<const uint8_t> bytes, const std::string &name, TPalette &palette)
 {
     png_image image{};
@@ -219,6 +242,20 @@ TPaletteRead ReadSwatch(std::span<const uint8_t> bytes, const std::string &name,
     }
     return {TPaletteFormat::Swatch, 256, {}};
 }
+
+std::vector<uint8_t> SwatchBytes(const TPalette &palette)
+{
+    TBitmap8 swatch;
+    swatch.SetSize(16, 16);
+    for (size_t i = 0; i < 256; ++i) {
+        swatch.Data[i] = static_cast<uint8_t>(i);
+        swatch.Colours[i] = RGBToColour(palette[i]);
+    }
+    TMemoryStream stream;
+    WriteIndexedPNG(swatch, stream);
+    return std::move(stream.Data());
+}
+#endif
 
 std::string Number3(int value)
 {
@@ -263,7 +300,7 @@ TPaletteFormat DetectPaletteFormat(std::span<const uint8_t> bytes, const std::st
         return TPaletteFormat::JASC;
     if (StartsWith(bytes, "GIMP Palette"))
         return TPaletteFormat::GIMP;
-    if (HasPNGSignature(bytes))
+    if (IsPNG(bytes))
         return TPaletteFormat::Swatch;
     if (Lower(std::filesystem::path(name).extension().string()) == ".act")
         return TPaletteFormat::ACT;
@@ -330,18 +367,9 @@ TPaletteWrite PaletteFileBytes(const TPalette &palette, TPaletteFormat format, c
             text(Number3(c.R) + " " + Number3(c.G) + " " + Number3(c.B) + "\tIndex " + std::to_string(i) + "\n");
         }
         break;
-    case TPaletteFormat::Swatch: {
-        TBitmap8 swatch;
-        swatch.SetSize(16, 16);
-        for (size_t i = 0; i < 256; ++i) {
-            swatch.Data[i] = static_cast<uint8_t>(i);
-            swatch.Colours[i] = RGBToColour(palette[i]);
-        }
-        TMemoryStream stream;
-        WriteIndexedPNG(swatch, stream);
-        bytes = std::move(stream.Data());
+    case TPaletteFormat::Swatch:
+        bytes = SwatchBytes(palette);
         break;
-    }
     }
     return result;
 }

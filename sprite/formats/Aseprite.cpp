@@ -8,8 +8,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace korvane {
 
@@ -78,7 +81,7 @@ public:
     uint16_t U16(const char *what)
     {
         Need(2, what);
-        const uint16_t v = static_cast<uint16_t>(m_bytes[m_pos] | (m_bytes[m_pos + 1] << 8));
+        const auto v = static_cast<uint16_t>(m_bytes[m_pos] | (m_bytes[m_pos + 1] << 8));
         m_pos += 2;
         return v;
     }
@@ -271,7 +274,8 @@ void ReadCel(TReader &r, TReadState &state, int frameIndex)
         state.PixelBytes += size;
         const std::span<const uint8_t> data = r.Bytes(r.Left(), "a cel's pixels");
         if (type == CelRaw)
-            cel.Pixels = std::make_shared<const std::vector<uint8_t>>(data.begin(), data.begin() + size);
+            cel.Pixels = std::make_shared<const std::vector<uint8_t>>(data.begin(),
+                                                                      data.begin() + static_cast<std::ptrdiff_t>(size));
         else
             cel.Pixels = std::make_shared<const std::vector<uint8_t>>(Inflate(r, data, size));
     } else if (type == CelTilemap) {
@@ -474,7 +478,23 @@ TAseDocument ReadAseprite(std::span<const uint8_t> bytes, const std::string &nam
 
 TAseDocument LoadAsepriteFile(const std::string &path, uint64_t pixelLimit)
 {
-    return ReadAseprite(ReadFileBytes(path), path, pixelLimit);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        throw EFileError("Cannot open file \"" + path + "\". " + SystemErrorText(errno));
+    // Read in pieces up to the largest file accepted, so that a FIFO or a
+    // huge file can't fill the memory.
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> chunk(size_t(1) << 20);
+    size_t n = 0;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
+        if (bytes.size() + n > MaxAsepriteFileSize)
+            throw EFileError("\"" + path + "\" holds more than " + std::to_string(MaxAsepriteFileSize) +
+                             " bytes, more than the largest Aseprite file Korvane reads.");
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    if (std::ferror(file.get()))
+        throw EFileError("Cannot read file \"" + path + "\". " + SystemErrorText(errno));
+    return ReadAseprite(bytes, path, pixelLimit);
 }
 
 std::vector<uint8_t> WriteAseprite(const TAseDocument &d)

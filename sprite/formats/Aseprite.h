@@ -105,7 +105,9 @@ bool HasAsepriteSignature(std::span<const uint8_t> bytes);
 // layer that doesn't exist, zlib data that doesn't inflate.
 TAseDocument ReadAseprite(std::span<const uint8_t> bytes, const std::string &name,
                           uint64_t pixelLimit = DefaultPixelMemoryLimit);
-// The same for a file; EFileError when it can't be read.
+// The same for a file; EFileError when it can't be read or holds more than
+// MaxAsepriteFileSize bytes (read in pieces: a FIFO or a huge file is refused
+// when it passes the limit).
 TAseDocument LoadAsepriteFile(const std::string &path, uint64_t pixelLimit = DefaultPixelMemoryLimit);
 
 // The bytes of an Aseprite file of the document: the header (file size,

@@ -229,6 +229,13 @@ TPaletteRead ReadSwatch(std::span<const uint8_t> bytes, const std::string &name,
         Malformed(name, TPaletteFormat::Swatch,
                   "it is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                       " pixels, not 16 x 16 cells of the same size (at most 4096 pixels a side)");
+    // Deflate makes at most 1032 bytes of one, and a pixel takes one bit at
+    // least: a picture larger than the file can hold is refused before its
+    // pixels are allocated.
+    if (uint64_t(image.width) * image.height > uint64_t(bytes.size()) * 1032 * 8)
+        Malformed(name, TPaletteFormat::Swatch,
+                  "its " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                      " pixels can't come from " + std::to_string(bytes.size()) + " bytes");
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))

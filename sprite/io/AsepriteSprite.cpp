@@ -171,20 +171,30 @@ void Over(const uint8_t *src, uint8_t *dst)
     dst[3] = static_cast<uint8_t>((outA + 127) / 255);
 }
 
-// One frame composited from the cels of the layers include accepts.
+// The union of the canvas parts of the cels of the layers include accepts.
+template <typename Include> TBox UnionBox(const TAseDocument &d, const TAseFrame &frame, Include include)
+{
+    TBox box;
+    for (const TAseCel *cel : DrawingOrder(frame))
+        if (include(cel->Layer))
+            box.Add(CelBox(*cel, d.Width, d.Height));
+    return box;
+}
+
+// One frame composited from the cels of the layers include accepts, into
+// picture, which covers box of the canvas.
 template <typename Include>
-void Composite(const TAseDocument &d, const TAseFrame &frame, Include include, TPNGImage &picture, TBox &box)
+void Composite(const TAseDocument &d, const TAseFrame &frame, Include include, const TBox &box, TPNGImage &picture)
 {
     for (const TAseCel *cel : DrawingOrder(frame)) {
         if (!include(cel->Layer))
             continue;
         const TBox part = CelBox(*cel, d.Width, d.Height);
-        box.Add(part);
         for (int y = part.Top; y < part.Bottom; ++y)
             for (int x = part.Left; x < part.Right; ++x) {
                 uint8_t rgba[4];
                 PixelRGBA(d, *cel, size_t(y - cel->Y) * size_t(cel->Width) + size_t(x - cel->X), rgba);
-                Over(rgba, picture.Pixel(x, y));
+                Over(rgba, picture.Pixel(x - box.Left, y - box.Top));
             }
     }
 }
@@ -265,7 +275,7 @@ TAsepriteImport SpriteFromAseprite(const TAseDocument &d, const TAsepriteImportO
                                   SpriteTypeName(sprite.SpriteType) + " sprites have no shadow frames");
         shadowLayer = -2; // left out altogether
     } else if (shadowLayer >= 0 && !(d.Layers[size_t(shadowLayer)].Flags & AseLayerVisible)) {
-        result.Warnings.push_back("the Shadow layer is hidden; its cels became the shadow frames all the same");
+        result.Warnings.emplace_back("the Shadow layer is hidden; its cels became the shadow frames all the same");
     }
     result.ShadowLayer = shadowLayer >= 0;
     const auto isBody = [&](int layer) {
@@ -276,8 +286,6 @@ TAsepriteImport SpriteFromAseprite(const TAseDocument &d, const TAsepriteImportO
     const int total = result.ShadowLayer ? frames * 2 : frames;
     if (total > 0xFFFF)
         throw ESpriteError("The Aseprite file makes " + std::to_string(total) + " frames, more than a sprite holds.");
-    // One canvas at a time, and the frames' boxes.
-    CheckPixelMemory(result.Indexed ? 1 : 4, d.Width, d.Height, options.PixelMemoryLimit, "Aseprite import");
     sprite.Width = d.Width;
     sprite.Height = d.Height;
     sprite.Frames.resize(size_t(total));
@@ -297,21 +305,38 @@ TAsepriteImport SpriteFromAseprite(const TAseDocument &d, const TAsepriteImportO
         mapper.emplace(sprite.Palette, sprite.Game);
     uint64_t stored = 0, zeroDrawn = 0;
     bool opacityIgnored = false, blendIgnored = false;
-    std::vector<uint8_t> canvas(size_t(d.Width) * size_t(d.Height));
     TPNGImage picture;
-    // Fills sprite frame target from the layers include accepts.
+    // Fills sprite frame target from the layers include accepts: its box is
+    // the union of their cels, and memory follows the box, not the canvas.
     const auto build = [&](int f, int target, auto include, bool shadow) {
-        std::fill(canvas.begin(), canvas.end(), uint8_t(0));
-        TBox box;
+        const TAseFrame &source = d.Frames[size_t(f)];
+        const TBox box = UnionBox(d, source, include);
+        if (box.Empty())
+            return;
+        TSHPFrame &frame = sprite.GetFrame(target);
+        frame.X = static_cast<uint16_t>(box.Left);
+        frame.Y = static_cast<uint16_t>(box.Top);
+        frame.Width = static_cast<uint16_t>(box.Right - box.Left);
+        frame.Height = static_cast<uint16_t>(box.Bottom - box.Top);
+        stored += frame.Area() * (result.Indexed ? 1 : 5);
+        if (stored > options.PixelMemoryLimit)
+            throw EMemoryLimit("Aseprite import: the frames need more than the limit of " +
+                               std::to_string(options.PixelMemoryLimit >> 20) + " MiB of pixel memory");
+        if (!result.Indexed)
+            stored -= frame.Area() * 4; // the picture is dropped again
+        frame.Present = true;
+        frame.Pixels.assign(frame.Area(), 0);
+        const auto at = [&](int x, int y) -> uint8_t & {
+            return frame.Pixels[size_t(y - box.Top) * frame.Width + size_t(x - box.Left)];
+        };
         if (result.Indexed) {
-            for (const TAseCel *cel : DrawingOrder(d.Frames[size_t(f)])) {
+            for (const TAseCel *cel : DrawingOrder(source)) {
                 if (!include(cel->Layer))
                     continue;
                 const TAseLayer &layer = d.Layers[size_t(cel->Layer)];
                 opacityIgnored = opacityIgnored || cel->Opacity != 255 || (d.LayerOpacityValid && layer.Opacity != 255);
                 blendIgnored = blendIgnored || layer.BlendMode != 0;
                 const TBox part = CelBox(*cel, d.Width, d.Height);
-                box.Add(part);
                 const bool background = layer.Flags & AseLayerBackground;
                 for (int y = part.Top; y < part.Bottom; ++y)
                     for (int x = part.Left; x < part.Right; ++x) {
@@ -320,33 +345,19 @@ TAsepriteImport SpriteFromAseprite(const TAseDocument &d, const TAsepriteImportO
                             continue;
                         if (v == 0 && d.TransparentIndex != 0)
                             ++zeroDrawn;
-                        canvas[size_t(y) * size_t(d.Width) + size_t(x)] = v == d.TransparentIndex ? 0 : v;
+                        at(x, y) = v == d.TransparentIndex ? 0 : v;
                     }
             }
         } else {
-            picture.SetSize(d.Width, d.Height);
-            Composite(d, d.Frames[size_t(f)], include, picture, box);
-            for (int y = box.Top; y < box.Bottom && !box.Empty(); ++y)
+            picture.SetSize(frame.Width, frame.Height);
+            Composite(d, source, include, box, picture);
+            for (int y = box.Top; y < box.Bottom; ++y)
                 for (int x = box.Left; x < box.Right; ++x) {
-                    const uint8_t *p = picture.Pixel(x, y);
-                    if (p[3] < 128)
-                        continue;
-                    canvas[size_t(y) * size_t(d.Width) + size_t(x)] =
-                        shadow ? ShadowFrameIndex : mapper->Map(RGBTriple(p[0], p[1], p[2]), result.Mapping);
+                    const uint8_t *p = picture.Pixel(x - box.Left, y - box.Top);
+                    if (p[3] >= 128)
+                        at(x, y) = shadow ? ShadowFrameIndex : mapper->Map(RGBTriple(p[0], p[1], p[2]), result.Mapping);
                 }
         }
-        TSHPFrame &frame = sprite.GetFrame(target);
-        if (box.Empty())
-            return;
-        frame.X = static_cast<uint16_t>(box.Left);
-        frame.Y = static_cast<uint16_t>(box.Top);
-        frame.Width = static_cast<uint16_t>(box.Right - box.Left);
-        frame.Height = static_cast<uint16_t>(box.Bottom - box.Top);
-        stored += frame.Area();
-        if (stored > options.PixelMemoryLimit)
-            throw EMemoryLimit("Aseprite import: the frames need more than the limit of " +
-                               std::to_string(options.PixelMemoryLimit >> 20) + " MiB of pixel memory");
-        sprite.SetCanvasPixels(target, canvas, true);
     };
     for (int f = 0; f < frames; ++f) {
         build(f, f, isBody, false);
@@ -358,9 +369,9 @@ TAsepriteImport SpriteFromAseprite(const TAseDocument &d, const TAsepriteImportO
         result.Warnings.push_back(std::to_string(zeroDrawn) + " pixels drawn in index 0, which the file does not "
                                                               "treat as transparent, became transparent");
     if (opacityIgnored)
-        result.Warnings.push_back("cel and layer opacity change nothing of indexed pixels: they were taken whole");
+        result.Warnings.emplace_back("cel and layer opacity change nothing of indexed pixels: they were taken whole");
     if (blendIgnored)
-        result.Warnings.push_back("blend modes change nothing of indexed pixels: layers were drawn over each other");
+        result.Warnings.emplace_back("blend modes change nothing of indexed pixels: layers were drawn over each other");
     if (!result.Indexed && result.Mapping.NearestPixels > 0)
         result.Warnings.push_back(std::to_string(result.Mapping.NearestPixels) +
                                   " pixels had no exact colour in the palette and took the nearest one");
@@ -374,9 +385,9 @@ std::vector<TPNGImage> AsepriteFramePictures(const TAseDocument &d, uint64_t pix
     std::vector<TPNGImage> pictures(d.Frames.size());
     for (size_t f = 0; f < d.Frames.size(); ++f) {
         pictures[f].SetSize(d.Width, d.Height);
-        TBox box;
+        const TBox canvas{0, 0, d.Width, d.Height};
         Composite(
-            d, d.Frames[f], [&](int layer) { return bool(shown[size_t(layer)]); }, pictures[f], box);
+            d, d.Frames[f], [&](int layer) { return bool(shown[size_t(layer)]); }, canvas, pictures[f]);
     }
     return pictures;
 }

@@ -3,6 +3,7 @@
 // malformed ones refused, every format written and read back, and the 6-bit
 // rounding of the game's format.
 #include "Errors.h"
+#include "IndexedPNG.h"
 #include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
@@ -179,6 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
                          return ReadBytes(dir.File("s.png"));
                      },
                      "a.png", "15 x 16"},
+        TRefusedCase{"SwatchClaimingMorePixelsThanItsBytesHold",
+                     [] {
+                         // A 4096 x 4096 palette PNG cut after the start of its pixels.
+                         TBitmap8 bitmap;
+                         bitmap.SetSize(4096, 4096);
+                         TMemoryStream stream;
+                         WriteIndexedPNG(bitmap, stream);
+                         std::vector<uint8_t> bytes = stream.Data();
+                         bytes.resize(840); // the header and colour table whole, the pixels cut
+                         return bytes;
+                     },
+                     "a.png", "can't come from 840 bytes"},
         TRefusedCase{"SwatchCutShort",
                      [] {
                          std::vector<uint8_t> bytes = TrueColourSwatch(1);

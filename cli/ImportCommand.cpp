@@ -8,6 +8,7 @@
 #include "Command.h"
 #include "Options.h"
 
+#include "ArchivePath.h"
 #include "AsepriteSprite.h"
 #include "Errors.h"
 #include "FileWrite.h"
@@ -208,7 +209,7 @@ private:
         if (m_palette.empty())
             return std::nullopt;
         TPalette palette{};
-        ReadPaletteFile(m_palette, palette);
+        ReadPaletteFromPath(m_palette, palette);
         return palette;
     }
 
@@ -324,7 +325,7 @@ private:
         try {
             if (!m_palette.empty()) {
                 TPalette palette;
-                ReadPaletteFile(m_palette, palette);
+                ReadPaletteFromPath(m_palette, palette);
                 options.Palette = palette;
             }
             const TPNGImportResult result = ImportPNGFiles(PNGFilesOf(m_inputs), PNGFilesOf(m_shadows), options);

@@ -5,6 +5,8 @@
 #include "Command.h"
 #include "Options.h"
 
+#include "ArchivePath.h"
+#include "DataFolder.h"
 #include "Errors.h"
 #include "FileWrite.h"
 #include "Palette.h"
@@ -67,7 +69,10 @@ public:
             throw TUsageError{m_out + " is the palette being read: writing it would replace it"};
         try {
             TPalette palette{};
-            const TPaletteRead read = ReadAnyPaletteFile(in, palette);
+            // A palette inside a game archive is read from its bytes.
+            const TPaletteRead read = IsArchivePath(in)
+                                          ? ReadAnyPaletteBytes(ReadPathBytes(in, MaxPaletteFileSize), in, palette)
+                                          : ReadAnyPaletteFile(in, palette);
             for (const std::string &warning : read.Warnings)
                 err << "korvane-cli: warning: " << in << ": " << warning << "\n";
             const TPaletteWrite written = SavePaletteFile(palette, m_out, *format);

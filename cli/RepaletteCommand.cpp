@@ -7,6 +7,8 @@
 #include "JsonLine.h"
 #include "Options.h"
 
+#include "ArchivePath.h"
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Palette.h"
 #include "PaletteList.h"
@@ -33,7 +35,7 @@ void ReadNamedPalette(const std::string &given, const TContext &context, TGame g
     const std::string warning = PaletteSizeWarning(path);
     if (!warning.empty())
         err << "korvane-cli: warning: " << warning << "\n";
-    ReadPaletteFile(path, palette);
+    ReadPaletteFromPath(path, palette);
 }
 
 std::string Fixed(double value)

@@ -2,6 +2,7 @@
 #include "AsepriteSprite.h"
 
 #include "Animation.h"
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Palette.h"
 

@@ -81,7 +81,7 @@ void TFrmColourSwitcher::SetSprite(const TSHP *sprite, const TRenderer *drawnLik
         *renderer = TRenderer(sprite, like.PixelMemoryLimit());
         renderer->SetAmbient(like.Ambient());
         renderer->SetTransparentShadows(like.TransparentShadows());
-        renderer->SetPaletteFolder(like.PaletteFolder());
+        renderer->SetIsoPaletteSource(like.IsoPaletteSource());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "FormConvertPalette.h"
 
 #include "DataFolders.h"
+#include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameImage.h"
 #include "Palette.h"
@@ -29,7 +30,7 @@ QImage FrameImageOf(const TSHP &sprite, int f, const QString &paletteFolder)
     if (f < 0 || f >= sprite.FrameCount())
         return {};
     TRenderer renderer(&sprite);
-    renderer.SetPaletteFolder(ToLibraryPath(paletteFolder));
+    renderer.SetIsoPaletteSource(IsoPalettesIn(ToLibraryPath(paletteFolder)));
     try {
         return MakeFrameImage(renderer, f, false);
     } catch (const ESpriteError &) {

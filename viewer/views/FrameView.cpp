@@ -2,6 +2,7 @@
 #include "FrameView.h"
 
 #include "DataFolders.h"
+#include "DisplaySettings.h"
 #include "Document.h"
 #include "FrameImage.h"
 #include "LeftPanel.h"
@@ -80,7 +81,7 @@ void TFrameView::SpriteReplaced()
     // The display settings of a new sprite: side colour off, the shadow
     // toggle, and the luminosity slider's value, except that a sprite that
     // brought its palette is drawn at luminosity 0 whatever the slider shows.
-    m_renderer.SetPaletteFolder(ToLibraryPath(m_paletteFolder));
+    m_renderer.SetIsoPaletteSource(IsoPalettesIn(ToLibraryPath(m_paletteFolder)));
     m_renderer.SetRemapEnabled(false);
     m_renderer.SetTransparentShadows(m_document.Display().TransparentShadows);
     m_renderer.SetAmbient(sprite && !sprite->EmbeddedPalette ? static_cast<int16_t>(m_panel.AmbientBar->value())

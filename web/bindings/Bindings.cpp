@@ -143,7 +143,7 @@ public:
             m_sprite = std::move(loaded.Sprite);
             m_loaded = {m_sprite.Game, m_sprite.SpriteType, m_sprite.Palette};
             m_renderer.SetSprite(&m_sprite);
-            m_renderer.SetPaletteFolder(PaletteFolder);
+            m_renderer.SetIsoPaletteSource(IsoPalettesIn(PaletteFolder));
         } catch (const std::exception &e) {
             m_refusal = e.what();
         }
@@ -181,6 +181,7 @@ public:
         settings.Game = GameFromInt(game);
         settings.SpriteType = SpriteTypeFromInt(type);
         settings.PaletteFile = paletteFile;
+        settings.PaletteFolder = PaletteFolder;
         if (sideColour >= 0)
             settings.SideColour = static_cast<uint32_t>(sideColour);
         settings.Luminosity = static_cast<int16_t>(luminosity);

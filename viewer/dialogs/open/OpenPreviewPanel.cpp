@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "OpenPreviewPanel.h"
 
+#include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameImage.h"
 #include "Icons.h"
@@ -162,7 +163,7 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
         m_fileGame = m_previewSprite->Game;
         m_fileType = m_previewSprite->SpriteType;
         m_previewRenderer = TRenderer(&*m_previewSprite, m_pixelLimit);
-        m_previewRenderer.SetPaletteFolder(m_paletteDir); // the iso palettes come from there too
+        m_previewRenderer.SetIsoPaletteSource(IsoPalettesIn(m_paletteDir)); // the iso palettes come from there too
         m_previewRenderer.SetTransparentShadows(true);
         if (!m_previewSprite->EmbeddedPalette)
             m_paletteName = ChoosePreviewPalette();

@@ -3,6 +3,7 @@
 
 #include "DataFolders.h"
 #include "Detect.h"
+#include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameImage.h"
 #include "Load.h"
@@ -45,7 +46,7 @@ TThumbnailResult MakeThumbnail(const std::string &path, const std::string &palet
         if (!sprite.EmbeddedPalette)
             ChoosePalette(sprite, paletteDir);
         TRenderer renderer(&sprite, pixelLimit);
-        renderer.SetPaletteFolder(paletteDir); // the iso palettes come from there too
+        renderer.SetIsoPaletteSource(IsoPalettesIn(paletteDir)); // the iso palettes come from there too
         renderer.SetTransparentShadows(true);
         QImage image = MakeFrameImage(renderer, 0, true);
         // Kept at the size it is drawn at, so the cache holds small pictures

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "RenderImport.h"
 
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Palette.h"
 

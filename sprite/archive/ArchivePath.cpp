@@ -124,8 +124,11 @@ TArchivePath ResolveArchivePath(const std::string &path, const TMixReadOptions &
             throw EMixError("\"" + inside + "\" is not an archive that can be read: " + e.what());
         }
         const TMixEntry *entry = archive.Find(part);
-        if (!entry)
-            throw EMixError("\"" + inside + "\" holds no entry \"" + part + "\".");
+        if (!entry) {
+            std::string message = "\"";
+            message.append(inside).append("\" holds no entry \"").append(part).append("\".");
+            throw EMixError(message);
+        }
         where.Start = entry->Start;
         where.Size = entry->Size;
         where.Name = part;

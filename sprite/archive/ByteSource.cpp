@@ -68,7 +68,8 @@ size_t TMemorySource::ReadAt(uint64_t position, void *buffer, size_t count) cons
     if (position >= m_bytes.size())
         return 0;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(count, m_bytes.size() - position));
-    std::memcpy(buffer, m_bytes.data() + position, n);
+    if (n > 0)
+        std::memcpy(buffer, m_bytes.data() + position, n);
     return n;
 }
 

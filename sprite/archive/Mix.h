@@ -171,7 +171,8 @@ struct TMixExtractResult {
 // through the replacing writer, named by SafeEntryFileName of its
 // DisplayName (or of the name it was asked for by, when the archive doesn't
 // know its name); two entries whose names come out alike get " (2)", " (3)"
-// ... An entry asked for twice is written once. Never writes outside folder. EFileError when a file can't be written
+// ... An entry asked for twice is written once. Never writes outside folder.
+// The new files are synced to disk once, at the end (TDeferredSync). EFileError when a file can't be written
 // (the ones before it stay).
 TMixExtractResult ExtractMix(const TByteSource &source, const TMixArchive &archive, const std::string &folder,
                              const TMixExtractOptions &options = {});

@@ -258,7 +258,7 @@ int BitLength(const TLimbs &a)
 {
     for (size_t i = Limbs; i-- > 0;) {
         if (a[i] != 0)
-            return int(32 * i) + std::bit_width(a[i]);
+            return int(32 * i) + static_cast<int>(std::bit_width(a[i]));
     }
     return 0;
 }

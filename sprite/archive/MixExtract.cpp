@@ -43,16 +43,20 @@ void ExtractInto(const TByteSource &source, const std::vector<TChosen> &entries,
 {
     std::filesystem::create_directories(folder);
     std::set<std::string> used;
+    const auto note = [&](const std::string &wanted, const std::string &name, const char *why) {
+        std::string line = "\"";
+        line.append(relative).append(wanted).append("\" saved as \"").append(relative).append(name).append("\"");
+        result.Notes.push_back(line.append(why));
+    };
     for (const auto &[e, wanted] : entries) {
         std::string name = SafeEntryFileName(wanted);
         if (name != wanted)
-            result.Notes.push_back("\"" + relative + wanted + "\" saved as \"" + relative + name + "\"");
+            note(wanted, name, "");
         const std::string base = name;
         for (int n = 2; !used.insert(Lower(name)).second; ++n)
             name = base + " (" + std::to_string(n) + ")";
         if (name != SafeEntryFileName(wanted))
-            result.Notes.push_back("\"" + relative + wanted + "\" saved as \"" + relative + name +
-                                   "\": another entry has that name");
+            note(wanted, name, ": another entry has that name");
         const std::filesystem::path path = folder / name;
         if (recursive && e->Archive) {
             std::vector<TChosen> nested;
@@ -61,7 +65,9 @@ void ExtractInto(const TByteSource &source, const std::vector<TChosen> &entries,
             ExtractInto(source, nested, path, relative + name + "/", recursive, result);
             continue;
         }
-        WriteFileReplacing(path.string(), [&](TStream &out) { CopyRange(source, e->Start, e->Size, out); });
+        // Older clang (before 16) cannot capture a structured binding.
+        const TMixEntry *entry = e;
+        WriteFileReplacing(path.string(), [&](TStream &out) { CopyRange(source, entry->Start, entry->Size, out); });
         result.Written.push_back(relative + name);
     }
 }
@@ -90,11 +96,15 @@ TMixExtractResult ExtractMix(const TByteSource &source, const TMixArchive &archi
             }
         }
     }
+    // The new files are synced once at the end rather than one by one.
+    TDeferredSync sync;
     try {
         ExtractInto(source, entries, folder, "", options.Recursive, result);
     } catch (const std::filesystem::filesystem_error &e) {
         throw EFileError("Cannot create the folder \"" + e.path1().string() + "\". " + e.code().message() + ".");
     }
+    for (const std::string &problem : sync.Finish())
+        throw EFileError(problem);
     return result;
 }
 

@@ -10,12 +10,10 @@ namespace korvane {
 
 namespace {
 
-std::string Upper(std::string_view name)
+uint8_t UpperByte(char c)
 {
-    std::string upper(name);
-    for (char &c : upper)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
+    const auto u = static_cast<uint8_t>(c);
+    return u >= 'a' && u <= 'z' ? uint8_t(u - 32) : u;
 }
 
 const std::array<uint32_t, 256> &CrcTable()
@@ -40,15 +38,15 @@ const char *MixHashName(TMixHash hash)
     return hash == TMixHash::TD ? "td" : "ts";
 }
 
+// Both hashes read the upper-cased name byte by byte; nothing is allocated,
+// since listings hash every known name.
 uint32_t MixIdTD(std::string_view name)
 {
-    std::string bytes = Upper(name);
-    while (bytes.size() % 4 != 0)
-        bytes.push_back('\0');
     uint32_t id = 0;
-    for (size_t i = 0; i < bytes.size(); i += 4) {
-        const uint32_t word = uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                              uint32_t(uint8_t(bytes[i + 2])) << 16 | uint32_t(uint8_t(bytes[i + 3])) << 24;
+    for (size_t i = 0; i < name.size(); i += 4) {
+        uint32_t word = 0;
+        for (size_t k = 0; k < 4 && i + k < name.size(); ++k)
+            word |= uint32_t(UpperByte(name[i + k])) << (8 * k);
         id = std::rotl(id, 1) + word;
     }
     return id;
@@ -56,20 +54,20 @@ uint32_t MixIdTD(std::string_view name)
 
 uint32_t MixIdTS(std::string_view name)
 {
-    std::string bytes = Upper(name);
-    const size_t length = bytes.size();
+    const auto &table = CrcTable();
+    uint32_t crc = 0xFFFFFFFFu;
+    const auto add = [&](uint8_t c) { crc = table[(crc ^ c) & 0xFF] ^ (crc >> 8); };
+    for (char c : name)
+        add(UpperByte(c));
+    const size_t length = name.size();
     if (length % 4 != 0) {
         // One byte of the length's remainder, then copies of the character
         // at the last multiple-of-4 position until the length is one.
-        const size_t base = length & ~size_t(3);
-        bytes.push_back(char(length % 4));
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(bytes[base]);
+        const uint8_t repeat = UpperByte(name[length & ~size_t(3)]);
+        add(uint8_t(length % 4));
+        for (size_t n = length + 1; n % 4 != 0; ++n)
+            add(repeat);
     }
-    const auto &table = CrcTable();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (char c : bytes)
-        crc = table[(crc ^ uint8_t(c)) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 

@@ -11,8 +11,6 @@
 #include <cctype>
 #include <cstring>
 #include <set>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace korvane {
 
@@ -114,10 +112,77 @@ bool IsText(std::span<const uint8_t> bytes)
     });
 }
 
-TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size, const std::vector<std::string> &inheritedNames,
-                    std::optional<TMixHash> inheritedHash, int depth);
+// The entries' IDs in an open-addressing table: every known name is looked
+// up twice (once a hash), so the lookup must be cheap. The first entry of
+// an ID is the one found.
+class TIdTable {
+public:
+    static constexpr size_t None = SIZE_MAX;
 
-void ReadNested(TReadState &state, TMixArchive &archive, const std::vector<std::string> &names, int depth)
+    explicit TIdTable(const std::vector<TMixEntry> &entries)
+    {
+        size_t slots = 16;
+        while (slots < 2 * entries.size())
+            slots *= 2;
+        m_mask = slots - 1;
+        m_slots.assign(slots, {0, None});
+        for (size_t i = 0; i < entries.size(); ++i) {
+            size_t at = Slot(entries[i].Id);
+            while (m_slots[at].second != None && m_slots[at].first != entries[i].Id)
+                at = (at + 1) & m_mask;
+            if (m_slots[at].second == None)
+                m_slots[at] = {entries[i].Id, i};
+        }
+    }
+
+    // The index of the first entry of id, or None.
+    size_t Find(uint32_t id) const
+    {
+        for (size_t at = Slot(id);; at = (at + 1) & m_mask) {
+            if (m_slots[at].second == None || m_slots[at].first == id)
+                return m_slots[at].second;
+        }
+    }
+
+private:
+    size_t Slot(uint32_t id) const { return (size_t(id) * 0x9E3779B97F4A7C15ull >> 20) & m_mask; }
+
+    std::vector<std::pair<uint32_t, size_t>> m_slots;
+    size_t m_mask = 0;
+};
+
+// A byte range of the body, for finding overlaps.
+struct TSpan {
+    uint64_t Begin, End;
+    uint32_t Id;
+};
+
+// Sorts spans by Begin (which fits in 32 bits): a radix sort, since the body
+// order of a large index is usually not its ID order.
+void SortByBegin(std::vector<TSpan> &spans)
+{
+    if (spans.size() < 256) {
+        std::sort(spans.begin(), spans.end(), [](const TSpan &x, const TSpan &y) { return x.Begin < y.Begin; });
+        return;
+    }
+    std::vector<TSpan> other(spans.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::array<size_t, 257> counts{};
+        for (const TSpan &span : spans)
+            ++counts[((span.Begin >> shift) & 0xFF) + 1];
+        for (size_t i = 1; i < counts.size(); ++i)
+            counts[i] += counts[i - 1];
+        for (const TSpan &span : spans)
+            other[counts[(span.Begin >> shift) & 0xFF]++] = span;
+        spans.swap(other);
+    }
+}
+
+TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size,
+                    const std::vector<std::string_view> &inheritedNames, std::optional<TMixHash> inheritedHash,
+                    int depth);
+
+void ReadNested(TReadState &state, TMixArchive &archive, const std::vector<std::string_view> &names, int depth)
 {
     for (TMixEntry &entry : archive.Entries) {
         if (entry.Type != TMixEntryType::Archive || !state.Seen.insert(entry.Start).second)
@@ -138,8 +203,9 @@ void ReadNested(TReadState &state, TMixArchive &archive, const std::vector<std::
     }
 }
 
-TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size, const std::vector<std::string> &inheritedNames,
-                    std::optional<TMixHash> inheritedHash, int depth)
+TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size,
+                    const std::vector<std::string_view> &inheritedNames, std::optional<TMixHash> inheritedHash,
+                    int depth)
 {
     const TByteSource &source = state.Source;
     const TMixReadOptions &options = state.Options;
@@ -165,10 +231,27 @@ TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size, const std:
                            (checksum ? " and a 20-byte checksum" : "") + ", but " + std::to_string(available) +
                            " bytes follow the index.");
 
-    // The entries, damaged ones left out; the first of an ID kept.
+    // The entries, damaged ones left out; the first of an ID kept. A
+    // strictly sorted index has no duplicates; another one is searched for
+    // them in a sorted copy of its IDs.
+    std::vector<bool> duplicate;
+    {
+        bool sorted = true;
+        for (uint32_t i = 1; i < h.Count && sorted; ++i)
+            sorted = static_cast<int32_t>(GetU32(h.Index.data() + size_t(i - 1) * EntryBytes)) <
+                     static_cast<int32_t>(GetU32(h.Index.data() + size_t(i) * EntryBytes));
+        if (!sorted) {
+            a.SortedSigned = false;
+            std::vector<std::pair<uint32_t, uint32_t>> byId(h.Count);
+            for (uint32_t i = 0; i < h.Count; ++i)
+                byId[i] = {GetU32(h.Index.data() + size_t(i) * EntryBytes), i};
+            std::sort(byId.begin(), byId.end());
+            duplicate.assign(h.Count, false);
+            for (size_t i = 1; i < byId.size(); ++i)
+                duplicate[byId[i].second] = byId[i].first == byId[i - 1].first;
+        }
+    }
     a.Entries.reserve(h.Count);
-    std::unordered_set<uint32_t> ids;
-    ids.reserve(h.Count);
     int64_t previous = INT64_MIN;
     for (uint32_t i = 0; i < h.Count; ++i) {
         const uint8_t *p = h.Index.data() + size_t(i) * EntryBytes;
@@ -178,19 +261,20 @@ TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size, const std:
         e.Size = GetU32(p + 8);
         e.Start = a.BodyStart + e.Offset;
         const int64_t signedId = static_cast<int32_t>(e.Id);
-        if (signedId <= previous && a.SortedSigned) {
-            a.SortedSigned = false;
+        if (signedId <= previous && previous != INT64_MAX) {
             a.Damage.push_back("The index is not sorted by signed ID, the order the games search it in (first out "
                                "of order: " +
                                FormatMixId(e.Id) + ").");
+            previous = INT64_MAX; // said once
+        } else if (previous != INT64_MAX) {
+            previous = signedId;
         }
-        previous = signedId;
         if (uint64_t(e.Offset) + e.Size > available) {
             a.Damage.push_back("Entry " + FormatMixId(e.Id) + " (offset " + std::to_string(e.Offset) + ", " +
                                std::to_string(e.Size) + " bytes) runs past the end of the archive: left out.");
             continue;
         }
-        if (!ids.insert(e.Id).second) {
+        if (!duplicate.empty() && duplicate[i]) {
             a.Damage.push_back("The ID " + FormatMixId(e.Id) + " appears more than once: the first kept.");
             continue;
         }
@@ -199,28 +283,28 @@ TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size, const std:
         a.Entries.push_back(std::move(e));
     }
     {
-        std::vector<const TMixEntry *> byOffset;
-        byOffset.reserve(a.Entries.size());
+        std::vector<TSpan> spans;
+        spans.reserve(a.Entries.size());
         for (const TMixEntry &e : a.Entries) {
             if (e.Size > 0)
-                byOffset.push_back(&e);
+                spans.push_back({e.Offset, uint64_t(e.Offset) + e.Size, e.Id});
         }
-        std::sort(byOffset.begin(), byOffset.end(), [](const TMixEntry *x, const TMixEntry *y) {
-            return x->Offset != y->Offset ? x->Offset < y->Offset : x->Size > y->Size;
-        });
-        const TMixEntry *reach = nullptr;
-        for (const TMixEntry *e : byOffset) {
-            if (reach && e->Offset < uint64_t(reach->Offset) + reach->Size)
-                a.Damage.push_back("Entries " + FormatMixId(reach->Id) + " and " + FormatMixId(e->Id) + " overlap.");
-            if (!reach || uint64_t(e->Offset) + e->Size > uint64_t(reach->Offset) + reach->Size)
-                reach = e;
+        if (!std::is_sorted(spans.begin(), spans.end(),
+                            [](const TSpan &x, const TSpan &y) { return x.Begin < y.Begin; }))
+            SortByBegin(spans);
+        const TSpan *reach = nullptr;
+        for (const TSpan &span : spans) {
+            if (reach && span.Begin < reach->End)
+                a.Damage.push_back("Entries " + FormatMixId(reach->Id) + " and " + FormatMixId(span.Id) + " overlap.");
+            if (!reach || span.End > reach->End)
+                reach = &span;
         }
     }
 
     if (checksum && options.VerifyChecksum) {
         if (available < expected) {
             a.ChecksumMatches = false;
-            a.Damage.push_back("The checksum can't be checked: the archive ends before it.");
+            a.Damage.emplace_back("The checksum can't be checked: the archive ends before it.");
         } else {
             TSha1 sha;
             std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(h.BodySize, 1u << 20)));
@@ -236,7 +320,7 @@ TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size, const std:
             source.ReadAt(a.BodyStart + h.BodySize, stored.data(), stored.size());
             a.ChecksumMatches = sha.Finish() == stored;
             if (!*a.ChecksumMatches)
-                a.Damage.push_back("The checksum after the body does not match the body.");
+                a.Damage.emplace_back("The checksum after the body does not match the body.");
         }
     }
 
@@ -246,12 +330,14 @@ TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size, const std:
     }
 
     // Names: the archive's own list decides the hash when it says its game.
-    std::vector<std::string> names = inheritedNames;
+    // The names are views of strings that outlive the nested reads below.
+    std::vector<std::string_view> names = inheritedNames;
+    std::vector<std::string> ownNames;
     std::optional<TMixHash> hash;
     for (TMixEntry &e : a.Entries) {
         if (e.Id != NameListIdTD && e.Id != NameListIdTS)
             continue;
-        const std::optional<TMixNameList> list = ParseMixNameList(ReadEntryBytes(source, e));
+        std::optional<TMixNameList> list = ParseMixNameList(ReadEntryBytes(source, e));
         if (!list)
             continue;
         e.Type = TMixEntryType::NameList;
@@ -259,8 +345,8 @@ TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size, const std:
         hash = HashOfNameListGame(list->Game);
         if (!hash)
             hash = e.Id == NameListIdTD ? TMixHash::TD : TMixHash::TS;
-        names.insert(names.end(), list->Names.begin(), list->Names.end());
-        names.emplace_back(MixNameListName);
+        ownNames = std::move(list->Names);
+        ownNames.emplace_back(MixNameListName);
         break;
     }
     if (options.NamesFromINI && options.DetectTypes) {
@@ -270,38 +356,43 @@ TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size, const std:
                 continue;
             budget -= e.Size;
             const std::vector<uint8_t> text = ReadEntryBytes(source, e);
-            const std::vector<std::string> found =
+            std::vector<std::string> found =
                 NamesFromINI(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()));
-            names.insert(names.end(), found.begin(), found.end());
+            ownNames.insert(ownNames.end(), std::make_move_iterator(found.begin()),
+                            std::make_move_iterator(found.end()));
         }
     }
-    std::unordered_map<uint32_t, const std::string *> byTD, byTS;
-    {
-        std::unordered_set<uint32_t> present;
-        present.reserve(a.Entries.size());
-        for (const TMixEntry &e : a.Entries)
-            present.insert(e.Id);
-        for (const std::string &name : names) {
-            if (const uint32_t id = MixIdTD(name); present.count(id))
-                byTD.emplace(id, &name);
-            if (const uint32_t id = MixIdTS(name); present.count(id))
-                byTS.emplace(id, &name);
+    names.insert(names.end(), ownNames.begin(), ownNames.end());
+    // Each entry's name under either hash: the first known name of its ID,
+    // looked up in a table of the entries' IDs.
+    const size_t count = a.Entries.size();
+    const TIdTable table(a.Entries);
+    std::vector<std::string_view> tdNames(count), tsNames(count);
+    size_t tdMatches = 0, tsMatches = 0;
+    const auto match = [&table](uint32_t id, std::string_view name, std::vector<std::string_view> &slots,
+                                size_t &matches) {
+        const size_t at = table.Find(id);
+        if (at != TIdTable::None && slots[at].empty()) {
+            slots[at] = name;
+            ++matches;
         }
+    };
+    for (std::string_view name : names) {
+        match(MixIdTD(name), name, tdNames, tdMatches);
+        match(MixIdTS(name), name, tsNames, tsMatches);
     }
     if (!hash) {
-        if (byTD.size() != byTS.size())
-            hash = byTD.size() > byTS.size() ? TMixHash::TD : TMixHash::TS;
+        if (tdMatches != tsMatches)
+            hash = tdMatches > tsMatches ? TMixHash::TD : TMixHash::TS;
         else if (inheritedHash)
             hash = inheritedHash;
         else
             hash = a.Layout == TMixLayout::TD ? TMixHash::TD : TMixHash::TS;
     }
     a.Hash = *hash;
-    const auto &byId = a.Hash == TMixHash::TD ? byTD : byTS;
-    for (TMixEntry &e : a.Entries) {
-        if (const auto found = byId.find(e.Id); found != byId.end())
-            e.Name = *found->second;
-    }
+    const std::vector<std::string_view> &chosen = a.Hash == TMixHash::TD ? tdNames : tsNames;
+    for (size_t i = 0; i < count; ++i)
+        a.Entries[i].Name = chosen[i];
 
     if (options.ReadNested && options.DetectTypes)
         ReadNested(state, a, names, depth);
@@ -382,7 +473,8 @@ TMixArchive ReadMix(const TByteSource &source, uint64_t start, uint64_t size, co
     if (start > source.Size() || size > source.Size() - start)
         throw EMixError("The archive's range lies outside the file.");
     TReadState state{source, options, {start}, source.Size() / 6 + 1024};
-    return ReadOne(state, start, size, options.Names, std::nullopt, 0);
+    const std::vector<std::string_view> names(options.Names.begin(), options.Names.end());
+    return ReadOne(state, start, size, names, std::nullopt, 0);
 }
 
 TMixArchive ReadMix(const TByteSource &source, const TMixReadOptions &options)
@@ -390,7 +482,31 @@ TMixArchive ReadMix(const TByteSource &source, const TMixReadOptions &options)
     return ReadMix(source, 0, source.Size(), options);
 }
 
-bool LooksLikeMix(const TByteSource &source, uint64_t start, uint64_t size)
+namespace {
+
+// Whether the first bytes of a range can start an archive that about fills
+// it; the encrypted layout can't be told before its index is decrypted.
+bool HeaderFits(std::span<const uint8_t> head, uint64_t size)
+{
+    if (head.size() < 6)
+        return false;
+    const auto fits = [size](uint64_t header, uint64_t count, uint64_t body, uint64_t trailer) {
+        const uint64_t least = header + 12 * count + body + trailer;
+        return count > 0 && least <= size && size - least <= 64;
+    };
+    if (GetU16(head.data()) != 0)
+        return fits(6, GetU16(head.data()), GetU32(head.data() + 2), 0);
+    if (head.size() < 10)
+        return false;
+    const uint32_t flags = GetU32(head.data());
+    if (flags & ~MixKnownFlags)
+        return false;
+    if (flags & MixFlagEncrypted)
+        return size >= 92;
+    return fits(10, GetU16(head.data() + 4), GetU32(head.data() + 6), (flags & MixFlagChecksum) ? 20 : 0);
+}
+
+bool LooksLikeMixAfterHead(const TByteSource &source, uint64_t start, uint64_t size)
 {
     THeader h;
     try {
@@ -402,7 +518,10 @@ bool LooksLikeMix(const TByteSource &source, uint64_t start, uint64_t size)
         return false;
     // The body about fills the range (a little padding allowed) and holds
     // every entry.
-    const uint64_t available = size - h.BodyOffset - ((h.Flags & MixFlagChecksum) ? 20 : 0);
+    const uint64_t trailer = (h.Flags & MixFlagChecksum) ? 20 : 0;
+    if (size - h.BodyOffset < trailer)
+        return false;
+    const uint64_t available = size - h.BodyOffset - trailer;
     if (h.BodySize > available || available - h.BodySize > 64)
         return false;
     for (uint32_t i = 0; i < h.Count; ++i) {
@@ -413,13 +532,61 @@ bool LooksLikeMix(const TByteSource &source, uint64_t start, uint64_t size)
     return true;
 }
 
+// A stream over a range whose first bytes are already in memory: the file
+// tests read the header from there and only what lies further from the
+// source.
+class THeadStream : public TStream {
+public:
+    THeadStream(const TByteSource &source, uint64_t start, uint64_t size, std::span<const uint8_t> head)
+        : m_source(source), m_start(start), m_size(size), m_head(head)
+    {
+    }
+    size_t Read(void *buffer, size_t count) override
+    {
+        if (m_pos >= m_size)
+            return 0;
+        count = static_cast<size_t>(std::min<uint64_t>(count, m_size - m_pos));
+        size_t got = 0;
+        if (count == 0) {
+            return 0;
+        } else if (m_pos + count <= m_head.size()) {
+            std::memcpy(buffer, m_head.data() + m_pos, count);
+            got = count;
+        } else {
+            got = m_source.ReadAt(m_start + m_pos, buffer, count);
+        }
+        m_pos += got;
+        return got;
+    }
+    void Write(const void *, size_t) override { throw EFileError("An archive entry is read in place."); }
+    uint64_t Position() const override { return m_pos; }
+    void Seek(uint64_t position) override { m_pos = position; }
+    uint64_t Size() const override { return m_size; }
+
+private:
+    const TByteSource &m_source;
+    uint64_t m_start, m_size, m_pos = 0;
+    std::span<const uint8_t> m_head;
+};
+
+} // namespace
+
+bool LooksLikeMix(const TByteSource &source, uint64_t start, uint64_t size)
+{
+    uint8_t head[10] = {};
+    const size_t got = source.ReadAt(start, head, static_cast<size_t>(std::min<uint64_t>(size, sizeof head)));
+    return HeaderFits(std::span<const uint8_t>(head, got), size) && LooksLikeMixAfterHead(source, start, size);
+}
+
 TMixEntryType DetectEntryType(const TByteSource &source, uint64_t start, uint64_t size)
 {
     if (size == 0)
         return TMixEntryType::Unknown;
-    uint8_t head[64] = {};
+    // One read serves the tests of every type but the palette's and the
+    // sprite layouts' frame tables.
+    uint8_t head[256] = {};
     const size_t got = source.ReadAt(start, head, static_cast<size_t>(std::min<uint64_t>(size, sizeof head)));
-    const std::span<const uint8_t> bytes(head, got);
+    const std::span<const uint8_t> bytes(head, std::min<size_t>(got, 64));
     if (got >= 52 && std::equal(MixNameListSignature.begin() + 24, MixNameListSignature.end(), head + 24))
         return TMixEntryType::NameList;
     if (size == 768) {
@@ -427,10 +594,10 @@ TMixEntryType DetectEntryType(const TByteSource &source, uint64_t start, uint64_
         if (palette.size() == 768 && std::all_of(palette.begin(), palette.end(), [](uint8_t c) { return c < 64; }))
             return TMixEntryType::Palette;
     }
-    if (LooksLikeMix(source, start, size))
+    if (HeaderFits(std::span<const uint8_t>(head, got), size) && LooksLikeMixAfterHead(source, start, size))
         return TMixEntryType::Archive;
     {
-        TRangeStream stream(source, start, size);
+        THeadStream stream(source, start, size, std::span<const uint8_t>(head, got));
         if (IsTDSHP(stream))
             return TMixEntryType::ShpTD;
         if (IsTSSHP(stream))

@@ -174,6 +174,12 @@ TEST(ArchiveNames, RulesAndArtGiveObjectAndImageNames)
     EXPECT_EQ(std::find(names.begin(), names.end(), "bad name.shp"), names.end());
 }
 
+void PutU32At(std::vector<uint8_t> &bytes, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
 // A small sprite file of each layout, a palette, an INI file and bytes.
 std::vector<TMixNewEntry> SampleEntries()
 {
@@ -289,6 +295,46 @@ TEST(ArchiveRead, NestedArchivesAreReadInsideTheirRange)
     EXPECT_EQ(ReadEntryBytes(source, *tank), SampleEntries()[0].Bytes);
 }
 
+TEST(ArchiveRead, NestingIsBoundedAndAnArchiveAtOnePlaceIsReadOnce)
+{
+    TMixWriteOptions options;
+    options.NameList = false;
+    std::vector<TMixNewEntry> one(1);
+    one[0].Id = 1;
+    one[0].Bytes = {'l', 'e', 'a', 'f'};
+    std::vector<uint8_t> chain = MakeMix(one, options);
+    for (int level = 0; level < 80; ++level) {
+        one[0].Bytes = chain;
+        chain = MakeMix(one, options);
+    }
+    const TMemorySource deep(chain);
+    const TMixArchive archive = ReadMix(deep);
+    int depth = 0;
+    for (const TMixArchive *a = &archive; a->Entries.front().Archive; a = a->Entries.front().Archive.get())
+        ++depth;
+    EXPECT_EQ(depth, 63);
+    const std::vector<std::string> report = MixDamageReport(archive);
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_NE(report.front().find("nested more than 64 levels"), std::string::npos) << report.front();
+
+    // 300 IDs of one nested archive: it is read once, the others listed.
+    std::vector<TMixNewEntry> many(300);
+    for (uint32_t i = 0; i < many.size(); ++i) {
+        many[i].Id = i + 1;
+        many[i].Bytes = MakeMix(SampleEntries(), options);
+    }
+    std::vector<uint8_t> aliased = MakeMix(many, options);
+    for (size_t i = 0; i < many.size(); ++i)
+        PutU32At(aliased, 10 + 12 * i + 4, 0);
+    const TMemorySource source(aliased);
+    const TMixArchive outer = ReadMix(source);
+    EXPECT_EQ(
+        std::count_if(outer.Entries.begin(), outer.Entries.end(), [](const TMixEntry &e) { return bool(e.Archive); }),
+        1);
+    EXPECT_TRUE(std::all_of(outer.Entries.begin(), outer.Entries.end(),
+                            [](const TMixEntry &e) { return e.Type == TMixEntryType::Archive; }));
+}
+
 // One damaged archive: what is done to a good one, and what the report says.
 struct TDamageCase {
     const char *Name;
@@ -310,12 +356,6 @@ std::vector<uint8_t> ThreeEntries()
     options.Checksum = true;
     options.NameList = false;
     return MakeMix(entries, options);
-}
-
-void PutU32At(std::vector<uint8_t> &bytes, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
 class ArchiveDamage : public testing::TestWithParam<TDamageCase> {};

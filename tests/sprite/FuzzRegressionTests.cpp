@@ -51,6 +51,7 @@ const std::map<std::string, TCheck> &Checks()
         {"ImportPNG", CheckImportPNG},
         {"ReadAseprite", CheckReadAseprite},
         {"ReadPaletteFormats", CheckReadPaletteFormats},
+        {"ReadMix", CheckReadMix},
     };
     return checks;
 }

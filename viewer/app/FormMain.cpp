@@ -182,6 +182,7 @@ void TFrmMain::BuildHandlers()
                                            *m_importSpriteMap, a, this);
     m_exportHandler = new TExportActionHandler(
         document, dialogs, view.Renderer(), view.Player(), [this] { return m_fileHandler->DialogFolder(); }, a, this);
+    connect(m_exportHandler, &TExportActionHandler::fileChosen, m_fileHandler, &TFileActionHandler::NoteFolderUsed);
     m_editHandler = new TEditActionHandler(document, dialogs, a, this);
     m_recolourHandler = new TRecolourActionHandler(document, dialogs, view.Renderer(), *m_colourSwitcher, a, this);
     m_viewHandler = new TViewActionHandler(document, dialogs, view, a, *m_leftPanel, m_folders.Backgrounds, this);
@@ -245,6 +246,7 @@ QList<QAction *> TFrmMain::SpriteActions() const
             a.ExportMenu->menuAction(),
             a.ImportMenu->menuAction(),
             a.OriginalSize,
+            a.FitToWindow,
             a.DrawBackground,
             a.TransparentShadows,
             a.DrawShadows,

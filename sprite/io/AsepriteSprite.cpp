@@ -350,6 +350,8 @@ TAsepriteImport SpriteFromAseprite(const TAseDocument &d, const TAsepriteImportO
                     }
             }
         } else {
+            for (const TAseCel *cel : DrawingOrder(source))
+                blendIgnored = blendIgnored || (include(cel->Layer) && d.Layers[size_t(cel->Layer)].BlendMode != 0);
             picture.SetSize(frame.Width, frame.Height);
             Composite(d, source, include, box, picture);
             for (int y = box.Top; y < box.Bottom; ++y)
@@ -372,7 +374,10 @@ TAsepriteImport SpriteFromAseprite(const TAseDocument &d, const TAsepriteImportO
     if (opacityIgnored)
         result.Warnings.emplace_back("cel and layer opacity change nothing of indexed pixels: they were taken whole");
     if (blendIgnored)
-        result.Warnings.emplace_back("blend modes change nothing of indexed pixels: layers were drawn over each other");
+        result.Warnings.emplace_back(result.Indexed
+                                         ? "blend modes change nothing of indexed pixels: layers were drawn over each "
+                                           "other"
+                                         : "layers of blend modes other than normal were drawn as normal layers");
     if (!result.Indexed && result.Mapping.NearestPixels > 0)
         result.Warnings.push_back(std::to_string(result.Mapping.NearestPixels) +
                                   " pixels had no exact colour in the palette and took the nearest one");

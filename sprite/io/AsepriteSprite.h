@@ -74,8 +74,9 @@ struct TAsepriteImport {
 // 0 of the sprite (when that is not 0, drawn pixels of index 0 become
 // transparent, with a warning). True colour (RGBA, grayscale): a pixel of
 // alpha 128 or more, after the cel's and layer's opacity, takes its colour's
-// index (TTrueColourMapper), the rest are 0. Opacity and blend modes change
-// nothing of indexed pixels (a warning names them).
+// index (TTrueColourMapper), the rest are 0; layers are composited with
+// normal blending (a warning names other blend modes). Opacity and blend
+// modes change nothing of indexed pixels (a warning names them).
 // A layer named Shadow (any case) gives the shadow frames, second half of
 // the sprite, every drawn pixel the shadow index 1 (indexed: its index as
 // stored), also when the layer is hidden; for a game and type without shadow

@@ -279,6 +279,18 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(Pixel(i.Sprite, 0, 2, 0), 7);
                           EXPECT_EQ(i.Mapping.ExactPixels, 2u);
                       }},
+        TAcceptedCase{"RGBAMultiplyLayerDrawnAsNormal",
+                      [] {
+                          return AseFile({.Depth = 32}, {{100,
+                                                          {Layer("A"), Layer("Multiply", 3, 0, 0, 255, 1),
+                                                           RawCel(0, 0, 0, 1, 1, {5, 5, 5, 255}),
+                                                           RawCel(1, 0, 0, 1, 1, {9, 9, 9, 255})}}});
+                      },
+                      [](const TAseDocument &, const TAsepriteImport &i) {
+                          EXPECT_EQ(Pixel(i.Sprite, 0, 0, 0), 9);
+                          ASSERT_EQ(i.Warnings.size(), 1u);
+                          EXPECT_NE(i.Warnings[0].find("drawn as normal layers"), std::string::npos);
+                      }},
         TAcceptedCase{"GrayscaleCompressedCel",
                       [] {
                           return AseFile({.Depth = 16}, {{100, {Layer("A"), ZipCel(0, 0, 0, 2, 1, {200, 255, 9, 0})}}});

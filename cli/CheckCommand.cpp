@@ -19,7 +19,7 @@ class TCheckCommand : public TCommand {
 public:
     const char *Usage() const override
     {
-        return "  check FILE... [--recursive] [-q] [-v] [-j N]\n"
+        return "  check FILE... [--recursive [--into-archives]] [-q] [-v] [-j N]\n"
                "                                   one line per problem found in each sprite file;\n"
                "                                   status 1 when any file has one\n";
     }
@@ -32,6 +32,7 @@ public:
         CLI::Option *quiet = check->add_flag("-q,--quiet", m_quiet, "Only the problems: no summary line");
         check->add_flag("-v,--verbose", m_verbose, "Also a line for each file without problems")->excludes(quiet);
         AddJobsOption(*check, m_batch);
+        AddIntoArchivesOption(*check, m_batch);
         return check;
     }
 
@@ -43,7 +44,8 @@ public:
     // lines come out in input order.
     int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
-        const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive);
+        CheckIntoArchives(m_batch, m_recursive);
+        const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, nullptr, m_batch.IntoArchives);
         std::atomic<size_t> damaged = 0, problems = 0;
         const auto task = [&](const TInput &input) {
             TFileResult result;

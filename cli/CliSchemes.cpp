@@ -2,9 +2,12 @@
 #include "CliSchemes.h"
 #include "EditSupport.h"
 
+#include "ArchivePath.h"
+
 #include "CScheme.h"
 #include "CSchemeFiles.h"
 #include "Cli.h"
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Load.h"
 #include "Options.h"
@@ -40,7 +43,7 @@ TLoadResult LoadNamed(const std::string &file, const TStandardInput &standardInp
 {
     if (file == "-" && standardInput)
         return LoadFromBytes(standardInput());
-    return LoadFromFile(file);
+    return LoadSpriteFromPath(file);
 }
 
 // Loads the schemes; a damaged bank is reported, not fatal.
@@ -66,7 +69,7 @@ const char *CategoryCaption(uint8_t gameType)
 
 std::string DefaultSchemeFolder()
 {
-    return ProgramDir() + "cscheme";
+    return DataFolderOfProcess().Path + "cscheme";
 }
 
 int RunSchemes(const TSchemesOptions &options, std::ostream &out, std::ostream &err)
@@ -122,7 +125,7 @@ int RunRecolour(const TRecolourOptions &options, std::ostream &out, std::ostream
             err << "korvane-cli: " << problem << "\n";
             return 1;
         }
-        if (options.In != "-" && options.Out != "-") {
+        if (options.In != "-" && options.Out != "-" && !IsArchivePath(options.In)) {
             if (!RecolourFile(options.In, options.Out, *scheme, options.TDLayout, options.Compression,
                               options.TDMode)) {
                 err << "korvane-cli: " << options.In << ": " << NotSHPFileMessage << "\n";
@@ -130,7 +133,8 @@ int RunRecolour(const TRecolourOptions &options, std::ostream &out, std::ostream
             }
             return 0;
         }
-        // Standard input or output: the same steps as RecolourFile.
+        // Standard input or output, or a sprite inside an archive: the same
+        // steps as RecolourFile.
         TLoadResult loaded = LoadNamed(options.In, options.StandardInput);
         if (loaded.Format == ffNone) {
             err << "korvane-cli: " << options.In << ": " << NotSHPFileMessage << "\n";

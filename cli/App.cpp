@@ -6,6 +6,7 @@
 
 #include "Options.h"
 
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Load.h"
 #include "Palette.h"
@@ -41,6 +42,7 @@ std::vector<TCommandPtr> MakeCommands()
     commands.push_back(MakeSchemesCommand());
     commands.push_back(MakeRecolourCommand());
     commands.push_back(MakePalettesCommand());
+    commands.push_back(MakePaletteCommand());
     commands.push_back(MakeCheckCommand());
     commands.push_back(MakeEditCommand());
     commands.push_back(MakeSplitShadowsCommand());
@@ -164,8 +166,8 @@ std::string ProgramDir()
 
 namespace {
 
-// The palette and scheme folders of a run; empty for the ones beside the
-// executable.
+// The palette and scheme folders of a run; empty for the ones of the data
+// folder's lookup (DefaultPaletteFolder, DefaultSchemeFolder).
 struct TFolders {
     std::string Palettes, Schemes;
 };

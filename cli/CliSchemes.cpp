@@ -6,6 +6,7 @@
 #include "CScheme.h"
 #include "CSchemeFiles.h"
 #include "Cli.h"
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Load.h"
 #include "Options.h"
@@ -65,7 +66,7 @@ const char *CategoryCaption(uint8_t gameType)
 
 std::string DefaultSchemeFolder()
 {
-    return ProgramDir() + "cscheme";
+    return DataFolderOfProcess().Path + "cscheme";
 }
 
 int RunSchemes(const TSchemesOptions &options, std::ostream &out, std::ostream &err)

@@ -8,6 +8,7 @@
 #include "Options.h"
 
 #include "ArchivePath.h"
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Mix.h"
 #include "MixNames.h"

@@ -5,6 +5,7 @@
 #include "JsonLine.h"
 
 #include "ArchivePath.h"
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Palette.h"
 #include "PaletteList.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DisplaySettings.h"
 
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Palette.h"
 
@@ -13,8 +14,9 @@ std::string ApplyDisplaySettings(TSHP &sprite, TRenderer &renderer, const TDispl
     if (settings.SpriteType && ToIndex(*settings.SpriteType) >= SpriteTypeCount)
         throw EAssertionFailed("ApplyDisplaySettings - SpriteType out of range", "DisplaySettings");
 
-    if (!settings.PaletteFolder.empty())
-        renderer.SetPaletteFolder(settings.PaletteFolder);
+    const std::string folder =
+        settings.PaletteFolder.empty() ? DefaultPaletteFolder() : WithTrailingSeparator(settings.PaletteFolder);
+    renderer.SetIsoPaletteSource(IsoPalettesIn(folder));
     renderer.SetRemapEnabled(false);
     renderer.SetTransparentShadows(settings.TransparentShadows);
     if (settings.SpriteType)
@@ -31,8 +33,15 @@ std::string ApplyDisplaySettings(TSHP &sprite, TRenderer &renderer, const TDispl
         return {};
     }
     if (!sprite.EmbeddedPalette)
-        return ChoosePalette(sprite, renderer.PaletteFolder());
+        return ChoosePalette(sprite, folder);
     return {};
+}
+
+TRenderer::TIsoPaletteSource IsoPalettesIn(const std::string &folder)
+{
+    return [folder = WithTrailingSeparator(folder)](TGame game, TSpriteType type) {
+        return ReadIsoPalette(folder, game, type);
+    };
 }
 
 } // namespace korvane

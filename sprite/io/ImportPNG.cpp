@@ -3,6 +3,7 @@
 #include "NearestColour.h"
 
 #include "Codecs.h"
+#include "DataFolder.h"
 #include "Errors.h"
 #include "IndexedPNG.h"
 #include "NaturalOrder.h"

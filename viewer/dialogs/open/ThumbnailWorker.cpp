@@ -3,6 +3,7 @@
 
 #include "DataFolders.h"
 #include "Detect.h"
+#include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameImage.h"
 #include "Load.h"
@@ -42,10 +43,17 @@ TThumbnailResult MakeThumbnail(const std::string &path, const std::string &palet
         TSHP &sprite = loaded.Sprite;
         result.Game = sprite.Game;
         result.SpriteType = sprite.SpriteType;
+        // Said with the limit that applies here: a thumbnail may use less
+        // than the preview beside the list.
+        if (const QString tooLarge = CanvasTooLargeText(sprite, pixelLimit, QStringLiteral("a thumbnail"));
+            !tooLarge.isEmpty()) {
+            result.Error = QStringLiteral("No thumbnail: ") + tooLarge + QLatin1Char('.');
+            return result;
+        }
         if (!sprite.EmbeddedPalette)
             ChoosePalette(sprite, paletteDir);
         TRenderer renderer(&sprite, pixelLimit);
-        renderer.SetPaletteFolder(paletteDir); // the iso palettes come from there too
+        renderer.SetIsoPaletteSource(IsoPalettesIn(paletteDir)); // the iso palettes come from there too
         renderer.SetTransparentShadows(true);
         QImage image = MakeFrameImage(renderer, 0, true);
         // Kept at the size it is drawn at, so the cache holds small pictures

@@ -146,9 +146,13 @@ std::string FolderOf(const std::string &path)
     return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
-// A short hidden name in folder: fits wherever the target's name fits.
-std::string ShortTemporaryName(const fs::path &folder, std::random_device &random)
+// A short hidden name in folder: fits wherever the target's name fits. The
+// numbers come from one generator per thread, seeded once from the system:
+// opening std::random_device for every file written costs more than writing
+// a small file, and a clash is only retried anyway.
+std::string ShortTemporaryName(const fs::path &folder)
 {
+    thread_local std::mt19937 random{std::random_device{}()};
     char name[32];
     std::snprintf(name, sizeof name, ".kv%08x.tmp", static_cast<unsigned>(random()));
     return (folder / name).string();
@@ -230,9 +234,8 @@ TReplacingFile::TReplacingFile(const std::string &target, bool unnamedWanted)
         }
         m_unnamed = m_fd >= 0;
     }
-    std::random_device random;
     for (int attempt = 0; m_fd < 0; ++attempt) {
-        std::string temp = ShortTemporaryName(folder, random);
+        std::string temp = ShortTemporaryName(folder);
         // Listed before it exists, so that no signal finds it unlisted.
         const int slot = RegisterTemporary(temp);
         m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -339,9 +342,8 @@ void TReplacingFile::Commit()
         // rename; it is listed so that a signal before the rename removes it.
         const fs::path destination(m_destination);
         const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
-        std::random_device random;
         for (int attempt = 0; m_temp.empty(); ++attempt) {
-            std::string temp = ShortTemporaryName(folder, random);
+            std::string temp = ShortTemporaryName(folder);
             const int slot = RegisterTemporary(temp);
             if (::linkat(AT_FDCWD, ProcPath().c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 m_temp = std::move(temp);

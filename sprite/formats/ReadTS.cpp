@@ -94,13 +94,19 @@ bool DecodeRawRows(std::span<const uint8_t> data, uint8_t *pixels, size_t stride
 // through a window of at most a few MiB instead of one copy of the whole
 // remainder: a large sprite then needs memory for its pixels and little more.
 // Frames are laid down one after the other, so the window moves forward
-// through the file in large sequential reads.
+// through the file in large sequential reads. A stream whose bytes are in
+// memory is served from there, without a copy.
 class TDataWindow {
 public:
     static constexpr size_t WindowSize = size_t(4) << 20;
 
     // start: stream position of the data; size: bytes from there to the end.
-    TDataWindow(TStream &stream, uint64_t start, uint64_t size) : m_stream(stream), m_start(start), m_size(size) {}
+    TDataWindow(TStream &stream, uint64_t start, uint64_t size) : m_stream(stream), m_start(start), m_size(size)
+    {
+        const std::span<const uint8_t> memory = stream.Memory();
+        if (memory.size() >= start && memory.size() - start >= size)
+            m_memory = memory.subspan(static_cast<size_t>(start), static_cast<size_t>(size));
+    }
 
     uint64_t Size() const { return m_size; }
 
@@ -108,6 +114,8 @@ public:
     // holds them, otherwise up to its end. pos < Size().
     std::span<const uint8_t> At(uint64_t pos, uint64_t want)
     {
+        if (m_memory.data() != nullptr)
+            return m_memory.subspan(static_cast<size_t>(pos));
         want = std::min(want, m_size - pos);
         if (pos < m_windowStart || pos + want > m_windowStart + m_window.size()) {
             // The first window is as large as the data when that is small.
@@ -134,6 +142,7 @@ private:
     uint64_t m_size;
     uint64_t m_windowStart = 0;
     std::vector<uint8_t> m_window;
+    std::span<const uint8_t> m_memory;
 };
 
 // The rule on frame data offsets that the file test and the reader share: a

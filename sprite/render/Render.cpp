@@ -310,7 +310,15 @@ void TRenderer::BuildRenderPalette(int f, TPalette &destination)
         destination = IsoPalette();
         return;
     }
-    destination = m_paletteOverride ? *m_paletteOverride : m_sprite->Palette;
+    const TPalette &source = m_paletteOverride ? *m_paletteOverride : m_sprite->Palette;
+    TRenderPalette &made = m_renderPalette;
+    const TRGB remapColour = m_remapEnabled ? m_remapColour : TRGB{};
+    if (made.Valid && made.Game == m_sprite->Game && made.RemapEnabled == m_remapEnabled &&
+        made.RemapColour == remapColour && made.Ambient == m_ambient && made.Source == source) {
+        destination = made.Palette;
+        return;
+    }
+    destination = source;
     destination[0] = TransparentColour;
     if (m_remapEnabled)
         WriteRemapRamp(destination, m_sprite->Game, m_remapColour);
@@ -321,6 +329,13 @@ void TRenderer::BuildRenderPalette(int f, TPalette &destination)
             destination[n] = ShiftLightness(destination[n], offset);
         destination[255] = ShiftLightness(destination[255], offset);
     }
+    made.Source = source;
+    made.Game = m_sprite->Game;
+    made.RemapEnabled = m_remapEnabled;
+    made.RemapColour = remapColour;
+    made.Ambient = m_ambient;
+    made.Palette = destination;
+    made.Valid = true;
 }
 
 void TRenderer::RenderFrame(int f)

@@ -128,6 +128,18 @@ private:
         bool operator==(const TKey &) const = default;
     };
 
+    // The drawing palette of every frame but an iso building's frame 3, and
+    // what it was made from: made again only when one of those changes, not
+    // for every frame drawn (the luminosity costs 240 colour conversions).
+    struct TRenderPalette {
+        TPalette Source{};
+        TGame Game = TD;
+        bool RemapEnabled = false;
+        TRGB RemapColour{};
+        int16_t Ambient = 0;
+        bool Valid = false;
+        TPalette Palette{};
+    };
     static TKey KeyOf(const TSHP &sprite);
     void CheckKey();
     TCache &Cache(int f);
@@ -142,6 +154,7 @@ private:
     std::string m_paletteFolder; // empty: DefaultPaletteFolder()
     std::unique_ptr<TPalette> m_isoPalette;
     TKey m_key;
+    TRenderPalette m_renderPalette;
     std::vector<TCache> m_caches;
 };
 

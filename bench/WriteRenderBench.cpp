@@ -144,6 +144,22 @@ void RegisterRendering()
                    })
         ->Unit(benchmark::kMillisecond);
 
+    // The same images as the exports make them (DrawFramePNG): in one pass
+    // from the stored pixels, without the renderer's pictures.
+    auto exported = std::make_shared<TDisplayedUnit>();
+    RegisterFigure("DrawFramePNG/unit_" + UnitShape() + "_with_shadow",
+                   TWorkingSet{StoredBytes(exported->Sprite), 4 * canvas * (UnitFrames / 2)}, MakeFramePNGTarget,
+                   [exported](benchmark::State &state) {
+                       TRenderer &renderer = exported->Renderer;
+                       const int half = exported->Sprite.FrameCount() / 2;
+                       for (auto _ : state)
+                           for (int f = 0; f < half; ++f) {
+                               std::optional<TPNGImage> png = DrawFramePNG(renderer, f, true);
+                               benchmark::DoNotOptimize(png->Pixels.data());
+                           }
+                   })
+        ->Unit(benchmark::kMillisecond);
+
     auto scanned = NewUnit();
     // Reads the stored boxes; the table it fills is 256 bytes.
     RegisterFigure("UsedColours/unit_" + UnitShape() + "_all_frames",

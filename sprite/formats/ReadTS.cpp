@@ -23,6 +23,22 @@ struct TRowDamage {
     size_t LongRowAt = 0;
 };
 
+// The first position from at on (before end) that holds a zero byte, or end;
+// eight bytes at a time while they are all non-zero.
+size_t NonZeroEnd(const uint8_t *bytes, size_t at, size_t end)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+    for (; at + 8 <= end; at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + at, 8);
+        if (((word - Ones) & ~word & Highs) != 0)
+            break; // a zero byte among these eight
+    }
+    while (at < end && bytes[at] != 0)
+        ++at;
+    return at;
+}
+
 // Decodes compressed rows into the clipped box. boxWidth is the width the rows
 // were written with; only columns below clipWidth and rows below clipHeight
 // land in the canvas. Returns false when data ended before the rows did.
@@ -45,20 +61,27 @@ bool DecodeCompressedRows(std::span<const uint8_t> data, uint8_t *pixels, size_t
         uint8_t *row = pixels + stride * static_cast<size_t>(r);
         size_t column = 0;
         while (code < end) {
-            const uint8_t value = data[code++];
-            if (value != 0) {
+            // A stretch of pixels (non-zero codes) is copied as one: the
+            // columns below clipWidth land, and a pixel at or past the box
+            // width marks the row as too long.
+            const size_t stop = NonZeroEnd(data.data(), code, end);
+            if (stop > code) {
+                const size_t n = stop - code;
                 if (column < static_cast<size_t>(clipWidth))
-                    row[column] = value;
-                else if (column >= static_cast<size_t>(boxWidth) && damage.LongRow < 0) {
+                    std::memcpy(row + column, data.data() + code, std::min(n, static_cast<size_t>(clipWidth) - column));
+                if (column + n > static_cast<size_t>(boxWidth) && damage.LongRow < 0) {
                     damage.LongRow = r;
                     damage.LongRowAt = pos;
                 }
-                ++column;
-            } else {
-                if (code >= end)
-                    break; // the count byte lies outside the row
-                column += data[code++];
+                column += n;
+                code = stop;
+                continue;
             }
+            // A zero code and the count of transparent pixels after it.
+            ++code;
+            if (code >= end)
+                break; // the count byte lies outside the row
+            column += data[code++];
         }
         if (pos + lineLength > data.size())
             return false; // the row was cut short by the end of the data
@@ -314,9 +337,19 @@ bool ReadTS(TStream &stream, const TLoadOptions &options, TLoadResult &result)
         frame.Present = true;
         if (options.HeadersOnly)
             continue; // the box stores nothing: all 0
-        frame.Pixels.assign(frame.Area(), 0);
         const uint64_t pos = offset - relative;
         const bool compressed = (h.Flags & TSFlagCompressed) != 0;
+        if (!compressed && frame.Width == boxWidth) {
+            // Whole rows stored as they are: when the data holds them all,
+            // the box is one copy of it, without a zero fill first.
+            const size_t area = frame.Area();
+            const std::span<const uint8_t> rows = data.At(pos, area);
+            if (rows.size() >= area) {
+                frame.Pixels.assign(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(area));
+                continue;
+            }
+        }
+        frame.Pixels.assign(frame.Area(), 0);
         // Compressed rows are rarely longer than two bytes a pixel plus the
         // length field; should they be, the window grows and the frame is
         // decoded again, which writes the same pixels over again.

@@ -115,6 +115,27 @@ std::optional<TPNGImage> MakeFramePNG(TRenderer &renderer, int f, bool shadowWan
     return frame;
 }
 
+std::optional<TPNGImage> DrawFramePNG(TRenderer &renderer, int f, bool shadowWanted)
+{
+    if (!renderer.Sprite())
+        return std::nullopt;
+    const TSHP &sprite = *renderer.Sprite();
+    if (sprite.Width <= 0 || sprite.Height <= 0)
+        return std::nullopt;
+    TPNGImage image;
+    if (sprite.FrameCount() == 0 || f < 0 || f >= sprite.FrameCount())
+        return image;
+    // Refused before the image is allocated, as drawing the pictures is.
+    renderer.CheckCanvasLimit();
+    const int half = sprite.FrameCount() / 2;
+    const bool overShadow = shadowWanted && sprite.HasShadowFrames() && f < half;
+    image.Width = sprite.Width;
+    image.Height = sprite.Height;
+    image.Pixels.resize(static_cast<size_t>(sprite.Width) * sprite.Height * 4);
+    renderer.DrawRGBA(f, overShadow ? f + half : -1, image.Pixels.data());
+    return image;
+}
+
 void OverlayPNG(const TPNGImage &top, TPNGImage &bottom)
 {
     const int width = std::min(top.Width, bottom.Width), height = std::min(top.Height, bottom.Height);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include <malloc.h>
+#include <unistd.h>
 
 using namespace korvane;
 
@@ -74,7 +75,10 @@ void RegisterGeneratedTS()
 
     // The same file through LoadFromFile: opening, the copy of the file and
     // the readers together.
-    const std::string path = (std::filesystem::temp_directory_path() / "korvane-bench-unit.shp").string();
+    // Named after the process: benchmark runs side by side (two builds, other
+    // users of the machine) must not remove each other's file.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("korvane-bench-unit-" + std::to_string(getpid()) + ".shp")).string();
     RemoveAtEnd(path);
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -147,9 +147,10 @@ std::string FolderOf(const std::string &path)
 }
 
 // A short hidden name in folder: fits wherever the target's name fits. The
-// numbers come from one generator per thread, seeded once from the system:
-// opening std::random_device for every file written costs more than writing
-// a small file, and a clash is only retried anyway.
+// names need not be unpredictable, only rarely taken (a taken one is tried
+// again), so one generator a thread seeded once serves them: opening the
+// system's random source for every file cost a fifth of an extraction of
+// many small files.
 std::string ShortTemporaryName(const fs::path &folder)
 {
     thread_local std::mt19937 random{std::random_device{}()};

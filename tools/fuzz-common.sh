@@ -49,7 +49,7 @@ fuzz_run() {
     case $target in
     LCWDecode|XORDeltaDecode|TDEncode)
         options+=(-max_len=8192) ;;
-    LoadPNGFile|ReadSpriteMap|ImportPNG)
+    LoadPNGFile|ReadSpriteMap|ImportPNG|ReadAseprite|ReadPaletteFormats)
         options+=(-max_len=16384) ;;
     DefaultsList|GIFWriteRoundTrip)
         options+=(-max_len=4096) ;;

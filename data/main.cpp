@@ -1,26 +1,34 @@
 // SPDX-License-Identifier: MIT
 // korvane-datagen OUTDIR: writes the default data folders (palette,
 // Backgrounds, SHPs, cscheme) below OUTDIR.
+#include "Allocator.h"
 #include "DataGen.h"
 #include "Errors.h"
 #include "FileWrite.h"
 
+#include <cstring>
 #include <iostream>
-#include <string>
+
+namespace {
+
+constexpr const char *Usage = "usage: korvane-datagen OUTDIR\n"
+                              "writes the default data folders (palette, Backgrounds, SHPs, cscheme) below OUTDIR\n";
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    korvane::SetAllocatorThresholds();
     // A file size limit fails a write with its message instead of ending the program.
     korvane::IgnoreFileSizeSignal();
-    const std::string usage = "usage: korvane-datagen OUTDIR (a folder name not starting with \"-\"; ./-x for one "
-                              "that does)\n";
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << usage;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::cout << Usage;
         return 0;
     }
-    // An option is no folder name: "--help" would otherwise become a folder.
-    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
-        std::cerr << usage;
+    // Any other word starting with '-' is an option this program lacks, not a
+    // folder to fill (write into "./-x" to mean a folder of that name).
+    if (argc != 2 || argv[1][0] == '-') {
+        std::cerr << Usage;
         return 2;
     }
     try {

@@ -52,6 +52,9 @@ TMixReadOptions IndexOnly(const TMixReadOptions &options)
     o.ReadNested = false;
     o.VerifyChecksum = false;
     o.NamesFromINI = false;
+    // A name is found by its ID, so the name lists along the way are not
+    // needed.
+    o.ReadNames = false;
     return o;
 }
 

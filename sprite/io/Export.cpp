@@ -306,7 +306,7 @@ void ExportPNG(TRenderer &renderer, const TExportRequest &request, TExportResult
     const int half = count / 2;
     bool noArea = false;
     WriteFrames(request, count, result, [&](int f, const std::string &path) {
-        const std::optional<TPNGImage> image = MakeFramePNG(renderer, f, request.Shadows);
+        const std::optional<TPNGImage> image = DrawFramePNG(renderer, f, request.Shadows);
         if (!image || image->Empty()) {
             noArea = true;
             return false;

@@ -257,6 +257,11 @@ check -v names a sound file|0|ts-tank.shp: no problems|check -v $ts
 an edit read back as another kind says so|0|will be read as RA2 Building (IsoSnow), not TS Animation|edit $samples/ts-explosion.shp $work/eight.shp --keep 0-7
 EOF
 check "check -q: no summary" "" "$("$cli" check -q "$ts")"
+"$cli" export --format png8 "$ts" --out "$work/frames" -q
+"$cli" import --out "$work/from-stdin.shp" - < "$work/frames/frame_00000.png" > /dev/null 2> "$work/err"
+check "import --out X -: status" 0 "$?"
+check "import --out X -: one frame of the picture's size" "64 x 56, 1 frames" \
+  "$("$cli" info "$work/from-stdin.shp" | awk '/canvas:/ {c = $2 " " $3 " " $4} /frames:/ {f = $2} END {print c ", " f " frames"}')"
 check "raw export of a canvas without area: no folder" no "$([ -e "$work/noarea" ] && echo yes || echo no)"
 odd="$work/b$(printf '\xe9').shp"
 check "info --json of a name that is no UTF-8: its bytes" yes \

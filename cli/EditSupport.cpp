@@ -9,6 +9,7 @@
 #include "FileWrite.h"
 #include "Save.h"
 #include "Stream.h"
+#include "TDEncode.h"
 
 #include <charconv>
 
@@ -134,6 +135,20 @@ bool TSpriteOutput::Write(const TSHP &sprite, TFileFormat readAs, const std::str
                           std::ostream &err) const
 {
     return WriteAll({{&sprite, path}}, readAs, out, err);
+}
+
+bool TSpriteOutput::CheckWritable(const TSHP &sprite, TFileFormat readAs, const std::string &path,
+                                  std::ostream &err) const
+{
+    if (LayoutFor(readAs) != ffTD)
+        return true;
+    try {
+        CheckWritableTD(sprite);
+    } catch (const ESpriteError &e) {
+        err << "korvane-cli: \"" << path << "\": " << e.what() << "\n";
+        return false;
+    }
+    return true;
 }
 
 bool TSpriteOutput::WriteAll(const std::vector<TOutput> &outputs, TFileFormat readAs, std::ostream &out,

@@ -66,6 +66,11 @@ public:
     // on err, when it can't be written.
     bool Write(const TSHP &sprite, TFileFormat readAs, const std::string &path, std::ostream &out,
                std::ostream &err) const;
+    // Whether the sprite's canvas fits the layout LayoutFor(readAs) writes
+    // (the TD/RA1 encoder's memory); false, with the refusal naming path on
+    // err, when it doesn't. For a command to call before it works on a
+    // sprite whose canvas it keeps.
+    bool CheckWritable(const TSHP &sprite, TFileFormat readAs, const std::string &path, std::ostream &err) const;
     // Write of several sprites to their paths, all or none: every file is
     // written complete before any is replaced (TReplacingGroup), and one
     // that fails leaves every path as it was; a "-" goes to out once the

@@ -238,6 +238,11 @@ cp "$ts" "$work/b$(printf '\xe9').shp"
 printf 'not a sprite at all' > "$work/text.shp"
 printf '\x00\x00\x00\x00\x00\x00\x01\x00' > "$work/noarea.shp"
 printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >> "$work/noarea.shp"
+{
+  printf '\x01\x00\x00\x00\x00\x00\xff\xff\xff\xff\x07\x00\x00\x00'
+  printf '\x26\x00\x00\x80\x00\x00\x00\x00\x29\x00\x00\x00\x00\x00\x00\x00'
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00\x81\x07\x80'
+} > "$work/td-huge-in.shp"
 while IFS='|' read -r name expected text args; do
   [ -n "$name" ] || continue
   # shellcheck disable=SC2086
@@ -253,6 +258,7 @@ raw export of a canvas without area|0|the canvas has no area|export --format raw
 info --json of a non-sprite has no game|1|"game": null, "sprite_type": null|info --json $work/text.shp
 a TD/RA1 canvas refusal names the file|1|"$work/td-huge.shp": Cannot write a canvas of 65535 x 65535|convert $work/one.shp $work/td-huge.shp --layout td
 a folder that takes no files says so|1|Its folder "/proc" takes no new files|convert $ts /proc/version
+edit --flip of a huge TD/RA1 canvas is refused at once|1|"$work/flipped.shp": Cannot write a canvas of 65535 x 65535|edit $work/td-huge-in.shp $work/flipped.shp --flip h
 check -v names a sound file|0|ts-tank.shp: no problems|check -v $ts
 an edit read back as another kind says so|0|will be read as RA2 Building (IsoSnow), not TS Animation|edit $samples/ts-explosion.shp $work/eight.shp --keep 0-7
 EOF

@@ -80,6 +80,15 @@ ln -s ../elsewhere "$work/per/ts-tank"
 check "export into a linked sprite folder: status" 1 "$status"
 check "export into a linked sprite folder: message" 1 "$(grep -c 'is a symbolic link' "$work/err")"
 check "export into a linked sprite folder: nothing written there" "" "$(ls "$work/elsewhere")"
+# An archive's entry names are derived names too.
+mkdir -p "$work/mix/out"
+cp "$ts" "$work/mix/tank.shp"
+"$cli" mix create "$work/mix/a.mix" "$work/mix/tank.shp" --game ts > /dev/null 2>&1
+ln -s ../../victim "$work/mix/out/tank.shp"
+"$cli" mix extract "$work/mix/a.mix" --out "$work/mix/out" > /dev/null 2> "$work/err"; status=$?
+check "mix extract over a planted link: status" 1 "$status"
+check "mix extract over a planted link: message" 1 "$(grep -c 'It is a symbolic link' "$work/err")"
+victim "mix extract"
 mkdir -p "$work/diff"
 ln -s ../victim "$work/diff/frame-0000.png"
 "$cli" edit "$ts" "$work/shifted.shp" --shift 1,0 2> /dev/null

@@ -421,7 +421,9 @@ private:
             }
             Print(ExportSprite(renderer, Request(input, dir, chosen)), dir, result);
         } catch (const ESpriteError &e) {
-            result.Err += "korvane-cli: " + std::string(e.what()) + "\n";
+            // Named by its sprite: in a batch, "Cannot draw a frame ..." alone
+            // would not say which file.
+            result.Err += "korvane-cli: " + input.Path + ": " + std::string(e.what()) + "\n";
             result.Failed = true;
         }
         return result;

@@ -265,7 +265,10 @@ void WriteFrames(const TExportRequest &request, int count, TExportResult &result
             result.Files.push_back(path);
         }
     } catch (const ESpriteError &e) {
-        result.Problems.emplace_back(e.what());
+        // A file's failure names the file; any other (a frame too large to
+        // draw) is named by its sprite.
+        const bool namesFile = dynamic_cast<const EFileError *>(&e) != nullptr;
+        result.Problems.push_back(namesFile ? std::string(e.what()) : request.SourceName + ": " + e.what());
         result.Failed = true;
         if (const std::string sentence = WrittenFramesSentence(request.Folder, written, count); !sentence.empty())
             result.Problems.push_back(sentence);

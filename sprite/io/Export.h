@@ -154,8 +154,8 @@ struct TExportResult {
 //   ..." (Failed, nothing written). Then frame after frame is written: PNG stops at a
 //   canvas without area with the no-area sentence above (not Failed). A
 //   write that fails with an ESpriteError stops the export (Failed) with its
-//   message and, when frames were written, "only frame 0 of N was written to
-//   FOLDER" or "only frames 0 to K of N were written to FOLDER".
+//   message (after "SOURCE: " unless it is a file's EFileError) and, when frames were written, "only frame 0 of N was
+//   written to FOLDER" or "only frames 0 to K of N were written to FOLDER".
 // - SpriteMap, GIF, APNG: a file or link of the one file's name refuses the
 //   export unless Overwrite: "PATH already exists; --overwrite replaces it"
 //   (Failed, nothing written).

@@ -175,6 +175,26 @@ for flags in 0 2; do
     check "$command box$flags under 256 MiB: no memory refusal" 0 "$(grep -c 'memory' "$work/err")"
   done
 done
+# Every command that reads them works in what they hold, under 256 MiB; the
+# drawing ones refuse the canvas naming the file.
+for flags in 0 2; do
+  file=$work/box$flags.shp
+  while IFS='|' read -r name args; do
+    [ -n "$name" ] || continue
+    # shellcheck disable=SC2086
+    (ulimit -v 262144 && exec "$cli" $args) > /dev/null 2> "$work/err"; status=$?
+    check "$name box$flags under 256 MiB: not killed, no usage error" yes "$([ "$status" -le 1 ] && echo yes || echo no)"
+    check "$name box$flags under 256 MiB: no memory ran out" 0 "$(grep -c 'out of memory\|Not enough memory' "$work/err")"
+    [ "$status" = 0 ] || check "$name box$flags: the refusal names the file" 1 "$(grep -c "box$flags.shp" "$work/err")"
+  done <<EOF
+convert|convert $file $work/c.shp
+recolour|--data $work/data recolour $file $work/r.shp --scheme 0
+edit|edit $file $work/e.shp --flip h
+diff|diff $file $file
+export png|export --format png $file --out $work/xp --overwrite
+export gif|export --format gif $file --out $work/xg --overwrite
+EOF
+done
 # A 1 x 1 frame on that canvas: a palette PNG needs the canvas and its
 # picture, twice the limit's worth: refused up front naming the file, within a
 # budget-sized address space.

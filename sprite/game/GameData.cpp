@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace korvane {
 
@@ -182,7 +183,9 @@ void PalettesIn(const TMixArchive &archive, const TGameData::TArchive &mounted, 
         seen[key] = true;
         TGameFile file;
         file.Name = part;
-        file.Where = where + "/" + part;
+        file.Where = where;
+        file.Where += "/";
+        file.Where += part;
         file.File = mounted.File;
         file.Start = entry.Start;
         file.Size = entry.Size;
@@ -380,7 +383,7 @@ std::vector<std::string> UsualGameFolders(TGame game, const TGameFolderPlaces &p
         prefixes.push_back(home + ".wine/");
     for (const std::string &prefix : prefixes)
         for (const std::string &install : Installs[ToIndex(game)])
-            candidates.push_back(prefix + "drive_c/" + install + "/");
+            candidates.push_back(prefix + "drive_c/" + install.c_str() + "/");
     return candidates;
 }
 
@@ -392,15 +395,19 @@ std::array<TGameFolderChoice, GameCount> ChooseGameFolders(const TGameFolders &n
     const TGameFolders variable = ParseGameFoldersVariable(places.Variable, &problems);
     for (int g = 0; g < GameCount; ++g) {
         TGameFolderChoice &c = choice[g];
-        const TGame game = static_cast<TGame>(g);
+        const auto game = static_cast<TGame>(g);
         const char *gameName = GameShortNames[g];
         auto take = [&](const std::string &folder, const std::string &source) {
             if (IsFolder(folder)) {
                 c.Folder = Slashed(folder);
                 c.Source = source;
             } else {
-                c.Messages.push_back(std::string(gameName) + " game folder " + folder + " (" + source +
-                                     ") is not a folder: " + gameName + " palettes come from the data folder");
+                std::string message = std::string(gameName) + " game folder ";
+                message += folder;
+                message += " (" + source + ") is not a folder: ";
+                message += gameName;
+                message += " palettes come from the data folder";
+                c.Messages.push_back(std::move(message));
             }
         };
         if (!named.Folder[g].empty()) {

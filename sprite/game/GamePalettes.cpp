@@ -15,7 +15,7 @@ std::string ChooseGamePalette(TSHP &sprite, const std::string &folder)
             sprite.Palette = found->Palette;
             return GamePaletteLabel(sprite.Game, found->File);
         }
-    const std::string chosen = ChoosePalette(sprite, folder);
+    std::string chosen = ChoosePalette(sprite, folder);
     if (!chosen.empty() || AutomaticPaletteNames(sprite).empty())
         return chosen;
     // Nothing of the choice's names anywhere: the game's unit palette before

@@ -259,8 +259,9 @@ int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
                 << Hint(nullptr);
             return 2;
         }
+    const TGameFolderPlaces places = GameFolderPlacesOfProcess();
     const std::array<TGameFolderChoice, GameCount> gameFolders =
-        ChooseGameFolders(named, "--game-folder", GameFolderPlacesOfProcess());
+        ChooseGameFolders(named, "--game-folder", places, ReadGameFoldersSetting(GameFoldersSettingPath(places)));
     SetGameFoldersInUse(FoldersOf(gameFolders));
 
     const auto command = std::find_if(subcommands.begin(), subcommands.end(),

@@ -3,8 +3,10 @@
 
 #include "ByteSource.h"
 #include "Errors.h"
+#include "FileWrite.h"
 #include "MixId.h"
 #include "Palette.h"
+#include "Stream.h"
 
 #include <algorithm>
 #include <cctype>
@@ -388,7 +390,7 @@ std::vector<std::string> UsualGameFolders(TGame game, const TGameFolderPlaces &p
 }
 
 std::array<TGameFolderChoice, GameCount> ChooseGameFolders(const TGameFolders &named, const std::string &namedSource,
-                                                           const TGameFolderPlaces &places)
+                                                           const TGameFolderPlaces &places, const TGameFolders &saved)
 {
     std::array<TGameFolderChoice, GameCount> choice;
     std::vector<std::string> problems;
@@ -416,6 +418,10 @@ std::array<TGameFolderChoice, GameCount> ChooseGameFolders(const TGameFolders &n
         }
         if (!variable.Folder[g].empty()) {
             take(variable.Folder[g], "KORVANE_GAME_FOLDERS");
+            continue;
+        }
+        if (!saved.Folder[g].empty()) {
+            take(saved.Folder[g], "Game Folders setting");
             continue;
         }
         const std::vector<std::string> usual = UsualGameFolders(game, places);
@@ -448,6 +454,49 @@ TGameFolders FoldersOf(const std::array<TGameFolderChoice, GameCount> &choice)
     for (int g = 0; g < GameCount; ++g)
         folders.Folder[g] = choice[g].Folder;
     return folders;
+}
+
+std::string GameFoldersSettingPath(const TGameFolderPlaces &places)
+{
+    if (!places.XdgConfigHome.empty() && places.XdgConfigHome[0] == '/')
+        return Slashed(places.XdgConfigHome) + "korvane/game-folders";
+    if (!places.Home.empty())
+        return Slashed(places.Home) + ".config/korvane/game-folders";
+    return {};
+}
+
+TGameFolders ReadGameFoldersSetting(const std::string &path)
+{
+    TGameFolders folders;
+    if (path.empty())
+        return folders;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ReadFileBytes(path);
+    } catch (const ESpriteError &) {
+        return folders;
+    }
+    const std::string text(bytes.begin(), bytes.end());
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        AddGameFolderArgument(std::string_view(text).substr(from, end - from), folders);
+        from = end + 1;
+    }
+    return folders;
+}
+
+void WriteGameFoldersSetting(const std::string &path, const TGameFolders &folders)
+{
+    if (path.empty())
+        throw EFileError("No folder for the settings (neither XDG_CONFIG_HOME nor HOME is set)");
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::string text;
+    for (int g = 0; g < GameCount; ++g)
+        if (!folders.Folder[g].empty() && folders.Folder[g].find('\n') == std::string::npos)
+            text += std::string(GameShortNames[g]) + "=" + folders.Folder[g] + "\n";
+    WriteFileReplacing(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
 }
 
 void SetGameFoldersInUse(const TGameFolders &folders)

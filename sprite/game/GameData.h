@@ -69,9 +69,24 @@ struct TGameFolderChoice {
 // then KORVANE_GAME_FOLDERS, then the usual places. A named folder that is
 // not a folder is not used, and no other is looked for in its place: the
 // message says so and the data folder's palettes are drawn with.
+// A saved setting (the windows' Game Folders, SavedGameFolders) comes after
+// KORVANE_GAME_FOLDERS and before the usual places.
 std::array<TGameFolderChoice, GameCount> ChooseGameFolders(const TGameFolders &named, const std::string &namedSource,
-                                                           const TGameFolderPlaces &places);
+                                                           const TGameFolderPlaces &places,
+                                                           const TGameFolders &saved = {});
 TGameFolders FoldersOf(const std::array<TGameFolderChoice, GameCount> &choice);
+
+// The one setting the programs keep: the game folders named in the window's
+// Game Folders dialog, in XDG_CONFIG_HOME/korvane/game-folders (default
+// ~/.config/korvane/game-folders), one "GAME=DIR" line each. Empty path when
+// neither is known.
+std::string GameFoldersSettingPath(const TGameFolderPlaces &places);
+// The setting's folders; none when the file is missing or unreadable (lines
+// that don't parse are skipped).
+TGameFolders ReadGameFoldersSetting(const std::string &path);
+// Writes the setting (its folder made when missing) through the replacing
+// writer; EFileError when it can't.
+void WriteGameFoldersSetting(const std::string &path, const TGameFolders &folders);
 
 // The game folders the process draws with: what every palette lookup of the
 // programs (ChooseGamePalette, FindGamePalette, the iso palettes) uses. Empty

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "GamePalettes.h"
 
+#include "Errors.h"
 #include "Palette.h"
 #include "PaletteList.h"
 
@@ -45,6 +46,22 @@ std::string FindPaletteWithGame(const std::string &given, const std::string &fol
     if (std::optional<TGamePalette> palette = FindGamePalette(game, name))
         return palette->File.Path;
     return FindPalette(given, folder, game);
+}
+
+void ReadListedPalette(const std::string &folder, const std::string &name, TPalette &destination)
+{
+    for (int g = 0; g < GameCount; ++g) {
+        const std::string label = std::string(GameShortNames[g]) + " game: ";
+        if (name.compare(0, label.size(), label) != 0)
+            continue;
+        const std::optional<TGamePalette> found = FindGamePalette(static_cast<TGame>(g), name.substr(label.size()));
+        if (!found)
+            throw EFileError("No palette " + name.substr(label.size()) + " in the " + GameShortNames[g] +
+                             " game folder");
+        destination = found->Palette;
+        return;
+    }
+    ReadPaletteFile(WithTrailingSeparator(folder) + name, destination);
 }
 
 } // namespace korvane

@@ -29,4 +29,9 @@ TPalette ReadGameIsoPalette(const std::string &folder, TGame game, TSpriteType t
 // file below folder. Empty when none has it.
 std::string FindPaletteWithGame(const std::string &given, const std::string &folder, TGame game);
 
+// Reads a palette the lists name (their captions): a game's palette by its
+// label ("TS game: unittem.pal"), anything else as a file below folder (or
+// a path). EFileError when it can't be read.
+void ReadListedPalette(const std::string &folder, const std::string &name, TPalette &destination);
+
 } // namespace korvane

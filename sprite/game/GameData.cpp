@@ -476,6 +476,12 @@ TGameFolders ReadGameFoldersSetting(const std::string &path)
     } catch (const ESpriteError &) {
         return folders;
     }
+    return ParseGameFoldersSetting(bytes);
+}
+
+TGameFolders ParseGameFoldersSetting(std::span<const uint8_t> bytes)
+{
+    TGameFolders folders;
     const std::string text(bytes.begin(), bytes.end());
     size_t from = 0;
     while (from < text.size()) {
@@ -486,16 +492,22 @@ TGameFolders ReadGameFoldersSetting(const std::string &path)
     return folders;
 }
 
+std::string FormatGameFoldersSetting(const TGameFolders &folders)
+{
+    std::string text;
+    for (int g = 0; g < GameCount; ++g)
+        if (!folders.Folder[g].empty() && folders.Folder[g].find('\n') == std::string::npos)
+            text += std::string(GameShortNames[g]) + "=" + folders.Folder[g] + "\n";
+    return text;
+}
+
 void WriteGameFoldersSetting(const std::string &path, const TGameFolders &folders)
 {
     if (path.empty())
         throw EFileError("No folder for the settings (neither XDG_CONFIG_HOME nor HOME is set)");
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    std::string text;
-    for (int g = 0; g < GameCount; ++g)
-        if (!folders.Folder[g].empty() && folders.Folder[g].find('\n') == std::string::npos)
-            text += std::string(GameShortNames[g]) + "=" + folders.Folder[g] + "\n";
+    const std::string text = FormatGameFoldersSetting(folders);
     WriteFileReplacing(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,11 @@ std::string GameFoldersSettingPath(const TGameFolderPlaces &places);
 // The setting's folders; none when the file is missing or unreadable (lines
 // that don't parse are skipped).
 TGameFolders ReadGameFoldersSetting(const std::string &path);
+// The setting's text: every "GAME=DIR" line (a final line without "\n"
+// too; any bytes accepted, a later line for a game wins), and the text of
+// folders (a folder holding "\n" is left out: it would not read back).
+TGameFolders ParseGameFoldersSetting(std::span<const uint8_t> bytes);
+std::string FormatGameFoldersSetting(const TGameFolders &folders);
 // Writes the setting (its folder made when missing) through the replacing
 // writer; EFileError when it can't.
 void WriteGameFoldersSetting(const std::string &path, const TGameFolders &folders);

@@ -88,6 +88,27 @@ TEST(GameFolderSettings, VariableItems)
     }
 }
 
+TEST(GameFolderSettings, SettingFile)
+{
+    const std::string text = "TS=/games/ts\nra2=/x:y\nTS=/later\nXX=/no\n=\nRA1=";
+    const TGameFolders folders =
+        ParseGameFoldersSetting(std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
+    EXPECT_EQ(folders.Folder, (std::array<std::string, GameCount>{"", "", "/later", "/x:y"}));
+    EXPECT_EQ(FormatGameFoldersSetting(folders), "TS=/later\nRA2=/x:y\n");
+
+    TTempDir dir;
+    TGameFolderPlaces places;
+    places.XdgConfigHome = dir.File("config");
+    const std::string path = GameFoldersSettingPath(places);
+    EXPECT_EQ(path, dir.File("config") + "/korvane/game-folders");
+    EXPECT_TRUE(ReadGameFoldersSetting(path).Empty()); // no file yet
+    WriteGameFoldersSetting(path, folders);            // its folder made
+    EXPECT_EQ(ReadGameFoldersSetting(path), folders);
+    places.XdgConfigHome = "relative";
+    places.Home = dir.Path();
+    EXPECT_EQ(GameFoldersSettingPath(places), dir.Path() + "/.config/korvane/game-folders");
+}
+
 TEST(GameFolderSettings, NamedBeforeVariableBeforeUsualPlaces)
 {
     TTempDir dir;
@@ -106,8 +127,14 @@ TEST(GameFolderSettings, NamedBeforeVariableBeforeUsualPlaces)
     ASSERT_EQ(choice[ToIndex(RA2)].Messages.size(), 1u);
     EXPECT_NE(choice[ToIndex(RA2)].Messages[0].find("openra/Content/ra2/"), std::string::npos);
 
+    TGameFolders saved;
+    saved.Folder[ToIndex(TS)] = dir.File("named");
+    choice = ChooseGameFolders({}, "--game-folder", places, saved);
+    EXPECT_EQ(choice[ToIndex(TS)].Folder, dir.File("named") + "/");
+    EXPECT_EQ(choice[ToIndex(TS)].Source, "Game Folders setting");
+
     places.Variable = "TS=" + dir.File("variable");
-    choice = ChooseGameFolders({}, "--game-folder", places);
+    choice = ChooseGameFolders({}, "--game-folder", places, saved);
     EXPECT_EQ(choice[ToIndex(TS)].Folder, dir.File("variable") + "/");
     EXPECT_EQ(choice[ToIndex(TS)].Source, "KORVANE_GAME_FOLDERS");
 

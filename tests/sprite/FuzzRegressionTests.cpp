@@ -49,6 +49,7 @@ const std::map<std::string, TCheck> &Checks()
         {"GIFWriteRoundTrip", CheckGIFWriteRoundTrip},
         {"ImportPNG", CheckImportPNG},
         {"ReadMix", CheckReadMix},
+        {"GameFoldersSetting", CheckGameFoldersSetting},
     };
     return checks;
 }

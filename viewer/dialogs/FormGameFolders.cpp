@@ -95,7 +95,7 @@ void TFrmGameFolders::Browse(int game)
 
 std::array<TGameFolderChoice, GameCount> UseGameFolders(const TGameFolders &named)
 {
-    const std::array<TGameFolderChoice, GameCount> choice =
+    std::array<TGameFolderChoice, GameCount> choice =
         ChooseGameFolders(named, SettingSource, GameFolderPlacesOfProcess());
     SetGameFoldersInUse(FoldersOf(choice));
     return choice;
@@ -108,7 +108,7 @@ TGameFolders SavedGameFolders()
 
 std::array<TGameFolderChoice, GameCount> SaveAndUseGameFolders(const TGameFolders &folders)
 {
-    const std::array<TGameFolderChoice, GameCount> choice = UseGameFolders(folders);
+    std::array<TGameFolderChoice, GameCount> choice = UseGameFolders(folders);
     WriteGameFoldersSetting(GameFoldersSettingPath(GameFolderPlacesOfProcess()), folders);
     return choice;
 }

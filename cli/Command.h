@@ -79,6 +79,7 @@ TCommandPtr MakeReportCommand();
 TCommandPtr MakeSchemesCommand();
 TCommandPtr MakeRecolourCommand();
 TCommandPtr MakePalettesCommand();
+TCommandPtr MakePaletteCommand();
 TCommandPtr MakeCheckCommand();
 TCommandPtr MakeEditCommand();
 TCommandPtr MakeSplitShadowsCommand();

@@ -212,8 +212,8 @@ std::string FolderSignature(const std::string &folder, bool &listed)
     std::vector<std::string> items;
     for (const fs::directory_entry &entry : it) {
         std::error_code e;
-        const auto size = entry.is_regular_file(e) ? entry.file_size(e) : 0;
-        const auto time = entry.last_write_time(e).time_since_epoch().count();
+        const auto size = static_cast<unsigned long long>(entry.is_regular_file(e) ? entry.file_size(e) : 0);
+        const auto time = static_cast<long long>(entry.last_write_time(e).time_since_epoch().count());
         items.push_back(entry.path().filename().string() + "\t" + std::to_string(size) + "\t" + std::to_string(time));
     }
     std::sort(items.begin(), items.end());

@@ -176,6 +176,7 @@ void GameFoldersTests::DialogSavesTheSettingAndRefillsTheList()
     window.LeftPanel().GameFoldersButton->click();
     QCOMPARE(ReadGameFoldersSetting(setting), folders);
     QVERIFY(box->findText(QStringLiteral("TS game: unittem.pal")) >= 0);
+    QVERIFY(window.Look().PaletteNames().contains(QStringLiteral("TS game: unittem.pal")));
     // The sprite shown takes the game's palette at once.
     QCOMPARE(box->currentText(), QStringLiteral("TS game: unittem.pal"));
     QVERIFY(PaletteMarker(*window.Document().Sprite()) != 12);

@@ -252,6 +252,7 @@ void TLookPresenter::RefreshPaletteList()
         m_panel.PaletteCombo->setCurrentIndex(index);
     }
     m_paletteChosenByUser = byUser;
+    emit paletteListChanged();
 }
 
 void TLookPresenter::EditGameFolders()

@@ -70,6 +70,10 @@ public:
     // Off while the frame shown is drawn with its own palette.
     void UpdatePaletteComboEnabling();
 
+signals:
+    // The palette list was filled again (the game folders changed).
+    void paletteListChanged();
+
 private:
     void FillPaletteCombo();
     // Adds the palette files below folder (ListPalettes, in its order), named

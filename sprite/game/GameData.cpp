@@ -394,7 +394,10 @@ std::array<TGameFolderChoice, GameCount> ChooseGameFolders(const TGameFolders &n
 {
     std::array<TGameFolderChoice, GameCount> choice;
     std::vector<std::string> problems;
-    const TGameFolders variable = ParseGameFoldersVariable(places.Variable, &problems);
+    // "none": only folders named by the caller, nothing looked for (scripts
+    // and tests that must not depend on what the machine has installed).
+    const bool none = Lower(places.Variable) == "none";
+    const TGameFolders variable = none ? TGameFolders{} : ParseGameFoldersVariable(places.Variable, &problems);
     for (int g = 0; g < GameCount; ++g) {
         TGameFolderChoice &c = choice[g];
         const auto game = static_cast<TGame>(g);
@@ -418,6 +421,11 @@ std::array<TGameFolderChoice, GameCount> ChooseGameFolders(const TGameFolders &n
         }
         if (!variable.Folder[g].empty()) {
             take(variable.Folder[g], "KORVANE_GAME_FOLDERS");
+            continue;
+        }
+        if (none) {
+            c.Messages.push_back(std::string("KORVANE_GAME_FOLDERS=none: no ") + gameName +
+                                 " game folder looked for; " + gameName + " palettes come from the data folder");
             continue;
         }
         if (!saved.Folder[g].empty()) {

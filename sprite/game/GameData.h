@@ -37,7 +37,8 @@ bool AddGameFolderArgument(std::string_view argument, TGameFolders &folders);
 
 // The value of KORVANE_GAME_FOLDERS: "GAME=DIR" items separated by ":" (on
 // Windows-style values also ";"), e.g. "TS=/games/ts:RA2=/games/ra2". Items
-// that don't parse are listed in problems, the rest kept.
+// that don't parse are listed in problems, the rest kept. (ChooseGameFolders
+// also takes "none": no game folder but those named.)
 TGameFolders ParseGameFoldersVariable(std::string_view value, std::vector<std::string> *problems = nullptr);
 
 // Where the folders of the process come from.

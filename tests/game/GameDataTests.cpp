@@ -144,6 +144,15 @@ TEST(GameFolderSettings, NamedBeforeVariableBeforeUsualPlaces)
     EXPECT_EQ(choice[ToIndex(TS)].Folder, dir.File("named") + "/");
     EXPECT_EQ(choice[ToIndex(TS)].Source, "--game-folder");
 
+    // "none": only the named folder, nothing looked for.
+    places.Variable = "none";
+    choice = ChooseGameFolders(named, "--game-folder", places, saved);
+    EXPECT_EQ(choice[ToIndex(TS)].Folder, dir.File("named") + "/");
+    EXPECT_EQ(choice[ToIndex(RA2)].Folder, "");
+    ASSERT_EQ(choice[ToIndex(RA2)].Messages.size(), 1u);
+    EXPECT_NE(choice[ToIndex(RA2)].Messages[0].find("none"), std::string::npos);
+    places.Variable.clear();
+
     // A named folder that is missing is not replaced by another: the data
     // folder's palettes are drawn with, and the message says so.
     named.Folder[ToIndex(TS)] = dir.File("gone");

@@ -5,6 +5,7 @@
 #include "FormImport_SpriteMap.h"
 #include "FormOpen.h"
 #include "FormSaveOptions.h"
+#include "GamePalettes.h"
 #include "Load.h"
 #include "MainActions.h"
 #include "MainDialogs.h"
@@ -85,7 +86,7 @@ QString TFileActionHandler::PrepareSprite(TSHP &sprite, TSpriteFile &file,
         sprite.SpriteType = fromOpenDialog->SpriteType;
     }
     try {
-        file.PaletteName = ChoosePalette(sprite, ToLibraryPath(m_folders.PaletteDir));
+        file.PaletteName = ChooseGamePalette(sprite, ToLibraryPath(m_folders.PaletteDir));
     } catch (const ESpriteError &e) {
         return QString::fromLocal8Bit(e.what());
     }

@@ -2,6 +2,7 @@
 #include "MainDialogs.h"
 
 #include "FormColourSwitcher.h"
+#include "FormGameFolders.h"
 #include "FormImport_SpriteMap.h"
 #include "FormOpen.h"
 #include "FormSaveOptions.h"
@@ -142,6 +143,16 @@ QString TQtMainDialogs::AskSpriteMapOpenName(const QString &folder)
 bool TQtMainDialogs::ExecImportSpriteMap(TFrmImport_SpriteMap &dialog)
 {
     return dialog.exec() == QDialog::Accepted && dialog.Accepted();
+}
+
+bool TMainDialogs::ExecGameFolders(TFrmGameFolders &)
+{
+    return false;
+}
+
+bool TQtMainDialogs::ExecGameFolders(TFrmGameFolders &dialog)
+{
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void TQtMainDialogs::ExecColourSwitcher(TFrmColourSwitcher &dialog)

@@ -15,6 +15,7 @@ class QWidget;
 namespace korvane::viewer {
 
 class TFrmColourSwitcher;
+class TFrmGameFolders;
 class TFrmImport_SpriteMap;
 class TFrmOpen;
 class TFrmSaveOptions;
@@ -75,6 +76,9 @@ public:
     virtual bool ExecImportSpriteMap(TFrmImport_SpriteMap &dialog) = 0;
     // Runs the Colour Switcher (QDialog::exec), prepared for the sprite.
     virtual void ExecColourSwitcher(TFrmColourSwitcher &dialog) = 0;
+    // Runs the Game Folders dialog (QDialog::exec); returns whether it was
+    // closed with OK. Without a screen: not accepted.
+    virtual bool ExecGameFolders(TFrmGameFolders &dialog);
     // The save dialog of Animated GIF ("Animated GIF (*.gif)") in folder,
     // preset with the name given; empty when cancelled.
     virtual QString AskAnimationSaveName(const QString &preset, const QString &folder) = 0;
@@ -100,6 +104,7 @@ public:
     QString AskSpriteMapOpenName(const QString &folder) override;
     bool ExecImportSpriteMap(TFrmImport_SpriteMap &dialog) override;
     void ExecColourSwitcher(TFrmColourSwitcher &dialog) override;
+    bool ExecGameFolders(TFrmGameFolders &dialog) override;
     QString AskAnimationSaveName(const QString &preset, const QString &folder) override;
     std::optional<TFramesTarget> AskFramesSaveName(const QString &preset, const QString &folder) override;
 

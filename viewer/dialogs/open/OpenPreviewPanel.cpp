@@ -4,6 +4,7 @@
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameImage.h"
+#include "GamePalettes.h"
 #include "Icons.h"
 #include "ImageView.h"
 #include "Load.h"
@@ -264,7 +265,7 @@ std::string TOpenPreviewPanel::ChoosePreviewPalette()
     header.SpriteType = m_previewSprite->SpriteType;
     header.Theater = m_previewSprite->Theater;
     header.Palette = m_previewSprite->Palette;
-    std::string name = ChoosePalette(header, m_paletteDir);
+    std::string name = ChooseGamePalette(header, m_paletteDir);
     m_previewRenderer.SetPaletteOverride(header.Palette);
     return name;
 }

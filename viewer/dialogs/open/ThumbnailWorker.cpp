@@ -6,6 +6,7 @@
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameImage.h"
+#include "GamePalettes.h"
 #include "Load.h"
 #include "Palette.h"
 #include "Render.h"
@@ -51,7 +52,7 @@ TThumbnailResult MakeThumbnail(const std::string &path, const std::string &palet
             return result;
         }
         if (!sprite.EmbeddedPalette)
-            ChoosePalette(sprite, paletteDir);
+            ChooseGamePalette(sprite, paletteDir);
         TRenderer renderer(&sprite, pixelLimit);
         renderer.SetIsoPaletteSource(IsoPalettesIn(paletteDir)); // the iso palettes come from there too
         renderer.SetTransparentShadows(true);

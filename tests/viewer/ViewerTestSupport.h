@@ -78,6 +78,8 @@ public:
     bool Answer = false;                           // the answer to every yes/no question
     QStringList SaveQuestions;                     // the names "Save changes to NAME?" asked about
     TSaveAnswer SaveAnswer = TSaveAnswer::Discard; // the answer to it
+    QStringList ArchiveSaveQuestions; // the archives "Save into ARCHIVES?" asked about
+    TArchiveSaveAnswer ArchiveSaveAnswer = TArchiveSaveAnswer::IntoArchive;
     QString PathToOpen;                            // the open dialog's answer; empty cancels
     QString PathToSave;                            // the save dialog's answer; empty cancels
     QStringList SavePresets;                       // the names the save dialog was preset with
@@ -103,6 +105,11 @@ public:
     {
         SaveQuestions << name;
         return SaveAnswer;
+    }
+    TArchiveSaveAnswer AskSaveIntoArchive(const QString &archives) override
+    {
+        ArchiveSaveQuestions << archives;
+        return ArchiveSaveAnswer;
     }
     // The real open dialog, answered without showing it: the file of
     // PathToOpen selected and "Ok", or "Cancel" when it is empty.

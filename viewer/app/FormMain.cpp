@@ -5,6 +5,7 @@
 // handlers (*ActionHandler.cpp).
 #include "FormMain.h"
 
+#include "ArchiveNames.h"
 #include "DebugActionHandler.h"
 #include "DrawingTools.h"
 #include "EditActionHandler.h"
@@ -209,7 +210,7 @@ void TFrmMain::UpdateTitle()
     if (const TSHP *sprite = m_document->Sprite()) {
         title +=
             QStringLiteral(" [%1%2] %3x%4")
-                .arg(QFileInfo(FromLibraryPath(file.FileName)).fileName(), modified ? QStringLiteral("*") : QString())
+                .arg(TitleName(FromLibraryPath(file.FileName)), modified ? QStringLiteral("*") : QString())
                 .arg(sprite->Width)
                 .arg(sprite->Height);
     }

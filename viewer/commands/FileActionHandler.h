@@ -10,7 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
+#include <string>
 
 namespace korvane::viewer {
 
@@ -99,9 +103,22 @@ public:
     static QStringList SpriteNameFilters();
 
     // --- saving ---------------------------------------------------------------
-    // Save: the save routine with the document's file name.
-    // Returns whether the sprite was written.
+    // Save: the save routine with the document's file name. A sprite from an
+    // archive asks "Save into ARCHIVES?" first: Save into Archive writes it
+    // back into its entry (SaveIntoArchive), Save As File is Save As, Cancel
+    // writes nothing. Returns whether the sprite was written.
     bool SaveSprite();
+    // Writes the sprite, in its own layout with the writer options of its
+    // file record, into the archive entry it came from (the library's
+    // WriteIntoArchivePath: every other entry kept as it was; a nested
+    // archive rewritten inside the one holding it). A write that fails is
+    // shown as "Could not save into ARCHIVES." with the reason, the archive
+    // unchanged and the sprite still unsaved; returns false then.
+    bool SaveIntoArchive();
+    // What writes the bytes into an archive entry (the library call unless
+    // set; tests put a failing one here).
+    using TArchiveWriter = std::function<void(const std::string &path, std::span<const uint8_t> bytes)>;
+    void SetArchiveWriter(TArchiveWriter writer) { m_archiveWriter = std::move(writer); }
     // Save As: asks for a file name (preset with the document's file when it
     // exists, else the name last given), then the save routine. Returns
     // whether the sprite was written.
@@ -164,6 +181,7 @@ private:
     bool m_changesDiscarded = false; // the last save question was answered Discard
     QString m_lastFolder;            // where a file was last chosen or opened
     TFileFormat m_saveAsLayout = ffTS;
+    TArchiveWriter m_archiveWriter;
 };
 
 } // namespace korvane::viewer

@@ -6,6 +6,7 @@
 #include "FrameImage.h"
 #include "Icons.h"
 #include "ImageView.h"
+#include "ArchivePath.h"
 #include "Load.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
@@ -153,7 +154,7 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
     try {
         TLoadOptions options;
         options.PixelMemoryLimit = m_pixelLimit;
-        TLoadResult loaded = LoadFromFile(path, options);
+        TLoadResult loaded = LoadSpriteFromPath(path, options);
         if (loaded.Format == ffNone)
             throw ESpriteError("Not an SHP file that Korvane can read.");
         m_previewSprite = std::move(loaded.Sprite);

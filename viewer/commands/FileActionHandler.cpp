@@ -253,8 +253,7 @@ bool TFileActionHandler::SaveIntoArchive()
     TMemoryStream bytes;
     // What the layout can't hold is raised before the archive is touched.
     if (!SaveToStream(*sprite, bytes, writer)) {
-        m_dialogs.ShowMessage(
-            QStringLiteral("%1 was not saved: it has no SHP layout to write.").arg(TitleName(path)));
+        m_dialogs.ShowMessage(QStringLiteral("%1 was not saved: it has no SHP layout to write.").arg(TitleName(path)));
         return false;
     }
     try {

@@ -376,9 +376,9 @@ std::vector<TOpenListItem> TFrmOpen::ReadArchiveEntries() const
     for (const TMixEntry &e : archive.Entries)
         order.push_back(&e);
     const auto group = [](const TMixEntry *e) {
-        return e->Type == TMixEntryType::Archive                                       ? 0
+        return e->Type == TMixEntryType::Archive                                    ? 0
                : e->Type == TMixEntryType::ShpTD || e->Type == TMixEntryType::ShpTS ? 1
-                                                                                      : 2;
+                                                                                    : 2;
     };
     std::stable_sort(order.begin(), order.end(), [&](const TMixEntry *a, const TMixEntry *b) {
         if (group(a) != group(b))
@@ -396,8 +396,8 @@ std::vector<TOpenListItem> TFrmOpen::ReadArchiveEntries() const
         const QString pathName = named ? QString() : id;
         switch (group(e)) {
         case 0:
-            items.push_back({TOpenItemKind::Archive, named ? name : id + QStringLiteral(" (archive)"), -1, true,
-                             pathName});
+            items.push_back(
+                {TOpenItemKind::Archive, named ? name : id + QStringLiteral(" (archive)"), -1, true, pathName});
             break;
         case 1:
             items.push_back({TOpenItemKind::SpriteFile,
@@ -405,8 +405,8 @@ std::vector<TOpenListItem> TFrmOpen::ReadArchiveEntries() const
                              imageIndex++, true, pathName});
             break;
         default:
-            items.push_back({TOpenItemKind::Entry, name + QStringLiteral(" (") + TypeCaption(e->Type) + QLatin1Char(')'),
-                             -1, true, id});
+            items.push_back({TOpenItemKind::Entry,
+                             name + QStringLiteral(" (") + TypeCaption(e->Type) + QLatin1Char(')'), -1, true, id});
             break;
         }
     }

@@ -194,7 +194,7 @@ void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     painter->setFont(option.font);
     const QVariant foreground = index.data(Qt::ForegroundRole);
-    painter->setPen(selected                ? QColor(Qt::white)
+    painter->setPen(selected               ? QColor(Qt::white)
                     : foreground.isValid() ? foreground.value<QColor>()
                                            : option.palette.color(QPalette::Text));
     const QRect captionRect(option.rect.left() + Margin, imageRect.bottom() + 1 + Margin,

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "OpenPreviewPanel.h"
 
+#include "ArchivePath.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameImage.h"
 #include "Icons.h"
 #include "ImageView.h"
-#include "ArchivePath.h"
 #include "Load.h"
 #include "PNGHelpers.h"
 #include "Palette.h"

@@ -80,6 +80,7 @@ public:
     TSaveAnswer SaveAnswer = TSaveAnswer::Discard; // the answer to it
     QStringList ArchiveSaveQuestions;              // the archives "Save into ARCHIVES?" asked about
     TArchiveSaveAnswer ArchiveSaveAnswer = TArchiveSaveAnswer::IntoArchive;
+    QString ArchiveToOpen;                   // File > Open Archive's answer (empty: cancelled)
     QString PathToOpen;                      // the open dialog's answer; empty cancels
     QString PathToSave;                      // the save dialog's answer; empty cancels
     QStringList SavePresets;                 // the names the save dialog was preset with
@@ -106,6 +107,7 @@ public:
         SaveQuestions << name;
         return SaveAnswer;
     }
+    QString AskArchiveOpenName(const QString &) override { return ArchiveToOpen; }
     TArchiveSaveAnswer AskSaveIntoArchive(const QString &archives) override
     {
         ArchiveSaveQuestions << archives;

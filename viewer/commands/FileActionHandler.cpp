@@ -4,6 +4,7 @@
 #include "ArchiveNames.h"
 #include "ArchivePath.h"
 #include "Errors.h"
+#include "FormArchive.h"
 #include "FormImport_SpriteMap.h"
 #include "FormOpen.h"
 #include "FormSaveOptions.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace korvane::viewer {
@@ -42,6 +44,18 @@ TFileActionHandler::TFileActionHandler(TDocument &document, TMainDialogs &dialog
         connect(action, &QAction::triggered, this, [this, command] { Guarded(m_dialogs, command); });
     };
     on(actions.Open, [this] { AskAndOpenSprite(); });
+    on(actions.OpenArchive, [this] {
+        const QString path = m_dialogs.AskArchiveOpenName(DialogFolder());
+        if (!path.isEmpty()) {
+            NoteFolderUsed(path);
+            OpenArchiveWindow(path);
+        }
+    });
+    // The open dialog closes before the archive window opens over the main one.
+    connect(&openDialog, &TFrmOpen::OpenArchiveRequested, this, [this](const QString &path) {
+        m_openDialog.reject();
+        Guarded(m_dialogs, [&] { OpenArchiveWindow(path); });
+    });
     on(actions.Save, [this] { SaveSprite(); });
     on(actions.SaveAs, [this] { SaveSpriteAs(); });
     on(actions.ImportSpriteMap, [this] { ImportSpriteMap(); });
@@ -208,6 +222,24 @@ void TFileActionHandler::AskAndOpenSprite()
         OpenLoaded(std::move(*loaded), kind);
     else
         OpenFile(dialog.SelectedPath(), kind);
+}
+
+TFrmArchive *TFileActionHandler::OpenArchiveWindow(const QString &path)
+{
+    auto window = std::make_unique<TFrmArchive>();
+    window->OpenArchive(path);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setProperty("korvaneArchiveWindow", true);
+    m_archiveWindows.push_back(window.get());
+    connect(window.get(), &QObject::destroyed, this,
+            [this](QObject *gone) { m_archiveWindows.removeAll(static_cast<TFrmArchive *>(gone)); });
+    window->show();
+    return window.release();
+}
+
+QList<TFrmArchive *> TFileActionHandler::ArchiveWindows() const
+{
+    return m_archiveWindows;
 }
 
 void TFileActionHandler::OpenDropped(const QString &path)

@@ -6,6 +6,7 @@
 #include "LoadedSprite.h"
 #include "SHP.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@
 
 namespace korvane::viewer {
 
+class TFrmArchive;
 class TFrmImport_SpriteMap;
 class TFrmOpen;
 class TFrmSaveOptions;
@@ -91,6 +93,13 @@ public:
     // with the game and sprite type chosen in the dialog's preview. The
     // sprite the preview loaded is taken over, so the file is read once.
     void AskAndOpenSprite();
+    // File > Open Archive (and "Open Archive" in the open dialog's context
+    // menu): the archive window over the archive at path, a window of its
+    // own that closes itself. Returns it (EFileError / EMixError when the
+    // archive can't be read; no window then).
+    TFrmArchive *OpenArchiveWindow(const QString &path);
+    // The archive windows open now.
+    QList<TFrmArchive *> ArchiveWindows() const;
     // A file dropped on the window: the save question, then OpenFile.
     void OpenDropped(const QString &path);
     // The file named on the command line ("korvane FILE"): opened once the
@@ -182,6 +191,7 @@ private:
     QString m_lastFolder;            // where a file was last chosen or opened
     TFileFormat m_saveAsLayout = ffTS;
     TArchiveWriter m_archiveWriter;
+    QList<TFrmArchive *> m_archiveWindows;
 };
 
 } // namespace korvane::viewer

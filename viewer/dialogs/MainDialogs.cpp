@@ -79,6 +79,14 @@ TMainDialogs::TArchiveSaveAnswer TQtMainDialogs::AskSaveIntoArchive(const QStrin
     return TArchiveSaveAnswer::Cancel;
 }
 
+QString TQtMainDialogs::AskArchiveOpenName(const QString &folder)
+{
+    // Archives in any letter case: the filter lists both.
+    return QFileDialog::getOpenFileName(
+        m_parent, QStringLiteral("Open Archive"), folder,
+        QStringLiteral("Archives (*.mix *.mmx *.yro *.MIX *.MMX *.YRO);;All files (*)"));
+}
+
 bool TQtMainDialogs::ExecOpenDialog(TFrmOpen &dialog)
 {
     dialog.exec();

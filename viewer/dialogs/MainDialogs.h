@@ -54,6 +54,9 @@ public:
     // ArchiveChainCaption names them) with Save into Archive, Save As File
     // and Cancel (the default).
     virtual TArchiveSaveAnswer AskSaveIntoArchive(const QString &archives) = 0;
+    // The open dialog of File > Open Archive ("Archives (*.mix *.mmx *.yro)")
+    // in folder; empty when cancelled.
+    virtual QString AskArchiveOpenName(const QString &folder) = 0;
 
     // Shows the open dialog modally (its FormShow runs as it shows); returns
     // whether it was accepted ("Ok" or a double-click on a sprite file).
@@ -98,6 +101,7 @@ public:
     bool AskYesNo(const QString &text) override;
     TSaveAnswer AskSaveChanges(const QString &name) override;
     TArchiveSaveAnswer AskSaveIntoArchive(const QString &archives) override;
+    QString AskArchiveOpenName(const QString &folder) override;
     bool ExecOpenDialog(TFrmOpen &dialog) override;
     QString AskSaveFileName(const QString &preset, const QString &folder, TFileFormat &layout) override;
     bool ExecSaveOptions(TFrmSaveOptions &dialog) override;

@@ -209,6 +209,24 @@ void TFrmOpen::ConnectHandlers()
     }
     SHPList->installEventFilter(this);
     SHPList->viewport()->installEventFilter(this);
+    SHPList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SHPList, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = SHPList->indexAt(at);
+        if (QMenu *menu = index.isValid() ? ContextMenuFor(index.row()) : nullptr) {
+            menu->exec(SHPList->viewport()->mapToGlobal(at));
+            menu->deleteLater();
+        }
+    });
+}
+
+QMenu *TFrmOpen::ContextMenuFor(int row)
+{
+    if (row < 0 || row >= m_items.Count() || m_items.Item(row).Kind != TOpenItemKind::Archive)
+        return nullptr;
+    const QString path = QDir::cleanPath(PathInFolder(m_items.Item(row).NameInPath()));
+    auto *menu = new QMenu(this);
+    menu->addAction(QStringLiteral("Open Archive..."), this, [this, path] { emit OpenArchiveRequested(path); });
+    return menu;
 }
 
 bool TFrmOpen::eventFilter(QObject *watched, QEvent *event)

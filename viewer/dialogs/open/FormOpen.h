@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -148,6 +149,14 @@ public:
     QLineEdit *FileNameEdit;
     QPushButton *OkButton;
     QPushButton *CloseButton;
+
+    // The context menu of the list: "Open Archive" on an archive item
+    // (OpenArchiveRequested with its path). Null elsewhere.
+    QMenu *ContextMenuFor(int row);
+
+signals:
+    // The archive at path is to be opened in the archive window.
+    void OpenArchiveRequested(const QString &path);
 
 public slots:
     void done(int result) override;

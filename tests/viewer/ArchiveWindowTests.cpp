@@ -11,6 +11,7 @@
 #include "OpenDialogSupport.h"
 
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -29,6 +30,7 @@ private slots:
     void NestedArchiveSavesBackIntoItsHolder();
     void ExtractSelectedAndAll();
     void CheckReportsDamage();
+    void DragOutAndDropIn();
     void CloseAsksAboutUnsavedEdits_data();
     void CloseAsksAboutUnsavedEdits();
     void NewArchiveForGame();
@@ -257,6 +259,36 @@ void ArchiveWindowTests::ExtractSelectedAndAll()
     QCOMPARE(written.size(), window.Table->topLevelItemCount());
     for (const char *name : {"small.bin", "middle.bin", "inner.mix"})
         QVERIFY2(QFileInfo::exists(all + QLatin1Char('/') + QString::fromLatin1(name)), name);
+}
+
+void ArchiveWindowTests::DragOutAndDropIn()
+{
+    TArchiveFixture fixture;
+    TTestArchiveWindow window;
+    window.OpenArchive(fixture.Path);
+    const std::unique_ptr<QMimeData> dragged(
+        window.DragMimeData({window.RowOf(QStringLiteral("small.bin")), window.RowOf(QStringLiteral("large.bin"))}));
+    QVERIFY(dragged);
+    QCOMPARE(dragged->urls().size(), 2);
+    for (const QUrl &url : dragged->urls()) {
+        QFile file(url.toLocalFile());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(url.toString()));
+        const QByteArray bytes = file.readAll();
+        const std::vector<uint8_t> &expected =
+            url.fileName() == QStringLiteral("small.bin") ? fixture.Small : fixture.Large;
+        QVERIFY(bytes == QByteArray(reinterpret_cast<const char *>(expected.data()), qsizetype(expected.size())));
+    }
+    QVERIFY(!window.DragMimeData({}));
+
+    // Files dropped on the window are added, as one step.
+    QMimeData dropped;
+    dropped.setUrls(
+        {QUrl::fromLocalFile(fixture.AddFile("one.shp", {1})), QUrl::fromLocalFile(fixture.AddFile("two.shp", {2}))});
+    window.DropFiles(dropped);
+    QVERIFY2(window.Errors.isEmpty(), qPrintable(window.Errors.join(QLatin1Char('\n'))));
+    QVERIFY(window.RowOf(QStringLiteral("one.shp")) >= 0);
+    QVERIFY(window.RowOf(QStringLiteral("two.shp")) >= 0);
+    QCOMPARE(window.UndoStack().count(), 1);
 }
 
 void ArchiveWindowTests::CheckReportsDamage()

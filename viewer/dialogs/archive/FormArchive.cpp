@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QUndoCommand>
+#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -81,6 +82,27 @@ void AddNested(QTreeWidgetItem &parent, const TMixArchive &archive)
     }
 }
 
+// The table: rows dragged out become the files of their entries, extracted
+// for the drag by the window.
+class TEntryTable : public QTreeWidget {
+public:
+    TEntryTable(TFrmArchive &window, QWidget *parent) : QTreeWidget(parent), m_window(window) {}
+
+protected:
+    QStringList mimeTypes() const override { return {QStringLiteral("text/uri-list")}; }
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &) const override
+    {
+        try {
+            return m_window.DragMimeData(m_window.SelectedRows());
+        } catch (const std::exception &) {
+            return nullptr; // nothing to drag; the drag does not start
+        }
+    }
+
+private:
+    TFrmArchive &m_window;
+};
+
 } // namespace
 
 // One edit of the window: the rows and the pending edits before and after.
@@ -123,7 +145,7 @@ TFrmArchive::~TFrmArchive() = default;
 
 void TFrmArchive::BuildWindow()
 {
-    Table = new QTreeWidget(this);
+    Table = new TEntryTable(*this, this);
     Table->setObjectName(QStringLiteral("ArchiveTable"));
     Table->setHeaderLabels(
         {QStringLiteral("Name or ID"), QStringLiteral("Type"), QStringLiteral("Size"), QStringLiteral("Offset")});
@@ -135,6 +157,10 @@ void TFrmArchive::BuildWindow()
     Table->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     Table->header()->setStretchLastSection(false);
     Table->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Entries are dragged out as files; files dropped on the table go to the
+    // window, which adds them.
+    Table->setDragEnabled(true);
+    Table->setDragDropMode(QAbstractItemView::DragOnly);
     setCentralWidget(Table);
     connect(Table, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
 
@@ -495,6 +521,25 @@ QStringList TFrmArchive::Extract(const std::vector<int> &rows, const QString &fo
     return written;
 }
 
+QMimeData *TFrmArchive::DragMimeData(const std::vector<int> &rows)
+{
+    if (rows.empty() || m_path.isEmpty())
+        return nullptr;
+    // Each drag gets a folder of its own, kept until the window closes: the
+    // receiving program may copy the files after the drop returns.
+    if (!m_dragFolder)
+        m_dragFolder = std::make_unique<QTemporaryDir>();
+    if (!m_dragFolder->isValid())
+        throw EFileError("Cannot make a temporary folder for the dragged entries.");
+    const QString folder = m_dragFolder->filePath(QString::number(++m_drags));
+    QList<QUrl> urls;
+    for (const QString &file : Extract(rows, folder))
+        urls << QUrl::fromLocalFile(file);
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
 QStringList TFrmArchive::CheckReport() const
 {
     QStringList lines;
@@ -541,12 +586,17 @@ void TFrmArchive::dragEnterEvent(QDragEnterEvent *event)
 
 void TFrmArchive::dropEvent(QDropEvent *event)
 {
+    DropFiles(*event->mimeData());
+    event->acceptProposedAction();
+}
+
+void TFrmArchive::DropFiles(const QMimeData &data)
+{
     QStringList files;
-    for (const QUrl &url : event->mimeData()->urls())
+    for (const QUrl &url : data.urls())
         if (url.isLocalFile())
             files << url.toLocalFile();
     Guarded([&] { AddFiles(files); });
-    event->acceptProposedAction();
 }
 
 // --- questions -----------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 #include "MixWrite.h"
 
 #include <QMainWindow>
+#include <QMimeData>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUndoStack>
 
@@ -45,7 +47,7 @@ struct TArchiveRow {
 // inside another is written back into it. Extract writes entries to a
 // folder, Check shows the damage report, New Archive makes an empty one for
 // a game. Closing with edits not saved asks first. Files dropped on the
-// window are added.
+// window are added; entries dragged out of the table are files.
 //
 // Every handler is a plain method that tests call; the questions go through
 // the virtual Ask* and Show* methods, which tests override.
@@ -86,6 +88,12 @@ public:
     void Save();
     // Extracts the rows given (all when empty) into folder; the files written.
     QStringList Extract(const std::vector<int> &rows, const QString &folder);
+    // The rows as files for a drag out of the window: extracted into a
+    // temporary folder of the window's, listed as URLs. Null for no rows.
+    QMimeData *DragMimeData(const std::vector<int> &rows);
+    // Files dropped on the window: the local files among the URLs added (a
+    // refusal shown as an error).
+    void DropFiles(const QMimeData &data);
     // The damage report of the archive as saved, one line each; empty when
     // none.
     QStringList CheckReport() const;
@@ -131,6 +139,8 @@ private:
     std::vector<TMixEdit> m_edits;
     std::vector<std::string> m_damage;
     QUndoStack m_undo;
+    std::unique_ptr<QTemporaryDir> m_dragFolder;
+    int m_drags = 0;
 };
 
 } // namespace korvane::viewer

@@ -5,6 +5,7 @@
 // handlers (*ActionHandler.cpp).
 #include "FormMain.h"
 
+#include "ArchiveNames.h"
 #include "ArtistActionHandler.h"
 #include "DebugActionHandler.h"
 #include "DrawingTools.h"
@@ -220,11 +221,10 @@ void TFrmMain::UpdateTitle()
     const TSpriteFile &file = m_document->File();
     const bool modified = m_document->IsModified();
     if (const TSHP *sprite = m_document->Sprite()) {
-        title +=
-            QStringLiteral(" [%1%2] %3x%4")
-                .arg(QFileInfo(FromLibraryPath(file.FileName)).fileName(), modified ? QStringLiteral("*") : QString())
-                .arg(sprite->Width)
-                .arg(sprite->Height);
+        title += QStringLiteral(" [%1%2] %3x%4")
+                     .arg(TitleName(FromLibraryPath(file.FileName)), modified ? QStringLiteral("*") : QString())
+                     .arg(sprite->Width)
+                     .arg(sprite->Height);
     }
     if (windowTitle() != title)
         setWindowTitle(title);

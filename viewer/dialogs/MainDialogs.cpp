@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace korvane::viewer {
 
@@ -61,6 +62,30 @@ TMainDialogs::TSaveAnswer TQtMainDialogs::AskSaveChanges(const QString &name)
     default:
         return TSaveAnswer::Cancel;
     }
+}
+
+TMainDialogs::TArchiveSaveAnswer TQtMainDialogs::AskSaveIntoArchive(const QString &archives)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Korvane"), QStringLiteral("Save into %1?").arg(archives),
+                    QMessageBox::NoButton, m_parent);
+    QPushButton *into = box.addButton(QStringLiteral("Save into Archive"), QMessageBox::AcceptRole);
+    QPushButton *asFile = box.addButton(QStringLiteral("Save As File"), QMessageBox::ActionRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.exec();
+    if (box.clickedButton() == into)
+        return TArchiveSaveAnswer::IntoArchive;
+    if (box.clickedButton() == asFile)
+        return TArchiveSaveAnswer::AsFile;
+    return TArchiveSaveAnswer::Cancel;
+}
+
+QString TQtMainDialogs::AskArchiveOpenName(const QString &folder)
+{
+    // Archives in any letter case: the filter lists both.
+    return QFileDialog::getOpenFileName(
+        m_parent, QStringLiteral("Open Archive"), folder,
+        QStringLiteral("Archives (*.mix *.mmx *.yro *.MIX *.MMX *.YRO);;All files (*)"));
 }
 
 bool TQtMainDialogs::ExecOpenDialog(TFrmOpen &dialog)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "OpenPreviewPanel.h"
 
+#include "ArchivePath.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameImage.h"
@@ -154,7 +155,7 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
     try {
         TLoadOptions options;
         options.PixelMemoryLimit = m_pixelLimit;
-        TLoadResult loaded = LoadFromFile(path, options);
+        TLoadResult loaded = LoadSpriteFromPath(path, options);
         if (loaded.Format == ffNone)
             throw ESpriteError("Not an SHP file that Korvane can read.");
         m_previewSprite = std::move(loaded.Sprite);

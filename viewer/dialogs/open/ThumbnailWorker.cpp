@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ThumbnailWorker.h"
 
+#include "ArchivePath.h"
 #include "DataFolders.h"
 #include "Detect.h"
 #include "DisplaySettings.h"
@@ -27,7 +28,8 @@ TThumbnailResult MakeThumbnail(const std::string &path, const std::string &palet
 {
     TThumbnailResult result;
     try {
-        if (!IsSHP(path)) {
+        // An archive's entries were typed by their bytes when it was listed.
+        if (!IsArchivePath(path) && !IsSHP(path)) {
             result.IsSprite = false;
             return result;
         }
@@ -38,7 +40,8 @@ TThumbnailResult MakeThumbnail(const std::string &path, const std::string &palet
         TLoadOptions options;
         options.OneFrame = true;
         options.PixelMemoryLimit = pixelLimit;
-        TLoadResult loaded = LoadFromFile(path, options);
+        // An entry of an archive is read from its byte range alone.
+        TLoadResult loaded = LoadSpriteFromPath(path, options);
         if (loaded.Format == ffNone)
             throw ESpriteError("Not an SHP file that Korvane can read.");
         TSHP &sprite = loaded.Sprite;

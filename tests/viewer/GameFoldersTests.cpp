@@ -3,12 +3,14 @@
 // games' palettes as their own group first in the palette list, a Tiberian
 // Sun unit drawn with the game's own unittem.pal (pixel for pixel what
 // korvane-cli exports with that palette taken out of the archive), and the
-// Game Folders dialog saving the setting and filling the list again.
+// Game Folders dialog saving the setting and filling the list again; the
+// open dialog's thumbnail in the same palette.
 #include "../cli/CliRun.h"
 #include "FormGameFolders.h"
 #include "Icons.h"
 #include "LeftPanel.h"
 #include "MixWrite.h"
+#include "ThumbnailWorker.h"
 #include "ViewArea.h"
 #include "ViewerTestSupport.h"
 
@@ -129,6 +131,11 @@ void GameFoldersTests::TSUnitIsDrawnWithTheGamesPalette()
     QVERIFY(window.Files().OpenFile(QString::fromStdString(unit)));
     QCOMPARE(window.LeftPanel().PaletteCombo->currentText(), QStringLiteral("TS game: unittem.pal"));
     const QImage drawn = window.ViewArea().SHPImage()->Image();
+    // The open dialog's thumbnail (what its worker threads make) takes the same
+    // palette (checked below). Made before korvane-cli runs in this process:
+    // each run sets the game folders in use to its own.
+    const TThumbnailResult thumbnail =
+        MakeThumbnail(unit, ToLibraryPath(data.Folders().PaletteDir), DefaultPixelMemoryLimit, QSize(64, 64));
 
     // korvane-cli with the palette taken out of the archive by mix extract.
     const TCliRun extract = RunCommand({"mix", "extract", m_cache, "unittem.pal", "--out", m_dir->File("x")});
@@ -150,6 +157,18 @@ void GameFoldersTests::TSUnitIsDrawnWithTheGamesPalette()
     QVERIFY(compared >= 255); // every index but the transparent one
     // Not the data folder's.
     QVERIFY(PaletteMarker(*window.Document().Sprite()) != 12);
+
+    // At full size the thumbnail is the frame as the window draws it, but for
+    // index 1, the shadow, which thumbnails draw translucent.
+    QVERIFY(thumbnail.Error.isEmpty());
+    QCOMPARE(int(thumbnail.SpriteType), int(window.Document().Sprite()->SpriteType));
+    QCOMPARE(int(thumbnail.Game), int(window.Document().Sprite()->Game));
+    const QImage small = thumbnail.Image.convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(small.size(), a.size());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (qAlpha(b.pixel(x, y)) != 0 && y * 16 + x != 1)
+                QVERIFY2(small.pixel(x, y) == b.pixel(x, y), qPrintable(QStringLiteral("index %1").arg(y * 16 + x)));
 }
 
 void GameFoldersTests::DialogSavesTheSettingAndRefillsTheList()

@@ -244,7 +244,8 @@ describe('the page in chromium', () => {
         try {
           korvaneCli('convert', join(samples, name), expected, ...options);
         } catch (failure) {
-          refusal = String(failure.stderr).trim().replace(/^korvane-cli: /, '');
+          // korvane-cli names the output it refused; the page has no path.
+          refusal = String(failure.stderr).trim().replace(/^korvane-cli: /, '').replace(/^"[^"]*": /, '');
         }
         if (refusal) {
           // What the layout can't hold is refused with the same message.

@@ -42,6 +42,16 @@ function(korvane_speed_up_targets)
       endif()
     endforeach()
   endif()
+  # Qt Test gives every target that links it its absolute source and build
+  # folders as definitions (for QFINDTESTDATA, which no test uses): a clone in
+  # another folder would compile every Qt test again.
+  if(TARGET Qt6::Test)
+    get_target_property(definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    if(definitions)
+      list(FILTER definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+      set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${definitions}")
+    endif()
+  endif()
   if(KORVANE_TESTS_O0 AND TARGET test_support)
     get_property(test_targets DIRECTORY ${PROJECT_SOURCE_DIR}/tests PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS test_targets)

@@ -4,7 +4,7 @@
 // step, its undo and redo, a sprite replacement, and a history filled to the
 // undo limit, beside the budget the limit is meant to keep.
 #include "Document.h"
-#include "SpriteCommands.h"
+#include "SpriteCommand.h"
 
 #include "TestSprites.h"
 

@@ -6,6 +6,7 @@
 
 #include "Options.h"
 
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Load.h"
 #include "Palette.h"
@@ -48,6 +49,7 @@ std::vector<TCommandPtr> MakeCommands()
     commands.push_back(MakeRepaletteCommand());
     commands.push_back(MakePaletteUsageCommand());
     commands.push_back(MakeDiffCommand());
+    commands.push_back(MakeMixCommand());
     return commands;
 }
 
@@ -163,8 +165,8 @@ std::string ProgramDir()
 
 namespace {
 
-// The palette and scheme folders of a run; empty for the ones beside the
-// executable.
+// The palette and scheme folders of a run; empty for the ones of the data
+// folder's lookup (DefaultPaletteFolder, DefaultSchemeFolder).
 struct TFolders {
     std::string Palettes, Schemes;
 };

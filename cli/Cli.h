@@ -15,8 +15,8 @@ namespace korvane::cli {
 // a line pointing to the command's help go to err). A sprite named "-" is
 // read from standard input (std::cin). paletteFolder holds the palettes of the automatic
 // choice and the iso palettes (TD/, RA1/, TS/, RA2/); empty for
-// DefaultPaletteFolder(), the one beside the executable; the colour schemes
-// are then those of "cscheme" beside the executable. "--data DIR" before the
+// DefaultPaletteFolder(), the data folder's (DataFolderOfProcess); the colour
+// schemes are then those of its "cscheme". "--data DIR" before the
 // command makes DIR the data folder, DIR/palette/ the palette folder and
 // DIR/cscheme the scheme folder instead.
 int RunCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,

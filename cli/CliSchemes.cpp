@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "CliSchemes.h"
 
+#include "ArchivePath.h"
+
 #include "CScheme.h"
+#include "CSchemeFiles.h"
 #include "Cli.h"
+#include "DataFolder.h"
 #include "Errors.h"
 #include "Load.h"
 #include "Options.h"
@@ -36,7 +40,7 @@ TLoadResult LoadNamed(const std::string &file, const TStandardInput &standardInp
 {
     if (file == "-" && standardInput)
         return LoadFromBytes(standardInput());
-    return LoadFromFile(file);
+    return LoadSpriteFromPath(file);
 }
 
 // Loads the schemes; a damaged bank is reported, not fatal.
@@ -62,7 +66,7 @@ const char *CategoryCaption(uint8_t gameType)
 
 std::string DefaultSchemeFolder()
 {
-    return ProgramDir() + "cscheme";
+    return DataFolderOfProcess().Path + "cscheme";
 }
 
 int RunSchemes(const TSchemesOptions &options, std::ostream &out, std::ostream &err)
@@ -112,7 +116,7 @@ int RunRecolour(const TRecolourOptions &options, std::ostream &out, std::ostream
         } catch (const ESpriteError &e) {
             return UsageError(e.what(), "recolour", err);
         }
-        if (options.In != "-" && options.Out != "-") {
+        if (options.In != "-" && options.Out != "-" && !IsArchivePath(options.In)) {
             if (!RecolourFile(options.In, options.Out, *scheme, options.TDLayout, options.Compression,
                               options.TDMode)) {
                 err << "korvane-cli: " << options.In << ": " << NotSHPFileMessage << "\n";
@@ -120,7 +124,8 @@ int RunRecolour(const TRecolourOptions &options, std::ostream &out, std::ostream
             }
             return 0;
         }
-        // Standard input or output: the same steps as RecolourFile.
+        // Standard input or output, or a sprite inside an archive: the same
+        // steps as RecolourFile.
         TLoadResult loaded = LoadNamed(options.In, options.StandardInput);
         if (loaded.Format == ffNone) {
             err << "korvane-cli: " << options.In << ": " << NotSHPFileMessage << "\n";

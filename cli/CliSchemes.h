@@ -18,8 +18,8 @@
 // message and the hint to the command's help go to err).
 namespace korvane::cli {
 
-// The scheme folder used when no data folder is known: "cscheme" beside the
-// program.
+// The scheme folder used when no data folder is given: the "cscheme" of the
+// data folder's lookup (DataFolderOfProcess).
 std::string DefaultSchemeFolder();
 
 // The bytes of standard input, for a file named "-" (TContext::StandardInput).

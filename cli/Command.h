@@ -26,11 +26,11 @@ struct TUsageError {
 // What every command may need besides its options.
 struct TContext {
     // The palettes of the automatic choice and the iso palettes (TD/, RA1/,
-    // TS/, RA2/); empty for DefaultPaletteFolder(), the one beside the
-    // executable.
+    // TS/, RA2/); empty for DefaultPaletteFolder(), the one of the data
+    // folder's lookup.
     std::string PaletteFolder;
     // The colour schemes: the data folder's cscheme/; empty for
-    // DefaultSchemeFolder(), the one beside the executable.
+    // DefaultSchemeFolder(), the one of the data folder's lookup.
     std::string SchemeFolder;
     // The bytes of standard input, read on the first call and kept; safe to
     // call from several threads. A sprite named "-" is read from here.
@@ -80,5 +80,6 @@ TCommandPtr MakeMergeShadowsCommand();
 TCommandPtr MakeRepaletteCommand();
 TCommandPtr MakePaletteUsageCommand();
 TCommandPtr MakeDiffCommand();
+TCommandPtr MakeMixCommand();
 
 } // namespace korvane::cli

@@ -9,6 +9,7 @@
 
 #include "Diff.h"
 #include "Errors.h"
+#include "PNGFile.h"
 
 #include <cstdio>
 #include <filesystem>

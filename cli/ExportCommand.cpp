@@ -12,6 +12,8 @@
 #include "Options.h"
 
 #include "Animation.h"
+#include "ArchivePath.h"
+#include "DataFolder.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "Export.h"
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -40,7 +43,7 @@ const char *const ExportUsage =
     "                 building-isourban|cameo|unit]\n"
     "         [--side-colour RRGGBB] [--luminosity -50..50] [--transparent-shadows] [--shadows]\n"
     "                                   write every frame as an 8-bit RGBA PNG image\n"
-    "         [--name TEMPLATE] [--overwrite] [--recursive] [-q] [-v] [-j N]\n"
+    "         [--name TEMPLATE] [--overwrite] [--recursive [--into-archives]] [-q] [-v] [-j N]\n"
     "                                   frame file names ({name}, {frame}); replace the old\n"
     "                                   frame files; several sprites go to DIR/<name>/\n"
     "  export --format spritemap FILE... --out DIR [--sheet bmp|png] [--palette FILE.pal|NAME]\n"
@@ -104,6 +107,7 @@ public:
                            ->type_name("TEMPLATE");
         e->add_flag("--overwrite", m_overwrite, "Remove the frame files of this naming already in the folder first");
         AddBatchOptions(*e, m_batch, m_recursive);
+        AddIntoArchivesOption(*e, m_batch);
         // The display options, for --format png only; those that choose the
         // palette go with --format spritemap too.
         m_paletteOptions = {
@@ -140,7 +144,8 @@ public:
     {
         CheckUsage();
         std::vector<std::string> skipped;
-        std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped);
+        CheckIntoArchives(m_batch, m_recursive);
+        std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped, m_batch.IntoArchives);
         KeepExtensionsOfSameNames(inputs);
         // Several sprites, or the sprites below a folder: each into a folder
         // of its own name (sprite maps carry the name in the file name).
@@ -328,10 +333,16 @@ private:
     // would; the warnings about the palette drawn with go to result.
     void PrepareDisplay(TSHP &sprite, TRenderer &renderer, const TContext &context, TFileResult &result) const
     {
-        const TDisplaySettings settings = Settings(context, sprite);
+        TDisplaySettings settings = Settings(context, sprite);
+        // A palette inside an archive is read from there, after the rest.
+        std::string archived;
+        if (!settings.PaletteFile.empty() && IsArchivePath(settings.PaletteFile))
+            archived = std::exchange(settings.PaletteFile, std::string());
         const std::string chosen = ApplyDisplaySettings(sprite, renderer, settings);
         std::vector<std::string> warnings;
-        if (!settings.PaletteFile.empty()) {
+        if (!archived.empty()) {
+            ReadPaletteFromPath(archived, sprite.Palette);
+        } else if (!settings.PaletteFile.empty()) {
             const std::string warning = PaletteSizeWarning(settings.PaletteFile);
             if (!warning.empty())
                 warnings.push_back(warning);

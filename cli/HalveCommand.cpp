@@ -7,6 +7,7 @@
 #include "Options.h"
 
 #include "Halve.h"
+#include "HalveFiles.h"
 
 #include <set>
 

@@ -8,12 +8,14 @@
 #include "Command.h"
 #include "Options.h"
 
+#include "ArchivePath.h"
 #include "Errors.h"
 #include "FileWrite.h"
 #include "ImportPNG.h"
 #include "Palette.h"
 #include "Save.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 #include "Stream.h"
 
 #include <limits>
@@ -170,7 +172,7 @@ private:
         try {
             if (!m_palette.empty()) {
                 TPalette palette;
-                ReadPaletteFile(m_palette, palette);
+                ReadPaletteFromPath(m_palette, palette);
                 options.Palette = palette;
             }
             const TPNGImportResult result = ImportPNGFiles(PNGFilesOf(m_inputs), PNGFilesOf(m_shadows), options);

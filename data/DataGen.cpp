@@ -3,6 +3,7 @@
 
 #include "Backgrounds.h"
 #include "Errors.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "Palettes.h"

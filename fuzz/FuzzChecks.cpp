@@ -11,6 +11,7 @@
 #include "LayoutTD.h"
 #include "LayoutTS.h"
 #include "Load.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "Render.h"
@@ -18,6 +19,7 @@
 #include "SHP.h"
 #include "Save.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 #include "TDEncode.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "Animation.h"
 #include "Errors.h"
 #include "ImportPNG.h"
+#include "PNGFile.h"
 #include "Stream.h"
 
 #include <gif_lib.h>

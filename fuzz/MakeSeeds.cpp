@@ -6,12 +6,15 @@
 //
 //   fuzz_make_seeds OUTDIR
 #include "BMP.h"
+#include "CSchemeFiles.h"
 #include "FuzzChecks.h"
 #include "IndexedPNG.h"
 #include "LayoutTD.h"
 #include "LayoutTS.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -9,9 +9,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
 
 namespace {
 
@@ -43,11 +40,9 @@ int main(int argc, char **argv)
     const korvane::TDataFolder &data = korvane::DataFolderOfProcess();
     for (const std::string &problem : data.Copy.Problems)
         qWarning("bisectra: %s", problem.c_str());
+    // "Browse" starts where the user is (TFrmMain::BrowseFolder), never in
+    // the data folder, which may be hidden.
     korvane::halving::TFrmMain form;
-    // "Browse" starts in the sample sprites of the data folder.
-    const QString samples = QFile::decodeName(QByteArray::fromStdString(data.Path + "SHPs"));
-    if (QDir(samples).exists())
-        form.OpenDialog->setDirectory(samples);
     form.SetStartFile(parser.positionalArguments().value(0));
     form.show();
     return QApplication::exec();

@@ -104,6 +104,22 @@ std::string FormatDefaultsList(const std::set<std::string> &names)
     return text;
 }
 
+std::string ProgramFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return WithTrailingSeparator(std::filesystem::current_path(ec).string());
+    return WithTrailingSeparator(exe.parent_path().string());
+}
+
+const std::string &DefaultPaletteFolder()
+{
+    // The data folder does not move while the program runs: computed once.
+    static const std::string folder = DataFolderOfProcess().Path + "palette/";
+    return folder;
+}
+
 TDataFolderPlaces DataFolderPlacesOfProcess()
 {
     TDataFolderPlaces places;

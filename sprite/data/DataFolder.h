@@ -80,6 +80,14 @@ TDataFolder FindDataFolder(const TDataFolderPlaces &places);
 // kept for the rest of the run.
 const TDataFolder &DataFolderOfProcess();
 
+// The folder of the running executable, ending in "/".
+std::string ProgramFolder();
+
+// The palette folder of the data folder of the process, ending in "/":
+// DataFolderOfProcess()'s palette/. The folder a caller without a palette
+// folder of its own reads palettes from.
+const std::string &DefaultPaletteFolder();
+
 // Copies the installed defaults into the user folder without ever replacing
 // or restoring what the user has. A file of defaults (relative path P) is
 // copied only when

@@ -48,22 +48,6 @@ bool IsFile(const std::string &path)
 
 } // namespace
 
-std::string ProgramFolder()
-{
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return WithTrailingSeparator(fs::current_path(ec).string());
-    return WithTrailingSeparator(exe.parent_path().string());
-}
-
-const std::string &DefaultPaletteFolder()
-{
-    // The executable does not move while it runs: computed once.
-    static const std::string folder = ProgramFolder() + "palette/";
-    return folder;
-}
-
 void ReadPaletteFile(const std::string &path, TPalette &destination)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Palette files, the default palette folder and the tables of the automatic palette
-// choice. The palette operations of the sprite itself are members of TSHP.
+// Palette files and the tables of the automatic palette choice. The palette operations of the sprite itself are members
+// of TSHP.
 #pragma once
 
 #include "SHP.h"
@@ -25,14 +25,6 @@ void ReadPaletteBytes(std::span<const uint8_t> bytes, TPalette &destination);
 // string is a cell without a name.
 extern const char *const TheaterPalettes[GameCount][TheaterCount];
 extern const char *const TypePalettes[GameCount][SpriteTypeCount];
-
-// The folder of the running executable, ending in "/".
-std::string ProgramFolder();
-
-// The default palette folder, ending in "/": "palette/" beside the running
-// executable. A renderer reads its iso palettes from here until its
-// SetPaletteFolder names another folder.
-const std::string &DefaultPaletteFolder();
 
 // Reads a palette file into the sprite's Palette (ReadPaletteFile's rules;
 // EFileError leaves it as it was).

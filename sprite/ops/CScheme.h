@@ -61,11 +61,6 @@ inline constexpr const char *SchemeBankFileName = "default.bcs";
 // appended, an entry cut off by the end is dropped and reading stops there.
 TSchemeBankCount ReadSchemeBank(std::span<const uint8_t> bytes, TSchemeList &list);
 
-// ReadSchemeBank over the file at path. A missing file appends nothing and
-// gives {0, 0}; a file that exists but cannot be read raises EFileError
-// naming it and the system's reason.
-TSchemeBankCount LoadSchemeBank(const std::string &path, TSchemeList &list);
-
 // The scheme held by the text of a ".cscheme" INI file. Sections and keys match
 // without regard to ASCII letter case; "[Info]" gives Name (missing:
 // "Untitled"; present and empty: "") and "gametype" (default 0), "[Data]" the
@@ -91,30 +86,9 @@ TCScheme ParseSchemeText(std::string_view text);
 // integer; a line longer than 199 characters (cut). Empty for a sound file.
 std::vector<std::string> SchemeTextProblems(std::span<const uint8_t> text);
 
-// SchemeTextProblems of every scheme file below folder, in ScanSchemeFolder
-// order, each "PATH: line N: WHY". Files and folders that can't be read give
-// nothing.
-std::vector<std::string> SchemeFolderProblems(const std::string &folder);
-
-// ParseSchemeText of the file at path. A file that cannot be read gives the
-// defaults of an empty file, like a file without keys.
-TCScheme ReadSchemeFile(const std::string &path);
-
 // Whether a file name has the scheme file extension: from its last "." on,
 // compared without regard to letter case, ".cscheme".
 bool IsSchemeFileName(std::string_view name);
-
-// Appends ReadSchemeFile of every scheme file in folder and in all folders
-// below it. Each folder is walked in ListFolder order (subfolders first, each
-// entered at once, depth first, then the files; natural, case-insensitive
-// name order). A folder that cannot be listed (or is missing) appends
-// nothing; a folder reached again through a symbolic link is not walked twice.
-void ScanSchemeFolder(const std::string &folder, TSchemeList &list);
-
-// Empties list, then appends the bank folder/default.bcs and then the scheme
-// files of folder (ScanSchemeFolder). Returns the bank's counts. EFileError
-// only for a bank that exists but cannot be read.
-TSchemeBankCount LoadSchemes(const std::string &folder, TSchemeList &list);
 
 // The one-line warning for a damaged bank:
 // "Scheme bank <path> is damaged: <Read> of <Promised> schemes read".
@@ -151,18 +125,6 @@ TBitmap24 DrawSchemePalette(const TPalette &palette, const TCScheme &scheme, con
 // are not part of the frame. The pixels change in place: a renderer of the
 // sprite needs InvalidateFrames() afterwards.
 void RecolourSprite(TSHP &sprite, const TCScheme &scheme);
-
-// The whole recolour job of a batch run: loads in (any layout a reader
-// accepts), recolours it (RecolourSprite) and writes it to out through the
-// replacing writer: in the TS/RA2 layout with the writer's compression mode,
-// or with tdLayout in the TD/RA1 layout, its frames in tdMode (key frames and
-// XOR deltas by default, or key frames only; compression unused). pixelLimit
-// is the load's limit. Returns false, writing nothing, when no reader accepts
-// in. Throws the loader's and the writers' errors (EFileError, EMemoryLimit,
-// ESpriteError).
-bool RecolourFile(const std::string &in, const std::string &out, const TCScheme &scheme, bool tdLayout,
-                  TCompression compression, TTDSaveMode tdMode = tdsDeltas,
-                  uint64_t pixelLimit = DefaultPixelMemoryLimit);
 
 // The scheme a user names: a text of decimal digits only is a position in
 // list; any other text is a scheme name, matched exactly first and then

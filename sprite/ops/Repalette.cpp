@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace korvane {
 
@@ -327,6 +328,30 @@ std::string IndexRunsText(std::span<const uint8_t> indices)
         k = end;
     }
     return text;
+}
+
+std::vector<std::string> RepaletteReportLines(const TRepaletteReport &report)
+{
+    int used = 0, changed = 0;
+    for (size_t i = 0; i < report.Map.size(); ++i)
+        if (report.Used[i]) {
+            ++used;
+            changed += report.Map[i] != i ? 1 : 0;
+        }
+    std::vector<std::string> lines;
+    lines.push_back("changed: " + std::to_string(changed) + " of " + std::to_string(used) + " indices used");
+    for (const TRepaletteReport::TMerge &merge : report.Merged)
+        lines.push_back("merged: " + IndexRunsText(merge.Sources) + " -> " + std::to_string(merge.Target));
+    if (report.LargestErrorIndex >= 0) {
+        char error[32];
+        std::snprintf(error, sizeof error, "%.4f", report.LargestError);
+        lines.push_back("largest error: " + std::string(error) + " at index " +
+                        std::to_string(report.LargestErrorIndex) + " -> " +
+                        std::to_string(report.Map[static_cast<size_t>(report.LargestErrorIndex)]));
+    }
+    if (!report.PoorMatches.empty())
+        lines.push_back("no close match: " + IndexRunsText(report.PoorMatches));
+    return lines;
 }
 
 } // namespace korvane

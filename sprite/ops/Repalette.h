@@ -135,4 +135,10 @@ TPaletteUsage PaletteUsage(const TSHP &sprite, TGame game);
 // Indices as runs: "0-3 16 20-31"; "" for none.
 std::string IndexRunsText(std::span<const uint8_t> indices);
 
+// The report as korvane-cli repalette --report prints it and the page shows
+// it, one line each: "changed: C of U indices used", a "merged: SOURCES ->
+// TARGET" line for each merge, "largest error: E at index I -> J" (E with
+// four decimals) when there is one, "no close match: INDICES" when there are.
+std::vector<std::string> RepaletteReportLines(const TRepaletteReport &report);
+
 } // namespace korvane

@@ -75,17 +75,4 @@ TBitmap24 MakeChecker16();
 // right) and grey 62. Made on first use, lives until the program ends.
 const TBitmap24 &Checker12();
 
-// Writes the image as an 8-bit RGBA PNG file. The data goes to a temporary
-// file beside the target, which replaces the target only when everything was
-// written, so a failure never leaves a damaged file behind. Throws EFileError
-// naming the file and the reason.
-void SavePNGFile(const TPNGImage &image, const std::string &path);
-// Reads any PNG file, converted to 8-bit RGBA. Throws EFileError naming the
-// file and the reason when it cannot be opened or is not a readable PNG, and
-// EMemoryLimit when its pixels (4 bytes each) would exceed pixelLimit.
-TPNGImage LoadPNGFile(const std::string &path, uint64_t pixelLimit = DefaultPixelMemoryLimit);
-// The same for the bytes of a PNG file; name stands for the file in messages.
-TPNGImage LoadPNGBytes(std::span<const uint8_t> bytes, const std::string &name,
-                       uint64_t pixelLimit = DefaultPixelMemoryLimit);
-
 } // namespace korvane

@@ -4,7 +4,6 @@
 #include "Render.h"
 
 #include "Errors.h"
-#include "Palette.h"
 
 #include <algorithm>
 #include <cstring>
@@ -221,18 +220,9 @@ TRenderer::TCache &TRenderer::Cache(int f)
     return m_caches[static_cast<size_t>(f)];
 }
 
-const std::string &TRenderer::PaletteFolder() const
+void TRenderer::SetIsoPaletteSource(TIsoPaletteSource source)
 {
-    return m_paletteFolder.empty() ? DefaultPaletteFolder() : m_paletteFolder;
-}
-
-void TRenderer::SetPaletteFolder(const std::string &folder)
-{
-    const std::string chosen = WithTrailingSeparator(folder);
-    const bool same = (chosen.empty() ? DefaultPaletteFolder() : chosen) == PaletteFolder();
-    m_paletteFolder = chosen;
-    if (same)
-        return;
+    m_isoSource = std::move(source);
     m_isoPalette.reset();
     InvalidateFrames();
 }
@@ -252,10 +242,12 @@ const TPalette &TRenderer::IsoPalette()
     if (!m_isoPalette) {
         if (!m_sprite)
             throw EAssertionFailed("TRenderer.IsoPalette - no sprite", "Render");
-        // Kept only after a successful read, so that a failed read is tried
+        if (!m_isoSource)
+            throw EFileError("No iso palette for " + std::string(GameShortName(m_sprite->Game)) + " " +
+                             SpriteTypeName(m_sprite->SpriteType) + ": the renderer has no palette folder");
+        // Kept only after a successful answer, so that a failed read is tried
         // again the next time the iso palette is asked for.
-        m_isoPalette =
-            std::make_unique<TPalette>(ReadIsoPalette(PaletteFolder(), m_sprite->Game, m_sprite->SpriteType));
+        m_isoPalette = std::make_unique<TPalette>(m_isoSource(m_sprite->Game, m_sprite->SpriteType));
     }
     return *m_isoPalette;
 }

@@ -6,6 +6,7 @@
 #include "SHP.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,16 +68,22 @@ public:
     // A palette drawn with instead of the sprite's own; none: the sprite's.
     const std::optional<TPalette> &PaletteOverride() const { return m_paletteOverride; }
     void SetPaletteOverride(const std::optional<TPalette> &palette);
-    // The palette folder the iso palettes are read from, ending in "/";
-    // DefaultPaletteFolder() until set (empty: the default again).
-    const std::string &PaletteFolder() const;
-    void SetPaletteFolder(const std::string &folder);
-    // Gives the iso palette instead of reading it (a caller without a palette
-    // folder, such as the fuzz checks); dropped as a read one is, when the
-    // game, the type or the folder changes.
+    // Where the iso palettes come from: asked for the sprite's game and type
+    // the first time an iso palette is needed, the answer kept until the
+    // game, the type or the source changes. The renderer reads no file: the
+    // caller hands it a source (IsoPalettesIn of the io level reads them from
+    // a palette folder). Without one, an iso palette is an EFileError.
+    using TIsoPaletteSource = std::function<TPalette(TGame game, TSpriteType type)>;
+    const TIsoPaletteSource &IsoPaletteSource() const { return m_isoSource; }
+    // Drops the iso palette and every picture.
+    void SetIsoPaletteSource(TIsoPaletteSource source);
+    // Gives the iso palette itself (a caller without a palette folder, such
+    // as the fuzz checks); dropped as a source's one is, when the game, the
+    // type or the source changes.
     void SetIsoPalette(const TPalette &palette);
-    // The iso palette of the sprite's game and type, read on first use and
-    // kept. EFileError when it cannot be read.
+    // The iso palette of the sprite's game and type, asked of the source on
+    // first use and kept. The source's errors (EFileError when a file cannot
+    // be read) pass through, and a failed answer is asked again next time.
     const TPalette &IsoPalette();
 
     // The most pixel memory one frame's picture (4 bytes a canvas pixel) may
@@ -139,7 +146,7 @@ private:
     bool m_transparentShadows = false;
     int16_t m_ambient = 0;
     std::optional<TPalette> m_paletteOverride;
-    std::string m_paletteFolder; // empty: DefaultPaletteFolder()
+    TIsoPaletteSource m_isoSource;
     std::unique_ptr<TPalette> m_isoPalette;
     TKey m_key;
     std::vector<TCache> m_caches;

@@ -5,6 +5,7 @@
 // statuses.
 #include "CliRun.h"
 #include "Load.h"
+#include "PNGFile.h"
 #include "Repalette.h"
 #include "Save.h"
 #include "TestSupport.h"

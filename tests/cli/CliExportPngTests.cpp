@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // korvane-cli export --format png, run in-process through RunCli.
 #include "Cli.h"
+#include "DisplaySettings.h"
 #include "Errors.h"
 #include "Load.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "Render.h"
@@ -389,8 +391,8 @@ TEST_F(CliExportPng, CorpusFilesMatchTheLibrary)
         TSHP sprite = LoadFromFile(input).Sprite;
         TRenderer renderer(&sprite);
         renderer.SetTransparentShadows(true);
-        renderer.SetPaletteFolder(m_dir.File("palette"));
-        EXPECT_FALSE(ChoosePalette(sprite, renderer.PaletteFolder()).empty());
+        renderer.SetIsoPaletteSource(IsoPalettesIn(m_dir.File("palette")));
+        EXPECT_FALSE(ChoosePalette(sprite, m_dir.File("palette")).empty());
         renderer.SetAmbient(-20);
         renderer.SetRemapEnabled(true);
         renderer.SetRemapColour(0xF5D678);

@@ -2,6 +2,7 @@
 // korvane-cli halve, run in-process.
 #include "CliRun.h"
 #include "Halve.h"
+#include "HalveFiles.h"
 #include "HalvingFixtures.h"
 #include "Load.h"
 

@@ -4,9 +4,11 @@
 #include "TestSupport.h"
 
 #include "Load.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Save.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 
 #include <gtest/gtest.h>
 

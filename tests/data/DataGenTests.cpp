@@ -9,7 +9,9 @@
 
 #include "ByteOrder.h"
 #include "Detect.h"
+#include "DisplaySettings.h"
 #include "Load.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "Render.h"
@@ -160,7 +162,7 @@ TEST_F(DefaultData, TheAutomaticChoiceFindsItsOwnFileForEveryGameTheaterAndType)
             sprite.Game = game;
             sprite.SpriteType = type;
             TRenderer renderer(&sprite);
-            renderer.SetPaletteFolder(Path("palette"));
+            renderer.SetIsoPaletteSource(IsoPalettesIn(Path("palette")));
             EXPECT_NO_THROW(renderer.IsoPalette()) << GameShortName(game) << " " << SpriteTypeName(type);
         }
 }

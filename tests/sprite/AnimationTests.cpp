@@ -6,6 +6,7 @@
 #include "FuzzFormatChecks.h"
 #include "IndexedPNG.h"
 #include "Load.h"
+#include "PNGFile.h"
 #include "Render.h"
 #include "TestSupport.h"
 

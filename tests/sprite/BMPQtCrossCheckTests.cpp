@@ -6,6 +6,7 @@
 #include "BMP.h"
 #include "IndexedPNG.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 #include "TestSupport.h"
 
 #include <QBuffer>

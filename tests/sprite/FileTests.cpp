@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "FileWrite.h"
 #include "NaturalOrder.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "TestSupport.h"
 

@@ -5,12 +5,15 @@
 #include "FuzzFormatChecks.h"
 #include "TestSupport.h"
 
+#include "CSchemeFiles.h"
 #include "DataFolder.h"
 #include "Detect.h"
 #include "Errors.h"
 #include "Load.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Render.h"
+#include "SpriteMapFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,7 @@ const std::map<std::string, TCheck> &Checks()
         {"DefaultsList", CheckDefaultsList},
         {"GIFWriteRoundTrip", CheckGIFWriteRoundTrip},
         {"ImportPNG", CheckImportPNG},
+        {"ReadMix", CheckReadMix},
     };
     return checks;
 }

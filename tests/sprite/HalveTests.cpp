@@ -3,6 +3,7 @@
 // and its failures.
 #include "Errors.h"
 #include "Halve.h"
+#include "HalveFiles.h"
 #include "HalvingFixtures.h"
 #include "Load.h"
 

@@ -4,6 +4,7 @@
 #include "ImportPNG.h"
 #include "IndexedPNG.h"
 #include "Load.h"
+#include "PNGFile.h"
 #include "Render.h"
 #include "TDEncode.h"
 #include "TestSupport.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Errors.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Render.h"
 #include "TestSupport.h"

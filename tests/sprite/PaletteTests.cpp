@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "DataFolder.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "Palette.h"
@@ -286,26 +287,34 @@ TEST_F(PaletteTest, ChoosePaletteAcceptsTheFolderWithOrWithoutFinalSeparator)
 
 // --- palette folder ---------------------------------------------------------
 
-TEST_F(PaletteTest, PaletteFolderIsBesideTheExecutableUnlessSet)
+TEST_F(PaletteTest, DefaultPaletteFolderIsTheDataFoldersOne)
 {
     const std::string program = ProgramFolder();
     ASSERT_FALSE(program.empty());
     EXPECT_EQ(program.back(), '/');
     EXPECT_TRUE(fs::is_directory(program));
-    EXPECT_EQ(DefaultPaletteFolder(), program + "palette/");
+    // One lookup: the data folder's palette/, which in a build tree is the
+    // one beside the executable.
+    EXPECT_EQ(DefaultPaletteFolder(), DataFolderOfProcess().Path + "palette/");
+    if (DataFolderOfProcess().Source == TDataFolderSource::Program) {
+        EXPECT_EQ(DefaultPaletteFolder(), program + "palette/");
+    }
+}
 
+TEST_F(PaletteTest, RendererWithoutAnIsoPaletteSourceReadsNoFile)
+{
     TSHP sprite;
+    sprite.AddFrames(4, 2, 2);
+    sprite.Game = TS;
+    sprite.SpriteType = stBuildingIsoSnow;
     TRenderer renderer(&sprite);
-    EXPECT_EQ(renderer.PaletteFolder(), program + "palette/");
-    renderer.SetPaletteFolder(Folder());
-    EXPECT_EQ(renderer.PaletteFolder(), Folder() + "/");
-    renderer.SetPaletteFolder(Folder() + "/");
-    EXPECT_EQ(renderer.PaletteFolder(), Folder() + "/");
-    // Each renderer has its own folder, also one of the same sprite.
-    EXPECT_EQ(TRenderer().PaletteFolder(), program + "palette/");
-    EXPECT_EQ(TRenderer(&sprite).PaletteFolder(), program + "palette/");
-    renderer.SetPaletteFolder("");
-    EXPECT_EQ(renderer.PaletteFolder(), program + "palette/");
+    EXPECT_FALSE(renderer.IsoPaletteSource());
+    EXPECT_THROW(renderer.IsoPalette(), EFileError);
+    // Each renderer has its own source, also one of the same sprite.
+    WritePalette("TS/isosno.pal", 5);
+    renderer.SetIsoPaletteSource(IsoPalettesIn(Folder()));
+    EXPECT_EQ(renderer.IsoPalette()[1].R, 20);
+    EXPECT_FALSE(TRenderer(&sprite).IsoPaletteSource());
 }
 
 TEST_F(PaletteTest, DisplaySettingsGiveTheRendererItsPaletteFolder)
@@ -320,16 +329,17 @@ TEST_F(PaletteTest, DisplaySettingsGiveTheRendererItsPaletteFolder)
     settings.Game = TS;
     settings.SpriteType = stBuildingIsoSnow;
     EXPECT_EQ(ApplyDisplaySettings(sprite, renderer, settings), "TS/unittem.pal");
-    EXPECT_EQ(renderer.PaletteFolder(), Folder() + "/");
     EXPECT_EQ(sprite.Palette[1].R, 24);
     EXPECT_EQ(renderer.IsoPalette()[1].R, 44);
 
-    // No folder in the settings: the renderer keeps its own, and the iso
-    // palette it read (the file is no longer needed).
-    fs::remove(m_dir.File("TS/isosno.pal"));
+    // No folder in the settings: the iso palettes of the default folder.
     ApplyDisplaySettings(sprite, renderer, TDisplaySettings{});
-    EXPECT_EQ(renderer.PaletteFolder(), Folder() + "/");
-    EXPECT_EQ(renderer.IsoPalette()[1].R, 44);
+    try {
+        const TPalette expected = ReadIsoPalette(DefaultPaletteFolder(), TS, stBuildingIsoSnow);
+        EXPECT_EQ(renderer.IsoPalette(), expected);
+    } catch (const EFileError &) {
+        EXPECT_THROW(renderer.IsoPalette(), EFileError);
+    }
 }
 
 // --- iso theater palettes ---------------------------------------------------
@@ -347,7 +357,7 @@ TEST_F(PaletteTest, IsoPaletteIsChosenByTypeInTheGameFolder)
         sprite.Game = RA2;
         sprite.SpriteType = type;
         TRenderer renderer(&sprite);
-        renderer.SetPaletteFolder(Folder());
+        renderer.SetIsoPaletteSource(IsoPalettesIn(Folder()));
         EXPECT_EQ(renderer.IsoPalette()[1].R, 4 * marker) << int(type);
         EXPECT_EQ(ReadIsoPalette(Folder() + "/", RA2, type)[1].R, 4 * marker) << int(type);
     }
@@ -361,14 +371,13 @@ TEST_F(PaletteTest, IsoPaletteIsCachedUntilTheGameTheTypeOrTheFolderChanges)
     sprite.Game = TS;
     sprite.SpriteType = stBuildingIsoTemperate;
     TRenderer renderer(&sprite);
-    renderer.SetPaletteFolder(Folder());
+    renderer.SetIsoPaletteSource(IsoPalettesIn(Folder()));
     EXPECT_EQ(renderer.IsoPalette()[1].R, 28);
 
-    // Read once: the file is not needed again while game, type and folder stay.
+    // Read once: the file is not needed again while game, type and source stay.
     fs::remove(m_dir.File("TS/isotem.pal"));
     sprite.Game = TS;
     sprite.SpriteType = stBuildingIsoTemperate;
-    renderer.SetPaletteFolder(Folder() + "/");
     EXPECT_EQ(renderer.IsoPalette()[1].R, 28);
 
     // Another game has palettes of its own: the cache goes with the game.
@@ -377,11 +386,11 @@ TEST_F(PaletteTest, IsoPaletteIsCachedUntilTheGameTheTypeOrTheFolderChanges)
     WritePalette("RA2/isotem.pal", 9);
     EXPECT_EQ(renderer.IsoPalette()[1].R, 36);
 
-    // And with the folder.
+    // And with the source.
     TTempDir other;
-    renderer.SetPaletteFolder(other.Path());
+    renderer.SetIsoPaletteSource(IsoPalettesIn(other.Path()));
     EXPECT_THROW(renderer.IsoPalette(), EFileError);
-    renderer.SetPaletteFolder(Folder());
+    renderer.SetIsoPaletteSource(IsoPalettesIn(Folder()));
     EXPECT_EQ(renderer.IsoPalette()[1].R, 36);
 
     // And with the type: a renderer that drew the sprite as a unit reads the
@@ -403,7 +412,7 @@ TEST_F(PaletteTest, FailedIsoPaletteReadLeavesNoCacheAndIsTriedAgain)
     sprite.Game = TS;
     sprite.SpriteType = stBuildingIsoSnow;
     TRenderer renderer(&sprite);
-    renderer.SetPaletteFolder(Folder());
+    renderer.SetIsoPaletteSource(IsoPalettesIn(Folder()));
     try {
         renderer.IsoPalette();
         ADD_FAILURE() << "no error for a missing iso palette";

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "DataFolder.h"
+#include "DisplaySettings.h"
 #include "Errors.h"
 #include "Palette.h"
 #include "Render.h"
@@ -388,9 +390,8 @@ TEST(Render, SettersMarkFramesOnlyWhenSomethingChanges)
         {"game", nullptr, [](TSHP &s, TRenderer &) { s.Game = RA2; }, true, true},
         {"palette entry unchanged", nullptr, [](TSHP &s, TRenderer &) { s.Palette[7] = s.Palette[7]; }, false, true},
         {"palette entry", nullptr, [](TSHP &s, TRenderer &) { s.Palette[7] = RGBTriple(1, 2, 3); }, true, true},
-        {"palette folder unchanged", nullptr, [](TSHP &, TRenderer &r) { r.SetPaletteFolder(DefaultPaletteFolder()); },
-         false},
-        {"palette folder", nullptr, [](TSHP &, TRenderer &r) { r.SetPaletteFolder("/nowhere"); }, true},
+        {"iso palette source", nullptr, [](TSHP &, TRenderer &r) { r.SetIsoPaletteSource(IsoPalettesIn("/nowhere")); },
+         true},
         {"no palette override again", nullptr, [](TSHP &, TRenderer &r) { r.SetPaletteOverride(std::nullopt); }, false},
         {"palette override", nullptr, [&](TSHP &, TRenderer &r) { r.SetPaletteOverride(other); }, true},
         {"same palette override", [&](TSHP &, TRenderer &r) { r.SetPaletteOverride(other); },
@@ -452,7 +453,7 @@ TEST_F(IsoRender, FrameThreeOfAnIsoBuildingUsesTheIsoPaletteUnchanged)
     ReadPaletteFile(m_dir.File("TS/isotem.pal"), iso);
 
     auto [sprite, renderer] = MakeDrawn(TS, stBuildingIsoTemperate, 8);
-    renderer->SetPaletteFolder(m_dir.Path());
+    renderer->SetIsoPaletteSource(IsoPalettesIn(m_dir.Path()));
     SetPixel(*sprite, 3, 1, 1, 16);
     SetPixel(*sprite, 2, 1, 1, 16);
     renderer->SetRemapEnabled(true);
@@ -468,7 +469,7 @@ TEST_F(IsoRender, FrameThreeOfAnIsoBuildingUsesTheIsoPaletteUnchanged)
 TEST_F(IsoRender, MissingIsoPaletteFailsTheRenderAndLeavesTheBackground)
 {
     auto [sprite, renderer] = MakeDrawn(TS, stBuildingIsoSnow, 8);
-    renderer->SetPaletteFolder(m_dir.Path());
+    renderer->SetIsoPaletteSource(IsoPalettesIn(m_dir.Path()));
     SetPixel(*sprite, 3, 1, 1, 16);
     EXPECT_THROW(renderer->RenderFrame(3), EFileError);
     EXPECT_TRUE(renderer->IsCached(3));
@@ -498,7 +499,7 @@ TEST_F(IsoRender, AChangeOfGameDrawsFrameThreeWithTheNewGamesIsoPalette)
         WriteBytes(m_dir.File(std::string(game) + "/isosno.pal"), bytes);
     }
     auto [sprite, renderer] = MakeDrawn(TS, stBuildingIsoSnow, 8);
-    renderer->SetPaletteFolder(m_dir.Path());
+    renderer->SetIsoPaletteSource(IsoPalettesIn(m_dir.Path()));
     SetPixel(*sprite, 3, 1, 1, 16);
     EXPECT_EQ(CachedColour(*renderer, 3, 1, 1), RGBTriple(40, 0, 0));
 

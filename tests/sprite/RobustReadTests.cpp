@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "FileWrite.h"
 #include "Halve.h"
+#include "HalveFiles.h"
 #include "Load.h"
 #include "SHP.h"
 #include "Save.h"

@@ -3,6 +3,7 @@
 // damaged ones), the folder walk and its order, the default scheme folder,
 // visibility per category, the palette pictures and the recolouring.
 #include "CScheme.h"
+#include "CSchemeFiles.h"
 #include "Errors.h"
 #include "Load.h"
 #include "PNGHelpers.h"

@@ -7,6 +7,7 @@
 #include "BMP.h"
 #include "IndexedPNG.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -6,10 +6,12 @@
 
 #include "Errors.h"
 #include "Load.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 #include "Palette.h"
 #include "Save.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

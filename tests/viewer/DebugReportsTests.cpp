@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Debug menu's folder reports: the file beside the program and the
 // closing message.
-#include "DebugReports.h"
+#include "DebugFolderReport.h"
 #include "Errors.h"
 #include "ViewerTestSupport.h"
 

@@ -6,6 +6,7 @@
 #include "Animation.h"
 #include "FuzzFormatChecks.h"
 #include "IndexedPNG.h"
+#include "PNGFile.h"
 #include "PNGHelpers.h"
 
 #include <QAction>

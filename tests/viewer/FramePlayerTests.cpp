@@ -5,9 +5,9 @@
 // preview).
 #include "FormColourSwitcher.h"
 #include "FormImport_SpriteMap.h"
-#include "FormOpenPreview.h"
 #include "FramePlayer.h"
-#include "TrackBar.h"
+#include "OpenPreviewPanel.h"
+#include "STrackBar.h"
 #include "ViewerTestSupport.h"
 
 #include <QSignalSpy>

@@ -8,6 +8,7 @@
 
 #include "Errors.h"
 #include "SpriteMap.h"
+#include "SpriteMapFiles.h"
 
 #include <QBuffer>
 #include <QGroupBox>

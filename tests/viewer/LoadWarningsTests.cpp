@@ -2,7 +2,7 @@
 // The status bar's report of a damaged file, and the window's Save keeping an
 // embedded palette.
 #include "Load.h"
-#include "LoadWarnings.h"
+#include "LoadWarningsLabel.h"
 #include "MainActions.h"
 #include "ViewerTestSupport.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The palette panel: the grid, the overlay with its modes and marks, the
 // selection by clicking a cell or a sprite pixel, and the two swatches.
+#include "DisplaySettings.h"
 #include "LeftPanel.h"
 #include "MainActions.h"
 #include "Palette.h"
@@ -523,7 +524,7 @@ void PalettePanelTests::AloneRedrawsOnIsoFrameSwitch()
     TSHP sprite = MakeSprite(4, 4, 8, TS, stBuildingIsoSnow);
     ChoosePalette(sprite, ToLibraryPath(data.Folders().PaletteDir));
     TPanelAlone alone;
-    alone.Renderer.SetPaletteFolder(ToLibraryPath(data.Folders().PaletteDir));
+    alone.Renderer.SetIsoPaletteSource(IsoPalettesIn(ToLibraryPath(data.Folders().PaletteDir)));
     alone.Document.ReplaceSprite(std::move(sprite));
     alone.Palette.SetSelectedIndex(0, 1); // entry 1 holds the palette's marker
     const auto swatchRed = [&] { return TLeftPanel::SwatchColour(alone.Panel.LeftColPanel).red(); };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Drop-down lists with icons open as wide as their widest entry and stay on
 // the screen.
-#include "Application.h"
+#include "KorvaneApplication.h"
 #include "LeftPanel.h"
 #include "SHP.h"
 #include "ViewerTestSupport.h"

@@ -29,16 +29,36 @@ if(KORVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
 endif()
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 
+# korvane_project_targets(VAR DIR): the targets made in DIR and below it.
+function(korvane_project_targets var dir)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    korvane_project_targets(below ${subdir})
+    list(APPEND found ${below})
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
 # korvane_speed_up_targets(): the unity builds, and -O0 for the executables of
 # the tests folder.
 function(korvane_speed_up_targets)
   if(KORVANE_UNITY)
-    # Measured on two cores: each of these compiles in a third to a half of
-    # the time its files take one by one. Batches of eight keep a one-file
-    # change from recompiling a whole library.
-    foreach(target cli_lib viewer_lib sprite_ops sprite_formats test_support viewer_test_support)
-      if(TARGET ${target})
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # Every static library of four or more C++ files: measured on two cores,
+    # korvane-cli's library compiles in a third of the time its files take one
+    # by one (each of them parses CLI11), the window's libraries in about
+    # half (Qt). Batches of eight keep a one-file change from recompiling a
+    # whole library.
+    korvane_project_targets(targets ${PROJECT_SOURCE_DIR})
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        get_target_property(sources ${target} SOURCES)
+        list(FILTER sources INCLUDE REGEX "\\.(cpp|cxx|cc)$")
+        list(LENGTH sources count)
+        if(count GREATER_EQUAL 4)
+          set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        endif()
       endif()
     endforeach()
   endif()

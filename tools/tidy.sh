@@ -55,11 +55,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_BUILD
 
 # The Qt sources see the include folders of the files moc writes. The
 # *_autogen targets would first build the libraries their targets link; the
-# autogen step of each target runs moc alone.
+# autogen step of each target runs moc alone: the targets build.ninja names,
+# not the folders left behind by targets since renamed or removed.
 echo "=== moc ==="
-while IFS= read -r -d '' info; do
+while IFS= read -r info; do
     cmake -E cmake_autogen "$info" RelWithDebInfo
-done < <(find "$build" -path '*/CMakeFiles/*_autogen.dir/AutogenInfo.json' -print0)
+done < <(grep -o '[^ ]*/CMakeFiles/[^ /]*_autogen\.dir/AutogenInfo\.json' "$build/build.ninja" | sort -u)
 
 echo "=== clang-tidy (${#sources[@]} files) ==="
 # A source missing from the database (no Qt found, say) would be checked with

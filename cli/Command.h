@@ -73,6 +73,7 @@ TCommandPtr MakeReportCommand();
 TCommandPtr MakeSchemesCommand();
 TCommandPtr MakeRecolourCommand();
 TCommandPtr MakePalettesCommand();
+TCommandPtr MakePaletteCommand();
 TCommandPtr MakeCheckCommand();
 TCommandPtr MakeEditCommand();
 TCommandPtr MakeSplitShadowsCommand();

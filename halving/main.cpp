@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Bisectra: halves the frames of an SHP file. "bisectra [FILE]" puts FILE
 // into the file field.
+#include "Allocator.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
 #include "FileWrite.h"
@@ -27,6 +28,7 @@ void DescribeCommandLine(QCommandLineParser &parser)
 
 int main(int argc, char **argv)
 {
+    korvane::SetAllocatorThresholds();
     // A file size limit fails a save with its message instead of ending the program.
     korvane::IgnoreFileSizeSignal();
     const QString version = QString::fromLatin1(korvane::Version);

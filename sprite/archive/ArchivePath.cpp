@@ -52,6 +52,9 @@ TMixReadOptions IndexOnly(const TMixReadOptions &options)
     o.ReadNested = false;
     o.VerifyChecksum = false;
     o.NamesFromINI = false;
+    // A name is found by its ID, so the name lists along the way are not
+    // needed.
+    o.ReadNames = false;
     return o;
 }
 
@@ -172,9 +175,9 @@ void ReadPaletteFromPath(const std::string &path, TPalette &destination)
         ReadPaletteFile(path, destination);
         return;
     }
-    // A palette file is 768 bytes; a little more lets the palette reader
-    // say what is wrong with a larger one.
-    ReadPaletteBytes(ReadPathBytes(path, 1u << 20), destination);
+    // Any palette format (the text ones and swatches are larger than the
+    // game's 768 bytes), within the largest palette file read.
+    ReadAnyPaletteBytes(ReadPathBytes(path, MaxPaletteFileSize), path, destination);
 }
 
 std::vector<std::string> ListArchiveSprites(const std::string &path, const TMixReadOptions &options)

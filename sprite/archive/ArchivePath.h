@@ -33,7 +33,7 @@ bool IsArchivePath(const std::string &path);
 // longest leading part that is a regular file is opened as an archive and
 // each further part names an entry in it (by name, by the name's ID under
 // either hash, or by ID), each entry but the last an archive again. Only
-// the indexes and name lists along the way are read. EFileError when no
+// the indexes along the way are read. EFileError when no
 // leading part exists; EMixError naming the archive and the part that it
 // doesn't hold, or a part that is not an archive.
 TArchivePath ResolveArchivePath(const std::string &path, const TMixReadOptions &options = {});

@@ -114,6 +114,9 @@ struct TMixReadOptions {
     // Work out names from the rules and art INI files in the archive (their
     // object and image names with the sprite extensions).
     bool NamesFromINI = true;
+    // Read the archive's own name list. Without it (and without Names) the
+    // entries have no names, but Find still finds an entry by its name's ID.
+    bool ReadNames = true;
 };
 
 // Reads the archive in size bytes of source from start. EMixError for what

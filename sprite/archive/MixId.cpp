@@ -16,19 +16,29 @@ uint8_t UpperByte(char c)
     return u >= 'a' && u <= 'z' ? uint8_t(u - 32) : u;
 }
 
-const std::array<uint32_t, 256> &CrcTable()
-{
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
+// CRC-32 tables for four bytes a step (slicing by 4): Tables[0] is the
+// plain byte table, Tables[k] a byte followed by k zero bytes.
+struct TCrcTables {
+    std::array<std::array<uint32_t, 256>, 4> Tables{};
+    TCrcTables()
+    {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            Tables[0][i] = c;
         }
-        return t;
-    }();
-    return table;
+        for (uint32_t i = 0; i < 256; ++i) {
+            for (size_t t = 1; t < 4; ++t)
+                Tables[t][i] = (Tables[t - 1][i] >> 8) ^ Tables[0][Tables[t - 1][i] & 0xFF];
+        }
+    }
+};
+
+const TCrcTables &Crc()
+{
+    static const TCrcTables tables;
+    return tables;
 }
 
 } // namespace
@@ -54,19 +64,29 @@ uint32_t MixIdTD(std::string_view name)
 
 uint32_t MixIdTS(std::string_view name)
 {
-    const auto &table = CrcTable();
+    const auto &t = Crc().Tables;
     uint32_t crc = 0xFFFFFFFFu;
-    const auto add = [&](uint8_t c) { crc = table[(crc ^ c) & 0xFF] ^ (crc >> 8); };
-    for (char c : name)
-        add(UpperByte(c));
     const size_t length = name.size();
-    if (length % 4 != 0) {
-        // One byte of the length's remainder, then copies of the character
-        // at the last multiple-of-4 position until the length is one.
-        const uint8_t repeat = UpperByte(name[length & ~size_t(3)]);
-        add(uint8_t(length % 4));
-        for (size_t n = length + 1; n % 4 != 0; ++n)
-            add(repeat);
+    // Whole words of the name, four bytes a step.
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        crc ^= uint32_t(UpperByte(name[i])) | uint32_t(UpperByte(name[i + 1])) << 8 |
+               uint32_t(UpperByte(name[i + 2])) << 16 | uint32_t(UpperByte(name[i + 3])) << 24;
+        crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
+    }
+    if (i < length) {
+        // The last part word: its characters, one byte of the length's
+        // remainder, then copies of the character at the last multiple-of-4
+        // position until the word is full.
+        uint8_t word[4] = {};
+        size_t n = 0;
+        for (; i + n < length; ++n)
+            word[n] = UpperByte(name[i + n]);
+        word[n++] = uint8_t(length % 4);
+        for (; n < 4; ++n)
+            word[n] = UpperByte(name[i]);
+        for (uint8_t c : word)
+            crc = t[0][(crc ^ c) & 0xFF] ^ (crc >> 8);
     }
     return ~crc;
 }

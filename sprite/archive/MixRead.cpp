@@ -125,13 +125,13 @@ public:
         while (slots < 2 * entries.size())
             slots *= 2;
         m_mask = slots - 1;
-        m_slots.assign(slots, {0, None});
+        m_slots.assign(slots, {0, Empty});
         for (size_t i = 0; i < entries.size(); ++i) {
             size_t at = Slot(entries[i].Id);
-            while (m_slots[at].second != None && m_slots[at].first != entries[i].Id)
+            while (m_slots[at].Index != Empty && m_slots[at].Id != entries[i].Id)
                 at = (at + 1) & m_mask;
-            if (m_slots[at].second == None)
-                m_slots[at] = {entries[i].Id, i};
+            if (m_slots[at].Index == Empty)
+                m_slots[at] = {entries[i].Id, uint32_t(i)};
         }
     }
 
@@ -139,15 +139,24 @@ public:
     size_t Find(uint32_t id) const
     {
         for (size_t at = Slot(id);; at = (at + 1) & m_mask) {
-            if (m_slots[at].second == None || m_slots[at].first == id)
-                return m_slots[at].second;
+            if (m_slots[at].Index == Empty)
+                return None;
+            if (m_slots[at].Id == id)
+                return m_slots[at].Index;
         }
     }
 
 private:
+    // An index holds at most 65,535 entries, so an index fits in 32 bits
+    // and a slot in 8 bytes.
+    static constexpr uint32_t Empty = UINT32_MAX;
+    struct TSlot {
+        uint32_t Id, Index;
+    };
+
     size_t Slot(uint32_t id) const { return (size_t(id) * 0x9E3779B97F4A7C15ull >> 20) & m_mask; }
 
-    std::vector<std::pair<uint32_t, size_t>> m_slots;
+    std::vector<TSlot> m_slots;
     size_t m_mask = 0;
 };
 
@@ -335,7 +344,7 @@ TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size,
     std::vector<std::string> ownNames;
     std::optional<TMixHash> hash;
     for (TMixEntry &e : a.Entries) {
-        if (e.Id != NameListIdTD && e.Id != NameListIdTS)
+        if (!options.ReadNames || (e.Id != NameListIdTD && e.Id != NameListIdTS))
             continue;
         std::optional<TMixNameList> list = ParseMixNameList(ReadEntryBytes(source, e));
         if (!list)
@@ -377,9 +386,14 @@ TMixArchive ReadOne(TReadState &state, uint64_t start, uint64_t size,
             ++matches;
         }
     };
+    // With the hash known from the name list, the names are matched under
+    // it alone.
+    const bool tryTD = !hash || *hash == TMixHash::TD, tryTS = !hash || *hash == TMixHash::TS;
     for (std::string_view name : names) {
-        match(MixIdTD(name), name, tdNames, tdMatches);
-        match(MixIdTS(name), name, tsNames, tsMatches);
+        if (tryTD)
+            match(MixIdTD(name), name, tdNames, tdMatches);
+        if (tryTS)
+            match(MixIdTS(name), name, tsNames, tsMatches);
     }
     if (!hash) {
         if (tdMatches != tsMatches)

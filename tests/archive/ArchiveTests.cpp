@@ -139,6 +139,41 @@ TEST(ArchiveIds, KnownValues)
     EXPECT_FALSE(ParseMixId("0BD8533G"));
 }
 
+// The later games' ID written out plainly: the padded upper-case name, then
+// CRC-32 bit by bit.
+uint32_t ReferenceIdTS(const std::string &name)
+{
+    std::string bytes;
+    for (char c : name)
+        bytes += char(std::toupper(static_cast<unsigned char>(c)));
+    if (bytes.size() % 4 != 0) {
+        const char repeat = bytes[bytes.size() / 4 * 4];
+        bytes += char(bytes.size() % 4);
+        while (bytes.size() % 4 != 0)
+            bytes += repeat;
+    }
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+TEST(ArchiveIds, TheFastHashMatchesAPlainOneOnRandomNames)
+{
+    std::mt19937 random(19);
+    for (size_t length = 0; length < 40; ++length) {
+        for (int round = 0; round < 20; ++round) {
+            std::string name;
+            for (size_t i = 0; i < length; ++i)
+                name += char(random() % 255 + 1);
+            ASSERT_EQ(MixIdTS(name), ReferenceIdTS(name)) << length;
+        }
+    }
+}
+
 TEST(ArchiveNames, NameListsRoundTripAndBoundTheirCount)
 {
     const std::vector<uint8_t> list = MakeMixNameList({"a.shp", "b.pal"}, NameListTS);

@@ -155,6 +155,53 @@ TEST(CliMix, CreateListEditExtractAndCheck)
     EXPECT_NE(check.Out.find("checksum"), std::string::npos) << check.Out;
 }
 
+// A global name list of four lists: count, then name and description pairs.
+std::vector<uint8_t> GlobalNameList(const std::vector<std::string> &tsNames)
+{
+    TBytes bytes;
+    bytes.U32(0).U32(0).U32(uint32_t(tsNames.size()));
+    for (const std::string &name : tsNames) {
+        bytes.Raw(std::vector<uint8_t>(name.begin(), name.end())).U8(0);
+        bytes.Raw({'d', 0});
+    }
+    bytes.U32(0);
+    return bytes.Data();
+}
+
+TEST(CliMix, NamesFromAGlobalListTheDataFolderAndTheCommandLine)
+{
+    const TTempDir dir;
+    std::vector<TMixNewEntry> entries(3);
+    entries[0].Name = "listed.shp";
+    entries[1].Name = "folder.pal";
+    entries[2].Name = "given.ini";
+    for (TMixNewEntry &e : entries)
+        e.Bytes = {1, 2, 3};
+    TMixWriteOptions options;
+    options.NameList = false;
+    const std::string mix = dir.File("plain.mix");
+    WriteMix(mix, entries, options);
+    std::filesystem::create_directories(dir.File("data/palette"));
+    WriteBytes(dir.File("data/global mix database.dat"), GlobalNameList({"folder.pal"}));
+    WriteBytes(dir.File("names.dat"), GlobalNameList({"listed.shp"}));
+    const TCliRun run =
+        RunCommand({"mix", "list", "--json", mix, "--names", dir.File("names.dat"), "--name", "given.ini"},
+                   dir.File("data/palette/"));
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const nlohmann::json listed = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(listed.at("hash"), "ts");
+    std::vector<std::string> names;
+    for (const auto &e : listed.at("entries"))
+        names.push_back(e.value("name", ""));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder.pal", "given.ini", "listed.shp"}));
+    // Without them the entries are listed by ID and found by name all the same.
+    const TCliRun bare = RunCommand({"mix", "list", "--json", mix});
+    EXPECT_EQ(bare.Out.find("listed.shp"), std::string::npos);
+    EXPECT_EQ(RunCommand({"mix", "extract", mix, "listed.shp", "--out", dir.File("out")}).Status, 0);
+    EXPECT_EQ(ReadBytes(dir.File("out/listed.shp")), (std::vector<uint8_t>{1, 2, 3}));
+}
+
 TEST(CliMix, UsageErrors)
 {
     for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{

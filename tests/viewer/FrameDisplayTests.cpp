@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The main window's frame display, zoom, backgrounds and animation.
+#include "DrawingActions.h"
+#include "DrawingTools.h"
 #include "Icons.h"
 #include "LeftPanel.h"
+#include "Load.h"
 #include "MainActions.h"
 #include "ViewArea.h"
 #include "ViewerTestSupport.h"
@@ -534,6 +537,27 @@ void FrameDisplayTests::UndrawableSpriteSaidOnceInTheView()
              qPrintable(window.windowTitle()));
     QVERIFY(a.SaveAs->isEnabled());
     QVERIFY(a.ExportSpriteMap->isEnabled());
+    const QString saved = data.Path(QStringLiteral("SHPs/crafted-saved.shp"));
+    QVERIFY(window.Files().SaveSpriteWithOptions(saved));
+    const TLoadResult back = LoadFromFile(ToLibraryPath(saved));
+    QCOMPARE(back.Sprite.Width, 65535);
+    QCOMPARE(back.Sprite.FrameCount(), 1);
+
+    // Two frames of such a canvas with the onion skin on: stepping draws
+    // nothing and raises nothing either.
+    TTSFrameSpec dot;
+    dot.Width = dot.Height = 1;
+    dot.Data = {7};
+    QVERIFY(window.Files().OpenFile(
+        data.AddFile(QStringLiteral("SHPs/crafted2.shp"), MakeTSFile(65535, 65535, {dot, dot}))));
+    window.DrawingTools().Actions().OnionSkin->trigger();
+    QVERIFY(window.DrawingTools().Actions().OnionSkin->isChecked());
+    view.GoForwardFrame();
+    view.GoForwardFrame();
+    QCOMPARE(window.LeftPanel().FrameLabel->text(), QStringLiteral("0/1"));
+    QVERIFY(window.DrawingTools().OnionView().isHidden());
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+    window.DrawingTools().Actions().OnionSkin->trigger();
 
     // A sprite that can be drawn takes the words away again.
     window.Files().SetCurrentSprite(MakeSprite(4, 4, 2));

@@ -5,6 +5,7 @@
 // handlers (*ActionHandler.cpp).
 #include "FormMain.h"
 
+#include "ArtistActionHandler.h"
 #include "DebugActionHandler.h"
 #include "DrawingTools.h"
 #include "EditActionHandler.h"
@@ -192,6 +193,10 @@ void TFrmMain::BuildHandlers()
     menuBar()->insertMenu(a.DebugMenu->menuAction(), m_framesHandler->PaletteMenu());
     connect(m_framesHandler, &TFramesActionHandler::ShowFrame, this,
             [this](int f) { Guarded([this, f] { m_frameView->ShowFrame(f); }); });
+    // Palette files of every format, Aseprite files and 3D renders.
+    m_artistHandler = new TArtistActionHandler(
+        document, dialogs, view.Player(), m_framesHandler->PaletteMenu(), a, m_folders.PaletteDir,
+        [this] { return m_fileHandler->DialogFolder(); }, this);
     m_debugHandler = new TDebugActionHandler(dialogs, m_folders, *m_fileHandler, a, this);
     connect(a.Exit, &QAction::triggered, this, &QWidget::close);
 

@@ -430,7 +430,10 @@ void TDrawingTools::RefreshOnion()
 {
     TImageView *image = m_view.SHPImage();
     const int previous = m_document.Frame() - 1;
-    if (!m_actions->OnionSkin->isChecked() || !HasFrames() || previous < 0) {
+    // A sprite too large to draw has no previous frame to show either (the
+    // view says why, once).
+    if (!m_actions->OnionSkin->isChecked() || !HasFrames() || previous < 0 ||
+        !CanvasTooLargeText(*m_document.Sprite(), m_renderer.PixelMemoryLimit(), QString()).isEmpty()) {
         m_onion->hide();
         return;
     }

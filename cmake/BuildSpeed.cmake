@@ -52,7 +52,10 @@ function(korvane_speed_up_targets)
     korvane_project_targets(targets ${PROJECT_SOURCE_DIR})
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)
-      if(type STREQUAL "STATIC_LIBRARY")
+      # Not the fuzz build's copy of the whole sprite library: there files of
+      # different levels would share a unity file, and two levels' helpers of
+      # the same name would clash only in that build.
+      if(type STREQUAL "STATIC_LIBRARY" AND NOT target STREQUAL "sprite_fuzz")
         get_target_property(sources ${target} SOURCES)
         list(FILTER sources INCLUDE REGEX "\\.(cpp|cxx|cc)$")
         list(LENGTH sources count)

@@ -12,7 +12,8 @@ using namespace korvane;
 
 namespace {
 
-void Require(bool condition, const std::string &what)
+// Each check file names its helpers apart: a unity build compiles them as one file.
+void Expects(bool condition, const std::string &what)
 {
     if (!condition)
         throw TFuzzFinding(what);
@@ -22,20 +23,20 @@ void Require(bool condition, const std::string &what)
 // source; the counts stay within what the bytes can describe.
 void CheckArchive(const TByteSource &source, const TMixArchive &archive, uint64_t &entries)
 {
-    Require(archive.Start + archive.Size <= source.Size(), "archive range outside the source");
-    Require(archive.Entries.size() <= archive.Count, "more entries than the index holds");
+    Expects(archive.Start + archive.Size <= source.Size(), "archive range outside the source");
+    Expects(archive.Entries.size() <= archive.Count, "more entries than the index holds");
     entries += archive.Entries.size();
-    Require(entries <= source.Size() / 6 + 1024, "more entries than the bytes can describe");
+    Expects(entries <= source.Size() / 6 + 1024, "more entries than the bytes can describe");
     for (const TMixEntry &e : archive.Entries) {
-        Require(e.Start >= archive.BodyStart && e.Start + e.Size <= archive.Start + archive.Size,
+        Expects(e.Start >= archive.BodyStart && e.Start + e.Size <= archive.Start + archive.Size,
                 "entry outside its archive");
-        Require(ReadEntryBytes(source, e).size() == e.Size, "entry bytes not readable");
-        Require(archive.Find(e.DisplayName()) != nullptr, "an entry's own name doesn't find it");
+        Expects(ReadEntryBytes(source, e).size() == e.Size, "entry bytes not readable");
+        Expects(archive.Find(e.DisplayName()) != nullptr, "an entry's own name doesn't find it");
         const std::string safe = SafeEntryFileName(e.DisplayName());
-        Require(!safe.empty() && safe != "." && safe != ".." && safe.find('/') == std::string::npos,
+        Expects(!safe.empty() && safe != "." && safe != ".." && safe.find('/') == std::string::npos,
                 "unsafe file name from " + e.DisplayName());
         if (e.Archive) {
-            Require(e.Archive->Start == e.Start && e.Archive->Size == e.Size, "nested archive outside its entry");
+            Expects(e.Archive->Start == e.Start && e.Archive->Size == e.Size, "nested archive outside its entry");
             CheckArchive(source, *e.Archive, entries);
         }
     }
@@ -76,10 +77,10 @@ void CheckReadMix(std::span<const uint8_t> input)
             TMixReadOptions plain;
             plain.ReadNested = false;
             const TMixArchive back = ReadMix(writtenSource, plain);
-            Require(back.Entries.size() == again.size() && !back.Damaged(), "written archive reads back damaged");
+            Expects(back.Entries.size() == again.size() && !back.Damaged(), "written archive reads back damaged");
             for (const TMixNewEntry &n : again) {
                 const TMixEntry *e = back.Find(FormatMixId(n.Id));
-                Require(e && ReadEntryBytes(writtenSource, *e) == n.Bytes, "written entry differs");
+                Expects(e && ReadEntryBytes(writtenSource, *e) == n.Bytes, "written entry differs");
             }
         }
     }
@@ -88,11 +89,11 @@ void CheckReadMix(std::span<const uint8_t> input)
         size_t bytes = 0;
         for (const std::string &name : list->Names)
             bytes += name.size() + 1;
-        Require(bytes <= input.size(), "name list longer than its bytes");
+        Expects(bytes <= input.size(), "name list longer than its bytes");
     }
     size_t names = 0;
     for (const auto &list : ParseGlobalNameList(input))
         names += list.size();
-    Require(names <= input.size() / 2, "more global names than the bytes hold");
+    Expects(names <= input.size() / 2, "more global names than the bytes hold");
     (void)NamesFromINI(std::string_view(reinterpret_cast<const char *>(input.data()), input.size()));
 }

@@ -13,7 +13,8 @@ using namespace korvane;
 
 namespace {
 
-void Require(bool condition, const char *what)
+// Each check file names its helpers apart: a unity build compiles them as one file.
+void Verify(bool condition, const char *what)
 {
     if (!condition)
         throw TFuzzFinding(what);
@@ -31,13 +32,13 @@ void CheckReadAseprite(std::span<const uint8_t> input)
     } catch (const ESpriteError &) {
         return; // refused, EMemoryLimit among them
     }
-    Require(document.Width > 0 && document.Height > 0 && !document.Frames.empty(), "a document without canvas");
+    Verify(document.Width > 0 && document.Height > 0 && !document.Frames.empty(), "a document without canvas");
     const size_t bytesPerPixel = size_t(AseBytesPerPixel(document.Mode));
     for (const TAseFrame &frame : document.Frames)
         for (const TAseCel &cel : frame.Cels) {
-            Require(cel.Layer >= 0 && size_t(cel.Layer) < document.Layers.size(), "a cel of no layer");
-            Require(cel.Pixels && cel.Pixels->size() == size_t(cel.Width) * size_t(cel.Height) * bytesPerPixel,
-                    "a cel's pixels differ from its size");
+            Verify(cel.Layer >= 0 && size_t(cel.Layer) < document.Layers.size(), "a cel of no layer");
+            Verify(cel.Pixels && cel.Pixels->size() == size_t(cel.Width) * size_t(cel.Height) * bytesPerPixel,
+                   "a cel's pixels differ from its size");
         }
     TAsepriteImport imported;
     TAsepriteImportOptions options;
@@ -49,22 +50,22 @@ void CheckReadAseprite(std::span<const uint8_t> input)
         return; // too many frames, or past the limit
     }
     const TSHP &sprite = imported.Sprite;
-    Require(sprite.Width == document.Width && sprite.Height == document.Height, "the canvas changed");
-    Require(size_t(sprite.FrameCount()) == document.Frames.size() * (imported.ShadowLayer ? 2 : 1),
-            "the frame count differs from the document's");
+    Verify(sprite.Width == document.Width && sprite.Height == document.Height, "the canvas changed");
+    Verify(size_t(sprite.FrameCount()) == document.Frames.size() * (imported.ShadowLayer ? 2 : 1),
+           "the frame count differs from the document's");
     if (imported.Indexed) {
         const TAsepriteExport exported = AsepriteFromSprite(sprite, 5);
         const TAseDocument again = ReadAseprite(WriteAseprite(exported.Document), "again.aseprite", FuzzPixelLimit);
         const TAsepriteImport back = SpriteFromAseprite(again, options);
         // Frame by frame, boxes and pixels: a comparison of whole canvases
         // (DiffSprites) would cost what a huge canvas does.
-        Require(back.Sprite.Width == sprite.Width && back.Sprite.Height == sprite.Height &&
-                    back.Sprite.Frames == sprite.Frames && back.Sprite.Palette == sprite.Palette,
-                "an indexed sprite changed through Aseprite");
+        Verify(back.Sprite.Width == sprite.Width && back.Sprite.Height == sprite.Height &&
+                   back.Sprite.Frames == sprite.Frames && back.Sprite.Palette == sprite.Palette,
+               "an indexed sprite changed through Aseprite");
     }
     try {
         for (const TPNGImage &picture : AsepriteFramePictures(document, FuzzPixelLimit))
-            Require(picture.Width == document.Width && picture.Height == document.Height, "a picture's size");
+            Verify(picture.Width == document.Width && picture.Height == document.Height, "a picture's size");
     } catch (const EMemoryLimit &) {
     }
 }
@@ -83,17 +84,17 @@ void CheckReadPaletteFormats(std::span<const uint8_t> input)
     try {
         read = ReadAnyPaletteBytes(bytes, name, palette);
     } catch (const EFileError &) {
-        Require(palette == before, "a refused palette changed the palette");
+        Verify(palette == before, "a refused palette changed the palette");
         return;
     }
-    Require(read.Count >= 0 && read.Count <= 256, "a count outside 0 to 256");
+    Verify(read.Count >= 0 && read.Count <= 256, "a count outside 0 to 256");
     for (size_t i = size_t(read.Count); i < palette.size(); ++i)
-        Require(palette[i] == before[i] || read.Format == TPaletteFormat::Game, "an entry past the count changed");
+        Verify(palette[i] == before[i] || read.Format == TPaletteFormat::Game, "an entry past the count changed");
     const TPaletteWrite written = PaletteFileBytes(palette, read.Format);
     TPalette back = before;
     const TPaletteRead again = ReadAnyPaletteBytes(written.Bytes, name, back);
-    Require(again.Format == read.Format, "the format changed when written and read again");
+    Verify(again.Format == read.Format, "the format changed when written and read again");
     for (size_t i = 0; i < palette.size(); ++i)
-        Require(back[i] == (read.Format == TPaletteFormat::Game ? GameColour(palette[i]) : palette[i]),
-                "a colour changed when written and read again");
+        Verify(back[i] == (read.Format == TPaletteFormat::Game ? GameColour(palette[i]) : palette[i]),
+               "a colour changed when written and read again");
 }

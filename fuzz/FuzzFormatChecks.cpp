@@ -21,7 +21,8 @@ using namespace korvane;
 
 namespace {
 
-void Require(bool condition, const char *what)
+// Each check file names its helpers apart: a unity build compiles them as one file.
+void Ensures(bool condition, const char *what)
 {
     if (!condition)
         throw TFuzzFinding(what);
@@ -143,7 +144,7 @@ TDecodedAnimation DecodeGIF(std::span<const uint8_t> bytes)
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         DGifSavedExtensionToGCB(gif, i, &control);
         const ColorMapObject *map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        Require(map != nullptr, "a GIF frame without colour table");
+        Ensures(map != nullptr, "a GIF frame without colour table");
         const TPNGImage before = canvas;
         const GifImageDesc &d = image.ImageDesc;
         for (int y = 0; y < d.Height; ++y)
@@ -175,16 +176,16 @@ TDecodedAnimation DecodeGIF(std::span<const uint8_t> bytes)
 TDecodedAnimation DecodeAPNG(std::span<const uint8_t> bytes)
 {
     static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Require(bytes.size() >= 8 && std::memcmp(bytes.data(), Signature, 8) == 0, "no PNG signature");
+    Ensures(bytes.size() >= 8 && std::memcmp(bytes.data(), Signature, 8) == 0, "no PNG signature");
     std::vector<uint8_t> header; // IHDR's data
     std::vector<TAPNGFrame> frames;
     TDecodedAnimation animation;
     uint32_t frameCount = 0, sequence = 0;
     bool ended = false;
     for (size_t at = 8; at < bytes.size();) {
-        Require(bytes.size() - at >= 12, "a chunk cut short");
+        Ensures(bytes.size() - at >= 12, "a chunk cut short");
         const uint32_t length = Read32(bytes.data() + at);
-        Require(length <= bytes.size() - at - 12, "a chunk longer than the file");
+        Ensures(length <= bytes.size() - at - 12, "a chunk longer than the file");
         const std::string type(reinterpret_cast<const char *>(bytes.data() + at + 4), 4);
         const uint8_t *data = bytes.data() + at + 8;
         const uint32_t crc = static_cast<uint32_t>(crc32(0, bytes.data() + at + 4, length + 4));
@@ -192,17 +193,17 @@ TDecodedAnimation DecodeAPNG(std::span<const uint8_t> bytes)
             throw TFuzzFinding("a bad CRC in " + type);
         at += size_t(length) + 12;
         if (type == "IHDR") {
-            Require(length == 13, "IHDR of the wrong size");
+            Ensures(length == 13, "IHDR of the wrong size");
             header.assign(data, data + length);
             animation.Width = static_cast<int>(Read32(data));
             animation.Height = static_cast<int>(Read32(data + 4));
         } else if (type == "acTL") {
-            Require(length == 8, "acTL of the wrong size");
+            Ensures(length == 8, "acTL of the wrong size");
             frameCount = Read32(data);
             animation.Loops = static_cast<int>(Read32(data + 4));
         } else if (type == "fcTL") {
-            Require(length == 26, "fcTL of the wrong size");
-            Require(Read32(data) == sequence++, "fcTL out of sequence");
+            Ensures(length == 26, "fcTL of the wrong size");
+            Ensures(Read32(data) == sequence++, "fcTL out of sequence");
             TAPNGFrame frame;
             frame.Width = Read32(data + 4);
             frame.Height = Read32(data + 8);
@@ -212,25 +213,25 @@ TDecodedAnimation DecodeAPNG(std::span<const uint8_t> bytes)
             frame.DelayDenominator = (data[22] << 8) | data[23];
             frame.Dispose = data[24];
             frame.Blend = data[25];
-            Require(frame.Width >= 1 && frame.Height >= 1 && frame.X + uint64_t(frame.Width) <= Read32(header.data()) &&
+            Ensures(frame.Width >= 1 && frame.Height >= 1 && frame.X + uint64_t(frame.Width) <= Read32(header.data()) &&
                         frame.Y + uint64_t(frame.Height) <= Read32(header.data() + 4),
                     "a frame outside the picture");
-            Require(frame.Dispose <= 2 && frame.Blend <= 1, "an unknown dispose or blend operation");
+            Ensures(frame.Dispose <= 2 && frame.Blend <= 1, "an unknown dispose or blend operation");
             frames.push_back(std::move(frame));
         } else if (type == "IDAT") {
-            Require(frames.size() == 1, "IDAT that is not the first frame's");
+            Ensures(frames.size() == 1, "IDAT that is not the first frame's");
             frames.back().Data.insert(frames.back().Data.end(), data, data + length);
         } else if (type == "fdAT") {
-            Require(length >= 4 && !frames.empty() && frames.size() > 1, "fdAT without its fcTL");
-            Require(Read32(data) == sequence++, "fdAT out of sequence");
+            Ensures(length >= 4 && !frames.empty() && frames.size() > 1, "fdAT without its fcTL");
+            Ensures(Read32(data) == sequence++, "fdAT out of sequence");
             frames.back().Data.insert(frames.back().Data.end(), data + 4, data + length);
         } else if (type == "IEND") {
             ended = true;
             break;
         }
     }
-    Require(ended, "no IEND");
-    Require(!header.empty() && frameCount == frames.size(), "acTL counts another number of frames");
+    Ensures(ended, "no IEND");
+    Ensures(!header.empty() && frameCount == frames.size(), "acTL counts another number of frames");
     TPNGImage canvas;
     canvas.SetSize(animation.Width, animation.Height);
     for (const TAPNGFrame &frame : frames) {
@@ -285,16 +286,16 @@ void CheckGIFWriteRoundTrip(std::span<const uint8_t> input)
     writer.Finish();
 
     const TDecodedAnimation decoded = DecodeGIF(stream.Data());
-    Require(decoded.Width == width && decoded.Height == height, "the GIF has another size");
-    Require(decoded.Loops == 0, "the GIF does not loop forever");
-    Require(decoded.Frames.size() == frames.size(), "the GIF has another number of frames");
+    Ensures(decoded.Width == width && decoded.Height == height, "the GIF has another size");
+    Ensures(decoded.Loops == 0, "the GIF does not loop forever");
+    Ensures(decoded.Frames.size() == frames.size(), "the GIF has another number of frames");
     for (size_t f = 0; f < frames.size(); ++f) {
         const TGIFFrameColours colours = GIFFrameColours(frames[f]);
-        Require(colours.Colours.size() <= 256, "more than 256 colours in a table");
-        Require(decoded.Frames[f].DelayNumerator == delay, "a frame with another delay");
+        Ensures(colours.Colours.size() <= 256, "more than 256 colours in a table");
+        Ensures(decoded.Frames[f].DelayNumerator == delay, "a frame with another delay");
         for (size_t i = 1; i < colours.Colours.size(); ++i)
             for (size_t j = 1; j < i; ++j)
-                Require(colours.Colours[i] != colours.Colours[j], "a colour twice in a frame's table");
+                Ensures(colours.Colours[i] != colours.Colours[j], "a colour twice in a frame's table");
         std::set<uint32_t> distinct;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -306,15 +307,15 @@ void CheckGIFWriteRoundTrip(std::span<const uint8_t> input)
                 const uint8_t *in = frames[f].Pixel(x, y);
                 const uint8_t *out = decoded.Frames[f].Image.Pixel(x, y);
                 if (in[3] == 0) {
-                    Require(out[3] == 0, "a transparent pixel drawn");
+                    Ensures(out[3] == 0, "a transparent pixel drawn");
                     continue;
                 }
-                Require(out[3] == 255, "a visible pixel not opaque");
+                Ensures(out[3] == 255, "a visible pixel not opaque");
                 const uint32_t colour = (uint32_t(out[0]) << 16) | (uint32_t(out[1]) << 8) | out[2];
                 const uint32_t promised = colours.Colours[colours.Indices[size_t(y) * width + x]];
-                Require(colour == promised, "a pixel of another colour than its table entry");
+                Ensures(colour == promised, "a pixel of another colour than its table entry");
                 if (exact)
-                    Require(colour == ((uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2]),
+                    Ensures(colour == ((uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2]),
                             "a colour changed in a frame of at most 255 colours");
             }
     }
@@ -330,7 +331,7 @@ void CheckImportPNG(std::span<const uint8_t> input)
     } catch (const EMemoryLimit &) {
         return;
     }
-    Require(picture.Width() >= 1 && picture.Height() >= 1, "a picture without pixels");
+    Ensures(picture.Width() >= 1 && picture.Height() >= 1, "a picture without pixels");
     if (picture.Width() > 0xFFFF / 2 || picture.Height() > 0xFFFF / 2)
         return;
     TPNGImportOptions options;
@@ -351,8 +352,8 @@ void CheckImportPNG(std::span<const uint8_t> input)
             return;
         }
         const TSHP &sprite = result.Sprite;
-        Require(sprite.FrameCount() == 2, "the sprite has another number of frames");
-        Require(sprite.Width == (canvas ? 2 : 1) * picture.Width() &&
+        Ensures(sprite.FrameCount() == 2, "the sprite has another number of frames");
+        Ensures(sprite.Width == (canvas ? 2 : 1) * picture.Width() &&
                     sprite.Height == (canvas ? 2 : 1) * picture.Height(),
                 "the sprite has another canvas");
         for (int f = 0; f < 2; ++f) {
@@ -361,24 +362,24 @@ void CheckImportPNG(std::span<const uint8_t> input)
                 for (int x = 0; x < sprite.Width; ++x) {
                     const uint8_t index = pixels[size_t(y) * sprite.Width + x];
                     if (x >= picture.Width() || y >= picture.Height()) {
-                        Require(index == 0, "a pixel outside the picture is not 0");
+                        Ensures(index == 0, "a pixel outside the picture is not 0");
                         continue;
                     }
                     if (picture.Indexed) {
-                        Require(index == picture.Indices.Row(y)[x], "an index changed");
+                        Ensures(index == picture.Indices.Row(y)[x], "an index changed");
                         continue;
                     }
                     const uint8_t *p = picture.RGBA.Pixel(x, y);
                     if (p[3] == 0) {
-                        Require(index == 0, "a transparent pixel is not index 0");
+                        Ensures(index == 0, "a transparent pixel is not index 0");
                     } else if (p[3] == 255) {
-                        Require(index != 0, "an opaque pixel got index 0");
+                        Ensures(index != 0, "an opaque pixel got index 0");
                         const TRGB colour = RGBTriple(p[0], p[1], p[2]);
                         const auto exact = std::find(palette.begin() + 1, palette.end(), colour);
                         if (exact != palette.end())
-                            Require(index == exact - palette.begin(), "an exact colour got another index");
+                            Ensures(index == exact - palette.begin(), "an exact colour got another index");
                     } else if (f == 1) {
-                        Require(index == 1, "a translucent pixel of a shadow frame is not index 1");
+                        Ensures(index == 1, "a translucent pixel of a shadow frame is not index 1");
                     }
                 }
         }

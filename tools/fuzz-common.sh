@@ -14,7 +14,7 @@ fuzz_build() {
     tools/install-deps.sh
     CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_FUZZ=ON \
         -DKORVANE_TESTS=OFF -DKORVANE_GUI=OFF -DKORVANE_WERROR=ON >/dev/null
-    cmake --build "$fuzz_dir" --target fuzz_all -j "$(nproc 2>/dev/null || echo 2)"
+    cmake --build "$fuzz_dir" --target fuzz_all -j "${KORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}"
     rm -rf "$fuzz_dir/seeds"
     "$fuzz_dir/bin/fuzz_make_seeds" "$fuzz_dir/seeds"
     # The shipped palettes: files that readers of sprites must refuse, and

@@ -13,7 +13,7 @@ seconds=${1:-45}
 fuzz_build
 # The targets run side by side, one per core; each one's lines are printed
 # when it ends.
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${KORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 failed=()
 declare -A running=()
 finish_one() {

@@ -12,6 +12,8 @@ packages=(
   nlohmann-json3-dev libcli11-dev libssl-dev
   clang libclang-rt-dev clang-format clang-tidy
   lld # links the test builds several times faster than the default linker
+  ccache # every build compiles through it (cmake/BuildSpeed.cmake)
+  python3 # tools/tidy-cache.py: the cached clang-tidy gate
   xvfb xauth
   dpkg-dev  # dpkg-shlibdeps: the .deb's library dependencies
   appstream # appstreamcli: checks the metainfo file

@@ -20,7 +20,15 @@ fi
 # when the Node.js on the path is not Debian's own.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 if [ ! -f build/wasm/build.ninja ]; then
-  emcmake cmake -S web -B build/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  # Through ccache like the native builds (cmake/BuildSpeed.cmake): paths
+  # relative to the checkout, which is "." in file names, so a clone elsewhere
+  # finds the objects of this one.
+  cache=()
+  if command -v ccache >/dev/null; then
+    cache=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$(pwd);$(command -v ccache)"
+           "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$(pwd)=.")
+  fi
+  emcmake cmake -S web -B build/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release ${cache[@]+"${cache[@]}"} >/dev/null
 fi
 cmake --build build/wasm -j "${KORVANE_WEB_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 

@@ -219,16 +219,17 @@ void ReadRLE8(std::span<const uint8_t> bytes, const THeader &h, TBitmap8 &bitmap
     }
 }
 
-void PutU16(std::vector<uint8_t> &out, uint32_t v)
+// Named apart from the other readers' helpers: a unity build compiles them as one file.
+void AddU16(std::vector<uint8_t> &out, uint32_t v)
 {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void PutU32(std::vector<uint8_t> &out, uint32_t v)
+void AddU32(std::vector<uint8_t> &out, uint32_t v)
 {
-    PutU16(out, v & 0xFFFFu);
-    PutU16(out, v >> 16);
+    AddU16(out, v & 0xFFFFu);
+    AddU16(out, v >> 16);
 }
 
 } // namespace
@@ -277,20 +278,20 @@ void WriteBMP(const TBitmap8 &bitmap, TStream &stream)
     head.reserve(dataOffset);
     head.push_back('B');
     head.push_back('M');
-    PutU32(head, static_cast<uint32_t>(dataOffset + imageSize));
-    PutU32(head, 0); // reserved
-    PutU32(head, dataOffset);
-    PutU32(head, InfoHeaderSize);
-    PutU32(head, static_cast<uint32_t>(bitmap.Width));
-    PutU32(head, static_cast<uint32_t>(bitmap.Height)); // positive: rows bottom-up
-    PutU16(head, 1);                                    // planes
-    PutU16(head, 8);                                    // bits a pixel
-    PutU32(head, CompressionNone);
-    PutU32(head, static_cast<uint32_t>(imageSize));
-    PutU32(head, 0); // horizontal resolution
-    PutU32(head, 0); // vertical resolution
-    PutU32(head, TableEntries);
-    PutU32(head, 0); // important colours: all
+    AddU32(head, static_cast<uint32_t>(dataOffset + imageSize));
+    AddU32(head, 0); // reserved
+    AddU32(head, dataOffset);
+    AddU32(head, InfoHeaderSize);
+    AddU32(head, static_cast<uint32_t>(bitmap.Width));
+    AddU32(head, static_cast<uint32_t>(bitmap.Height)); // positive: rows bottom-up
+    AddU16(head, 1);                                    // planes
+    AddU16(head, 8);                                    // bits a pixel
+    AddU32(head, CompressionNone);
+    AddU32(head, static_cast<uint32_t>(imageSize));
+    AddU32(head, 0); // horizontal resolution
+    AddU32(head, 0); // vertical resolution
+    AddU32(head, TableEntries);
+    AddU32(head, 0); // important colours: all
     for (const uint32_t colour : bitmap.Colours) {
         head.push_back(static_cast<uint8_t>(colour));
         head.push_back(static_cast<uint8_t>(colour >> 8));

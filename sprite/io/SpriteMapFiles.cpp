@@ -21,7 +21,7 @@ namespace korvane {
 
 namespace {
 
-std::string FileNamePart(const std::string &path)
+std::string SpriteFileNamePart(const std::string &path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -61,7 +61,7 @@ std::string ExportSpriteMapFile(const std::string &spriteFile, const std::string
     TSHP &sprite = loaded.Sprite;
     TRenderer renderer(&sprite, pixelLimit);
     ApplyDisplaySettings(sprite, renderer, settings);
-    return ExportSpriteMap(sprite, WithTrailingSeparator(folder) + FileNamePart(spriteFile), format, pixelLimit);
+    return ExportSpriteMap(sprite, WithTrailingSeparator(folder) + SpriteFileNamePart(spriteFile), format, pixelLimit);
 }
 
 bool ReadSpriteMap(std::span<const uint8_t> bytes, TBitmap8 &sheet, uint64_t pixelLimit)

@@ -16,6 +16,16 @@
 
 using namespace korvane;
 
+// Every field of a sprite but its frames lives in TSHPFields, which undo and
+// the renderer's pictures keep and compare whole: a field added to TSHP
+// itself would escape them, and fails this.
+namespace {
+struct TFieldsAndFrames : TSHPFields {
+    std::vector<TSHPFrame> Frames;
+};
+} // namespace
+static_assert(sizeof(TSHP) == sizeof(TFieldsAndFrames), "a field of TSHP belongs in TSHPFields");
+
 namespace {
 
 TEST(Model, NewSpriteHasTheGreyRampAndTransparentEntryZero)

@@ -134,6 +134,21 @@ public:
     // and emits it too).
     void Edit(const QString &name, const std::function<void(TSHP &)> &change,
               std::optional<std::string> paletteName = std::nullopt);
+    // The same for a sprite made elsewhere (the result of an operation run on
+    // a working copy): it takes the place of the sprite, which moves into
+    // the step rather than being copied.
+    void EditTo(const QString &name, TSHP result, std::optional<std::string> paletteName = std::nullopt);
+    // A change made in place that keeps the frame count and touches only
+    // the stored frames listed (a flip or a shift of a range, a reverse, a
+    // conversion to another palette), as one step named name that keeps
+    // those frames before and after and the sprite's fields: its memory and
+    // time follow those frames, not the sprite. change runs at once; when it
+    // throws, the sprite must be as it was (the library's operations check
+    // everything before they change anything), no step is made and the
+    // error passes on. EAssertionFailed when change altered the frame count.
+    // Signals and paletteName as Edit. Nothing without a sprite.
+    void EditFrames(const QString &name, std::vector<int> frames, const std::function<void(TSHP &)> &change,
+                    std::optional<std::string> paletteName = std::nullopt);
     // Whether a change of game, type or palette alters what Save writes.
     bool LookIsSaved() const { return m_sprite && m_sprite->EmbeddedPalette; }
 

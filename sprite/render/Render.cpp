@@ -331,6 +331,7 @@ void TRenderer::RenderFrame(int f)
     cache.RGB.resize(canvas * 3);
     cache.Alpha.assign(canvas, 0);
     cache.Valid = true;
+    ++m_drawCount;
     FillRows(cache.RGB, width, height, TransparentColour);
 
     const TSHPFrame &frame = sprite.GetFrame(f);

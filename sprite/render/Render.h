@@ -118,6 +118,9 @@ public:
     // the sprite's present palette, game, type and canvas (for tests of the
     // caches).
     bool IsCached(int f) const;
+    // How many pictures the renderer has drawn since it was made (for tests
+    // that a change redraws only what it touched).
+    uint64_t DrawCount() const { return m_drawCount; }
 
 private:
     struct TCache {
@@ -149,6 +152,7 @@ private:
     std::unique_ptr<TPalette> m_isoPalette;
     TKey m_key;
     std::vector<TCache> m_caches;
+    uint64_t m_drawCount = 0;
 };
 
 } // namespace korvane

@@ -87,11 +87,12 @@ void TDocument::EditFrames(const QString &name, std::vector<int> frames, const s
         // The kept frames cannot undo this: put the sprite back as far as
         // they reach and refuse the change.
         before.RestoreInto(*m_sprite);
-        emit pixelsChanged();
+        emit pixelsChanged(TChangedFrames::Every());
         throw EAssertionFailed("TDocument.EditFrames - the frame count changed", "Document");
     }
     TFramesSide after = TFramesSide::Of(*m_sprite, frames);
-    m_undoStack->push(new TEditFramesCommand(*this, name, std::move(before), std::move(after), std::move(paletteName)));
+    m_undoStack->push(new TEditFramesCommand(*this, name, std::move(frames), std::move(before), std::move(after),
+                                             std::move(paletteName)));
 }
 
 TSpriteLook TDocument::Look() const

@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
+#include <vector>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,6 +20,17 @@
 class QUndoStack;
 
 namespace korvane::viewer {
+
+// The frames a change of pixels touched: every frame (the frame count or the
+// canvas changed), or the stored frames listed. A view redraws only those.
+struct TChangedFrames {
+    bool All = true;
+    std::vector<int> Frames; // ascending, when not All
+
+    static TChangedFrames Every() { return {}; }
+    static TChangedFrames Only(std::vector<int> frames) { return {false, std::move(frames)}; }
+    bool Contains(int f) const { return All || std::binary_search(Frames.begin(), Frames.end(), f); }
+};
 
 // The toggles of the View menu that change how the sprite on screen is drawn.
 struct TDisplayOptions {
@@ -194,8 +208,10 @@ public:
 signals:
     // A new sprite, complete (null: the document has none now).
     void spriteReplaced(const TSHP *sprite);
-    // Pixels of the sprite changed in place (recolour, its undo and redo).
-    void pixelsChanged();
+    // Pixels of the sprite changed in place (a drawing step, a recolour, a
+    // Frames-menu step, their undo and redo): the frames named, or every
+    // frame when the frame count or the canvas changed.
+    void pixelsChanged(const TChangedFrames &frames);
     // The game, type or palette of the sprite changed.
     void lookChanged();
     // The sprite took the colours of the palette file File().PaletteName

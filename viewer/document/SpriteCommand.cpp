@@ -193,17 +193,18 @@ void TRecolourCommand::redo()
     // the scheme leaves alone comes out of RecolourSprite unchanged, so
     // redoing it later on the whole sprite gives the same pixels again.
     if (!m_done) {
-        m_before = TPackedFrames(sprite.Frames, ChangedFrames(sprite, m_scheme));
+        m_changed = ChangedFrames(sprite, m_scheme);
+        m_before = TPackedFrames(sprite.Frames, m_changed);
         m_done = true;
     }
     RecolourSprite(sprite, m_scheme);
-    AnnouncePixels();
+    AnnouncePixels(TChangedFrames::Only(m_changed));
 }
 
 void TRecolourCommand::undo()
 {
     m_before.UnpackInto(Sprite().Frames);
-    AnnouncePixels();
+    AnnouncePixels(TChangedFrames::Only(m_changed));
 }
 
 uint64_t TRecolourCommand::Bytes() const
@@ -238,9 +239,17 @@ void TTwoSidedCommand::SwapPaletteName()
     AnnouncePaletteName();
 }
 
+TChangedFrames TTwoSidedCommand::Changed(const TFramesSide &before, const TFramesSide &after, std::vector<int> frames)
+{
+    if (before.Count != after.Count || before.Fields.Width != after.Fields.Width ||
+        before.Fields.Height != after.Fields.Height)
+        return TChangedFrames::Every();
+    return TChangedFrames::Only(std::move(frames));
+}
+
 void TTwoSidedCommand::Announce()
 {
-    AnnouncePixels();
+    AnnouncePixels(m_changed);
     if (m_lookChanged)
         AnnounceLook();
     SwapPaletteName();
@@ -310,15 +319,17 @@ void TEditSpriteCommand::Record(const TSHP &before)
     }
     m_before = TFramesSide::Of(before, inBefore);
     m_after = TFramesSide::Of(sprite, inAfter);
+    m_changed = Changed(m_before, m_after, std::move(inAfter));
     m_lookChanged = LookDiffers(before, sprite);
     Announce();
 }
 
-TEditFramesCommand::TEditFramesCommand(TDocument &document, const QString &name, TFramesSide before, TFramesSide after,
-                                       std::optional<std::string> paletteName)
+TEditFramesCommand::TEditFramesCommand(TDocument &document, const QString &name, std::vector<int> frames,
+                                       TFramesSide before, TFramesSide after, std::optional<std::string> paletteName)
     : TTwoSidedCommand(document, name, std::move(paletteName))
 {
     m_lookChanged = LookDiffers(before.Fields, after.Fields);
+    m_changed = Changed(before, after, std::move(frames));
     m_before = std::move(before);
     m_after = std::move(after);
 }

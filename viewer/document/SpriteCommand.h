@@ -89,7 +89,7 @@ protected:
     TSpriteFile &File() const { return m_document.m_file; }
     void Swap(std::optional<TSHP> &sprite, TSpriteFile &file) const { m_document.SwapSprite(sprite, file); }
     void AnnounceSprite() const { emit m_document.spriteReplaced(m_document.Sprite()); }
-    void AnnouncePixels() const { emit m_document.pixelsChanged(); }
+    void AnnouncePixels(const TChangedFrames &frames) const { emit m_document.pixelsChanged(frames); }
     void AnnounceLook() const { emit m_document.lookChanged(); }
     void AnnouncePaletteName() const { emit m_document.paletteNamed(); }
 
@@ -128,6 +128,7 @@ public:
 private:
     TCScheme m_scheme;
     TPackedFrames m_before;
+    std::vector<int> m_changed; // the frames the scheme changes
     bool m_done = false;
 };
 
@@ -154,8 +155,13 @@ protected:
     void SwapPaletteName();
     static bool LookDiffers(const TSHPFields &a, const TSHPFields &b);
 
+    // What the change touched, from its two sides: every frame when the
+    // frame count or the canvas differs, else the frames kept.
+    static TChangedFrames Changed(const TFramesSide &before, const TFramesSide &after, std::vector<int> frames);
+
     TFramesSide m_before;
     TFramesSide m_after;
+    TChangedFrames m_changed;
     bool m_lookChanged = false;
     std::optional<std::string> m_paletteName; // the name not in the record now
 };
@@ -188,8 +194,8 @@ private:
 // not the sprite.
 class TEditFramesCommand : public TTwoSidedCommand {
 public:
-    TEditFramesCommand(TDocument &document, const QString &name, TFramesSide before, TFramesSide after,
-                       std::optional<std::string> paletteName);
+    TEditFramesCommand(TDocument &document, const QString &name, std::vector<int> frames, TFramesSide before,
+                       TFramesSide after, std::optional<std::string> paletteName);
     void redo() override;
 
 private:

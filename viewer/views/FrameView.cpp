@@ -46,7 +46,8 @@ TFrameView::TFrameView(TDocument &document, TMainDialogs &dialogs, TLeftPanel &p
         m_levelBackground = QImage();
     }
     connect(&document, &TDocument::spriteReplaced, this, [this] { Guarded([this] { SpriteReplaced(); }); });
-    connect(&document, &TDocument::pixelsChanged, this, [this] { Guarded([this] { PixelsChanged(); }); });
+    connect(&document, &TDocument::pixelsChanged, this,
+            [this](const TChangedFrames &frames) { Guarded([this, &frames] { PixelsChanged(frames); }); });
     connect(&document, &TDocument::lookChanged, this, [this] { Guarded([this] { LookChanged(); }); });
 
     connect(&m_player, &TFramePlayer::Tick, this, [this] { Guarded([this] { AnimateTimerTimer(); }); });
@@ -101,9 +102,14 @@ void TFrameView::SpriteReplaced()
 
 // New pixel indices (or frames), the same palette: the frame, the palette
 // grid and its overlay show them.
-void TFrameView::PixelsChanged()
+void TFrameView::PixelsChanged(const TChangedFrames &frames)
 {
-    m_renderer.InvalidateFrames();
+    // Only the pictures of the frames changed are drawn again.
+    if (frames.All)
+        m_renderer.InvalidateFrames();
+    else
+        for (const int f : frames.Frames)
+            m_renderer.InvalidateFrame(f);
     {
         const QSignalBlocker block(m_panel.FrameTrackBar);
         m_panel.FrameTrackBar->setMaximum(std::max(m_document.Sprite()->FrameCount() - 1, 0));

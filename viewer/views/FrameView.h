@@ -14,6 +14,7 @@
 namespace korvane::viewer {
 
 class TDocument;
+struct TChangedFrames;
 class TLeftPanel;
 class TMainDialogs;
 class TViewArea;
@@ -127,7 +128,7 @@ signals:
 
 private:
     void SpriteReplaced();
-    void PixelsChanged();
+    void PixelsChanged(const TChangedFrames &frames);
     void LookChanged();
     void ShowPicture(const QImage &picture);
     void FreeCachesOfFrame(int frame, int next);

@@ -92,23 +92,32 @@ void LoadPaletteFile(TSHP &sprite, const std::string &path)
     sprite.Palette = palette;
 }
 
-std::string ChoosePalette(TSHP &sprite, const std::string &folder)
+std::string AutomaticPaletteName(const TSHP &sprite)
 {
     const int game = ToIndex(sprite.Game);
     if (game >= GameCount || sprite.Theater >= TheaterCount || ToIndex(sprite.SpriteType) >= SpriteTypeCount)
         return {}; // outside every table: no palette file belongs to it
-    const std::string gameFolder = WithTrailingSeparator(folder) + GameShortNames[game] + "/";
     std::string name = TheaterPalettes[game][sprite.Theater];
     if (name.empty())
         name = TypePalettes[game][ToIndex(sprite.SpriteType)];
     if (name.empty())
         name = TypePalettes[game][ToIndex(stUnit)];
+    return name;
+}
+
+std::string ChoosePalette(TSHP &sprite, const std::string &folder)
+{
+    const std::string name = AutomaticPaletteName(sprite);
+    if (name.empty())
+        return {};
+    const int game = ToIndex(sprite.Game);
+    const std::string gameFolder = WithTrailingSeparator(folder) + GameShortNames[game] + "/";
     const std::string chosen = gameFolder + name + ".pal";
     if (IsFile(chosen)) {
         LoadPaletteFile(sprite, chosen);
         return std::string(GameShortNames[game]) + "/" + name + ".pal";
     }
-    const std::string fallback = gameFolder + "unittem.pal";
+    const std::string fallback = gameFolder + FallbackPaletteName + ".pal";
     if (IsFile(fallback))
         LoadPaletteFile(sprite, fallback);
     return {};

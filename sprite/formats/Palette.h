@@ -26,6 +26,14 @@ void ReadPaletteBytes(std::span<const uint8_t> bytes, TPalette &destination);
 extern const char *const TheaterPalettes[GameCount][TheaterCount];
 extern const char *const TypePalettes[GameCount][SpriteTypeCount];
 
+// The one rule of the automatic choice: the base name of the palette a
+// sprite is drawn with ("unittem"): its theater's, else its type's, else the
+// unit palette of its game. Empty for a game, theater or type outside the
+// tables. Below the game's folder (TD/, RA1/, TS/, RA2/); when that file is
+// missing, FallbackPaletteName's is used.
+std::string AutomaticPaletteName(const TSHP &sprite);
+inline constexpr const char *FallbackPaletteName = "unittem";
+
 // Reads a palette file into the sprite's Palette (ReadPaletteFile's rules;
 // EFileError leaves it as it was).
 void LoadPaletteFile(TSHP &sprite, const std::string &path);

@@ -273,6 +273,16 @@ public:
     // The second half of the frames of a sprite with shadow frames (frame 0
     // never is one).
     bool IsShadowFrame(int f) const;
+    // The shadow frame of frame f: f + FrameCount() / 2 when the sprite has
+    // shadow frames and f is one of its body frames (the first half); -1
+    // otherwise.
+    int ShadowFrameOf(int f) const;
+    // How many frames an animation steps through, frames 0 to the count less
+    // one: with shadows drawn over their frames, the body frames of a sprite
+    // with shadow frames (the second half holds their shadows); otherwise,
+    // and for a sprite of one frame, every frame. The window, korvane-cli's
+    // animations and the browser page all play this cycle.
+    int AnimationFrameCount(bool shadowsDrawn) const;
 
     // --- palette ----------------------------------------------------------
     void SetPalette(const uint8_t *entries);             // 768 bytes of TRGB

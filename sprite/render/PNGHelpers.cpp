@@ -46,11 +46,11 @@ std::optional<TPNGImage> MakeFramePNG(TRenderer &renderer, int f, bool shadowWan
     const TSHP &sprite = *renderer.Sprite();
     if (sprite.Width <= 0 || sprite.Height <= 0)
         return std::nullopt;
-    const int half = sprite.FrameCount() / 2;
+    const int shadowFrame = sprite.ShadowFrameOf(f);
     TPNGImage frame;
-    if (shadowWanted && sprite.HasShadowFrames() && f >= 0 && f < half) {
+    if (shadowWanted && shadowFrame >= 0) {
         TPNGImage shadow;
-        FrameToPNG(renderer, f + half, shadow);
+        FrameToPNG(renderer, shadowFrame, shadow);
         FrameToPNG(renderer, f, frame);
         OverlayPNG(frame, shadow);
         return shadow;

@@ -175,6 +175,13 @@ void TRenderer::FreeFrameCaches(int f)
     cache.Valid = false;
 }
 
+void TRenderer::FreeFrameAndShadow(int f)
+{
+    FreeFrameCaches(f);
+    if (m_sprite)
+        FreeFrameCaches(m_sprite->ShadowFrameOf(f));
+}
+
 void TRenderer::InvalidateFrames()
 {
     m_caches.clear();

@@ -114,6 +114,9 @@ public:
     void InvalidateFrames();
     // Drops the picture of frame f and gives its memory back.
     void FreeFrameCaches(int f);
+    // The same for frame f and its shadow frame (TSHP::ShadowFrameOf), the
+    // two pictures a frame drawn over its shadow takes.
+    void FreeFrameAndShadow(int f);
     // Whether frame f has a picture that is up to date: drawn, and drawn from
     // the sprite's present palette, game, type and canvas (for tests of the
     // caches).

@@ -196,8 +196,7 @@ void TFrameView::FreeCachesOfFrame(int frame, int next)
     if (frame < 0 || frame >= count)
         return;
     m_renderer.FreeFrameCaches(frame);
-    const int shadow = frame + count / 2;
-    if (sprite.HasShadowFrames() && frame < count / 2 && shadow != next)
+    if (const int shadow = sprite.ShadowFrameOf(frame); shadow != next)
         m_renderer.FreeFrameCaches(shadow);
 }
 
@@ -280,9 +279,8 @@ void TFrameView::AnimateTimerTimer()
     // With shadows drawn over their frames, the cycle is the first half (the
     // second half holds the shadows); a frame in the second half, reached by
     // hand, goes on from frame 0.
-    const bool shadowHalf = m_document.Display().DrawShadows && sprite->HasShadowFrames();
     ShowFrame(
-        TFramePlayer::NextFrame(m_document.Frame(), shadowHalf ? sprite->FrameCount() / 2 : sprite->FrameCount()));
+        TFramePlayer::NextFrame(m_document.Frame(), sprite->AnimationFrameCount(m_document.Display().DrawShadows)));
 }
 
 void TFrameView::PlayAnimation()

@@ -155,7 +155,7 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
         options.PixelMemoryLimit = m_pixelLimit;
         TLoadResult loaded = LoadFromFile(path, options);
         if (loaded.Format == ffNone)
-            throw ESpriteError("Not an SHP file that Korvane can read.");
+            throw ESpriteError(NotSpriteMessage());
         m_previewSprite = std::move(loaded.Sprite);
         loaded.Sprite = TSHP();
         m_previewLoad = std::move(loaded);
@@ -292,9 +292,8 @@ void TOpenPreviewPanel::PreviewTimerTimer()
 {
     if (!m_previewSprite)
         return;
-    const int count = m_previewSprite->FrameCount();
-    const int shown = m_previewSprite->HasShadowFrames() ? count / 2 : count; // the second half holds the shadows
-    m_previewFrame = TFramePlayer::NextFrame(m_previewFrame, shown);
+    // Each frame drawn over its shadow: the cycle of the body frames.
+    m_previewFrame = TFramePlayer::NextFrame(m_previewFrame, m_previewSprite->AnimationFrameCount(true));
     ShowPreviewFrame();
 }
 

@@ -39,7 +39,7 @@ TThumbnailResult MakeThumbnail(const std::string &path, const std::string &palet
         options.PixelMemoryLimit = pixelLimit;
         TLoadResult loaded = LoadFromFile(path, options);
         if (loaded.Format == ffNone)
-            throw ESpriteError("Not an SHP file that Korvane can read.");
+            throw ESpriteError(NotSpriteMessage());
         TSHP &sprite = loaded.Sprite;
         result.Game = sprite.Game;
         result.SpriteType = sprite.SpriteType;

@@ -12,13 +12,14 @@
 #include <memory>
 
 #include <malloc.h>
+#include <unistd.h>
 
 using namespace korvane;
 
 namespace {
 
 constexpr double TSReadTarget = 0.25;
-constexpr double TDReadTarget = 0.15;
+constexpr double TDReadTarget = 0.25;
 
 void CheckSameFrames(const TSHP &expected, const TSHP &loaded, const std::string &what)
 {
@@ -62,7 +63,9 @@ void RegisterGeneratedTS()
         CheckSameFrames(*sprite, LoadFromStream(stream).Sprite, "generated TS file");
     }
     const std::string shape = UnitShape();
-    const TWorkingSet work{file->size(), CanvasBytes(*sprite)};
+    // The reader writes the stored boxes only (not whole canvases): the floor
+    // counts those bytes.
+    const TWorkingSet work{file->size(), StoredBytes(*sprite)};
     RegisterFigure("ReadTS/unit_" + shape + "_half_compressed", work, TSReadTarget, [file](benchmark::State &state) {
         LoadLoop(state, *file);
     })->Unit(benchmark::kMillisecond);
@@ -72,7 +75,10 @@ void RegisterGeneratedTS()
 
     // The same file through LoadFromFile: opening, the copy of the file and
     // the readers together.
-    const std::string path = (std::filesystem::temp_directory_path() / "korvane-bench-unit.shp").string();
+    // Named after the process: benchmark runs side by side (two builds, other
+    // users of the machine) must not remove each other's file.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("korvane-bench-unit-" + std::to_string(getpid()) + ".shp")).string();
     RemoveAtEnd(path);
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -105,12 +111,12 @@ void RegisterGeneratedTD()
             BenchFailure("generated TD file: frame " + std::to_string(i) + " differs");
     RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
                        std::to_string(size) + "_key_every_" + std::to_string(keyEvery),
-                   TWorkingSet{file->size(), CanvasBytes(loaded)}, TDReadTarget,
+                   TWorkingSet{file->size(), StoredBytes(loaded)}, TDReadTarget,
                    [file](benchmark::State &state) { LoadLoop(state, *file); })
         ->Unit(benchmark::kMillisecond);
     RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
                        std::to_string(size) + "_key_every_" + std::to_string(keyEvery) + "_cold",
-                   TWorkingSet{file->size(), CanvasBytes(loaded), true}, 0,
+                   TWorkingSet{file->size(), StoredBytes(loaded), true}, 0,
                    [file](benchmark::State &state) { LoadLoop(state, *file, true); })
         ->Unit(benchmark::kMillisecond);
 
@@ -128,7 +134,7 @@ void RegisterGeneratedTD()
     }
     RegisterFigure("ReadTD/building_" + std::to_string(frames) + "x" + std::to_string(size) + "x" +
                        std::to_string(size) + "_library_encoder",
-                   TWorkingSet{libraryFile->size(), CanvasBytes(loaded)}, TDReadTarget,
+                   TWorkingSet{libraryFile->size(), StoredBytes(loaded)}, TDReadTarget,
                    [libraryFile](benchmark::State &state) { LoadLoop(state, *libraryFile); })
         ->Unit(benchmark::kMillisecond);
 }
@@ -149,11 +155,11 @@ void RegisterCorpus()
         const TLoadResult loaded = LoadFromStream(stream);
         if (loaded.Format == ffTS) {
             tsWork.Input += f.Bytes.size();
-            tsWork.Output += CanvasBytes(loaded.Sprite);
+            tsWork.Output += StoredBytes(loaded.Sprite);
             ts->push_back(std::move(f.Bytes));
         } else if (loaded.Format == ffTD) {
             tdWork.Input += f.Bytes.size();
-            tdWork.Output += CanvasBytes(loaded.Sprite);
+            tdWork.Output += StoredBytes(loaded.Sprite);
             td->push_back(std::move(f.Bytes));
         }
     }
@@ -174,6 +180,32 @@ void RegisterCorpus()
         RegisterFigure("ReadTS/corpus_" + std::to_string(ts->size()) + "_files", tsWork, TSReadTarget, loop(ts));
     if (!td->empty())
         RegisterFigure("ReadTD/corpus_" + std::to_string(td->size()) + "_files", tdWork, TDReadTarget, loop(td));
+
+    // The comparison with other decoders: every sprite file of the corpus,
+    // both layouts, decoded from its bytes (LoadFromBytes, as the page and a
+    // script do). MB/s counts the file bytes decoded; CanvasBytes/s the
+    // pixels made as whole canvases, which is what other decoders produce.
+    auto all = std::make_shared<std::vector<std::vector<uint8_t>>>();
+    all->insert(all->end(), ts->begin(), ts->end());
+    all->insert(all->end(), td->begin(), td->end());
+    if (all->empty())
+        return;
+    uint64_t canvasBytes = 0;
+    for (const auto &bytes : *all)
+        canvasBytes += CanvasBytes(LoadFromBytes(bytes).Sprite);
+    const TWorkingSet peerWork{tsWork.Input + tdWork.Input, tsWork.Output + tdWork.Output, false,
+                               tsWork.Input + tdWork.Input};
+    RegisterFigure("Peer/corpus_decode_" + std::to_string(all->size()) + "_files", peerWork, 0,
+                   [all, canvasBytes](benchmark::State &state) {
+                       for (auto _ : state)
+                           for (const auto &bytes : *all) {
+                               const TLoadResult loaded = LoadFromBytes(bytes);
+                               benchmark::DoNotOptimize(loaded.Sprite.Frames.data());
+                           }
+                       state.counters["CanvasBytes"] = benchmark::Counter(static_cast<double>(canvasBytes) *
+                                                                              static_cast<double>(state.iterations()),
+                                                                          benchmark::Counter::kIsRate);
+                   });
 }
 
 } // namespace

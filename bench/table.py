@@ -47,8 +47,8 @@ def main():
     header = ("Figure", "time/iter", "MB/s", "input MB", "output MB", "floor", "ratio", "peak MB",
               "peak/pixels", "target", "")
     table = [header]
-    groups = ["ReadTS/", "ReadTD/", "WriteTS/", "RenderFrame/", "MakeFramePNG/", "UsedColours/", "Copy/", "Equal/",
-              "HighFrame/"]
+    groups = ["ReadTS/", "ReadTD/", "Peer/", "WriteTS/", "WriteTD/", "RenderFrame/", "MakeFramePNG/", "DrawFramePNG/",
+              "EncodePNG/", "Zlib/", "UsedColours/", "Copy/", "Equal/", "HighFrame/"]
 
     def order(name):
         group = next((i for i, g in enumerate(groups) if name.startswith(g)), len(groups))
@@ -82,11 +82,47 @@ def main():
                       f"{b['Output'] / 1e6:.2f}", f"{least * 1e3:.2f} ms{cold}" if least else "-",
                       f"{ratio:.3f}", peak, peak_ratio, goal, mark))
     widths = [max(len(r[i]) for r in table) for i in range(len(header))]
+    print_table(table, widths, header)
+    relative(rows)
+
+
+def print_table(table, widths, header):
     for i, r in enumerate(table):
         print("| " + " | ".join(c.ljust(widths[j]) if j == 0 or j >= 9 else c.rjust(widths[j])
                                 for j, c in enumerate(r)) + " |")
         if i == 0:
             print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+
+
+# Targets that compare two figures of the same run: (figure, reference,
+# largest time figure / reference).
+PAIRS = [("WriteTD/", "WriteTS/unit_500x200x200_auto", 4.0, "TD/RA1 writer within 4x the TS/RA2 writer (auto)"),
+         ("EncodePNG/", "Zlib/", 1.3, "PNG encoding within 1.3x zlib alone on the same pixels")]
+
+
+def relative(rows):
+    def find(prefix):
+        return next((b for n, b in rows.items() if n.startswith(prefix) and not n.startswith("Baseline/")), None)
+
+    lines = []
+    for figure, reference, most, what in PAIRS:
+        a, b = find(figure), find(reference)
+        if not a or not b:
+            continue
+        factor = seconds(a, "cpu_time") / seconds(b, "cpu_time")
+        lines.append(f"| {what} | {factor:.2f}x | <= {most:.1f}x | {'met' if factor <= most else 'MISSED'} |")
+    peer = find("Peer/")
+    if peer:
+        lines.append(f"| peer comparison: corpus decoded, file bytes | {peer['bytes_per_second'] / 1e6:.0f} MB/s | - | |")
+        if "CanvasBytes" in peer:
+            lines.append(f"| peer comparison: corpus decoded, canvas bytes made | {peer['CanvasBytes'] / 1e6:.0f} MB/s"
+                         " | - | |")
+    if lines:
+        print()
+        print("| Relative target | figure | target | |")
+        print("|---|---:|---:|---|")
+        for line in lines:
+            print(line)
 
 
 if __name__ == "__main__":

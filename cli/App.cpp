@@ -42,6 +42,7 @@ std::vector<TCommandPtr> MakeCommands()
     commands.push_back(MakeSchemesCommand());
     commands.push_back(MakeRecolourCommand());
     commands.push_back(MakePalettesCommand());
+    commands.push_back(MakePaletteCommand());
     commands.push_back(MakeCheckCommand());
     commands.push_back(MakeEditCommand());
     commands.push_back(MakeSplitShadowsCommand());
@@ -49,6 +50,7 @@ std::vector<TCommandPtr> MakeCommands()
     commands.push_back(MakeRepaletteCommand());
     commands.push_back(MakePaletteUsageCommand());
     commands.push_back(MakeDiffCommand());
+    commands.push_back(MakeMixCommand());
     return commands;
 }
 

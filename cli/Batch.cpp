@@ -3,6 +3,7 @@
 
 #include "Options.h"
 
+#include "ArchivePath.h"
 #include "Errors.h"
 #include "FileWrite.h"
 #include "Report.h"
@@ -274,12 +275,32 @@ std::string StandardInputMessage(std::string message)
 
 } // namespace
 
+namespace {
+
+// The sprites inside the archives below folder (or inside the archive file).
+void AddArchiveSprites(const std::string &file, bool folder, std::vector<TInput> &inputs)
+{
+    const std::string base = folder ? WithTrailingSeparator(file) : std::string();
+    for (const std::string &archive : folder ? FindArchivesBelow(file) : std::vector<std::string>{file}) {
+        try {
+            for (const std::string &path : ListArchiveSprites(archive))
+                inputs.push_back({path, WithoutExtension(path.substr(base.size())), false, {}});
+        } catch (const ESpriteError &e) {
+            inputs.push_back({archive, archive, false, archive + ": " + e.what()});
+        }
+    }
+}
+
+} // namespace
+
 std::vector<TInput> ExpandInputs(const std::vector<std::string> &files, bool recursive,
-                                 std::vector<std::string> *skipped)
+                                 std::vector<std::string> *skipped, bool intoArchives)
 {
     std::vector<TInput> inputs;
     for (const std::string &file : files) {
-        if (file == "-") {
+        if (intoArchives && recursive && file != "-" && !IsFolder(file)) {
+            AddArchiveSprites(file, false, inputs);
+        } else if (file == "-") {
             inputs.push_back({file, "stdin", false, {}});
         } else if (!IsFolder(file)) {
             inputs.push_back({file, fs::path(file).stem().string(), false, {}});
@@ -301,6 +322,8 @@ std::vector<TInput> ExpandInputs(const std::vector<std::string> &files, bool rec
                     break;
                 }
             }
+            if (intoArchives)
+                AddArchiveSprites(file, true, inputs);
         }
     }
     if (std::count_if(inputs.begin(), inputs.end(), [](const TInput &input) { return input.Path == "-"; }) > 1)
@@ -438,6 +461,19 @@ void AddBatchOptions(CLI::App &app, TBatchOptions &options, bool &recursive)
         ->excludes(quiet);
     app.add_flag("-r,--recursive", recursive, "Read the sprite files below each folder given");
     AddJobsOption(app, options);
+}
+
+void AddIntoArchivesOption(CLI::App &app, TBatchOptions &options)
+{
+    app.add_flag("--into-archives", options.IntoArchives,
+                 "With --recursive: also read the sprites inside the archives (*.mix) below each folder, and "
+                 "inside an archive given");
+}
+
+void CheckIntoArchives(const TBatchOptions &options, bool recursive)
+{
+    if (options.IntoArchives && !recursive)
+        throw TUsageError{"--into-archives only goes with --recursive"};
 }
 
 void AddJobsOption(CLI::App &app, TBatchOptions &options)

@@ -30,9 +30,10 @@ struct TInput {
 
 // How much a batch says on stderr, and how many files it works on at once.
 struct TBatchOptions {
-    bool Quiet = false;   // -q: only failures; no summary, no progress line
-    bool Verbose = false; // -v: the summary also for one file, a line for each file done
-    int Jobs = 0;         // -j: files worked on at once; 0 the number of cores
+    bool Quiet = false;        // -q: only failures; no summary, no progress line
+    bool Verbose = false;      // -v: the summary also for one file, a line for each file done
+    int Jobs = 0;              // -j: files worked on at once; 0 the number of cores
+    bool IntoArchives = false; // --into-archives: a folder walk reads the sprites inside archives too
 };
 
 // The number of files worked on at once that Jobs 0 stands for: the cores
@@ -46,8 +47,11 @@ int DefaultJobs();
 // still done. Files with a sprite extension that are not regular files (a
 // FIFO, a device) are left out of a folder's walk; their paths go to skipped
 // when given.
+// With intoArchives, the walk also gives the sprites inside the archives
+// below a folder (and inside an archive given itself), as paths into them
+// ("units.mix/tank.shp"), after the folder's own files.
 std::vector<TInput> ExpandInputs(const std::vector<std::string> &files, bool recursive,
-                                 std::vector<std::string> *skipped = nullptr);
+                                 std::vector<std::string> *skipped = nullptr, bool intoArchives = false);
 
 // With -v (and not -q), one line on err for each file a folder walk left out.
 void PrintSkipped(const std::vector<std::string> &skipped, const TBatchOptions &options, std::ostream &err);
@@ -106,6 +110,10 @@ int CountLoadWarnings(const TLoadResult &loaded);
 // with -v is a usage error, as is a -j that is no whole number from 1 to
 // MaxJobs.
 void AddBatchOptions(CLI::App &app, TBatchOptions &options, bool &recursive);
+// Adds --into-archives (TBatchOptions::IntoArchives); a usage error without
+// --recursive is the caller's check (CheckIntoArchives).
+void AddIntoArchivesOption(CLI::App &app, TBatchOptions &options);
+void CheckIntoArchives(const TBatchOptions &options, bool recursive);
 // Adds -j/--jobs alone.
 void AddJobsOption(CLI::App &app, TBatchOptions &options);
 inline constexpr int MaxJobs = 1024;

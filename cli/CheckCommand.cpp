@@ -19,7 +19,7 @@ class TCheckCommand : public TCommand {
 public:
     const char *Usage() const override
     {
-        return "  check FILE... [--recursive] [-j N]\n"
+        return "  check FILE... [--recursive [--into-archives]] [-j N]\n"
                "                                   one line per problem found in each sprite file;\n"
                "                                   status 1 when any file has one\n";
     }
@@ -30,6 +30,7 @@ public:
         check->add_option("FILE", m_files, "Sprite files, folders with --recursive, - for standard input")->required();
         check->add_flag("-r,--recursive", m_recursive, "Check every sprite file below a folder given");
         AddJobsOption(*check, m_batch);
+        AddIntoArchivesOption(*check, m_batch);
         return check;
     }
 
@@ -40,7 +41,8 @@ public:
     // lines come out in input order.
     int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
-        const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive);
+        CheckIntoArchives(m_batch, m_recursive);
+        const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, nullptr, m_batch.IntoArchives);
         std::atomic<size_t> damaged = 0, problems = 0;
         const auto task = [&](const TInput &input) {
             TFileResult result;

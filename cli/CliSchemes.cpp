@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "CliSchemes.h"
 
+#include "ArchivePath.h"
+
 #include "CScheme.h"
 #include "CSchemeFiles.h"
 #include "Cli.h"
@@ -38,7 +40,7 @@ TLoadResult LoadNamed(const std::string &file, const TStandardInput &standardInp
 {
     if (file == "-" && standardInput)
         return LoadFromBytes(standardInput());
-    return LoadFromFile(file);
+    return LoadSpriteFromPath(file);
 }
 
 // Loads the schemes; a damaged bank is reported, not fatal.
@@ -114,7 +116,7 @@ int RunRecolour(const TRecolourOptions &options, std::ostream &out, std::ostream
         } catch (const ESpriteError &e) {
             return UsageError(e.what(), "recolour", err);
         }
-        if (options.In != "-" && options.Out != "-") {
+        if (options.In != "-" && options.Out != "-" && !IsArchivePath(options.In)) {
             if (!RecolourFile(options.In, options.Out, *scheme, options.TDLayout, options.Compression,
                               options.TDMode)) {
                 err << "korvane-cli: " << options.In << ": " << NotSHPFileMessage << "\n";
@@ -122,7 +124,8 @@ int RunRecolour(const TRecolourOptions &options, std::ostream &out, std::ostream
             }
             return 0;
         }
-        // Standard input or output: the same steps as RecolourFile.
+        // Standard input or output, or a sprite inside an archive: the same
+        // steps as RecolourFile.
         TLoadResult loaded = LoadNamed(options.In, options.StandardInput);
         if (loaded.Format == ffNone) {
             err << "korvane-cli: " << options.In << ": " << NotSHPFileMessage << "\n";

@@ -73,6 +73,7 @@ TCommandPtr MakeReportCommand();
 TCommandPtr MakeSchemesCommand();
 TCommandPtr MakeRecolourCommand();
 TCommandPtr MakePalettesCommand();
+TCommandPtr MakePaletteCommand();
 TCommandPtr MakeCheckCommand();
 TCommandPtr MakeEditCommand();
 TCommandPtr MakeSplitShadowsCommand();
@@ -80,5 +81,6 @@ TCommandPtr MakeMergeShadowsCommand();
 TCommandPtr MakeRepaletteCommand();
 TCommandPtr MakePaletteUsageCommand();
 TCommandPtr MakeDiffCommand();
+TCommandPtr MakeMixCommand();
 
 } // namespace korvane::cli

@@ -12,6 +12,7 @@
 #include "Options.h"
 
 #include "Animation.h"
+#include "ArchivePath.h"
 #include "DataFolder.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -41,7 +43,7 @@ const char *const ExportUsage =
     "                 building-isourban|cameo|unit]\n"
     "         [--side-colour RRGGBB] [--luminosity -50..50] [--transparent-shadows] [--shadows]\n"
     "                                   write every frame as an 8-bit RGBA PNG image\n"
-    "         [--name TEMPLATE] [--overwrite] [--recursive] [-q] [-v] [-j N]\n"
+    "         [--name TEMPLATE] [--overwrite] [--recursive [--into-archives]] [-q] [-v] [-j N]\n"
     "                                   frame file names ({name}, {frame}); replace the old\n"
     "                                   frame files; several sprites go to DIR/<name>/\n"
     "  export --format spritemap FILE... --out DIR [--sheet bmp|png] [--palette FILE.pal|NAME]\n"
@@ -50,7 +52,11 @@ const char *const ExportUsage =
     "  export --format png8 FILE... --out DIR [--palette FILE.pal|NAME] [--game ...] [--type ...]\n"
     "                                   write every frame as a palette PNG, indices as stored\n"
     "  export --format gif|apng FILE... --out DIR [--fps N] [--scale N] [display options of png]\n"
-    "                                   write the animation as <name>.gif or an animated <name>.png\n";
+    "                                   write the animation as <name>.gif or an animated <name>.png\n"
+    "  export --format aseprite FILE... --out DIR [--fps N] [--palette FILE.pal|NAME] [--game ...]\n"
+    "         [--type ...]\n"
+    "                                   write the sprite as an indexed <name>.aseprite: its palette,\n"
+    "                                   one frame a frame at --fps, shadow frames on a Shadow layer\n";
 
 std::string ReplaceAll(std::string text, const std::string &from, const std::string &to)
 {
@@ -88,8 +94,15 @@ public:
         e->add_option("FILE", m_files, "The sprite files (- for standard input; folders with --recursive)")->required();
         AddChoice(*e, "--format", m_format,
                   "raw: palette indices; png: the frames as drawn; spritemap: all frames in one 8-bit picture; png8: "
-                  "palette PNGs; gif, apng: the animation",
-                  {{"raw", Raw}, {"png", Png}, {"spritemap", SpriteMap}, {"png8", Png8}, {"gif", Gif}, {"apng", Apng}},
+                  "palette PNGs; gif, apng: the animation; aseprite: an indexed Aseprite file (bodies and shadows "
+                  "as the layers Body and Shadow)",
+                  {{"raw", Raw},
+                   {"png", Png},
+                   {"spritemap", SpriteMap},
+                   {"png8", Png8},
+                   {"gif", Gif},
+                   {"apng", Apng},
+                   {"aseprite", Aseprite}},
                   false)
             ->required();
         m_sheetOption = AddChoice(*e, "--sheet", m_sheet, "The sprite map's picture format (default bmp)",
@@ -105,6 +118,7 @@ public:
                            ->type_name("TEMPLATE");
         e->add_flag("--overwrite", m_overwrite, "Remove the frame files of this naming already in the folder first");
         AddBatchOptions(*e, m_batch, m_recursive);
+        AddIntoArchivesOption(*e, m_batch);
         // The display options, for --format png only; those that choose the
         // palette go with --format spritemap too.
         m_paletteOptions = {
@@ -127,7 +141,9 @@ public:
             e->add_flag("--shadows", m_shadows, "Draw each frame over its shadow frame"),
         };
         m_animationOptions = {
-            e->add_option("--fps", m_fps, "Frames a second of the animation, 0.1 to 100 (default 5)")
+            e->add_option("--fps", m_fps,
+                          "Frames a second of the animation (gif, apng) or of the Aseprite frame durations, 0.1 to "
+                          "100 (default 5)")
                 ->check(FramesPerSecond())
                 ->type_name("N"),
             e->add_option("--scale", m_scale, "Enlarge the animation N times (1 to 64), nearest neighbour")
@@ -141,7 +157,8 @@ public:
     {
         CheckUsage();
         std::vector<std::string> skipped;
-        std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped);
+        CheckIntoArchives(m_batch, m_recursive);
+        std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped, m_batch.IntoArchives);
         KeepExtensionsOfSameNames(inputs);
         // Several sprites, or the sprites below a folder: each into a folder
         // of its own name (sprite maps carry the name in the file name).
@@ -233,8 +250,9 @@ private:
                     throw TUsageError{option->get_name() + " only goes with --format png, gif or apng"};
         if (!IsAnimation())
             for (const CLI::Option *option : m_animationOptions)
-                if (option->count() > 0)
-                    throw TUsageError{option->get_name() + " only goes with --format gif or apng"};
+                if (option->count() > 0 && !(Format() == TExportFormat::Aseprite && option->get_name() == "--fps"))
+                    throw TUsageError{option->get_name() + " only goes with --format gif or apng" +
+                                      (option->get_name() == "--fps" ? std::string(" or aseprite") : std::string())};
         if (m_format == Raw)
             for (const CLI::Option *option : m_paletteOptions)
                 if (option->count() > 0)
@@ -283,10 +301,11 @@ private:
     // alone: two inputs of one file name would write one file, a usage error.
     void RefuseSameFileNames(const std::vector<TInput> &inputs) const
     {
-        const std::string ending = Format() == TExportFormat::GIF      ? ".gif"
-                                   : Format() == TExportFormat::APNG   ? ".png"
-                                   : m_sheet == int(TSheetFormat::PNG) ? "<frame size and count>.png"
-                                                                       : "<frame size and count>.bmp";
+        const std::string ending = Format() == TExportFormat::GIF        ? ".gif"
+                                   : Format() == TExportFormat::APNG     ? ".png"
+                                   : Format() == TExportFormat::Aseprite ? ".aseprite"
+                                   : m_sheet == int(TSheetFormat::PNG)   ? "<frame size and count>.png"
+                                                                         : "<frame size and count>.bmp";
         std::map<std::string, std::string> seen;
         for (const TInput &input : inputs) {
             if (input.Folder || !input.Problem.empty())
@@ -329,10 +348,16 @@ private:
     // would; the warnings about the palette drawn with go to result.
     void PrepareDisplay(TSHP &sprite, TRenderer &renderer, const TContext &context, TFileResult &result) const
     {
-        const TDisplaySettings settings = Settings(context, sprite);
+        TDisplaySettings settings = Settings(context, sprite);
+        // A palette inside an archive is read from there, after the rest.
+        std::string archived;
+        if (!settings.PaletteFile.empty() && IsArchivePath(settings.PaletteFile))
+            archived = std::exchange(settings.PaletteFile, std::string());
         const std::string chosen = ApplyDisplaySettings(sprite, renderer, settings);
         std::vector<std::string> warnings;
-        if (!settings.PaletteFile.empty()) {
+        if (!archived.empty()) {
+            ReadPaletteFromPath(archived, sprite.Palette);
+        } else if (!settings.PaletteFile.empty()) {
             const std::string warning = PaletteSizeWarning(settings.PaletteFile);
             if (!warning.empty())
                 warnings.push_back(warning);
@@ -423,6 +448,7 @@ private:
         Png8 = int(TExportFormat::PNG8),
         Gif = int(TExportFormat::GIF),
         Apng = int(TExportFormat::APNG),
+        Aseprite = int(TExportFormat::Aseprite),
     };
     int m_format = Raw;
     int m_sheet = int(TSheetFormat::BMP);

@@ -8,15 +8,20 @@
 #include "Command.h"
 #include "Options.h"
 
+#include "ArchivePath.h"
+#include "AsepriteSprite.h"
 #include "Errors.h"
 #include "FileWrite.h"
 #include "ImportPNG.h"
 #include "Palette.h"
+#include "RenderImport.h"
 #include "Save.h"
 #include "SpriteMap.h"
 #include "SpriteMapFiles.h"
 #include "Stream.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace korvane::cli {
@@ -36,7 +41,14 @@ public:
                "  import --out OUT.shp PNG|FOLDER... [--shadows PNG|FOLDER...] [--palette FILE.pal]\n"
                "         [--game td|ra1|ts|ra2] [--type ...] [--layout ts|td] [--compression 0|1|2|3]\n"
                "         [--td-format deltas|keyframes] [--canvas WxH] [--dither none]\n"
-               "                                   build a sprite from PNG frames (folders in natural order)\n";
+               "                                   build a sprite from PNG frames (folders in natural order)\n"
+               "  import --out OUT.shp FILE.aseprite [--palette FILE.pal] [--game ...] [--type ...] [--layout ...]\n"
+               "                                   an Aseprite file: indexed with exactly its indices, RGB mapped\n"
+               "                                   onto the palette; its Shadow layer gives the shadow frames\n"
+               "  import --out OUT.shp PNG|FOLDER|FILE.aseprite... --shadows-from-alpha [--alpha-threshold N]\n"
+               "         [--shadow-floor N] [--shadow-darkness N] [--palette FILE.pal] [--game ...] [--type ...]\n"
+               "                                   3D renders: opaque pixels the body, dark translucent ones the\n"
+               "                                   shadow frames; prints the pixels of each per frame\n";
     }
 
     CLI::App *AddTo(CLI::App &app) override
@@ -78,17 +90,65 @@ public:
             AddChoice(*i, "--dither", m_dither, "How colours outside the palette are mapped: none (the nearest)",
                       {{"none", 0}}, false),
         };
+        m_renderOptions = {
+            i->add_option("--alpha-threshold", m_split.AlphaThreshold,
+                          "With --shadows-from-alpha: a pixel of at least this alpha is the body (default " +
+                              std::to_string(DefaultShadowSplit.AlphaThreshold) + ")")
+                ->transform(WholeNumber(0, 255))
+                ->type_name("N"),
+            i->add_option("--shadow-floor", m_split.ShadowFloor,
+                          "With --shadows-from-alpha: a pixel of at most this alpha is transparent (default " +
+                              std::to_string(DefaultShadowSplit.ShadowFloor) + ")")
+                ->transform(WholeNumber(0, 255))
+                ->type_name("N"),
+            i->add_option("--shadow-darkness", m_split.DarknessLimit,
+                          "With --shadows-from-alpha: a pixel between floor and threshold is shadow when its "
+                          "lightness (Rec. 709 luma, 0-255) is below this (default " +
+                              std::to_string(DefaultShadowSplit.DarknessLimit) + "), else transparent")
+                ->transform(WholeNumber(0, 255))
+                ->type_name("N"),
+        };
+        i->add_flag("--shadows-from-alpha", m_shadowsFromAlpha,
+                    "The frames are 3D renders (PNG with alpha, or an RGB Aseprite file): opaque pixels are the "
+                    "body, mapped onto the palette in OKLab with the game's special indices kept; dark "
+                    "semi-transparent pixels become the shadow frames (TS/RA2 building or unit) or the shadow "
+                    "index 4 (TD/RA1). Prints body, shadow and transparent pixels per frame");
         return i;
     }
 
     int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
+        if (!m_shadowsFromAlpha)
+            for (const CLI::Option *option : m_renderOptions)
+                if (option->count() > 0)
+                    throw TUsageError{option->get_name() + " goes with --shadows-from-alpha only"};
+        if (m_out.empty() && m_inputs.size() == 2 && IsAsepriteExtension(m_inputs[0])) {
+            // import FILE.aseprite OUT.shp, as a sprite map is imported.
+            m_out = m_inputs[1];
+            m_inputs.pop_back();
+        }
+        if (m_shadowsFromAlpha && m_out.empty())
+            throw TUsageError{"--shadows-from-alpha builds a sprite from frames: give --out OUT.shp"};
         if (!m_out.empty()) {
             if (!m_frameSize.empty() || m_frames > 0)
                 throw TUsageError{"--frame-size and --frames cut a sprite map, which takes no --out"};
             if (m_layout == ToIndex(ffTD) && m_compressionOption->count() > 0)
                 throw TUsageError{"--compression only goes with --layout ts"};
             m_tdFormat.CheckLayout(FileFormatFromInt(m_layout).value());
+            const bool aseprite = std::any_of(m_inputs.begin(), m_inputs.end(),
+                                              [](const std::string &input) { return IsAsepriteExtension(input); });
+            if (aseprite && m_inputs.size() != 1)
+                throw TUsageError{"an Aseprite file is imported alone: one FILE.aseprite with --out"};
+            if (aseprite && (!m_shadows.empty() || !m_canvas.empty()))
+                throw TUsageError{"--shadows and --canvas go with PNG frames, not an Aseprite file"};
+            if (m_shadowsFromAlpha && !m_shadows.empty())
+                throw TUsageError{"--shadows-from-alpha makes the shadow frames itself: no --shadows"};
+            if (m_shadowsFromAlpha && !m_canvas.empty())
+                throw TUsageError{"--shadows-from-alpha takes pictures of one size: no --canvas"};
+            if (m_shadowsFromAlpha)
+                return ImportRenders(context, out, err, aseprite);
+            if (aseprite)
+                return ImportAseprite(context, out, err);
             return ImportFrames(context, out, err);
         }
         for (const CLI::Option *option : m_frameOptions)
@@ -143,6 +203,100 @@ public:
     }
 
 private:
+    // The palette of --palette, none when not given.
+    std::optional<TPalette> GivenPalette() const
+    {
+        if (m_palette.empty())
+            return std::nullopt;
+        TPalette palette{};
+        ReadPaletteFromPath(m_palette, palette);
+        return palette;
+    }
+
+    static void PrintMapping(const TTrueColourReport &mapping, std::ostream &out)
+    {
+        out << "mapped: " << mapping.ExactPixels << " pixels exact, " << mapping.NearestPixels
+            << " to the nearest colour (" << mapping.Colours << " colours)\n";
+        if (mapping.LargestErrorIndex >= 0) {
+            char text[96];
+            std::snprintf(text, sizeof text, "largest error: %.4f, #%06X -> index %d\n", mapping.LargestError,
+                          static_cast<unsigned>(RGBToColour(mapping.LargestErrorColour)), mapping.LargestErrorIndex);
+            out << text;
+        }
+        if (mapping.PoorPixels > 0)
+            out << "no close match: " << mapping.PoorPixels << " pixels\n";
+    }
+
+    int ImportAseprite(const TContext &context, std::ostream &out, std::ostream &err) const
+    {
+        const std::string &in = m_inputs.front();
+        if (IsSameFile(in, m_out))
+            throw TUsageError{m_out + " is the Aseprite file being imported: writing it would replace it"};
+        try {
+            TAsepriteImportOptions options;
+            options.Game = GameFromInt(m_game);
+            options.SpriteType = SpriteTypeFromInt(m_type);
+            options.Palette = GivenPalette();
+            options.PaletteFolder = context.PaletteFolder;
+            const TAsepriteImport imported = SpriteFromAseprite(LoadAsepriteFile(in), options);
+            for (const std::string &warning : imported.Warnings)
+                err << "korvane-cli: warning: " << in << ": " << warning << "\n";
+            SaveImportedSprite(imported.Sprite, m_out, FileFormatFromInt(m_layout).value(),
+                               CompressionFromInt(m_compression).value(), m_tdFormat.Mode());
+            if (!imported.Indexed)
+                PrintMapping(imported.Mapping, out);
+        } catch (const ESpriteError &e) {
+            err << "korvane-cli: " << in << ": " << e.what() << "\n";
+            return 1;
+        }
+        out << m_out << "\n";
+        return 0;
+    }
+
+    int ImportRenders(const TContext &context, std::ostream &out, std::ostream &err, bool aseprite) const
+    {
+        try {
+            TRenderImportOptions options;
+            options.Game = GameFromInt(m_game).value_or(TS);
+            options.SpriteType = SpriteTypeFromInt(m_type).value_or(stUnit);
+            options.Palette = GivenPalette();
+            options.PaletteFolder = context.PaletteFolder;
+            options.Split = m_split;
+            std::vector<TPNGImage> pictures;
+            if (aseprite) {
+                const TAseDocument document = LoadAsepriteFile(m_inputs.front());
+                if (document.Mode == TAseColourMode::Indexed)
+                    throw ESpriteError(m_inputs.front() +
+                                       " is an indexed Aseprite file: its pixels have no "
+                                       "alpha to find shadows in (import it without --shadows-from-alpha)");
+                pictures = AsepriteFramePictures(document);
+            } else {
+                for (const std::string &file : PNGFilesOf(m_inputs)) {
+                    if (IsSameFile(file, m_out))
+                        throw TUsageError{m_out + " is " + file +
+                                          ", one of the pictures being imported: writing it would replace the picture"};
+                    TImportPicture picture = LoadImportPicture(file);
+                    if (picture.Indexed)
+                        throw ESpriteError(file + " is a palette picture: its pixels have no alpha to find "
+                                                  "shadows in");
+                    pictures.push_back(std::move(picture.RGBA));
+                }
+            }
+            const TRenderImport imported = SpriteFromRenders(pictures, options);
+            SaveImportedSprite(imported.Sprite, m_out, FileFormatFromInt(m_layout).value(),
+                               CompressionFromInt(m_compression).value(), m_tdFormat.Mode());
+            for (size_t f = 0; f < imported.Frames.size(); ++f)
+                out << "frame " << f << ": body " << imported.Frames[f].Body << ", shadow " << imported.Frames[f].Shadow
+                    << ", transparent " << imported.Frames[f].Transparent << "\n";
+            PrintMapping(imported.Mapping, out);
+        } catch (const ESpriteError &e) {
+            err << "korvane-cli: " << m_out << ": " << e.what() << "\n";
+            return 1;
+        }
+        out << m_out << "\n";
+        return 0;
+    }
+
     int ImportFrames(const TContext &context, std::ostream &out, std::ostream &err) const
     {
         TPNGImportOptions options;
@@ -171,7 +325,7 @@ private:
         try {
             if (!m_palette.empty()) {
                 TPalette palette;
-                ReadPaletteFile(m_palette, palette);
+                ReadPaletteFromPath(m_palette, palette);
                 options.Palette = palette;
             }
             const TPNGImportResult result = ImportPNGFiles(PNGFilesOf(m_inputs), PNGFilesOf(m_shadows), options);
@@ -210,7 +364,9 @@ private:
     int m_layout = ToIndex(ffTS);
     TTDFormatOption m_tdFormat;
     int m_dither = 0;
-    std::vector<CLI::Option *> m_frameOptions;
+    std::vector<CLI::Option *> m_frameOptions, m_renderOptions;
+    bool m_shadowsFromAlpha = false;
+    TShadowSplitOptions m_split;
     CLI::Option *m_compressionOption = nullptr;
     int m_frames = 0; // 0: from the name
     int m_compression = 0;

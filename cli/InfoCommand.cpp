@@ -5,6 +5,7 @@
 #include "JsonLine.h"
 #include "Options.h"
 
+#include "ArchivePath.h"
 #include "Errors.h"
 #include "Load.h"
 #include "SHP.h"
@@ -84,7 +85,7 @@ class TInfoCommand : public TCommand {
 public:
     const char *Usage() const override
     {
-        return "  info [--json] FILE... [--recursive] [-q] [-v] [-j N]\n"
+        return "  info [--json] FILE... [--recursive [--into-archives]] [-q] [-v] [-j N]\n"
                "                                   describe each sprite file (- reads standard input)\n";
     }
 
@@ -94,6 +95,7 @@ public:
         info->add_flag("--json", m_json, "One JSON object a line per file");
         info->add_option("FILE", m_files, "Sprite files (- for standard input; folders with --recursive)")->required();
         AddBatchOptions(*info, m_batch, m_recursive);
+        AddIntoArchivesOption(*info, m_batch);
         return info;
     }
 
@@ -104,7 +106,8 @@ public:
     {
         const auto task = [&](const TInput &input) { return Describe(input, context); };
         std::vector<std::string> skipped;
-        const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped);
+        CheckIntoArchives(m_batch, m_recursive);
+        const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped, m_batch.IntoArchives);
         PrintSkipped(skipped, m_batch, err);
         return RunBatch(inputs, task, context, m_batch, out, err);
     }
@@ -127,7 +130,7 @@ private:
             }
         } else {
             try {
-                loaded = LoadFromFile(input.Path);
+                loaded = LoadSpriteFromPath(input.Path);
             } catch (const ESpriteError &e) {
                 result.Err = "korvane-cli: " + input.Path + ": " + e.what() + "\n";
                 result.Failed = true;

@@ -3,6 +3,7 @@
 
 #include "Command.h"
 
+#include "ArchivePath.h"
 #include "Errors.h"
 
 #include <algorithm>
@@ -158,7 +159,7 @@ const char *FormatName(TFileFormat format)
 bool LoadSprite(TLoadResult &loaded, const std::string &file, std::ostream &err)
 {
     try {
-        loaded = LoadFromFile(file);
+        loaded = LoadSpriteFromPath(file);
     } catch (const ESpriteError &e) {
         err << "korvane-cli: " << file << ": " << e.what() << "\n";
         return false;

@@ -4,6 +4,7 @@
 #include "Command.h"
 #include "JsonLine.h"
 
+#include "ArchivePath.h"
 #include "DataFolder.h"
 #include "Errors.h"
 #include "Palette.h"
@@ -19,7 +20,8 @@ class TPalettesCommand : public TCommand {
 public:
     const char *Usage() const override
     {
-        return "  palettes [--json]                list the palette folder: name, game, size in bytes\n";
+        return "  palettes [--json] [ARCHIVE...]   list the palette folder: name, game, size in bytes\n"
+               "                                   (with ARCHIVE: the palettes inside it, as --palette takes them)\n";
     }
 
     CLI::App *AddTo(CLI::App &app) override
@@ -28,11 +30,15 @@ public:
             "palettes", "List the palette files of the palette folder (names relative to it, as --palette takes "
                         "them), the game each belongs to and its size; a file that isn't 768 bytes is marked.");
         p->add_flag("--json", m_json, "One JSON object a line per palette");
+        p->add_option("ARCHIVE", m_archives,
+                      "List the palettes inside these archives instead (nested ones too), as paths into them");
         return p;
     }
 
     int Run(const TContext &context, std::ostream &out, std::ostream &err) override
     {
+        if (!m_archives.empty())
+            return ListInArchives(out, err);
         const std::string folder = context.PaletteFolder.empty() ? DefaultPaletteFolder() : context.PaletteFolder;
         std::error_code ec;
         if (!std::filesystem::is_directory(folder, ec)) {
@@ -63,7 +69,30 @@ public:
     }
 
 private:
+    int ListInArchives(std::ostream &out, std::ostream &err) const
+    {
+        int status = 0;
+        for (const std::string &archive : m_archives) {
+            std::vector<std::string> palettes;
+            try {
+                palettes = ListArchivePalettes(archive);
+            } catch (const ESpriteError &e) {
+                err << "korvane-cli: " << archive << ": " << e.what() << "\n";
+                status = 1;
+                continue;
+            }
+            for (const std::string &palette : palettes) {
+                if (m_json)
+                    out << JsonLine({{"name", palette}, {"game", ""}, {"size", PaletteFileSize}}) << "\n";
+                else
+                    out << "  " << palette << "\t-\t" << PaletteFileSize << "\n";
+            }
+        }
+        return status;
+    }
+
     bool m_json = false;
+    std::vector<std::string> m_archives;
 };
 
 } // namespace

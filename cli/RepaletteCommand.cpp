@@ -7,13 +7,12 @@
 #include "JsonLine.h"
 #include "Options.h"
 
+#include "ArchivePath.h"
 #include "DataFolder.h"
 #include "Errors.h"
 #include "Palette.h"
 #include "PaletteList.h"
 #include "Repalette.h"
-
-#include <cstdio>
 
 namespace korvane::cli {
 
@@ -34,32 +33,13 @@ void ReadNamedPalette(const std::string &given, const TContext &context, TGame g
     const std::string warning = PaletteSizeWarning(path);
     if (!warning.empty())
         err << "korvane-cli: warning: " << warning << "\n";
-    ReadPaletteFile(path, palette);
-}
-
-std::string Fixed(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
+    ReadPaletteFromPath(path, palette);
 }
 
 void PrintReport(const TRepaletteReport &report, std::ostream &out)
 {
-    int used = 0, changed = 0;
-    for (size_t i = 0; i < report.Map.size(); ++i)
-        if (report.Used[i]) {
-            ++used;
-            changed += report.Map[i] != i ? 1 : 0;
-        }
-    out << "changed: " << changed << " of " << used << " indices used\n";
-    for (const TRepaletteReport::TMerge &merge : report.Merged)
-        out << "merged: " << IndexRunsText(merge.Sources) << " -> " << int(merge.Target) << "\n";
-    if (report.LargestErrorIndex >= 0)
-        out << "largest error: " << Fixed(report.LargestError) << " at index " << report.LargestErrorIndex << " -> "
-            << int(report.Map[static_cast<size_t>(report.LargestErrorIndex)]) << "\n";
-    if (!report.PoorMatches.empty())
-        out << "no close match: " << IndexRunsText(report.PoorMatches) << "\n";
+    for (const std::string &line : RepaletteReportLines(report))
+        out << line << "\n";
 }
 
 class TRepaletteCommand : public TCommand {

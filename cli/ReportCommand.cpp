@@ -12,16 +12,21 @@ namespace korvane::cli {
 
 int RunReport(const TReportOptions &options, std::ostream &out, std::ostream &err)
 {
-    TFolderReport report;
+    // Printed file by file, as the batch commands do: the memory a report
+    // takes does not grow with the number of files.
+    const std::string_view lineEnd = options.CRLF ? "\r\n" : "\n";
+    TReportCounts counts;
     try {
-        report =
-            MakeFolderReport(options.Folder, options.Interesting ? TReportFrames::Interesting : TReportFrames::All);
+        counts =
+            ReportFolderFiles(options.Folder, options.Interesting ? TReportFrames::Interesting : TReportFrames::All,
+                              [&](const std::vector<std::string> &lines) { out << JoinReportLines(lines, lineEnd); });
     } catch (const ESpriteError &e) {
+        out << std::flush;
         err << "korvane-cli: " << e.what() << '\n';
         return 1;
     }
-    out << JoinReportLines(report.Lines, options.CRLF ? "\r\n" : "\n") << std::flush;
-    err << ReportSummary(report.Counts) << '\n';
+    out << std::flush;
+    err << ReportSummary(counts) << '\n';
     return 0;
 }
 

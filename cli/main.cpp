@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "Allocator.h"
 #include "Cli.h"
 #include "StandardOutput.h"
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char **argv)
 {
+    korvane::SetAllocatorThresholds();
     // A file size limit fails a write with its message, also on standard
     // output, rather than ending the program.
     korvane::IgnoreFileSizeSignal();

@@ -127,3 +127,12 @@ void CheckReadSchemeFile(std::span<const uint8_t> input);
 // the frames that are not boring, framed the same way, or nothing. Headers
 // claiming more than 4096 frames are skipped, as in CheckLoadFromStream.
 void CheckSpriteReport(std::span<const uint8_t> input);
+
+// The whole input is an archive. Reads it from memory (nested archives,
+// decryption, name lists, types): a refusal is EMixError; otherwise every
+// entry lies inside its archive and is readable, its name finds it and makes
+// a safe file name, and the entries of all archives stay within what the
+// bytes can describe. An undamaged archive written again (in the clear)
+// reads back with the same entries. The input is also read as a name list,
+// a global name list and an INI file.
+void CheckReadMix(std::span<const uint8_t> input);

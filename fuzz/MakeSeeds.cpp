@@ -5,6 +5,7 @@
 // fuzzers start from every branch instead of discovering the layouts first.
 //
 //   fuzz_make_seeds OUTDIR
+#include "AsepriteSprite.h"
 #include "BMP.h"
 #include "CSchemeFiles.h"
 #include "FuzzChecks.h"
@@ -13,6 +14,7 @@
 #include "LayoutTS.h"
 #include "PNGFile.h"
 #include "PNGHelpers.h"
+#include "PaletteFormats.h"
 #include "SpriteMap.h"
 #include "SpriteMapFiles.h"
 
@@ -504,6 +506,52 @@ void WriteDefaultsListSeeds(const fs::path &dir)
     Write(dir, "ragged", TBytesVec(ragged.begin(), ragged.end()));
 }
 
+// Aseprite files as the export writes them (an indexed unit with its shadow
+// layer, an animation of one layer) and a true-colour one of two layers.
+void WriteAsepriteSeeds(const fs::path &dir)
+{
+    TSHP unit;
+    unit.Game = TS;
+    unit.SpriteType = stUnit;
+    unit.AddFrames(4, 6, 5);
+    for (int f = 0; f < 4; ++f)
+        for (int k = 0; k < 6; ++k)
+            unit.GetFrame(f).Pixels[size_t(k * 5 + f)] = uint8_t(f < 2 ? 17 + k : 1);
+    Write(dir, "unit-with-shadow-layer", WriteAseprite(AsepriteFromSprite(unit, 5).Document));
+    unit.SpriteType = stAnimation;
+    unit.Frames.pop_back();
+    Write(dir, "animation", WriteAseprite(AsepriteFromSprite(unit, 12).Document));
+    TAseDocument rgba;
+    rgba.Width = 3;
+    rgba.Height = 2;
+    rgba.Mode = TAseColourMode::RGBA;
+    rgba.Layers = {{"Under", AseLayerVisible, AseLayerImage, 0, 0, 255},
+                   {"Over", AseLayerVisible, AseLayerImage, 0, 0, 128}};
+    TAseFrame frame;
+    frame.Cels.push_back({0, 0, 0, 3, 2, 255, 0,
+                          std::make_shared<const std::vector<uint8_t>>(TBytesVec{
+                              9, 9, 9, 255, 0, 0, 0, 90, 1, 2, 3, 60, 0, 0, 0, 10, 250, 250, 250, 90, 0, 0, 0, 0})});
+    frame.Cels.push_back(
+        {1, 1, 1, 1, 1, 200, 1, std::make_shared<const std::vector<uint8_t>>(TBytesVec{255, 0, 0, 255})});
+    rgba.Frames = {frame};
+    Write(dir, "rgba-two-layers", WriteAseprite(rgba));
+}
+
+// Every palette format, after the byte that chooses the name.
+void WritePaletteFormatSeeds(const fs::path &dir)
+{
+    TPalette palette;
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = RGBTriple(uint8_t(i), uint8_t(255 - i), uint8_t(i * 5));
+    for (int k = 0; k < PaletteFormatCount; ++k) {
+        const auto format = static_cast<TPaletteFormat>(k);
+        TBytesVec bytes{uint8_t(format == TPaletteFormat::ACT ? 1 : 0)};
+        const TBytesVec file = PaletteFileBytes(palette, format).Bytes;
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        Write(dir, PaletteFormatName(format), bytes);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -530,6 +578,8 @@ int main(int argc, char **argv)
         WriteDefaultsListSeeds(out / "DefaultsList");
         WriteGIFSeeds(out / "GIFWriteRoundTrip");
         WriteImportSeeds(out / "ImportPNG");
+        WriteAsepriteSeeds(out / "ReadAseprite");
+        WritePaletteFormatSeeds(out / "ReadPaletteFormats");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -118,6 +119,7 @@ void TFrmMain::CreateControls()
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog->setNameFilter(QStringLiteral("SHP (*.SHP)"));
+    OpenDialog->setDirectory(QDir::homePath());
 }
 
 // At the designed size: the file field at (8, 8) 513 wide with "Browse" 7
@@ -233,8 +235,20 @@ void TFrmMain::ShowError(const QString &text)
     QMessageBox::critical(this, windowTitle(), text);
 }
 
+QString TFrmMain::BrowseFolder() const
+{
+    const QString typed = FilenameEdit->text().trimmed();
+    if (!typed.isEmpty()) {
+        QString beside = QFileInfo(typed).absolutePath();
+        if (QDir(beside).exists())
+            return beside;
+    }
+    return OpenDialog->directory().absolutePath();
+}
+
 void TFrmMain::BrowseButtonClick()
 {
+    OpenDialog->setDirectory(BrowseFolder());
     if (const std::optional<QString> chosen = ChooseFile())
         BrowseChosen(*chosen);
 }

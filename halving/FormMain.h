@@ -66,6 +66,11 @@ public:
     // file goes into the field. A file that cannot be opened shows the error.
     void BrowseChosen(const QString &fileName);
 
+    // The folder "Browse" starts in: beside the file named in the field
+    // when its folder exists, else where the dialog was last left (the
+    // user's home folder at first).
+    QString BrowseFolder() const;
+
     struct THalveOutcome {
         bool Succeeded = false;
         QString OutputName; // the file written, when Succeeded

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Bisectra: halves the frames of an SHP file. "bisectra [FILE]" puts FILE
 // into the file field.
+#include "Allocator.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
 #include "FileWrite.h"
@@ -9,9 +10,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
 
 namespace {
 
@@ -30,6 +28,7 @@ void DescribeCommandLine(QCommandLineParser &parser)
 
 int main(int argc, char **argv)
 {
+    korvane::SetAllocatorThresholds();
     // A file size limit fails a save with its message instead of ending the program.
     korvane::IgnoreFileSizeSignal();
     const QString version = QString::fromLatin1(korvane::Version);
@@ -43,11 +42,9 @@ int main(int argc, char **argv)
     const korvane::TDataFolder &data = korvane::DataFolderOfProcess();
     for (const std::string &problem : data.Copy.Problems)
         qWarning("bisectra: %s", problem.c_str());
+    // "Browse" starts where the user is (TFrmMain::BrowseFolder), never in
+    // the data folder, which may be hidden.
     korvane::halving::TFrmMain form;
-    // "Browse" starts in the sample sprites of the data folder.
-    const QString samples = QFile::decodeName(QByteArray::fromStdString(data.Path + "SHPs"));
-    if (QDir(samples).exists())
-        form.OpenDialog->setDirectory(samples);
     form.SetStartFile(parser.positionalArguments().value(0));
     form.show();
     return QApplication::exec();

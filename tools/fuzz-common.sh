@@ -49,7 +49,7 @@ fuzz_run() {
     case $target in
     LCWDecode|XORDeltaDecode|TDEncode)
         options+=(-max_len=8192) ;;
-    LoadPNGFile|ReadSpriteMap|ImportPNG)
+    LoadPNGFile|ReadSpriteMap|ImportPNG|ReadAseprite|ReadPaletteFormats)
         options+=(-max_len=16384) ;;
     DefaultsList|GIFWriteRoundTrip)
         options+=(-max_len=4096) ;;
@@ -60,6 +60,10 @@ fuzz_run() {
     ReadSchemeBank|ReadSchemeFile)
         # Scheme banks and files; the sprite corpus holds none.
         options+=(-max_len=16384) ;;
+    ReadMix)
+        # The archives of the shared corpus (the sprite files are no archives).
+        options+=(-max_len=65536)
+        [ -d "$fuzz_corpus/mix" ] && dirs+=("$fuzz_corpus/mix") ;;
     WriteTSRoundTrip|MakeFramePNG|WriteTDRoundTrip)
         # These touch every pixel several times: smaller files keep them fast.
         options+=(-max_len=16384)

@@ -9,5 +9,6 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
 tools/web-build.sh "$build/bin"
-KORVANE_SITE=build/web/site KORVANE_CLI="$build/bin/korvane-cli" KORVANE_DATA="$build/bin" \
+KORVANE_CORPUS=${KORVANE_CORPUS:-$(pwd)/../shared/corpus} KORVANE_SITE=build/web/site KORVANE_CLI="$build/bin/korvane-cli" \
+  KORVANE_DATA="$build/bin" \
   node --test --test-reporter=spec web/test/

@@ -7,15 +7,30 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace korvane {
 
 namespace {
+
+// The first count bytes of a file (fewer when it is shorter); none when it
+// can't be read.
+std::vector<uint8_t> ReadFileHead(const std::string &path, size_t count)
+{
+    std::vector<uint8_t> head(count);
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    head.resize(std::fread(head.data(), 1, count, file));
+    std::fclose(file);
+    return head;
+}
 
 bool IsFile(const std::string &path)
 {
@@ -98,6 +113,9 @@ std::string PaletteSizeWarning(const std::string &path)
     std::error_code ec;
     const uintmax_t size = fs::file_size(path, ec);
     if (ec || size == PaletteFileSize)
+        return {};
+    // The other palette formats have sizes of their own.
+    if (DetectPaletteFormat(ReadFileHead(path, 16), path) != TPaletteFormat::Game)
         return {};
     if (size > PaletteFileSize)
         return path + " is " + std::to_string(size) + " bytes, not 768: only its first 768 bytes were used";

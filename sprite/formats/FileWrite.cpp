@@ -146,9 +146,14 @@ std::string FolderOf(const std::string &path)
     return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
-// A short hidden name in folder: fits wherever the target's name fits.
-std::string ShortTemporaryName(const fs::path &folder, std::random_device &random)
+// A short hidden name in folder: fits wherever the target's name fits. The
+// names need not be unpredictable, only rarely taken (a taken one is tried
+// again), so one generator a thread seeded once serves them: opening the
+// system's random source for every file cost a fifth of an extraction of
+// many small files.
+std::string ShortTemporaryName(const fs::path &folder)
 {
+    thread_local std::mt19937 random{std::random_device{}()};
     char name[32];
     std::snprintf(name, sizeof name, ".kv%08x.tmp", static_cast<unsigned>(random()));
     return (folder / name).string();
@@ -230,9 +235,8 @@ TReplacingFile::TReplacingFile(const std::string &target, bool unnamedWanted)
         }
         m_unnamed = m_fd >= 0;
     }
-    std::random_device random;
     for (int attempt = 0; m_fd < 0; ++attempt) {
-        std::string temp = ShortTemporaryName(folder, random);
+        std::string temp = ShortTemporaryName(folder);
         // Listed before it exists, so that no signal finds it unlisted.
         const int slot = RegisterTemporary(temp);
         m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -339,9 +343,8 @@ void TReplacingFile::Commit()
         // rename; it is listed so that a signal before the rename removes it.
         const fs::path destination(m_destination);
         const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
-        std::random_device random;
         for (int attempt = 0; m_temp.empty(); ++attempt) {
-            std::string temp = ShortTemporaryName(folder, random);
+            std::string temp = ShortTemporaryName(folder);
             const int slot = RegisterTemporary(temp);
             if (::linkat(AT_FDCWD, ProcPath().c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 m_temp = std::move(temp);

@@ -59,15 +59,17 @@ TLoadResult LoadFromStream(TStream &stream, const TLoadOptions &options)
     return Load(stream, options, "unknown.shp");
 }
 
+// The bytes are read where they are: the readers decode from the stream's
+// Memory() without copying the file.
 TLoadResult LoadFromBytes(std::span<const uint8_t> bytes, const TLoadOptions &options)
 {
-    TMemoryStream stream(bytes);
+    TByteViewStream stream(bytes);
     return Load(stream, options, "unknown.shp");
 }
 
 TLoadResult LoadFromBytes(std::span<const uint8_t> bytes, const std::string &name, const TLoadOptions &options)
 {
-    TMemoryStream stream(bytes);
+    TByteViewStream stream(bytes);
     TLoadResult result = Load(stream, options, name);
     result.Sprite.Theater = TheaterFromExtension(std::filesystem::path(name).extension().string());
     return result;

@@ -4,6 +4,7 @@
 #include "Palette.h"
 
 #include "Errors.h"
+#include "PaletteFormats.h"
 #include "Stream.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -48,20 +50,41 @@ bool IsFile(const std::string &path)
 
 } // namespace
 
-void ReadPaletteFile(const std::string &path, TPalette &destination)
+TPaletteRead ReadAnyPaletteFile(const std::string &path, TPalette &destination)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
         const int error = errno;
         throw EFileError("Cannot open file \"" + path + "\". " + SystemErrorText(error));
     }
-    uint8_t bytes[PaletteFileSize];
-    const size_t count = std::fread(bytes, 1, sizeof bytes, file.get());
-    if (count < sizeof bytes && std::ferror(file.get())) {
+    const auto readFailed = [&] {
         const int error = errno;
-        throw EFileError("Cannot read file \"" + path + "\". " + SystemErrorText(error));
+        return EFileError("Cannot read file \"" + path + "\". " + SystemErrorText(error));
+    };
+    // The game's format reads its first 768 bytes only, however long the
+    // file; the other formats are read whole, within MaxPaletteFileSize.
+    std::vector<uint8_t> bytes(PaletteFileSize);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+    if (bytes.size() < PaletteFileSize && std::ferror(file.get()))
+        throw readFailed();
+    if (DetectPaletteFormat(bytes, path) != TPaletteFormat::Game && bytes.size() == PaletteFileSize) {
+        uint8_t chunk[65536];
+        size_t count = 0;
+        while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+            if (bytes.size() + count > MaxPaletteFileSize)
+                throw EFileError("\"" + path + "\" holds more than " + std::to_string(MaxPaletteFileSize) +
+                                 " bytes, more than any palette file.");
+            bytes.insert(bytes.end(), chunk, chunk + count);
+        }
+        if (std::ferror(file.get()))
+            throw readFailed();
     }
-    ReadPaletteBytes(std::span<const uint8_t>(bytes, count), destination);
+    return ReadAnyPaletteBytes(bytes, path, destination);
+}
+
+void ReadPaletteFile(const std::string &path, TPalette &destination)
+{
+    ReadAnyPaletteFile(path, destination);
 }
 
 void ReadPaletteBytes(std::span<const uint8_t> bytes, TPalette &destination)

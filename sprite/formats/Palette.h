@@ -3,6 +3,7 @@
 // of TSHP.
 #pragma once
 
+#include "PaletteFormats.h"
 #include "SHP.h"
 
 #include <span>
@@ -10,15 +11,21 @@
 
 namespace korvane {
 
-// Reads a ".pal" file: up to 768 bytes of 6-bit red, green, blue triples in
-// index order, each component multiplied by 4 in 8-bit arithmetic (values above
-// 63 wrap) and stored as TRGB. Bytes after the first 768 are ignored.
-// A file shorter than 768 bytes sets only the components it holds; every
-// component it does not reach keeps destination's previous value, unscaled.
+// Reads a palette file of any format PaletteFormats.h knows (the contents
+// decide: DetectPaletteFormat). The game's ".pal": up to 768 bytes of 6-bit
+// red, green, blue triples in index order, each component multiplied by 4 in
+// 8-bit arithmetic (values above 63 wrap) and stored as TRGB. Bytes after the
+// first 768 are ignored. A file shorter than 768 bytes sets only the
+// components it holds; every component it does not reach keeps destination's
+// previous value, unscaled. The other formats set the entries they hold
+// (ReadAnyPaletteBytes) and are read whole, within MaxPaletteFileSize.
 // Throws EFileError naming the file and the system's reason when the file
-// cannot be opened or read; destination is then unchanged.
+// cannot be opened or read, or the format's reason for a malformed file;
+// destination is then unchanged.
 void ReadPaletteFile(const std::string &path, TPalette &destination);
-// The same for the bytes of a palette file; never fails.
+// The same, saying which format the file was and what its reader noticed.
+TPaletteRead ReadAnyPaletteFile(const std::string &path, TPalette &destination);
+// The bytes of a game palette file (6-bit, as above); never fails.
 void ReadPaletteBytes(std::span<const uint8_t> bytes, TPalette &destination);
 
 // Base names (no folder, no ".pal") of the automatic palette choice. An empty

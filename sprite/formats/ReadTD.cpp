@@ -10,50 +10,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <iterator>
+#include <utility>
 
 namespace korvane {
-
-namespace {
-
-// Bounded little reader over a span: running out sets a sticky failure.
-class TByteReader {
-public:
-    explicit TByteReader(std::span<const uint8_t> data) : m_data(data) {}
-    bool AtEnd() const { return m_pos >= m_data.size(); }
-    bool Failed() const { return m_failed; }
-    uint8_t U8()
-    {
-        if (m_pos >= m_data.size()) {
-            m_failed = true;
-            return 0;
-        }
-        return m_data[m_pos++];
-    }
-    uint16_t U16()
-    {
-        const uint8_t lo = U8();
-        const uint8_t hi = U8();
-        return static_cast<uint16_t>(lo | (hi << 8));
-    }
-    // Up to count bytes, fewer when the data ends; sets the failure then.
-    std::span<const uint8_t> Bytes(size_t count)
-    {
-        const size_t n = std::min(count, m_data.size() - std::min(m_pos, m_data.size()));
-        if (n < count)
-            m_failed = true;
-        std::span<const uint8_t> out = m_data.subspan(m_pos, n);
-        m_pos += n;
-        return out;
-    }
-
-private:
-    std::span<const uint8_t> m_data;
-    size_t m_pos = 0;
-    bool m_failed = false;
-};
-
-} // namespace
 
 namespace {
 
@@ -174,26 +134,21 @@ bool IsTDSHP(TStream &stream)
     return false;
 }
 
-size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t limit)
+namespace {
+
+// The LCW commands, written once for the decoder and for the measuring pass.
+// With Write the commands make their bytes in destination; without it only
+// the positions are followed and destination is not used: every stop depends
+// on the commands and on how much was written, never on what, so both walks
+// stop at the same place. Every command checks that its bytes are there
+// before it reads them; input that ends inside a command ends the frame.
+// reach (measuring only) receives the end of every byte the commands read
+// or write.
+template <bool Write> size_t WalkLCW(std::span<const uint8_t> source, uint8_t *destination, size_t limit, size_t *reach)
 {
-    // Every command checks that its bytes are there before it reads them;
-    // input that ends inside a command ends the frame.
     const uint8_t *in = source.data();
     const uint8_t *const end = in + source.size();
-    size_t out = 0;
-    // Copies count bytes from destination + from. Writing stops at the limit;
-    // a source reaching the limit first ends the frame: false.
-    auto copy = [&](size_t from, size_t count) {
-        const size_t n = std::min(count, limit - out);
-        if (n == 0)
-            return true;
-        if (from >= limit)
-            return false;
-        const size_t m = std::min(n, limit - from);
-        ForwardCopy(destination, from, out, m);
-        out += m;
-        return m == n;
-    };
+    size_t out = 0, touched = 0;
     while (out < limit && in < end) {
         const uint8_t command = *in++;
         const auto left = static_cast<size_t>(end - in);
@@ -206,36 +161,43 @@ size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t l
             if (distance > out)
                 break;
             const size_t n = std::min<size_t>(((command >> 4) & 0x07) + 3, limit - out);
-            uint8_t *d = destination + out;
-            const uint8_t *from = d - distance;
-            if (distance >= n) {
-                CopyDisjoint(d, from, n);
-            } else {
-                for (size_t k = 0; k < n; ++k) // a pattern of period distance
-                    d[k] = from[k];
+            if constexpr (Write) {
+                uint8_t *d = destination + out;
+                const uint8_t *from = d - distance;
+                if (distance >= n) {
+                    CopyDisjoint(d, from, n);
+                } else {
+                    for (size_t k = 0; k < n; ++k) // a pattern of period distance
+                        d[k] = from[k];
+                }
             }
             out += n;
         } else if ((command & 0x40) == 0) {
+            // Literal bytes.
             const size_t count = command & 0x3F;
             if (count == 0)
                 break; // end of data
             const size_t there = std::min(count, left);
             const size_t n = std::min(there, limit - out);
-            CopyDisjoint(destination + out, in, n);
+            if constexpr (Write)
+                CopyDisjoint(destination + out, in, n);
             out += n;
             in += there;
             if (there < count)
                 break;
         } else if (command == 0xFE) {
+            // A run of one value.
             if (left < 3)
                 break;
-            const size_t count = GetU16(in);
-            const uint8_t value = in[2];
+            const size_t n = std::min<size_t>(GetU16(in), limit - out);
+            if constexpr (Write)
+                std::memset(destination + out, in[2], n);
             in += 3;
-            const size_t n = std::min(count, limit - out);
-            std::memset(destination + out, value, n);
             out += n;
         } else {
+            // Copy from an absolute position, as if one byte at a time.
+            // Writing stops at the limit; a source reaching the limit first
+            // ends the frame.
             const bool isLong = command == 0xFF;
             if (left < (isLong ? 4u : 2u))
                 break;
@@ -243,186 +205,134 @@ size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t l
             in += isLong ? 2 : 0;
             const size_t from = GetU16(in);
             in += 2;
-            if (!copy(from, count))
+            const size_t n = std::min(count, limit - out);
+            if (n == 0)
+                continue;
+            if (from >= limit)
+                break;
+            const size_t m = std::min(n, limit - from);
+            if constexpr (Write)
+                ForwardCopy(destination, from, out, m);
+            else
+                touched = std::max(touched, from + m);
+            out += m;
+            if (m < n)
                 break;
         }
     }
+    if constexpr (!Write)
+        *reach = std::max(touched, out);
     return out;
 }
 
-namespace {
+// How the XOR-delta walk treats the bytes: not at all (measuring), applied to
+// a destination that already holds the reference (in place: unchanged
+// stretches cost nothing), or reference XOR delta into another buffer.
+enum class TXORWalk { Measure, InPlace, OutOfPlace };
 
-// The XOR delta commands. Out of place, destination[k] := reference[k] XOR
-// delta; in place (InPlace, destination already holding the reference), the
-// reference bytes are changed where the delta is not zero and skipped
-// elsewhere, which saves copying every unchanged stretch.
-template <bool InPlace>
-size_t XORDeltaCore(std::span<const uint8_t> source, const uint8_t *reference, uint8_t *destination, size_t limit)
+// The XOR-delta commands, written once for the decoders and the measuring
+// pass (see WalkLCW).
+template <TXORWalk Mode>
+size_t WalkXORDelta(std::span<const uint8_t> source, const uint8_t *reference, uint8_t *destination, size_t limit)
 {
-    TByteReader in(source);
+    constexpr bool Write = Mode != TXORWalk::Measure;
+    const uint8_t *in = source.data();
+    const uint8_t *const end = in + source.size();
     size_t out = 0;
     // Each helper works on its own index so that the loops need not assume
     // that writing a byte changes out.
     auto keep = [&](size_t count) {
         const size_t n = std::min(count, limit - out);
-        if constexpr (!InPlace)
+        if constexpr (Mode == TXORWalk::OutOfPlace)
             std::memcpy(destination + out, reference + out, n);
         out += n;
     };
     auto fill = [&](size_t count, uint8_t value) {
         const size_t start = out, n = std::min(count, limit - start);
-        uint8_t *d = destination + start;
-        const uint8_t *r = (InPlace ? destination : reference) + start;
-        for (size_t k = 0; k < n; ++k)
-            d[k] = r[k] ^ value;
+        if constexpr (Write) {
+            uint8_t *d = destination + start;
+            const uint8_t *r = (Mode == TXORWalk::InPlace ? destination : reference) + start;
+            for (size_t k = 0; k < n; ++k)
+                d[k] = r[k] ^ value;
+        }
         out = start + n;
     };
+    // XORs the next count bytes of the data in; false when the data ends
+    // before them (what there is is applied).
     auto xorBytes = [&](size_t count) {
-        const std::span<const uint8_t> bytes = in.Bytes(count);
-        const size_t start = out, n = std::min(bytes.size(), limit - start);
-        uint8_t *d = destination + start;
-        const uint8_t *r = (InPlace ? destination : reference) + start;
-        const uint8_t *b = bytes.data();
-        for (size_t k = 0; k < n; ++k)
-            d[k] = r[k] ^ b[k];
+        const size_t there = std::min(count, static_cast<size_t>(end - in));
+        const size_t start = out, n = std::min(there, limit - start);
+        if constexpr (Write) {
+            uint8_t *d = destination + start;
+            const uint8_t *r = (Mode == TXORWalk::InPlace ? destination : reference) + start;
+            for (size_t k = 0; k < n; ++k)
+                d[k] = r[k] ^ in[k];
+        }
+        in += there;
         out = start + n;
+        return there == count;
     };
-    while (out < limit && !in.AtEnd()) {
-        const uint8_t command = in.U8();
+    while (out < limit && in < end) {
+        const uint8_t command = *in++;
         if (command == 0x00) {
-            const size_t count = in.U8();
-            const uint8_t value = in.U8();
-            if (in.Failed())
+            // A run: count, value.
+            if (end - in < 2)
                 break;
+            const size_t count = in[0];
+            const uint8_t value = in[1];
+            in += 2;
             fill(count, value);
         } else if (command < 0x80) {
-            xorBytes(command);
+            if (!xorBytes(command))
+                break;
         } else if (command > 0x80) {
             keep(command - 0x80u);
         } else {
-            const uint16_t word = in.U16();
-            if (in.Failed() || word == 0)
+            // 0x80 and a little-endian word: 0 ends the data; otherwise a
+            // long keep, XOR bytes or run.
+            if (end - in < 2)
+                break;
+            const uint16_t word = GetU16(in);
+            in += 2;
+            if (word == 0)
                 break;
             if ((word & 0x8000) == 0) {
                 keep(word);
             } else if ((word & 0x4000) == 0) {
-                xorBytes(word & 0x3FFF);
-            } else {
-                const uint8_t value = in.U8();
-                if (in.Failed())
+                if (!xorBytes(word & 0x3FFF))
                     break;
-                fill(word & 0x3FFF, value);
+            } else {
+                if (in == end)
+                    break;
+                fill(word & 0x3FFF, *in++);
             }
         }
-        if (in.Failed())
-            break;
     }
     return out;
 }
 
 } // namespace
 
+size_t LCWDecode(std::span<const uint8_t> source, uint8_t *destination, size_t limit)
+{
+    return WalkLCW<true>(source, destination, limit, nullptr);
+}
+
 size_t XORDeltaDecode(std::span<const uint8_t> source, const uint8_t *reference, uint8_t *destination, size_t limit)
 {
-    return XORDeltaCore<false>(source, reference, destination, limit);
+    return WalkXORDelta<TXORWalk::OutOfPlace>(source, reference, destination, limit);
 }
 
 TLCWExtent LCWExtent(std::span<const uint8_t> source, size_t limit)
 {
-    // LCWDecode's loop with the bytes left out: every stop it makes depends
-    // on the commands and on how much was written, never on what.
-    const uint8_t *in = source.data();
-    const uint8_t *const end = in + source.size();
-    size_t out = 0, touched = 0;
-    auto copy = [&](size_t from, size_t count) {
-        const size_t n = std::min(count, limit - out);
-        if (n == 0)
-            return true;
-        if (from >= limit)
-            return false;
-        const size_t m = std::min(n, limit - from);
-        touched = std::max(touched, from + m);
-        out += m;
-        return m == n;
-    };
-    while (out < limit && in < end) {
-        const uint8_t command = *in++;
-        const auto left = static_cast<size_t>(end - in);
-        if ((command & 0x80) == 0) {
-            if (left < 1)
-                break;
-            const size_t distance = (size_t(command & 0x0F) << 8) | *in++;
-            if (distance > out)
-                break;
-            out += std::min<size_t>(((command >> 4) & 0x07) + 3, limit - out);
-        } else if ((command & 0x40) == 0) {
-            const size_t count = command & 0x3F;
-            if (count == 0)
-                break;
-            const size_t there = std::min(count, left);
-            out += std::min(there, limit - out);
-            in += there;
-            if (there < count)
-                break;
-        } else if (command == 0xFE) {
-            if (left < 3)
-                break;
-            const size_t count = GetU16(in);
-            in += 3;
-            out += std::min(count, limit - out);
-        } else {
-            const bool isLong = command == 0xFF;
-            if (left < (isLong ? 4u : 2u))
-                break;
-            const size_t count = isLong ? GetU16(in) : size_t(command & 0x3F) + 3;
-            in += isLong ? 2 : 0;
-            const size_t from = GetU16(in);
-            in += 2;
-            if (!copy(from, count))
-                break;
-        }
-        touched = std::max(touched, out);
-    }
-    return TLCWExtent{out, std::max(touched, out)};
+    size_t touched = 0;
+    const size_t written = WalkLCW<false>(source, nullptr, limit, &touched);
+    return TLCWExtent{written, touched};
 }
 
 size_t XORDeltaExtent(std::span<const uint8_t> source, size_t limit)
 {
-    // XORDeltaCore's loop with the bytes left out.
-    TByteReader in(source);
-    size_t out = 0;
-    auto advance = [&](size_t count) { out += std::min(count, limit - out); };
-    while (out < limit && !in.AtEnd()) {
-        const uint8_t command = in.U8();
-        if (command == 0x00) {
-            const size_t count = in.U8();
-            in.U8();
-            if (in.Failed())
-                break;
-            advance(count);
-        } else if (command < 0x80) {
-            advance(in.Bytes(command).size());
-        } else if (command > 0x80) {
-            advance(command - 0x80u);
-        } else {
-            const uint16_t word = in.U16();
-            if (in.Failed() || word == 0)
-                break;
-            if ((word & 0x8000) == 0) {
-                advance(word);
-            } else if ((word & 0x4000) == 0) {
-                advance(in.Bytes(word & 0x3FFF).size());
-            } else {
-                in.U8();
-                if (in.Failed())
-                    break;
-                advance(word & 0x3FFF);
-            }
-        }
-        if (in.Failed())
-            break;
-    }
-    return out;
+    return WalkXORDelta<TXORWalk::Measure>(source, nullptr, nullptr, limit);
 }
 
 namespace {
@@ -458,15 +368,19 @@ size_t DecodeTDFrame(TSHP &sprite, std::span<const uint8_t> data, int reference,
         // A canvas of ordinary size is decoded straight into a zero-filled
         // canvas, without measuring the data first; a frame whose data stops
         // early gives its unused tail back.
-        std::vector<uint8_t> pixels(limit, 0);
+        std::vector<uint8_t> pixels;
         size_t written = 0;
         if (reference < 0) {
+            pixels.assign(limit, 0);
             written = LCWDecode(data, pixels.data(), limit);
         } else {
+            // The reference's bytes, zeros after them: only the part the
+            // reference does not store is filled.
             const std::span<const uint8_t> source = StoredCanvas(sprite, sprite.GetFrame(reference));
-            if (const size_t kept = std::min(limit, source.size()); kept > 0)
-                std::memcpy(pixels.data(), source.data(), kept);
-            written = XORDeltaCore<true>(data, pixels.data(), pixels.data(), limit);
+            pixels.reserve(limit);
+            pixels.assign(source.begin(), source.begin() + static_cast<ptrdiff_t>(std::min(limit, source.size())));
+            pixels.resize(limit, 0);
+            written = WalkXORDelta<TXORWalk::InPlace>(data, pixels.data(), pixels.data(), limit);
         }
         if (written < limit) {
             pixels.resize(written);
@@ -492,7 +406,7 @@ size_t DecodeTDFrame(TSHP &sprite, std::span<const uint8_t> data, int reference,
     std::vector<uint8_t> pixels(written, 0);
     if (const size_t kept = std::min(written, source.size()); kept > 0)
         std::memcpy(pixels.data(), source.data(), kept);
-    XORDeltaCore<true>(data, pixels.data(), pixels.data(), written);
+    WalkXORDelta<TXORWalk::InPlace>(data, pixels.data(), pixels.data(), written);
     frame.Pixels = std::move(pixels);
     return written;
 }
@@ -542,16 +456,37 @@ bool ReadTD(TStream &stream, const TLoadOptions &options, TLoadResult &result)
     entries.resize(frames * TDEntrySize);
     const uint64_t dataStart = base + TDHeaderSize + frames * TDEntrySize;
     stream.Seek(dataStart);
-    const std::vector<uint8_t> data = stream.ReadRemainder();
+    // The frame data where the stream holds it in memory, a copy otherwise.
+    std::vector<uint8_t> copy;
+    std::span<const uint8_t> data;
+    if (const std::span<const uint8_t> memory = stream.Memory(); memory.size() == streamSize) {
+        data = memory.subspan(static_cast<size_t>(dataStart));
+        stream.Seek(streamSize);
+    } else {
+        copy = stream.ReadRemainder();
+        data = copy;
+    }
 
     sprite.Frames.assign(frames, TSHPFrame{});
     const size_t canvas = static_cast<size_t>(width) * height;
-    // The latest earlier frame with each data offset, for deltas against a key frame: one
-    // lookup instead of a backward search, which is quadratic in the count.
-    std::unordered_map<uint32_t, int> latestWithOffset;
+    // For deltas against a key frame: the latest frame before f whose data
+    // offset is the key's. The frames sorted by offset and index, made at
+    // the first such delta, answer it with one binary search instead of a
+    // backward search, which is quadratic in the count.
+    std::vector<std::pair<uint32_t, int>> byOffset;
+    auto latestWithOffset = [&](uint32_t keyOffset, int f) {
+        if (byOffset.empty()) {
+            byOffset.reserve(frames);
+            for (size_t i = 0; i < frames; ++i)
+                byOffset.emplace_back(ParseTDEntry(TDEntryBytes(entries, i)).Offset, static_cast<int>(i));
+            std::sort(byOffset.begin(), byOffset.end());
+        }
+        const auto after = std::lower_bound(byOffset.begin(), byOffset.end(), std::make_pair(keyOffset, f));
+        if (after == byOffset.begin() || std::prev(after)->first != keyOffset)
+            return -1;
+        return std::prev(after)->second;
+    };
     for (size_t i = 0; i < frames; ++i) {
-        if (i > 0)
-            latestWithOffset[ParseTDEntry(TDEntryBytes(entries, i - 1)).Offset] = static_cast<int>(i) - 1;
         TSHPFrame &frame = sprite.Frames[i];
         frame.Width = width;
         frame.Height = height;
@@ -571,9 +506,8 @@ bool ReadTD(TStream &stream, const TLoadOptions &options, TLoadResult &result)
                      entryAt + TDEntryAt::Format);
             break;
         case tdDeltaKey: {
-            const auto key = latestWithOffset.find(entry.ReferenceOffset);
-            if (key != latestWithOffset.end())
-                reference = key->second;
+            if (const int key = latestWithOffset(entry.ReferenceOffset, f); key >= 0)
+                reference = key;
             else
                 Warn(f,
                      "delta against a key frame at offset " + std::to_string(entry.ReferenceOffset) +
@@ -595,7 +529,7 @@ bool ReadTD(TStream &stream, const TLoadOptions &options, TLoadResult &result)
         const uint64_t relative = dataStart - base;
         std::span<const uint8_t> frameData;
         if (offset >= relative && offset - relative < data.size()) {
-            frameData = std::span<const uint8_t>(data).subspan(offset - relative);
+            frameData = data.subspan(offset - relative);
         } else {
             Warn(f,
                  "frame data offset " + std::to_string(offset) +

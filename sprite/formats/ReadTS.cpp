@@ -23,6 +23,22 @@ struct TRowDamage {
     size_t LongRowAt = 0;
 };
 
+// The first position from at on (before end) that holds a zero byte, or end;
+// eight bytes at a time while they are all non-zero.
+size_t NonZeroEnd(const uint8_t *bytes, size_t at, size_t end)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+    for (; at + 8 <= end; at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + at, 8);
+        if (((word - Ones) & ~word & Highs) != 0)
+            break; // a zero byte among these eight
+    }
+    while (at < end && bytes[at] != 0)
+        ++at;
+    return at;
+}
+
 // Decodes compressed rows into the clipped box. boxWidth is the width the rows
 // were written with; only columns below clipWidth and rows below clipHeight
 // land in the canvas. Returns false when data ended before the rows did.
@@ -45,20 +61,27 @@ bool DecodeCompressedRows(std::span<const uint8_t> data, uint8_t *pixels, size_t
         uint8_t *row = pixels + stride * static_cast<size_t>(r);
         size_t column = 0;
         while (code < end) {
-            const uint8_t value = data[code++];
-            if (value != 0) {
+            // A stretch of pixels (non-zero codes) is copied as one: the
+            // columns below clipWidth land, and a pixel at or past the box
+            // width marks the row as too long.
+            const size_t stop = NonZeroEnd(data.data(), code, end);
+            if (stop > code) {
+                const size_t n = stop - code;
                 if (column < static_cast<size_t>(clipWidth))
-                    row[column] = value;
-                else if (column >= static_cast<size_t>(boxWidth) && damage.LongRow < 0) {
+                    std::memcpy(row + column, data.data() + code, std::min(n, static_cast<size_t>(clipWidth) - column));
+                if (column + n > static_cast<size_t>(boxWidth) && damage.LongRow < 0) {
                     damage.LongRow = r;
                     damage.LongRowAt = pos;
                 }
-                ++column;
-            } else {
-                if (code >= end)
-                    break; // the count byte lies outside the row
-                column += data[code++];
+                column += n;
+                code = stop;
+                continue;
             }
+            // A zero code and the count of transparent pixels after it.
+            ++code;
+            if (code >= end)
+                break; // the count byte lies outside the row
+            column += data[code++];
         }
         if (pos + lineLength > data.size())
             return false; // the row was cut short by the end of the data
@@ -94,13 +117,19 @@ bool DecodeRawRows(std::span<const uint8_t> data, uint8_t *pixels, size_t stride
 // through a window of at most a few MiB instead of one copy of the whole
 // remainder: a large sprite then needs memory for its pixels and little more.
 // Frames are laid down one after the other, so the window moves forward
-// through the file in large sequential reads.
+// through the file in large sequential reads. A stream whose bytes are in
+// memory is served from there, without a copy.
 class TDataWindow {
 public:
     static constexpr size_t WindowSize = size_t(4) << 20;
 
     // start: stream position of the data; size: bytes from there to the end.
-    TDataWindow(TStream &stream, uint64_t start, uint64_t size) : m_stream(stream), m_start(start), m_size(size) {}
+    TDataWindow(TStream &stream, uint64_t start, uint64_t size) : m_stream(stream), m_start(start), m_size(size)
+    {
+        const std::span<const uint8_t> memory = stream.Memory();
+        if (memory.size() >= start && memory.size() - start >= size)
+            m_memory = memory.subspan(static_cast<size_t>(start), static_cast<size_t>(size));
+    }
 
     uint64_t Size() const { return m_size; }
 
@@ -108,6 +137,8 @@ public:
     // holds them, otherwise up to its end. pos < Size().
     std::span<const uint8_t> At(uint64_t pos, uint64_t want)
     {
+        if (m_memory.data() != nullptr)
+            return m_memory.subspan(static_cast<size_t>(pos));
         want = std::min(want, m_size - pos);
         if (pos < m_windowStart || pos + want > m_windowStart + m_window.size()) {
             // The first window is as large as the data when that is small.
@@ -134,6 +165,7 @@ private:
     uint64_t m_size;
     uint64_t m_windowStart = 0;
     std::vector<uint8_t> m_window;
+    std::span<const uint8_t> m_memory;
 };
 
 // The rule on frame data offsets that the file test and the reader share: a
@@ -305,9 +337,19 @@ bool ReadTS(TStream &stream, const TLoadOptions &options, TLoadResult &result)
         frame.Present = true;
         if (options.HeadersOnly)
             continue; // the box stores nothing: all 0
-        frame.Pixels.assign(frame.Area(), 0);
         const uint64_t pos = offset - relative;
         const bool compressed = (h.Flags & TSFlagCompressed) != 0;
+        if (!compressed && frame.Width == boxWidth) {
+            // Whole rows stored as they are: when the data holds them all,
+            // the box is one copy of it, without a zero fill first.
+            const size_t area = frame.Area();
+            const std::span<const uint8_t> rows = data.At(pos, area);
+            if (rows.size() >= area) {
+                frame.Pixels.assign(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(area));
+                continue;
+            }
+        }
+        frame.Pixels.assign(frame.Area(), 0);
         // Compressed rows are rarely longer than two bytes a pixel plus the
         // length field; should they be, the window grows and the frame is
         // decoded again, which writes the same pixels over again.

@@ -112,6 +112,21 @@ size_t TMemoryStream::Read(void *buffer, size_t count)
     return n;
 }
 
+size_t TByteViewStream::Read(void *buffer, size_t count)
+{
+    if (m_pos >= m_data.size() || count == 0)
+        return 0;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, m_data.size() - m_pos));
+    std::memcpy(buffer, m_data.data() + m_pos, n);
+    m_pos += n;
+    return n;
+}
+
+void TByteViewStream::Write(const void *, size_t)
+{
+    throw EFileError("Cannot write to a read-only stream of bytes");
+}
+
 void TMemoryStream::Write(const void *buffer, size_t count)
 {
     if (count == 0)

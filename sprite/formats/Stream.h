@@ -24,6 +24,10 @@ public:
 
     // Reads everything from the current position to the end.
     std::vector<uint8_t> ReadRemainder();
+    // All of the stream's bytes when they are in memory, so that a reader can
+    // decode them where they are instead of copying them first; empty for a
+    // stream that reads from elsewhere. Valid until the stream is changed.
+    virtual std::span<const uint8_t> Memory() const { return {}; }
 };
 
 // A file opened for reading or created for writing. The constructor throws
@@ -66,11 +70,31 @@ public:
     void Seek(uint64_t position) override { m_pos = position; }
     uint64_t Size() const override { return m_data.size(); }
 
+    std::span<const uint8_t> Memory() const override { return m_data; }
+
     const std::vector<uint8_t> &Data() const { return m_data; }
     std::vector<uint8_t> &Data() { return m_data; }
 
 private:
     std::vector<uint8_t> m_data;
+    uint64_t m_pos = 0;
+};
+
+// A read-only stream over bytes that stay the caller's (no copy); they must
+// outlive the stream. Write() throws EFileError.
+class TByteViewStream : public TStream {
+public:
+    explicit TByteViewStream(std::span<const uint8_t> bytes) : m_data(bytes) {}
+
+    size_t Read(void *buffer, size_t count) override;
+    void Write(const void *buffer, size_t count) override;
+    uint64_t Position() const override { return m_pos; }
+    void Seek(uint64_t position) override { m_pos = position; }
+    uint64_t Size() const override { return m_data.size(); }
+    std::span<const uint8_t> Memory() const override { return m_data; }
+
+private:
+    std::span<const uint8_t> m_data;
     uint64_t m_pos = 0;
 };
 

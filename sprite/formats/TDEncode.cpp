@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 
 namespace korvane {
@@ -101,12 +103,31 @@ private:
         m_head[h] = static_cast<int32_t>(pos);
     }
 
+    // How many bytes from pos on (at most limit) equal those from from on;
+    // eight at a time, the first difference found from the lowest differing
+    // bit (the words are read in little-endian order).
     size_t MatchLength(size_t from, size_t pos, size_t limit) const
     {
+        const uint8_t *a = m_src.data() + from;
+        const uint8_t *b = m_src.data() + pos;
         size_t n = 0;
-        while (n < limit && m_src[from + n] == m_src[pos + n])
+        for (; n + 8 <= limit; n += 8) {
+            const uint64_t x = GetU64LE(a + n), y = GetU64LE(b + n);
+            if (x != y)
+                return n + static_cast<size_t>(std::countr_zero(x ^ y) >> 3);
+        }
+        while (n < limit && a[n] == b[n])
             ++n;
         return n;
+    }
+
+    static uint64_t GetU64LE(const uint8_t *p)
+    {
+        uint64_t v = 0;
+        std::memcpy(&v, p, sizeof v);
+        if constexpr (std::endian::native == std::endian::big)
+            v = __builtin_bswap64(v);
+        return v;
     }
 
     // The cheapest command that takes a copy of length (up to) len from a
@@ -159,6 +180,11 @@ private:
                 continue;
             if (pos - from > MaxRelativeDistance && from > MaxAbsolutePosition)
                 continue;
+            // A copy of 4 or more bytes shorter than the best so far saves
+            // less than it (every command saves at least its length - 5,
+            // none more than its length - 2): one byte tells.
+            if (best.Length >= 4 && m_src[from + best.Length - 4] != m_src[pos + best.Length - 4])
+                continue;
             const size_t len = MatchLength(from, pos, limit);
             if (len < 3)
                 continue;
@@ -173,8 +199,15 @@ private:
 
     size_t RunLength(size_t pos, size_t limit) const
     {
+        const uint8_t *p = m_src.data() + pos;
+        const uint64_t repeated = uint64_t(p[0]) * 0x0101010101010101ull;
         size_t n = 1;
-        while (n < limit && m_src[pos + n] == m_src[pos])
+        for (; n + 8 <= limit; n += 8) {
+            const uint64_t x = GetU64LE(p + n);
+            if (x != repeated)
+                return n + static_cast<size_t>(std::countr_zero(x ^ repeated) >> 3);
+        }
+        while (n < limit && p[n] == p[0])
             ++n;
         return n;
     }

@@ -62,7 +62,7 @@ TPNGImage ScaleNearest(const TPNGImage &image, int scale)
 
 TPNGImage AnimationFrame(TRenderer &renderer, int f, const TAnimationOptions &options)
 {
-    std::optional<TPNGImage> image = MakeFramePNG(renderer, f, options.Shadows);
+    std::optional<TPNGImage> image = DrawFramePNG(renderer, f, options.Shadows);
     if (!image || image->Empty())
         throw ESpriteError("The sprite has no pictures to animate: its canvas has no area.");
     return ScaleNearest(*image, options.Scale);

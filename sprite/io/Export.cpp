@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Export.h"
 
+#include "AsepriteSprite.h"
+
 #include "Errors.h"
 #include "FileWrite.h"
 #include "IndexedPNG.h"
@@ -114,7 +116,8 @@ const char *ExportFrameExtension(TExportFormat format)
 
 bool IsOneFileExport(TExportFormat format)
 {
-    return format == TExportFormat::SpriteMap || format == TExportFormat::GIF || format == TExportFormat::APNG;
+    return format == TExportFormat::SpriteMap || format == TExportFormat::GIF || format == TExportFormat::APNG ||
+           format == TExportFormat::Aseprite;
 }
 
 std::string WrittenFramesSentence(const std::string &folder, int written, int count)
@@ -291,7 +294,7 @@ void ExportPNG(TRenderer &renderer, const TExportRequest &request, TExportResult
     const int count = sprite.FrameCount();
     bool noArea = false;
     WriteFrames(request, count, result, [&](int f, const std::string &path) {
-        const std::optional<TPNGImage> image = MakeFramePNG(renderer, f, request.Shadows);
+        const std::optional<TPNGImage> image = DrawFramePNG(renderer, f, request.Shadows);
         if (!image || image->Empty()) {
             noArea = true;
             return false;
@@ -361,6 +364,27 @@ void ExportAnimation(TRenderer &renderer, const TExportRequest &request, TExport
     result.Frames += sprite.FrameCount();
 }
 
+void ExportAseprite(const TSHP &sprite, const TExportRequest &request, TExportResult &result,
+                    std::vector<std::string> &made)
+{
+    TAsepriteExport exported;
+    try {
+        exported = AsepriteFromSprite(sprite, request.Animation.FramesPerSecond);
+    } catch (const ESpriteError &e) {
+        result.Problems.push_back(request.SourceName + ": " + e.what());
+        result.Failed = true;
+        return;
+    }
+    if (!MakeFolder(request.Folder, result, made))
+        return;
+    const std::string path = (fs::path(request.Folder) / fs::path(request.FileName).stem()).string() + ".aseprite";
+    SaveAsepriteFile(exported.Document, path);
+    result.Files.push_back(path);
+    result.Frames += sprite.FrameCount();
+    for (const std::string &note : exported.Notes)
+        result.Problems.push_back(request.SourceName + ": " + note);
+}
+
 } // namespace
 
 TExportResult ExportSprite(TRenderer &renderer, const TExportRequest &request)
@@ -401,6 +425,9 @@ TExportResult ExportSprite(TRenderer &renderer, const TExportRequest &request)
     case TExportFormat::GIF:
     case TExportFormat::APNG:
         ExportAnimation(renderer, request, result, made);
+        break;
+    case TExportFormat::Aseprite:
+        ExportAseprite(sprite, request, result, made);
         break;
     }
     for (std::string &problem : deferredSync.Finish()) {

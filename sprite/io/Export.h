@@ -65,6 +65,7 @@ enum class TExportFormat : uint8_t {
     PNG8,      // every frame as a palette PNG, indices as stored, index 0 transparent
     GIF,       // the animation (WriteAnimatedGIF)
     APNG,      // the animation as an animated PNG (WriteAnimatedPNG)
+    Aseprite,  // the sprite as an indexed Aseprite file (AsepriteFromSprite), NAME.aseprite
 };
 
 // The extension of the files of a frame format (".raw", ".png"); ".png" for
@@ -97,7 +98,7 @@ struct TExportRequest {
     bool Shadows = false;
     TSheetFormat Sheet = TSheetFormat::BMP;
     // GIF, APNG: the speed and the enlargement (Animation.Shadows is taken
-    // from Shadows).
+    // from Shadows). Aseprite: the speed of its frame durations.
     TAnimationOptions Animation;
 };
 
@@ -144,6 +145,10 @@ struct TExportResult {
 //   (Failed).
 // - GIF, APNG: AnimationProblem gives "SOURCE: PROBLEM" (Failed) before the
 //   folder is made (as above); then the file is written.
+// - Aseprite: the document is made (its ESpriteError gives "SOURCE: MESSAGE",
+//   Failed) before the folder is made; then the file is written, and the
+//   export's notes (the shadow frames kept on the Body layer) are Problems
+//   that do not fail it.
 // Any other failure is thrown: the PNG format's iso palette read, the
 // animation writers' errors, and failures that are no ESpriteError.
 // Folders made for the export are removed again when no file was written into

@@ -33,7 +33,7 @@ int SaveFramePNGs(TRenderer &renderer, const std::string &prefix, bool indexed, 
             SaveFrameIndexedPNG(*sprite, f, path);
             continue;
         }
-        SavePNGFile(*MakeFramePNG(renderer, f, shadows), path);
+        SavePNGFile(*DrawFramePNG(renderer, f, shadows), path);
         // Keep about one rendered frame in memory, however long the sprite.
         renderer.FreeFrameAndShadow(f);
     }

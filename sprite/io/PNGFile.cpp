@@ -11,6 +11,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,14 @@ void SavePNGFile(const TPNGImage &image, const std::string &path)
     png.height = static_cast<png_uint_32>(image.Height);
     png.format = PNG_FORMAT_RGBA;
     const png_int_32 stride = image.Width * 4;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.Pixels.data(), stride, nullptr))
+    // Compressed once, into a buffer of the largest size a PNG of the image
+    // can have (left uninitialised: libpng writes what it reports). Asking
+    // libpng for the size first would compress the image twice.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
+    const std::unique_ptr<uint8_t[]> encoded(new uint8_t[size]);
+    if (!png_image_write_to_memory(&png, encoded.get(), &size, 0, image.Pixels.data(), stride, nullptr))
         throw EFileError("Cannot write file \"" + path + "\". " + png.message);
-    std::vector<uint8_t> encoded(size);
-    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, image.Pixels.data(), stride, nullptr))
-        throw EFileError("Cannot write file \"" + path + "\". " + png.message);
-    WriteFileReplacing(path, std::span<const uint8_t>(encoded.data(), size));
+    WriteFileReplacing(path, std::span<const uint8_t>(encoded.get(), size));
 }
 
 TPNGImage LoadPNGFile(const std::string &path, uint64_t pixelLimit)

@@ -5,6 +5,7 @@
 #include "NaturalOrder.h"
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -152,21 +153,35 @@ bool WriteSpriteReport(const TLoadResult &loaded, const std::string &relativeNam
     return true;
 }
 
-TFolderReport MakeFolderReport(const std::string &folder, TReportFrames frames)
+TReportCounts ReportFolderFiles(const std::string &folder, TReportFrames frames,
+                                const std::function<void(const std::vector<std::string> &)> &sink)
 {
     const std::string base = WithTrailingSeparator(folder);
-    TFolderReport report;
+    TReportCounts counts;
+    std::vector<std::string> lines;
     for (const std::string &path : ScanSpriteFiles(base)) {
-        // Loaded and reported one at a time: a failing load still stops the
-        // report before anything is written, and only one sprite is held.
+        // Loaded and reported one at a time: only one sprite and its lines
+        // are held.
         TLoadOptions options;
         options.KeepHeaders = true;
         options.HeadersOnly = true;
         const TLoadResult loaded = LoadFromFile(path, options);
-        ++report.Counts.Processed;
-        if (!WriteSpriteReport(loaded, path.substr(base.size()), frames, report.Lines))
-            ++report.Counts.Ignored;
+        ++counts.Processed;
+        lines.clear();
+        if (!WriteSpriteReport(loaded, path.substr(base.size()), frames, lines))
+            ++counts.Ignored;
+        if (!lines.empty())
+            sink(lines);
     }
+    return counts;
+}
+
+TFolderReport MakeFolderReport(const std::string &folder, TReportFrames frames)
+{
+    TFolderReport report;
+    report.Counts = ReportFolderFiles(folder, frames, [&](const std::vector<std::string> &lines) {
+        report.Lines.insert(report.Lines.end(), lines.begin(), lines.end());
+    });
     return report;
 }
 

@@ -7,6 +7,7 @@
 #include "SHP.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,14 @@ bool WriteSpriteReport(const TLoadResult &loaded, const std::string &relativeNam
 // file (EFileError, EMemoryLimit, ...) goes on to the caller: there is no
 // report then. Sprites are loaded one at a time.
 TFolderReport MakeFolderReport(const std::string &folder, TReportFrames frames);
+
+// MakeFolderReport file by file: the folder is scanned first (a folder that
+// cannot be listed throws before sink is called), then each file is loaded
+// and its lines, when it has any, given to sink before the next file is
+// loaded, so that a caller printing them holds one file's lines at a time. A
+// file that fails to load throws after the lines of the files before it.
+TReportCounts ReportFolderFiles(const std::string &folder, TReportFrames frames,
+                                const std::function<void(const std::vector<std::string> &)> &sink);
 
 // The lines as one text, each line followed by lineEnd (CR LF in the files).
 std::string JoinReportLines(const std::vector<std::string> &lines, std::string_view lineEnd = "\r\n");

@@ -113,14 +113,27 @@ std::string WithTrailingSeparator(const std::string &path)
 
 // ---------------------------------------------------------------------------
 
-TSHP::TSHP()
+namespace {
+
+// The palette of a sprite without one: the transparent colour, then 255
+// greys from black to white. Made once; every sprite copies it.
+const TPalette &DefaultGreyPalette()
 {
-    Palette[0] = TransparentColour;
-    for (int i = 0; i <= 254; ++i) {
-        const auto grey = static_cast<uint8_t>(i * 255 / 254);
-        Palette[static_cast<size_t>(i) + 1] = RGBTriple(grey, grey, grey);
-    }
+    static const TPalette palette = [] {
+        TPalette greys{};
+        greys[0] = TransparentColour;
+        for (int i = 0; i <= 254; ++i) {
+            const auto grey = static_cast<uint8_t>(i * 255 / 254);
+            greys[static_cast<size_t>(i) + 1] = RGBTriple(grey, grey, grey);
+        }
+        return greys;
+    }();
+    return palette;
 }
+
+} // namespace
+
+TSHP::TSHP() : TSHPFields{.Palette = DefaultGreyPalette()} {}
 
 std::string FormatWarning(const TLoadWarning &warning)
 {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace korvane {
 
@@ -286,6 +287,55 @@ TRepaletteReport RepaletteSprite(TSHP &sprite, const TPalette &to, TGame toGame,
     return report;
 }
 
+TTrueColourMapper::TTrueColourMapper(const TPalette &to, TGame toGame) : m_palette(to), m_lab(PaletteOKLab(to))
+{
+    CheckGame(toGame);
+    for (int j = 1; j < 256; ++j) {
+        const TIndexClass indexClass = IndexClassOf(toGame, j);
+        if (indexClass == Ordinary)
+            m_ordinary.push_back(j);
+        else if (indexClass != Transparent && indexClass != Shadow)
+            m_classColours.push_back(j);
+    }
+    if (m_ordinary.empty())
+        throw ESpriteError("The palette has no ordinary index to map colours onto.");
+}
+
+uint8_t TTrueColourMapper::Map(TRGB colour, TTrueColourReport &report)
+{
+    const auto [it, added] = m_cache.try_emplace(RGBToColour(colour));
+    TMapped &mapped = it->second;
+    if (added) {
+        const auto exactIn = [&](const std::vector<int> &indices) {
+            for (const int j : indices)
+                if (m_palette[size_t(j)] == colour) {
+                    mapped = {static_cast<uint8_t>(j), true, 0};
+                    return true;
+                }
+            return false;
+        };
+        if (!exactIn(m_ordinary) && !exactIn(m_classColours)) {
+            const TOKLab lab = ToOKLab(colour);
+            const int j = Nearest(lab, -1, m_ordinary, m_lab);
+            mapped = {static_cast<uint8_t>(j), false, std::sqrt(Distance2(lab, m_lab[size_t(j)]))};
+        }
+        ++report.Colours;
+    }
+    if (mapped.Exact) {
+        ++report.ExactPixels;
+    } else {
+        ++report.NearestPixels;
+        if (mapped.Error > report.LargestError) {
+            report.LargestError = mapped.Error;
+            report.LargestErrorColour = colour;
+            report.LargestErrorIndex = mapped.Index;
+        }
+        if (mapped.Error > PoorMatchDistance)
+            ++report.PoorPixels;
+    }
+    return mapped.Index;
+}
+
 TPaletteUsage PaletteUsage(const TSHP &sprite)
 {
     return PaletteUsage(sprite, sprite.Game);
@@ -327,6 +377,30 @@ std::string IndexRunsText(std::span<const uint8_t> indices)
         k = end;
     }
     return text;
+}
+
+std::vector<std::string> RepaletteReportLines(const TRepaletteReport &report)
+{
+    int used = 0, changed = 0;
+    for (size_t i = 0; i < report.Map.size(); ++i)
+        if (report.Used[i]) {
+            ++used;
+            changed += report.Map[i] != i ? 1 : 0;
+        }
+    std::vector<std::string> lines;
+    lines.push_back("changed: " + std::to_string(changed) + " of " + std::to_string(used) + " indices used");
+    for (const TRepaletteReport::TMerge &merge : report.Merged)
+        lines.push_back("merged: " + IndexRunsText(merge.Sources) + " -> " + std::to_string(merge.Target));
+    if (report.LargestErrorIndex >= 0) {
+        char error[32];
+        std::snprintf(error, sizeof error, "%.4f", report.LargestError);
+        lines.push_back("largest error: " + std::string(error) + " at index " +
+                        std::to_string(report.LargestErrorIndex) + " -> " +
+                        std::to_string(report.Map[static_cast<size_t>(report.LargestErrorIndex)]));
+    }
+    if (!report.PoorMatches.empty())
+        lines.push_back("no close match: " + IndexRunsText(report.PoorMatches));
+    return lines;
 }
 
 } // namespace korvane

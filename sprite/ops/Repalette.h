@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -134,5 +135,55 @@ TPaletteUsage PaletteUsage(const TSHP &sprite, TGame game);
 
 // Indices as runs: "0-3 16 20-31"; "" for none.
 std::string IndexRunsText(std::span<const uint8_t> indices);
+
+// The report as korvane-cli repalette --report prints it and the page shows
+// it, one line each: "changed: C of U indices used", a "merged: SOURCES ->
+// TARGET" line for each merge, "largest error: E at index I -> J" (E with
+// four decimals) when there is one, "no close match: INDICES" when there are.
+std::vector<std::string> RepaletteReportLines(const TRepaletteReport &report);
+
+// --- true-colour pictures onto a palette -------------------------------------
+
+// What mapping true-colour pixels onto a palette did.
+struct TTrueColourReport {
+    uint64_t ExactPixels = 0;   // pixels whose colour is exactly a palette entry's
+    uint64_t NearestPixels = 0; // pixels that took the nearest colour
+    int Colours = 0;            // distinct colours mapped
+    // The largest OKLab distance (not squared) of a pixel's colour from its
+    // index's, with the colour and index; 0 and -1 when every pixel was exact.
+    double LargestError = 0;
+    TRGB LargestErrorColour{};
+    int LargestErrorIndex = -1;
+    // Pixels farther than PoorMatchDistance from their index's colour.
+    uint64_t PoorPixels = 0;
+};
+
+// Maps 8-bit colours onto palette to of game toGame by the rule of palette
+// conversion: a colour the palette holds exactly takes the lowest ordinary
+// index of that colour, else the lowest index of that colour in a class of
+// the game that is drawn as a colour (side colour, unlit, cycling water: a
+// picture painted in the palette's own remap colours keeps them); any other
+// colour takes the ordinary index of to nearest in OKLab (squared distance,
+// the lowest index on a tie). Index 0 and the shadow index are never chosen.
+// Each distinct colour is looked up once. ESpriteError for a game out of
+// range.
+class TTrueColourMapper {
+public:
+    TTrueColourMapper(const TPalette &to, TGame toGame);
+    // The index of colour, counted in report.
+    uint8_t Map(TRGB colour, TTrueColourReport &report);
+
+private:
+    struct TMapped {
+        uint8_t Index = 0;
+        bool Exact = false;
+        double Error = 0;
+    };
+    TPalette m_palette;
+    std::array<TOKLab, 256> m_lab{};
+    std::vector<int> m_ordinary;
+    std::vector<int> m_classColours;               // class indices drawn as colours, ascending
+    std::unordered_map<uint32_t, TMapped> m_cache; // by 0x00RRGGBB
+};
 
 } // namespace korvane

@@ -18,6 +18,61 @@ void TPNGImage::SetSize(int width, int height)
 // ---------------------------------------------------------------------------
 // Frames as images.
 
+namespace {
+
+// One picture pixel as RGBA: rgb points at the renderer's B, G, R; the
+// fourth byte read (the next pixel's) is dropped.
+inline uint32_t PackRGBA(const uint8_t *rgb, uint8_t alpha)
+{
+    uint32_t bgr = 0;
+    std::memcpy(&bgr, rgb, 4);
+    const uint32_t b = bgr & 0xFF, g = (bgr >> 8) & 0xFF, r = (bgr >> 16) & 0xFF;
+    return r | (g << 8) | (b << 16) | (uint32_t(alpha) << 24);
+}
+
+inline void StoreRGBA(uint8_t *out, uint32_t rgba)
+{
+    // Byte by byte in memory order: R, G, B, A.
+    out[0] = static_cast<uint8_t>(rgba);
+    out[1] = static_cast<uint8_t>(rgba >> 8);
+    out[2] = static_cast<uint8_t>(rgba >> 16);
+    out[3] = static_cast<uint8_t>(rgba >> 24);
+}
+
+// count pixels of pictures (B, G, R and alpha) into RGBA, in one pass: where
+// the top picture's alpha is not 0 its pixel, elsewhere the bottom's (the
+// top alone when bottom is null). The last pixel reads its three bytes
+// only: the byte after it is not the picture's.
+void PicturesToRGBA(const uint8_t *rgb, const uint8_t *alpha, const uint8_t *bottomRGB, const uint8_t *bottomAlpha,
+                    size_t count, uint8_t *out)
+{
+    if (count == 0)
+        return;
+    const size_t last = count - 1;
+    for (size_t i = 0; i < last; ++i) {
+        const bool top = bottomRGB == nullptr || alpha[i] != 0;
+        const uint32_t rgba = top ? PackRGBA(rgb + i * 3, alpha[i]) : PackRGBA(bottomRGB + i * 3, bottomAlpha[i]);
+        StoreRGBA(out + i * 4, rgba);
+    }
+    const bool top = bottomRGB == nullptr || alpha[last] != 0;
+    const uint8_t *from = top ? rgb + last * 3 : bottomRGB + last * 3;
+    uint8_t *to = out + last * 4;
+    to[0] = from[2];
+    to[1] = from[1];
+    to[2] = from[0];
+    to[3] = top ? alpha[last] : bottomAlpha[last];
+}
+
+// Sizes png to the canvas without clearing it: every byte is written next.
+void SizeForCanvas(TPNGImage &png, int width, int height)
+{
+    png.Width = width;
+    png.Height = height;
+    png.Pixels.resize(static_cast<size_t>(width) * height * 4);
+}
+
+} // namespace
+
 void FrameToPNG(TRenderer &renderer, int f, TPNGImage &png)
 {
     if (!renderer.Sprite())
@@ -28,15 +83,8 @@ void FrameToPNG(TRenderer &renderer, int f, TPNGImage &png)
     // Render first: a failure leaves png as it was.
     const uint8_t *rgb = renderer.GetFrameRGB(f);
     const uint8_t *alpha = renderer.GetFrameAlpha(f);
-    png.SetSize(sprite.Width, sprite.Height);
-    const size_t count = static_cast<size_t>(png.Width) * png.Height;
-    uint8_t *out = png.Pixels.data();
-    for (size_t i = 0; i < count; ++i) {
-        out[i * 4] = rgb[i * 3 + 2];
-        out[i * 4 + 1] = rgb[i * 3 + 1];
-        out[i * 4 + 2] = rgb[i * 3];
-        out[i * 4 + 3] = alpha[i];
-    }
+    SizeForCanvas(png, sprite.Width, sprite.Height);
+    PicturesToRGBA(rgb, alpha, nullptr, nullptr, static_cast<size_t>(png.Width) * png.Height, png.Pixels.data());
 }
 
 std::optional<TPNGImage> MakeFramePNG(TRenderer &renderer, int f, bool shadowWanted)
@@ -49,14 +97,41 @@ std::optional<TPNGImage> MakeFramePNG(TRenderer &renderer, int f, bool shadowWan
     const int shadowFrame = sprite.ShadowFrameOf(f);
     TPNGImage frame;
     if (shadowWanted && shadowFrame >= 0) {
-        TPNGImage shadow;
-        FrameToPNG(renderer, shadowFrame, shadow);
-        FrameToPNG(renderer, f, frame);
-        OverlayPNG(frame, shadow);
-        return shadow;
+        // The frame over its shadow frame (as OverlayPNG of the two images),
+        // made in one pass from both pictures. The shadow is drawn first, so
+        // that a failure is the shadow's, as with the two images.
+        renderer.RenderFrame(shadowFrame);
+        renderer.RenderFrame(f);
+        const uint8_t *shadowRGB = renderer.GetFrameRGB(shadowFrame);
+        const uint8_t *shadowAlpha = renderer.GetFrameAlpha(shadowFrame);
+        const uint8_t *rgb = renderer.GetFrameRGB(f);
+        const uint8_t *alpha = renderer.GetFrameAlpha(f);
+        SizeForCanvas(frame, sprite.Width, sprite.Height);
+        PicturesToRGBA(rgb, alpha, shadowRGB, shadowAlpha, static_cast<size_t>(frame.Width) * frame.Height,
+                       frame.Pixels.data());
+        return frame;
     }
     FrameToPNG(renderer, f, frame);
     return frame;
+}
+
+std::optional<TPNGImage> DrawFramePNG(TRenderer &renderer, int f, bool shadowWanted)
+{
+    if (!renderer.Sprite())
+        return std::nullopt;
+    const TSHP &sprite = *renderer.Sprite();
+    if (sprite.Width <= 0 || sprite.Height <= 0)
+        return std::nullopt;
+    TPNGImage image;
+    if (sprite.FrameCount() == 0 || f < 0 || f >= sprite.FrameCount())
+        return image;
+    // Refused before the image is allocated, as drawing the pictures is.
+    renderer.CheckCanvasLimit();
+    image.Width = sprite.Width;
+    image.Height = sprite.Height;
+    image.Pixels.resize(static_cast<size_t>(sprite.Width) * sprite.Height * 4);
+    renderer.DrawRGBA(f, shadowWanted ? sprite.ShadowFrameOf(f) : -1, image.Pixels.data());
+    return image;
 }
 
 void OverlayPNG(const TPNGImage &top, TPNGImage &bottom)

@@ -47,6 +47,12 @@ void FrameToPNG(TRenderer &renderer, int f, TPNGImage &png);
 // no frames.
 std::optional<TPNGImage> MakeFramePNG(TRenderer &renderer, int f, bool shadowWanted);
 
+// The image MakeFramePNG gives, made in one pass from the stored pixels
+// (TRenderer::DrawRGBA) without drawing or keeping the renderer's pictures:
+// for the exports, which make every frame's image once. EMemoryLimit before
+// anything is allocated when the canvas is too large to draw.
+std::optional<TPNGImage> DrawFramePNG(TRenderer &renderer, int f, bool shadowWanted);
+
 // Copies every pixel of top whose alpha is not 0, colour and alpha, onto the
 // same place of bottom. Only the area both images cover is touched.
 void OverlayPNG(const TPNGImage &top, TPNGImage &bottom);

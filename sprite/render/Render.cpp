@@ -302,7 +302,15 @@ void TRenderer::BuildRenderPalette(int f, TPalette &destination)
         destination = IsoPalette();
         return;
     }
-    destination = m_paletteOverride ? *m_paletteOverride : m_sprite->Palette;
+    const TPalette &source = m_paletteOverride ? *m_paletteOverride : m_sprite->Palette;
+    TRenderPalette &made = m_renderPalette;
+    const TRGB remapColour = m_remapEnabled ? m_remapColour : TRGB{};
+    if (made.Valid && made.Game == m_sprite->Game && made.RemapEnabled == m_remapEnabled &&
+        made.RemapColour == remapColour && made.Ambient == m_ambient && made.Source == source) {
+        destination = made.Palette;
+        return;
+    }
+    destination = source;
     destination[0] = TransparentColour;
     if (m_remapEnabled)
         WriteRemapRamp(destination, m_sprite->Game, m_remapColour);
@@ -313,6 +321,132 @@ void TRenderer::BuildRenderPalette(int f, TPalette &destination)
             destination[n] = ShiftLightness(destination[n], offset);
         destination[255] = ShiftLightness(destination[255], offset);
     }
+    made.Source = source;
+    made.Game = m_sprite->Game;
+    made.RemapEnabled = m_remapEnabled;
+    made.RemapColour = remapColour;
+    made.Ambient = m_ambient;
+    made.Palette = destination;
+    made.Valid = true;
+}
+
+void TRenderer::FrameTables(int f, TPalette &palette, uint32_t *colours, uint8_t *alphas)
+{
+    const TSHP &sprite = *m_sprite;
+    const bool shadowFrame = sprite.IsShadowFrame(f);
+    uint8_t shadowIndex = 0;
+    if (m_transparentShadows && ToIndex(sprite.Game) < GameCount &&
+        (sprite.Game == TD || sprite.Game == RA1 || shadowFrame))
+        shadowIndex = ShadowIndexByGame[ToIndex(sprite.Game)];
+
+    BuildRenderPalette(f, palette);
+
+    // Colour and alpha of every index, so that the pixel loop only looks up.
+    for (size_t i = 0; i < 256; ++i) {
+        colours[i] = PackRGB(palette[i]);
+        alphas[i] = 255;
+    }
+    if (shadowFrame && m_transparentShadows) {
+        std::fill(colours + 1, colours + 256, PackRGB(ShadowColour));
+        std::fill(alphas + 1, alphas + 256, uint8_t(127));
+    } else if (!shadowFrame && shadowIndex != 0) {
+        colours[shadowIndex] = PackRGB(ShadowColour);
+        alphas[shadowIndex] = 127;
+    }
+    alphas[0] = 0; // index 0 is always transparent
+}
+
+void TRenderer::CheckCanvasLimit() const
+{
+    const uint64_t canvas = uint64_t(m_sprite->Width) * uint64_t(m_sprite->Height);
+    // The caches take 4 bytes a canvas pixel. A file can give a huge canvas
+    // with frames that hold few pixels, which loads within the limit;
+    // drawing it fails here, before anything is allocated.
+    if (canvas * 4 > m_pixelLimit)
+        throw EMemoryLimit("Cannot draw a frame of " + std::to_string(m_sprite->Width) + " x " +
+                           std::to_string(m_sprite->Height) + " pixels: it needs more than the limit of " +
+                           std::to_string(m_pixelLimit >> 20) + " MiB of pixel memory");
+}
+
+namespace {
+
+// The stored pixels of frame's box (clipped to the canvas) into an RGBA
+// picture of the canvas, through table (R, G, B, alpha of every index). over:
+// only the pixels whose alpha is not 0 are written, as OverlayPNG copies
+// them; otherwise the box's unstored pixels get unstored (index 0).
+void DrawBoxRGBA(const TSHPFrame &frame, size_t width, size_t height, const uint8_t (*table)[4],
+                 const uint8_t *unstored, bool over, uint8_t *rgba)
+{
+    if (!frame.HasPixels())
+        return;
+    const size_t x0 = std::min<size_t>(frame.X, width), y0 = std::min<size_t>(frame.Y, height);
+    const size_t x1 = std::min<size_t>(x0 + frame.Width, width), y1 = std::min<size_t>(y0 + frame.Height, height);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    if (!over && frame.Pixels.size() < frame.Area())
+        for (size_t y = y0; y < y1; ++y)
+            for (size_t x = x0; x < x1; ++x)
+                std::memcpy(rgba + (y * width + x) * 4, unstored, 4);
+    for (size_t y = y0; y < y1; ++y) {
+        const std::span<const uint8_t> stored = frame.StoredRow(y - y0);
+        const size_t columns = std::min(x1 - x0, stored.size());
+        if (columns == 0)
+            break;
+        const uint8_t *src = stored.data();
+        uint8_t *out = rgba + (y * width + x0) * 4;
+        if (over) {
+            for (size_t c = 0; c < columns; ++c)
+                if (table[src[c]][3] != 0)
+                    std::memcpy(out + c * 4, table[src[c]], 4);
+        } else {
+            for (size_t c = 0; c < columns; ++c)
+                std::memcpy(out + c * 4, table[src[c]], 4);
+        }
+    }
+}
+
+} // namespace
+
+void TRenderer::DrawRGBA(int f, int under, uint8_t *rgba)
+{
+    if (!m_sprite || f < 0 || f >= m_sprite->FrameCount() || under >= m_sprite->FrameCount())
+        return;
+    CheckKey();
+    const TSHP &sprite = *m_sprite;
+    if (sprite.Width <= 0 || sprite.Height <= 0)
+        return;
+    CheckCanvasLimit();
+    const auto width = static_cast<size_t>(sprite.Width), height = static_cast<size_t>(sprite.Height);
+    // Both tables first: a failure (an iso palette) leaves rgba untouched.
+    const int first = under >= 0 ? under : f;
+    uint8_t tables[2][256][4];
+    uint8_t unstored[4] = {};
+    for (int k = 0; k < (under >= 0 ? 2 : 1); ++k) {
+        TPalette palette;
+        uint32_t colours[256];
+        uint8_t alphas[256];
+        FrameTables(k == 0 ? first : f, palette, colours, alphas);
+        for (size_t i = 0; i < 256; ++i) {
+            uint8_t bgr[4]; // a TRGB in memory order: B, G, R
+            std::memcpy(bgr, &colours[i], 4);
+            tables[k][i][0] = bgr[2];
+            tables[k][i][1] = bgr[1];
+            tables[k][i][2] = bgr[0];
+            tables[k][i][3] = alphas[i];
+        }
+        if (k == 0) {
+            unstored[0] = palette[0].R;
+            unstored[1] = palette[0].G;
+            unstored[2] = palette[0].B;
+        }
+    }
+    // The background of the pictures: the transparent colour, alpha 0.
+    const uint8_t background[4] = {TransparentColour.R, TransparentColour.G, TransparentColour.B, 0};
+    for (size_t i = 0; i < width * height; ++i)
+        std::memcpy(rgba + i * 4, background, 4);
+    DrawBoxRGBA(sprite.GetFrame(first), width, height, tables[0], unstored, false, rgba);
+    if (under >= 0)
+        DrawBoxRGBA(sprite.GetFrame(f), width, height, tables[1], nullptr, true, rgba);
 }
 
 void TRenderer::RenderFrame(int f)
@@ -328,13 +462,7 @@ void TRenderer::RenderFrame(int f)
         return;
     const auto width = static_cast<size_t>(sprite.Width), height = static_cast<size_t>(sprite.Height);
     const size_t canvas = width * height;
-    // The caches take 4 bytes a canvas pixel. A file can give a huge canvas
-    // with frames that hold few pixels, which loads within the limit;
-    // drawing it fails here, before anything is allocated.
-    if (uint64_t(canvas) * 4 > m_pixelLimit)
-        throw EMemoryLimit("Cannot draw a frame of " + std::to_string(sprite.Width) + " x " +
-                           std::to_string(sprite.Height) + " pixels: it needs more than the limit of " +
-                           std::to_string(m_pixelLimit >> 20) + " MiB of pixel memory");
+    CheckCanvasLimit();
     cache.RGB.resize(canvas * 3);
     cache.Alpha.assign(canvas, 0);
     cache.Valid = true;
@@ -342,32 +470,12 @@ void TRenderer::RenderFrame(int f)
     FillRows(cache.RGB, width, height, TransparentColour);
 
     const TSHPFrame &frame = sprite.GetFrame(f);
-    const bool shadowFrame = sprite.IsShadowFrame(f);
-    uint8_t shadowIndex = 0;
-    if (m_transparentShadows && ToIndex(sprite.Game) < GameCount &&
-        (sprite.Game == TD || sprite.Game == RA1 || shadowFrame))
-        shadowIndex = ShadowIndexByGame[ToIndex(sprite.Game)];
-
     // May fail for frame 3 of an iso building (its palette file); the caches
     // then keep the background fill and count as up to date.
     TPalette palette;
-    BuildRenderPalette(f, palette);
-
-    // Colour and alpha of every index, so that the pixel loop only looks up.
     uint32_t colours[256];
     uint8_t alphas[256];
-    for (size_t i = 0; i < 256; ++i) {
-        colours[i] = PackRGB(palette[i]);
-        alphas[i] = 255;
-    }
-    if (shadowFrame && m_transparentShadows) {
-        std::fill(std::begin(colours) + 1, std::end(colours), PackRGB(ShadowColour));
-        std::fill(std::begin(alphas) + 1, std::end(alphas), uint8_t(127));
-    } else if (!shadowFrame && shadowIndex != 0) {
-        colours[shadowIndex] = PackRGB(ShadowColour);
-        alphas[shadowIndex] = 127;
-    }
-    alphas[0] = 0; // index 0 is always transparent
+    FrameTables(f, palette, colours, alphas);
 
     if (!frame.HasPixels())
         return;

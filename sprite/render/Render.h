@@ -90,6 +90,8 @@ public:
     // The most pixel memory one frame's picture (4 bytes a canvas pixel) may
     // take; a larger canvas fails to draw with EMemoryLimit.
     uint64_t PixelMemoryLimit() const { return m_pixelLimit; }
+    // EMemoryLimit when a picture of the canvas would pass that limit.
+    void CheckCanvasLimit() const;
 
     // --- pictures ---------------------------------------------------------
     // The palette frame f is drawn with: the iso palette for frame 3 of an
@@ -104,6 +106,13 @@ public:
     // 255 a canvas pixel; null when the canvas has no area. Valid until the
     // next call that changes the renderer.
     const uint8_t *GetFrameRGB(int f);
+    // Frame f as RGBA (R, G, B, alpha; 4 bytes a canvas pixel) into rgba,
+    // drawn over frame under when under >= 0: the bytes the two pictures give
+    // with OverlayPNG (the frame's pixels whose alpha is not 0 over the
+    // other), made in one pass from the stored pixels without drawing or
+    // keeping the pictures. Does nothing when f is not a frame or the canvas
+    // has no area; fails as RenderFrame does, before rgba is touched.
+    void DrawRGBA(int f, int under, uint8_t *rgba);
     const uint8_t *GetFrameAlpha(int f);
     // Fills bitmap with the picture of frame f at canvas size; EMemoryLimit
     // before the bitmap changes when the canvas is too large to draw.
@@ -140,7 +149,23 @@ private:
         bool operator==(const TKey &) const = default;
     };
 
+    // The drawing palette of every frame but an iso building's frame 3, and
+    // what it was made from: made again only when one of those changes, not
+    // for every frame drawn (the luminosity costs 240 colour conversions).
+    struct TRenderPalette {
+        TPalette Source{};
+        TGame Game = TD;
+        bool RemapEnabled = false;
+        TRGB RemapColour{};
+        int16_t Ambient = 0;
+        bool Valid = false;
+        TPalette Palette{};
+    };
     static TKey KeyOf(const TSHP &sprite);
+    // The drawing palette of frame f and the colour (packed as PackRGB) and
+    // alpha of every index in its picture.
+    void FrameTables(int f, TPalette &palette, uint32_t *colours, uint8_t *alphas);
+
     void CheckKey();
     TCache &Cache(int f);
 
@@ -154,6 +179,7 @@ private:
     TIsoPaletteSource m_isoSource;
     std::unique_ptr<TPalette> m_isoPalette;
     TKey m_key;
+    TRenderPalette m_renderPalette;
     std::vector<TCache> m_caches;
     uint64_t m_drawCount = 0;
 };

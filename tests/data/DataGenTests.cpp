@@ -21,10 +21,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
+
+#include <sys/wait.h>
 
 using namespace korvane;
 using namespace korvane::datagen;
@@ -591,6 +594,34 @@ TEST(BuildTree, HoldsTheGeneratedFoldersBesideThePrograms)
         const std::string built = std::string(KORVANE_BIN_DIR) + "/" + file;
         ASSERT_TRUE(fs::exists(built));
         EXPECT_EQ(ReadBytes(built), ReadBytes(fresh.File(file))) << "the build's copy is up to date";
+    }
+}
+
+// An option is never taken for the folder to fill: --help prints the usage
+// (status 0), an unknown option is refused (status 2), and neither writes a
+// file.
+TEST(Program, OptionsAreNotFolderNames)
+{
+    struct TCase {
+        const char *Argument;
+        int Status;
+        const char *Says; // on standard output for 0, standard error otherwise
+    };
+    for (const TCase &c : {TCase{"--help", 0, "usage: korvane-datagen OUTDIR"}, TCase{"-h", 0, "usage:"},
+                           TCase{"-x", 2, "usage:"}, TCase{"--out", 2, "usage:"}}) {
+        SCOPED_TRACE(c.Argument);
+        TTempDir work;
+        const std::string command = "cd '" + work.Path() + "' && '" + std::string(KORVANE_BIN_DIR) +
+                                    "/korvane-datagen' " + c.Argument + " >out.txt 2>err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.Status);
+        const std::vector<uint8_t> said = ReadBytes(work.File(c.Status == 0 ? "out.txt" : "err.txt"));
+        EXPECT_NE(std::string(said.begin(), said.end()).find(c.Says), std::string::npos);
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto &entry : fs::directory_iterator(work.Path()))
+            ++entries;
+        EXPECT_EQ(entries, 2u) << "only the two captured outputs";
     }
 }
 #endif

@@ -281,6 +281,26 @@ private slots:
         form.OpenDialog->reject();
     }
 
+    // "Browse" starts beside the file in the field, else where the dialog
+    // was left, at first in the user's home folder.
+    void BrowseStartsBesideTheFileElseWhereLeft()
+    {
+        TTempDir dir;
+        fs::create_directories(dir.File("mods/tank"));
+        fs::create_directories(dir.File("elsewhere"));
+        TTestForm form;
+        QCOMPARE(form.BrowseFolder(), QDir::homePath());
+        form.BrowseButton->click();
+        QCOMPARE(form.OpenDialog->directory().absolutePath(), QDir::homePath());
+        form.FilenameEdit->setText(Q(dir.File("mods/tank/tank.shp"))); // need not exist yet
+        form.BrowseButton->click();
+        QCOMPARE(form.DialogsShown, 2);
+        QCOMPARE(form.OpenDialog->directory().absolutePath(), QDir(Q(dir.File("mods/tank"))).absolutePath());
+        form.OpenDialog->setDirectory(Q(dir.File("elsewhere"))); // the user went on browsing
+        form.FilenameEdit->setText(QStringLiteral("gone/tank.shp"));
+        QCOMPARE(form.BrowseFolder(), QDir(Q(dir.File("elsewhere"))).absolutePath());
+    }
+
     void GoHalvesTheFileAndSaysDone()
     {
         TTempDir dir;

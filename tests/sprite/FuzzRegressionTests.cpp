@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The inputs the fuzzers found, replayed through the fuzz targets' checks, and
 // the fixed behaviour behind each one.
+#include "FuzzArtistChecks.h"
 #include "FuzzChecks.h"
 #include "FuzzFormatChecks.h"
 #include "TestSupport.h"
@@ -48,6 +49,9 @@ const std::map<std::string, TCheck> &Checks()
         {"DefaultsList", CheckDefaultsList},
         {"GIFWriteRoundTrip", CheckGIFWriteRoundTrip},
         {"ImportPNG", CheckImportPNG},
+        {"ReadAseprite", CheckReadAseprite},
+        {"ReadPaletteFormats", CheckReadPaletteFormats},
+        {"ReadMix", CheckReadMix},
     };
     return checks;
 }

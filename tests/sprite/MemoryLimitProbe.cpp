@@ -123,6 +123,8 @@ int Draw(uint32_t width, uint32_t height, uint32_t frames, const std::string &ex
     TRenderer renderer(&sprite);
     if (!FailsForMemory([&] { MakeFramePNG(renderer, 0, true); }, expected))
         return Fail("MakeFramePNG did not fail with the expected EMemoryLimit");
+    if (!FailsForMemory([&] { DrawFramePNG(renderer, 0, true); }, expected))
+        return Fail("DrawFramePNG did not fail with the expected EMemoryLimit");
     TBitmap24 bitmap;
     if (!FailsForMemory([&] { renderer.CopyFrameToBitmap(0, bitmap); }, expected) || bitmap.Width != 0)
         return Fail("CopyFrameToBitmap did not fail with the expected EMemoryLimit before sizing the bitmap");

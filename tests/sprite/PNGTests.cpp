@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <string>
 
 using namespace korvane;
 
@@ -97,6 +99,7 @@ TEST(FramePNG, CanvasWithoutAreaOrFrames)
     flat.AddFrames(1, 0, 4);
     TRenderer flatRenderer(&flat);
     EXPECT_FALSE(MakeFramePNG(flatRenderer, 0, true));
+    EXPECT_FALSE(DrawFramePNG(flatRenderer, 0, true));
 
     TSHP noFrames;
     noFrames.Width = 4;
@@ -109,9 +112,11 @@ TEST(FramePNG, CanvasWithoutAreaOrFrames)
     FrameToPNG(renderer, 0, given);
     EXPECT_EQ(given.Width, copy.Width);
     EXPECT_EQ(given.Pixels, copy.Pixels);
-    const std::optional<TPNGImage> none = MakeFramePNG(renderer, 0, true);
-    ASSERT_TRUE(none);
-    EXPECT_TRUE(none->Empty());
+    for (const auto &make : {MakeFramePNG, DrawFramePNG}) {
+        const std::optional<TPNGImage> none = make(renderer, 0, true);
+        ASSERT_TRUE(none);
+        EXPECT_TRUE(none->Empty());
+    }
 }
 
 TEST(FramePNG, BlankFrameIsFullyTransparentInTheTransparentColour)
@@ -140,6 +145,67 @@ TEST(FramePNG, OverlayCopiesEveryPixelThatIsNotFullyTransparent)
     EXPECT_EQ(At(bottom, 0, 0), (TRGBA{200, 200, 200, 200}));
     EXPECT_EQ(At(bottom, 1, 0), tops[1]);
     EXPECT_EQ(At(bottom, 2, 0), tops[2]);
+}
+
+// MakeFramePNG draws the frame over its shadow in one pass; it must give what
+// the two images and OverlayPNG give, for every pixel, under every setting
+// that changes the pictures (boxes of their own place and size, unstored box
+// pixels, side colour, luminosity, transparent shadows).
+TEST(FramePNG, OnePassImageEqualsTheOverlayOfBothFrameImages)
+{
+    std::mt19937 random(45);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int width = 1 + static_cast<int>(random() % 37), height = 1 + static_cast<int>(random() % 23);
+        TSHP sprite;
+        const TGame games[] = {TS, RA2, TD, RA1};
+        sprite.Game = games[round % 4];
+        sprite.SpriteType = stUnit;
+        sprite.Width = width;
+        sprite.Height = height;
+        sprite.Frames.resize(6);
+        for (TSHPFrame &frame : sprite.Frames) {
+            frame.Present = true;
+            frame.X = static_cast<uint16_t>(random() % width);
+            frame.Y = static_cast<uint16_t>(random() % height);
+            frame.Width = static_cast<uint16_t>(1 + random() % (width - frame.X));
+            frame.Height = static_cast<uint16_t>(1 + random() % (height - frame.Y));
+            // Sometimes fewer bytes than the box: the rest is index 0.
+            frame.Pixels.resize(frame.Area() - (random() % 3 == 0 ? random() % frame.Area() : 0));
+            for (uint8_t &v : frame.Pixels)
+                v = random() % 3 == 0 ? 0 : static_cast<uint8_t>(random());
+        }
+        TRenderer renderer(&sprite);
+        renderer.SetTransparentShadows(round % 3 == 0);
+        renderer.SetRemapEnabled(round % 4 < 2);
+        renderer.SetAmbient(static_cast<int16_t>(round % 5 * 10 - 20));
+        for (int f = 0; f < 3; ++f) {
+            // TS and RA2 sprites have shadow frames; TD and RA1 frames stand alone.
+            TPNGImage frameImage, expected;
+            FrameToPNG(renderer, f, frameImage);
+            if (sprite.HasShadowFrames()) {
+                FrameToPNG(renderer, f + 3, expected);
+                OverlayPNG(frameImage, expected);
+            } else {
+                expected = frameImage;
+            }
+            const std::optional<TPNGImage> combined = MakeFramePNG(renderer, f, true);
+            ASSERT_TRUE(combined);
+            ASSERT_EQ(combined->Width, width);
+            ASSERT_EQ(combined->Height, height);
+            EXPECT_EQ(combined->Pixels, expected.Pixels) << "frame " << f;
+        }
+        // The exports' image, made without the pictures, is the same for
+        // every frame, with the shadow wanted or not.
+        for (int f = 0; f < 6; ++f)
+            for (const bool shadow : {false, true}) {
+                const std::optional<TPNGImage> drawn = DrawFramePNG(renderer, f, shadow);
+                const std::optional<TPNGImage> made = MakeFramePNG(renderer, f, shadow);
+                ASSERT_TRUE(drawn && made);
+                EXPECT_EQ(drawn->Width, made->Width);
+                EXPECT_EQ(drawn->Pixels, made->Pixels) << "frame " << f << (shadow ? " over its shadow" : "");
+            }
+    }
 }
 
 // --- placing and checkers ---------------------------------------------------------

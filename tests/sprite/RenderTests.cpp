@@ -629,6 +629,64 @@ TEST(Renderers, TwoRenderersOfOneSpriteDrawWithTheirOwnSettings)
     EXPECT_EQ(*sprite, before);
 }
 
+// The drawing palette is kept between frames and made again when what it is
+// made from changes: after every change in a row of them, a renderer that
+// has drawn before draws what a fresh renderer of the same settings draws.
+TEST(Renderers, AfterEveryChangeTheKeptDrawingPaletteEqualsAFreshOne)
+{
+    auto sprite = MakeSprite(TS, stUnit, 2);
+    for (int i = 0; i < 16; ++i)
+        SetPixel(*sprite, i % 2, i % 4, i / 4, static_cast<uint8_t>(i * 17 + 16 * (i % 2)));
+    struct TStep {
+        const char *What;
+        std::function<void(TRenderer &, TSHP &)> Change;
+    };
+    const std::vector<TStep> steps = {
+        {"side colour on", [](TRenderer &r, TSHP &) { r.SetRemapEnabled(true); }},
+        {"another side colour", [](TRenderer &r, TSHP &) { r.SetRemapColour(0x20C040); }},
+        {"luminosity up", [](TRenderer &r, TSHP &) { r.SetAmbient(30); }},
+        {"palette entry changed in place", [](TRenderer &, TSHP &s) { s.Palette[34] = RGBTriple(1, 2, 3); }},
+        {"side colour entry changed in place", [](TRenderer &, TSHP &s) { s.Palette[20] = RGBTriple(9, 8, 7); }},
+        {"game changed", [](TRenderer &, TSHP &s) { s.Game = RA2; }},
+        {"palette override",
+         [](TRenderer &r, TSHP &) {
+             TPalette other{};
+             for (size_t n = 0; n < other.size(); ++n)
+                 other[n] = RGBTriple(static_cast<uint8_t>(n), 0, static_cast<uint8_t>(255 - n));
+             r.SetPaletteOverride(other);
+         }},
+        {"luminosity down", [](TRenderer &r, TSHP &) { r.SetAmbient(-40); }},
+        {"side colour off", [](TRenderer &r, TSHP &) { r.SetRemapEnabled(false); }},
+        {"colour changed while off", [](TRenderer &r, TSHP &) { r.SetRemapColour(0xFF00FF); }},
+        {"override dropped", [](TRenderer &r, TSHP &) { r.SetPaletteOverride(std::nullopt); }},
+        {"luminosity off", [](TRenderer &r, TSHP &) { r.SetAmbient(0); }},
+    };
+    TRenderer kept(sprite.get());
+    TRenderer settings(sprite.get()); // the same changes, never drawn
+    for (const TStep &step : steps) {
+        SCOPED_TRACE(step.What);
+        for (const int f : {0, 1})
+            kept.RenderFrame(f);
+        step.Change(kept, *sprite);
+        step.Change(settings, *sprite);
+        TRenderer fresh(sprite.get());
+        fresh.SetRemapEnabled(settings.RemapEnabled());
+        fresh.SetRemapColour((uint32_t(settings.RemapColour().R) << 16) | (uint32_t(settings.RemapColour().G) << 8) |
+                             settings.RemapColour().B);
+        fresh.SetAmbient(settings.Ambient());
+        fresh.SetPaletteOverride(settings.PaletteOverride());
+        for (const int f : {0, 1}) {
+            TPalette a, b;
+            kept.BuildRenderPalette(f, a);
+            fresh.BuildRenderPalette(f, b);
+            EXPECT_EQ(a, b) << "frame " << f;
+            EXPECT_EQ(std::vector<uint8_t>(kept.GetFrameRGB(f), kept.GetFrameRGB(f) + 4 * 4 * 3),
+                      std::vector<uint8_t>(fresh.GetFrameRGB(f), fresh.GetFrameRGB(f) + 4 * 4 * 3))
+                << "frame " << f;
+        }
+    }
+}
+
 TEST(Renderers, ARendererFollowsAChangeOfTheSpritesPaletteWithoutBeingTold)
 {
     auto [sprite, renderer] = MakeDrawn(TS, stUnit, 2);

@@ -168,6 +168,8 @@ private slots:
     void TrackBarRangeAndWrap_data();
     void TrackBarRangeAndWrap();
     void TrackBarNeverTakesFocus();
+    void PreviewsScaledToFit_data();
+    void PreviewsScaledToFit();
     void SpeedMenu();
     void CancelAfterBrowsingLeavesSpriteIdentical();
     void OkRecoloursEveryFrame();
@@ -361,6 +363,35 @@ void ColourSwitcherTests::TrackBarRangeAndWrap()
     const QImage after = f.Dialog->PreviewImageNew->Image();
     QVERIFY(!after.isNull());
     QCOMPARE(PixelAt(after, 2, 2), Colour(f.Dialog->NewPalette()[2]));
+}
+
+void ColourSwitcherTests::PreviewsScaledToFit_data()
+{
+    QTest::addColumn<QSize>("sprite");
+    QTest::addColumn<QRect>("shown"); // in a 190 x 190 preview
+    QTest::newRow("64 x 56 tank, enlarged") << QSize(64, 56) << QRect(0, 12, 190, 166);
+    QTest::newRow("wide, enlarged") << QSize(400, 100) << QRect(0, 71, 190, 47);
+    QTest::newRow("one pixel") << QSize(1, 1) << QRect(0, 0, 190, 190);
+    QTest::newRow("tall, shrunk") << QSize(300, 600) << QRect(47, 0, 95, 190);
+}
+
+// The before and after previews draw the sprite centred, scaled to fit with
+// its proportions kept, up as well as down.
+void ColourSwitcherTests::PreviewsScaledToFit()
+{
+    QFETCH(QSize, sprite);
+    QFETCH(QRect, shown);
+    TImageView view(TImageView::TMode::Fit);
+    view.resize(190, 190);
+    view.SetImage(QImage(sprite, QImage::Format_ARGB32_Premultiplied));
+    QCOMPARE(view.PictureRect(), shown);
+
+    TSwitcherFixture f; // a 6 x 5 sprite
+    f.Dialog->FormShow();
+    for (const TImageView *preview : {f.Dialog->PreviewImage, f.Dialog->PreviewImageNew}) {
+        QCOMPARE(preview->Image().size(), QSize(6, 5));
+        QCOMPARE(preview->PictureRect(), QRect(0, 16, 190, 158));
+    }
 }
 
 void ColourSwitcherTests::TrackBarNeverTakesFocus()

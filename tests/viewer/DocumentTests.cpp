@@ -45,6 +45,7 @@ private slots:
     void SignalsOfUndoAndRedo();
     void HistoryStopsAtTheUndoLimit();
     void ViewStateIsNoStep();
+    void FileSpriteAfterUnsavedOneStartsUnmodified();
 };
 
 void DocumentTests::PackedFramesComeBackExactly_data()
@@ -230,6 +231,23 @@ void DocumentTests::ViewStateIsNoStep()
     QCOMPARE(document.Sprite()->Game, RA2);
     QCOMPARE(document.UndoStack().count(), 0);
     QVERIFY(!document.IsModified());
+}
+
+// A sprite made in memory is modified from the start; the sprite read from a
+// file after it is not, whatever the history held before.
+void DocumentTests::FileSpriteAfterUnsavedOneStartsUnmodified()
+{
+    TDocument document;
+    document.ReplaceSprite(MakeSprite(4, 4, 2));
+    QVERIFY(document.IsModified());
+    document.Recolour(Moving(1, 2));
+    TSpriteFile file;
+    file.FromFile = true;
+    document.ReplaceSprite(MakeSprite(4, 4, 2), file);
+    QVERIFY(!document.IsModified());
+    QCOMPARE(document.UndoStack().count(), 0);
+    document.ReplaceSprite(MakeSprite(4, 4, 2));
+    QVERIFY(document.IsModified());
 }
 
 QTEST_MAIN(DocumentTests)

@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QSet>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -129,6 +130,8 @@ private slots:
     void PasteOfAPictureFromAnotherProgram();
     void ShadowFrameGetsTheShadowIndex();
     void GridOnionSkinAndStatusBar();
+    void StatusFollowsThePixelAClickChanges_data();
+    void StatusFollowsThePixelAClickChanges();
     void DrawingOutsideTheBoxGrowsIt();
     void UndoShowsTheFrameOfTheStep();
     void PencilSegmentDrawsOneFrameOnce();
@@ -153,6 +156,25 @@ void DrawingToolsTests::ToolsHaveTheirKeysInTheToolsMenu()
         QVERIFY(a.ToolAction(tool)->isChecked());
     }
     QVERIFY(w.Window.menuBar()->actions().contains(a.ToolsMenu->menuAction()));
+    // On the toolbar each is a picture of its own, its tooltip naming its key.
+    QCOMPARE(a.ToolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QSet<QByteArray> pictures;
+    std::vector<QAction *> shown;
+    for (const auto &[tool, key] : keys)
+        shown.push_back(a.ToolAction(tool));
+    shown.push_back(a.OnionSkin);
+    shown.push_back(a.PixelGrid);
+    for (QAction *action : shown) {
+        QVERIFY2(!action->icon().isNull(), qPrintable(action->text()));
+        const QImage picture = action->icon().pixmap(16, 16).toImage();
+        QVERIFY2(!picture.isNull(), qPrintable(action->text()));
+        pictures.insert(QByteArray(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes()));
+        QVERIFY(a.ToolBar->actions().contains(action));
+        if (!action->shortcut().isEmpty())
+            QVERIFY2(action->toolTip().contains(QLatin1Char('(') + action->shortcut().toString() + QLatin1Char(')')),
+                     qPrintable(action->toolTip()));
+    }
+    QCOMPARE(pictures.size(), qsizetype(shown.size()));
     // No sprite, no tools.
     TDataFixture data;
     TTestWindow empty(data.Folders());
@@ -384,6 +406,34 @@ void DrawingToolsTests::GridOnionSkinAndStatusBar()
     const TRGB c = w.Window.PalettePanel().CurrentRenderPalette()[5];
     QCOMPARE(w.Tools().StatusLabel().text(),
              QStringLiteral("x 1, y 1: Index: 5 (0x05), RGB: (%1,%2,%3)").arg(c.R).arg(c.G).arg(c.B));
+}
+
+void DrawingToolsTests::StatusFollowsThePixelAClickChanges_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("pencil") << int(Qt::Key_B);
+    QTest::newRow("fill") << int(Qt::Key_G);
+    QTest::newRow("rectangle") << int(Qt::Key_U);
+}
+
+// A click that changes the pixel under the pointer, and its Undo, show in the
+// status bar at once, without a move of the pointer.
+void DrawingToolsTests::StatusFollowsThePixelAClickChanges()
+{
+    QFETCH(int, key);
+    TDrawWindow w(RowsSprite({"3333", "3333", "3333"}));
+    w.Key(static_cast<Qt::Key>(key));
+    QTest::mouseMove(w.Image(), w.At(0, 0)); // a move that is one wherever the pointer was
+    QTest::mouseMove(w.Image(), w.At(1, 1));
+    QVERIFY2(w.Tools().StatusLabel().text().startsWith(QStringLiteral("x 1, y 1: Index: 3 ")),
+             qPrintable(w.Tools().StatusLabel().text()));
+    QTest::mouseClick(w.Image(), Qt::LeftButton, {}, w.At(1, 1));
+    QCOMPARE(w.Sprite().GetPixelIndex(0, 1, 1), uint8_t(10));
+    QVERIFY2(w.Tools().StatusLabel().text().startsWith(QStringLiteral("x 1, y 1: Index: 10 ")),
+             qPrintable(w.Tools().StatusLabel().text()));
+    w.Window.Actions().Undo->trigger();
+    QVERIFY2(w.Tools().StatusLabel().text().startsWith(QStringLiteral("x 1, y 1: Index: 3 ")),
+             qPrintable(w.Tools().StatusLabel().text()));
 }
 
 void DrawingToolsTests::DrawingOutsideTheBoxGrowsIt()

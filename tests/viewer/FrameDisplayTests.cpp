@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The main window's frame display, zoom, backgrounds and animation.
+#include "DrawingActions.h"
+#include "DrawingTools.h"
 #include "Icons.h"
 #include "LeftPanel.h"
+#include "Load.h"
 #include "MainActions.h"
 #include "ViewArea.h"
 #include "ViewerTestSupport.h"
 
+#include <QScrollBar>
 #include <QUndoStack>
+#include <QWheelEvent>
 #include <QtTest>
 
 class FrameDisplayTests : public QObject {
@@ -33,6 +38,11 @@ private slots:
     void CanvasWithoutArea();
     void IsoFrameThreeRule();
     void FrameViewFollowsTheDocument();
+    void UndrawableSpriteSaidOnceInTheView();
+    void CtrlWheelZoomsAroundThePointer();
+    void LargeSpriteOpensFittedAndCentred_data();
+    void LargeSpriteOpensFittedAndCentred();
+    void MiddleButtonDragPans();
 };
 
 void FrameDisplayTests::FrameLabel_data()
@@ -479,6 +489,215 @@ void FrameDisplayTests::FrameViewFollowsTheDocument()
     shows(QStringLiteral("0/4"), QSize(24, 16), 4);
     QVERIFY(!area.SHPImage()->isHidden());
     QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join(QLatin1Char('\n'))));
+}
+
+// A sprite that loads but whose canvas is too large to draw (the crafted
+// 33-byte file): said once, in the view, never as an error box per redraw;
+// nothing animates; it stays the sprite on screen, to be saved or inspected.
+void FrameDisplayTests::UndrawableSpriteSaidOnceInTheView()
+{
+    TDataFixture data;
+    const QString crafted = data.AddFile(QStringLiteral("SHPs/crafted.shp"), HugeCanvasFile());
+    TTestWindow window(data.Folders());
+    TMainActions &a = window.Actions();
+    TFrameView &view = window.FrameView();
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 6, TS, stAnimation));
+    a.Play->trigger();
+    QVERIFY(view.Playing());
+
+    QVERIFY(window.Files().OpenFile(crafted));
+    QVERIFY(!view.Playing());
+    QVERIFY(a.Stop->isChecked());
+    QVERIFY(window.ViewArea().MessageShown());
+    const QString said = window.ViewArea().Message();
+    QVERIFY2(said.contains(QStringLiteral("its 65535 x 65535 canvas needs 16384 MiB of pixel memory, more than "
+                                          "the 4096 MiB the window may use")),
+             qPrintable(said));
+    QVERIFY(window.ViewArea().SHPImage()->isHidden());
+    QVERIFY(window.LeftPanel().PreviewImage->Image().isNull());
+
+    // Redraws, steps, zoom and Play: no box, no animation, the same words.
+    view.GoForwardFrame();
+    view.GoBackFrame();
+    view.Redraw();
+    a.ZoomIn->trigger();
+    a.DrawShadows->trigger();
+    a.Play->trigger();
+    QVERIFY(!view.Playing());
+    QVERIFY(a.Stop->isChecked() && !a.Play->isChecked());
+    a.PlayOrStop->trigger();
+    QVERIFY(!view.Playing());
+    view.AnimateTimerTimer();
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+    QCOMPARE(window.ViewArea().Message(), said);
+    QVERIFY(window.ViewArea().SHPImage()->size().isEmpty());
+
+    // Still the sprite on screen, with its commands.
+    QVERIFY2(window.windowTitle().endsWith(QStringLiteral("[crafted.shp] 65535x65535")),
+             qPrintable(window.windowTitle()));
+    QVERIFY(a.SaveAs->isEnabled());
+    QVERIFY(a.ExportSpriteMap->isEnabled());
+    const QString saved = data.Path(QStringLiteral("SHPs/crafted-saved.shp"));
+    QVERIFY(window.Files().SaveSpriteWithOptions(saved));
+    const TLoadResult back = LoadFromFile(ToLibraryPath(saved));
+    QCOMPARE(back.Sprite.Width, 65535);
+    QCOMPARE(back.Sprite.FrameCount(), 1);
+
+    // Two frames of such a canvas with the onion skin on: stepping draws
+    // nothing and raises nothing either.
+    TTSFrameSpec dot;
+    dot.Width = dot.Height = 1;
+    dot.Data = {7};
+    QVERIFY(window.Files().OpenFile(
+        data.AddFile(QStringLiteral("SHPs/crafted2.shp"), MakeTSFile(65535, 65535, {dot, dot}))));
+    window.DrawingTools().Actions().OnionSkin->trigger();
+    QVERIFY(window.DrawingTools().Actions().OnionSkin->isChecked());
+    view.GoForwardFrame();
+    view.GoForwardFrame();
+    QCOMPARE(window.LeftPanel().FrameLabel->text(), QStringLiteral("0/1"));
+    QVERIFY(window.DrawingTools().OnionView().isHidden());
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+    window.DrawingTools().Actions().OnionSkin->trigger();
+
+    // A sprite that can be drawn takes the words away again.
+    window.Files().SetCurrentSprite(MakeSprite(4, 4, 2));
+    QVERIFY(!window.ViewArea().MessageShown());
+    QVERIFY(!window.ViewArea().SHPImage()->isHidden());
+    QCOMPARE(window.ViewArea().SHPImage()->size(), QSize(16, 16));
+    QVERIFY(!window.LeftPanel().PreviewImage->Image().isNull());
+}
+
+namespace {
+
+// A shown main window (the view has its size on screen) with sprite on it.
+struct TShownView {
+    TDataFixture Data;
+    TTestWindow Window{Data.Folders()};
+    explicit TShownView(int width, int height)
+    {
+        Window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Window));
+        Window.Files().SetCurrentSprite(MakeSprite(width, height, 2, TS, stAnimation));
+    }
+    TViewArea &View() { return Window.ViewArea(); }
+    void Wheel(const QPoint &at, int angle, Qt::KeyboardModifiers modifiers)
+    {
+        QWidget *viewport = View().viewport();
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    }
+};
+
+} // namespace
+
+// Ctrl + wheel zooms one level a notch, keeping the sprite pixel under the
+// pointer where it was; without Ctrl the wheel scrolls and the zoom stays.
+void FrameDisplayTests::CtrlWheelZoomsAroundThePointer()
+{
+    TShownView shown(128, 128);
+    TFrameView &view = shown.Window.FrameView();
+    view.SetZoom(5); // 1280 x 1280
+    shown.View().SetScrollPosition(QPoint(100, 50));
+    QCOMPARE(shown.View().ScrollPosition(), QPoint(100, 50));
+
+    shown.Wheel(QPoint(200, 150), 120, Qt::ControlModifier);
+    QCOMPARE(shown.Window.Document().ZoomLevel(), 6);
+    // Sprite pixel (30, 20) was under the pointer at factor 10; at 12 it is
+    // again: (30 * 12 - 200, 20 * 12 - 150).
+    QCOMPARE(shown.View().ScrollPosition(), QPoint(160, 90));
+    shown.Wheel(QPoint(200, 150), -120, Qt::ControlModifier);
+    QCOMPARE(shown.Window.Document().ZoomLevel(), 5);
+    QCOMPARE(shown.View().ScrollPosition(), QPoint(100, 50));
+    // Half notches (touch pads) add up to one.
+    shown.Wheel(QPoint(200, 150), 60, Qt::ControlModifier);
+    QCOMPARE(shown.Window.Document().ZoomLevel(), 5);
+    shown.Wheel(QPoint(200, 150), 60, Qt::ControlModifier);
+    QCOMPARE(shown.Window.Document().ZoomLevel(), 6);
+
+    shown.Wheel(QPoint(200, 150), -120, Qt::NoModifier);
+    QCOMPARE(shown.Window.Document().ZoomLevel(), 6);
+    QVERIFY(shown.View().ScrollPosition().y() > 90); // scrolled down instead
+
+    // Held at the ends of the range.
+    view.SetZoom(0);
+    shown.Wheel(QPoint(10, 10), -360, Qt::ControlModifier);
+    QCOMPARE(shown.Window.Document().ZoomLevel(), 0);
+    view.SetZoom(TFrameView::MaxZoomLevel);
+    shown.Wheel(QPoint(10, 10), 360, Qt::ControlModifier);
+    QCOMPARE(shown.Window.Document().ZoomLevel(), TFrameView::MaxZoomLevel);
+    QVERIFY(shown.Window.Dialogs.Errors.isEmpty());
+}
+
+void FrameDisplayTests::LargeSpriteOpensFittedAndCentred_data()
+{
+    QTest::addColumn<QSize>("sprite");
+    QTest::newRow("small: 4 times its size") << QSize(40, 30);
+    QTest::newRow("larger: as large as fits") << QSize(300, 200);
+    QTest::newRow("larger than the view: its own size, centred") << QSize(2000, 1500);
+}
+
+// A sprite on screen opens at 4 times its size when that fits the view, else
+// at the largest level that fits (Fit to Window, Ctrl+9), and one larger
+// than the view even at its own size is shown from its middle.
+void FrameDisplayTests::LargeSpriteOpensFittedAndCentred()
+{
+    QFETCH(QSize, sprite);
+    TShownView shown(sprite.width(), sprite.height());
+    TFrameView &view = shown.Window.FrameView();
+    TViewArea &area = shown.View();
+    const QSize room = area.maximumViewportSize();
+    QVERIFY(room.width() > 400 && room.height() > 300);
+    const int fit = view.FitLevel();
+    const int factor = TDocument::ZoomFactor(fit);
+    if (fit > 0) {
+        QVERIFY(factor * sprite.width() <= room.width() && factor * sprite.height() <= room.height());
+        const int larger = TDocument::ZoomFactor(fit + 1);
+        QVERIFY(larger * sprite.width() > room.width() || larger * sprite.height() > room.height());
+    }
+    const int opened = shown.Window.Document().ZoomLevel();
+    QCOMPARE(opened, std::min(2, fit));
+    QCOMPARE(area.SHPImage()->size(), sprite * TDocument::ZoomFactor(opened));
+    QCOMPARE(shown.Window.Actions().ZoomOut->isEnabled(), opened >= 1);
+    QVERIFY(shown.Window.Actions().ZoomIn->isEnabled());
+    const QPoint middle(area.horizontalScrollBar()->maximum() / 2, area.verticalScrollBar()->maximum() / 2);
+    if (fit == 0)
+        QVERIFY(middle.x() > 0 && middle.y() > 0);
+    QCOMPARE(area.ScrollPosition(), fit < 2 ? middle : QPoint(0, 0));
+
+    // Fit to Window from elsewhere comes back to the fitting level.
+    view.SetZoom(TFrameView::MaxZoomLevel);
+    area.SetScrollPosition(QPoint(0, 0));
+    shown.Window.Actions().FitToWindow->trigger();
+    QCOMPARE(shown.Window.Document().ZoomLevel(), fit);
+    QCOMPARE(area.ScrollPosition(), fit == 0 ? middle : QPoint(0, 0));
+    QVERIFY(shown.Window.Dialogs.Errors.isEmpty());
+}
+
+// The middle button drags the view, over the sprite and beside it.
+void FrameDisplayTests::MiddleButtonDragPans()
+{
+    TShownView shown(2000, 1500);
+    TViewArea &area = shown.View();
+    // The pointer's places are in the viewport's pixels, which stay put
+    // while the sprite under them moves.
+    QWidget *viewport = area.viewport();
+    const QPoint start(400, 300);
+    for (QWidget *grip : std::initializer_list<QWidget *>{area.SHPImage(), viewport}) {
+        // The events go to the widget pressed, at the place that the pointer
+        // has over it now.
+        const auto at = [&](const QPoint &p) { return grip->mapFrom(viewport, p); };
+        area.SetScrollPosition(QPoint(300, 200));
+        QTest::mousePress(grip, Qt::MiddleButton, {}, at(start));
+        QTest::mouseMove(grip, at(start + QPoint(-50, 30)));
+        QCOMPARE(area.ScrollPosition(), QPoint(350, 170));
+        QTest::mouseMove(grip, at(start + QPoint(-120, 70)));
+        QTest::mouseRelease(grip, Qt::MiddleButton, {}, at(start + QPoint(-120, 70)));
+        QCOMPARE(area.ScrollPosition(), QPoint(420, 130));
+        QTest::mouseMove(grip, at(start)); // no drag now
+        QCOMPARE(area.ScrollPosition(), QPoint(420, 130));
+    }
+    QCOMPARE(shown.Window.Document().UndoStack().count(), 0); // nothing drawn
 }
 
 QTEST_MAIN(FrameDisplayTests)

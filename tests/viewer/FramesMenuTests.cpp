@@ -7,6 +7,7 @@
 #include "FormConvertPalette.h"
 #include "FormFrameRange.h"
 #include "FramesActionHandler.h"
+#include "ImageView.h"
 #include "LeftPanel.h"
 #include "SpriteCommand.h"
 #include "ViewerTestSupport.h"
@@ -18,6 +19,8 @@
 #include "Repalette.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QLayout>
 #include <QMenuBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -61,6 +64,11 @@ protected:
         return true;
     }
     QString AskAppendFileName() override { return FileToAppend; }
+    QString AskShadowsSaveName() override { return ShadowFile; }
+    QString AskShadowsOpenName() override { return ShadowFile; }
+
+public:
+    QString ShadowFile; // the answer of both shadow dialogs; empty cancels
 };
 
 // A TS unit of count frames on a 5 x 4 canvas: frame f a 2 x 2 box of index
@@ -370,12 +378,92 @@ private slots:
         QCOMPARE(dialog.ShownReport(), TFrmConvertPalette::ReportText(expectedReport));
         QVERIFY(!dialog.BeforeImage().isNull());
         QVERIFY(!dialog.AfterImage().isNull());
+        // Both pictures fill their views, proportions kept.
+        dialog.layout()->activate();
+        for (const TImageView *view : {&dialog.BeforeView(), &dialog.AfterView()}) {
+            QCOMPARE(view->Mode(), TImageView::TMode::Fit);
+            QVERIFY(view->width() >= 160);
+            const QRect shown = view->PictureRect();
+            QVERIFY(shown.width() == view->width() || shown.height() == view->height());
+            QVERIFY(shown.width() > unit.Width);
+        }
 
         QVERIFY(handler.ConvertToPalette(dialog));
         QVERIFY(*document.Sprite() == expected);
         QCOMPARE(document.UndoStack().undoText(), QStringLiteral("Convert to Palette"));
         document.UndoStack().undo();
         QVERIFY(*document.Sprite() == unit);
+    }
+
+    // Split Shadows writes the shadow frames as the library splits them and
+    // keeps the body frames; Merge Shadows puts them back: each one step.
+    void ShadowSplitAndMergeAreSteps()
+    {
+        QWidget window;
+        TDocument document;
+        TTestFramesHandler handler(document, &window);
+        const TSHP original = MakeUnit(6);
+        const TShadowSplit expected = SplitShadowFrames(original);
+        document.ReplaceSprite(original);
+        TTempDir dir;
+        handler.ShadowFile = QString::fromStdString(dir.File("tank_shadow.shp"));
+
+        QAction *split = nullptr, *merge = nullptr;
+        for (QAction *action : handler.FramesMenu()->actions()) {
+            if (action->text() == QStringLiteral("Split Shadows..."))
+                split = action;
+            if (action->text() == QStringLiteral("Merge Shadows..."))
+                merge = action;
+        }
+        QVERIFY(split && merge);
+        split->trigger();
+        QVERIFY2(handler.Errors.isEmpty(), qPrintable(handler.Errors.join(QLatin1Char('\n'))));
+        QVERIFY(*document.Sprite() == expected.Body);
+        QCOMPARE(document.UndoStack().count(), 1);
+        QCOMPARE(document.UndoStack().undoText(), QStringLiteral("Split Shadows"));
+        const TLoadResult written = LoadFromFile(ToLibraryPath(handler.ShadowFile));
+        QCOMPARE(written.Format, ffTS);
+        QCOMPARE(written.Sprite.FrameCount(), 3);
+        for (int f = 0; f < 3; ++f)
+            QCOMPARE(written.Sprite.CanvasPixels(f), expected.Shadow.CanvasPixels(f));
+        document.UndoStack().undo();
+        QVERIFY(*document.Sprite() == original);
+        document.UndoStack().redo();
+        QVERIFY(*document.Sprite() == expected.Body);
+
+        merge->trigger();
+        QVERIFY2(handler.Errors.isEmpty(), qPrintable(handler.Errors.join(QLatin1Char('\n'))));
+        QCOMPARE(document.UndoStack().undoText(), QStringLiteral("Merge Shadows"));
+        QVERIFY(*document.Sprite() == MergeShadowFrames(expected.Body, written.Sprite));
+        for (int f = 0; f < 6; ++f)
+            QCOMPARE(document.Sprite()->CanvasPixels(f), original.CanvasPixels(f));
+        document.UndoStack().undo();
+        QVERIFY(*document.Sprite() == expected.Body);
+    }
+
+    // What the library refuses changes nothing, writes nothing, and is said.
+    void ShadowSplitAndMergeRefusals()
+    {
+        QWidget window;
+        TDocument document;
+        TTestFramesHandler handler(document, &window);
+        TTempDir dir;
+        TSHP animation = MakeUnit(6);
+        animation.SpriteType = stAnimation; // no shadow frames
+        document.ReplaceSprite(animation);
+        const QString shadow = QString::fromStdString(dir.File("shadow.shp"));
+        QVERIFY(!handler.SplitShadows(shadow));
+        QCOMPARE(handler.Errors.size(), 1);
+        QVERIFY(!QFileInfo::exists(shadow));
+
+        WriteBytes(dir.File("four.shp"), SaveBytes(MakeUnit(4)));
+        QVERIFY(!handler.MergeShadows(QString::fromStdString(dir.File("four.shp")))); // 4 frames onto 6
+        QCOMPARE(handler.Errors.size(), 2);
+        QVERIFY(!handler.MergeShadows(QString::fromStdString(dir.File("missing.shp"))));
+        QCOMPARE(handler.Errors.size(), 3);
+        QVERIFY(handler.Errors.last().startsWith(QStringLiteral("Could not open ")));
+        QCOMPARE(document.UndoStack().count(), 0);
+        QVERIFY(*document.Sprite() == animation);
     }
 
     // The window has the menus, and its frame slider follows the count.

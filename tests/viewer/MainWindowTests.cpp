@@ -3,6 +3,7 @@
 #include "FormOpen.h"
 #include "Icons.h"
 #include "LeftPanel.h"
+#include "Load.h"
 #include "MainActions.h"
 #include "ViewArea.h"
 #include "ViewerTestSupport.h"
@@ -51,8 +52,8 @@ void MainWindowTests::StartsEmptyWithCommandsDisabled()
     QVERIFY(window.ViewArea().SHPImage()->isHidden());
     QVERIFY(a.Open->isEnabled());
     for (QAction *action : {a.New, a.Save, a.SaveAs, a.DrawBackground, a.OriginalSize, a.ZoomOut, a.ZoomIn,
-                            a.TransparentShadows, a.DrawShadows, a.PaletteOverlay, a.ColourSwitcher, a.Play, a.Stop,
-                            a.PrevFrame, a.NextFrame, a.ExportMenu->menuAction()})
+                            a.FitToWindow, a.TransparentShadows, a.DrawShadows, a.PaletteOverlay, a.ColourSwitcher,
+                            a.Play, a.Stop, a.PrevFrame, a.NextFrame, a.ExportMenu->menuAction()})
         QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
     QVERIFY(a.Stop->isChecked());
     QVERIFY(!a.Play->isChecked());
@@ -65,8 +66,8 @@ void MainWindowTests::StartsEmptyWithCommandsDisabled()
             hints << action->toolTip();
     QCOMPARE(hints, QStringList({"New", "Open", "Save", "Save As", "Undo", "Redo",
                                  "Draw Background - Right Click for Settings", "Original Size", "Zoom Out", "Zoom In",
-                                 "Transparent Shadows", "Draw Shadows", "Palette Overlay - Right Click for Settings",
-                                 "Colour Switcher"}));
+                                 "Fit to Window (Ctrl+9)", "Transparent Shadows", "Draw Shadows",
+                                 "Palette Overlay - Right Click for Settings", "Colour Switcher"}));
     // The type box: the seven sprite types, each with its own icon.
     QCOMPARE(panel.TypeBox->count(), 7);
     QCOMPARE(panel.TypeBox->itemText(2), QStringLiteral("Building (IsoSnow)"));
@@ -262,7 +263,8 @@ void MainWindowTests::EmbeddedPaletteShowsItsOwnGameAndType()
     std::vector<uint8_t> bytes = MakeSpriteFile(10, 10, 1);
     const std::vector<uint8_t> extra = MakeExtraBlock(embedded, RA2, stCameo);
     bytes.insert(bytes.end(), extra.begin(), extra.end());
-    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("SHPs/own.shp"), bytes)));
+    const QString own = data.AddFile(QStringLiteral("SHPs/own.shp"), bytes);
+    QVERIFY(window.Files().OpenFile(own));
 
     const TSHP &sprite = *window.Document().Sprite();
     QVERIFY(sprite.EmbeddedPalette);
@@ -273,6 +275,17 @@ void MainWindowTests::EmbeddedPaletteShowsItsOwnGameAndType()
     QCOMPARE(panel.TypeBox->currentIndex(), int(stCameo));
     QCOMPARE(panel.PaletteCombo->currentIndex(), -1);
     QCOMPARE(window.Document().ZoomLevel(), 2);
+
+    // The controls describe the sprite on screen, not the one before it: what
+    // the open dialog's buttons showed gives way to the file's own game and
+    // type too, and a plain sprite after it shows its own again.
+    window.Files().SetCurrentSprite(LoadFromFile(ToLibraryPath(own)).Sprite, TSpriteKind{TD, stUnit});
+    QVERIFY(panel.GameRA2Button->isChecked());
+    QCOMPARE(panel.TypeBox->currentIndex(), int(stCameo));
+    window.Files().SetCurrentSprite(MakeSprite(8, 8, 2, TS, stUnit));
+    QVERIFY(panel.GameTSButton->isChecked());
+    QCOMPARE(panel.TypeBox->currentIndex(), int(stUnit));
+    QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("TS/unittem.pal"));
 }
 
 void MainWindowTests::FailedOpenKeepsSprite_data()

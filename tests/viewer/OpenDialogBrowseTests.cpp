@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The open dialog's folder browsing, list, selection, keys and results.
 #include "Errors.h"
+#include "FolderBox.h"
 #include "OpenDialogSupport.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QtTest>
@@ -24,6 +26,9 @@ private slots:
     void TypedFolderPaths();
     void TypingGoesWhereTyped_data();
     void TypingGoesWhereTyped();
+    void FolderCompletions_data();
+    void FolderCompletions();
+    void TypedPathOffersItsFolders();
     void NewFolderStartsAtTop();
     void ShowingTwiceRebuildsList();
     void SelectionSetsPathNameAndOk();
@@ -233,6 +238,57 @@ void OpenDialogBrowseTests::TypingGoesWhereTyped()
     key(Qt::Key_Return);
     QCOMPARE(dialog.ListedFolder(), QString(listed).replace(QLatin1Char('@'), folder.Data.Root()));
     QVERIFY(dialog.Errors.isEmpty());
+}
+
+void OpenDialogBrowseTests::FolderCompletions_data()
+{
+    QTest::addColumn<QString>("typed"); // '@' stands for the folder of the test
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("the folders of a folder") << "@/" << QStringList{"@/Alpha", "@/alpine", "@/beta"};
+    QTest::newRow("names that start with the rest") << "@/al" << QStringList{"@/alpine"};
+    QTest::newRow("case-sensitive") << "@/A" << QStringList{"@/Alpha"};
+    QTest::newRow("hidden ones when asked for") << "@/." << QStringList{"@/.hidden"};
+    QTest::newRow("one level down") << "@/beta/" << QStringList{"@/beta/gamma"};
+    QTest::newRow("a whole name offers itself") << "@/beta" << QStringList{"@/beta"};
+    QTest::newRow("no such folder") << "@/missing/x" << QStringList{};
+    QTest::newRow("no folder typed") << "alp" << QStringList{};
+}
+
+// The folder box offers the folders of the path typed, never files.
+void OpenDialogBrowseTests::FolderCompletions()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, offered);
+    TTempDir dir;
+    const QString root = QString::fromStdString(dir.Path());
+    for (const char *folder : {"Alpha", "alpine", "beta/gamma", ".hidden"})
+        QDir(root).mkpath(QString::fromLatin1(folder));
+    WriteBytes(dir.File("alfile.txt"), {'x'});
+    WriteBytes(dir.File("beta.shp"), {'x'});
+    offered.replaceInStrings(QStringLiteral("@"), root);
+    QCOMPARE(TFolderBox::FolderCompletions(typed.replace(QLatin1Char('@'), root)), offered);
+}
+
+// Typed into the open dialog's folder box, a path gets its folders offered in
+// the pop-up list, besides the entries.
+void OpenDialogBrowseTests::TypedPathOffersItsFolders()
+{
+    TBrowseFolder folder;
+    TTestOpenDialog dialog(folder.Data.Folders());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLineEdit *field = dialog.ShellComboBox->lineEdit();
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, folder.Root + QStringLiteral("/S"));
+    QCompleter *completer = dialog.ShellComboBox->completer();
+    QCOMPARE(completer->completionCount(), 1);
+    QCOMPARE(completer->currentCompletion(), folder.Root + QStringLiteral("/Sub"));
+    QCOMPARE(field->text(), folder.Root + QStringLiteral("/S"));                   // offered, not written in
+    QVERIFY(dialog.ShellComboBox->Completions(folder.Root).contains(folder.Root)); // the entry itself
+    QVERIFY(dialog.ShellComboBox->Completions(folder.Root + QStringLiteral("/")).contains(folder.Root + "/b10"));
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->hide();
 }
 
 void OpenDialogBrowseTests::NewFolderStartsAtTop()

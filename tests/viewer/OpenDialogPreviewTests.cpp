@@ -209,6 +209,19 @@ void OpenDialogPreviewTests::PreviewLoop()
     QCOMPARE(ToIndex(dialog.Preview->PreviewSprite()->SpriteType), type);
     QCOMPARE(PreviewFrames(dialog, static_cast<int>(shown.size()) - 1), shown);
     QCOMPARE(dialog.Preview->PreviewImage->Image().size(), QSize(8, 8));
+
+    // However long it plays, the preview keeps the picture of the frame it
+    // shows (with the shadow frame under it) and gives every other back.
+    const TRenderer &renderer = dialog.Preview->PreviewRenderer();
+    const bool shadowed = dialog.Preview->PreviewSprite()->HasShadowFrames();
+    for (int tick = 0; tick < 2 * frames; ++tick) {
+        dialog.Preview->PreviewTimerTimer();
+        int cached = 0;
+        for (int f = 0; f < frames; ++f)
+            cached += renderer.IsCached(f) ? 1 : 0;
+        QCOMPARE(cached, shadowed ? 2 : 1);
+        QVERIFY(renderer.IsCached(dialog.Preview->PreviewFrame()));
+    }
 }
 
 void OpenDialogPreviewTests::GameChangeReloadsPaletteAndLabel()

@@ -68,16 +68,6 @@ std::vector<uint8_t> SpriteFileWithExtra(TGame game, TSpriteType type, uint8_t g
     return bytes;
 }
 
-// A TS/RA2 file whose one frame is a 1 x 1 box on a 65535 x 65535 canvas.
-std::vector<uint8_t> HugeCanvasFile()
-{
-    TBytes b;
-    b.U16(0).U16(65535).U16(65535).U16(1);
-    b.U16(0).U16(0).U16(1).U16(1).U32(0).U32(0).U32(0).U32(32);
-    b.U8(7);
-    return b.Data();
-}
-
 } // namespace
 
 void OpenDialogThumbnailTests::MadeOffTheGuiThreadAndPaintedFromCache()
@@ -188,6 +178,9 @@ void OpenDialogThumbnailTests::HugeCanvasFileRefusedBesideOthers()
     QVERIFY(refused.Image.isNull());
     QVERIFY(!refused.Error.isEmpty());
     QCOMPARE(dialog.Items().index(huge).data(Qt::ToolTipRole).toString(), refused.Error);
+    // Each text names the limit that applies where it is shown.
+    QVERIFY2(refused.Error.contains(QStringLiteral("65535 x 65535 canvas needs 16384 MiB")), qPrintable(refused.Error));
+    QVERIFY2(refused.Error.contains(QStringLiteral("256 MiB a thumbnail may use")), qPrintable(refused.Error));
     for (const char *name : {"a.shp", "z.shp"}) {
         const int row = dialog.RowOf(QString::fromLatin1(name));
         const TThumbnail &made = dialog.Items().Thumbnail(dialog.Items().Item(row).ImageIndex);
@@ -204,6 +197,9 @@ void OpenDialogThumbnailTests::HugeCanvasFileRefusedBesideOthers()
     QVERIFY(!dialog.Preview->PreviewTimer().isActive());
     QVERIFY(dialog.Preview->PreviewLabel->text().startsWith(QStringLiteral("65535x65535\n1 Frame(s)")));
     QVERIFY(dialog.Preview->PreviewLabel->text().count(QLatin1Char('\n')) >= 3);
+    const QString said = dialog.Preview->PreviewLabel->text();
+    QVERIFY2(said.endsWith(QStringLiteral("more than the 4096 MiB a preview may use.")), qPrintable(said));
+    QVERIFY(dialog.Preview->PreviewLabel->toolTip().startsWith(QStringLiteral("Too large to preview: ")));
     QVERIFY(dialog.Errors.isEmpty());
 }
 

@@ -280,6 +280,19 @@ void SaveLayoutTests::TSSpriteSavedAsTD()
     QCOMPARE(back.Format, ffTD);
     QVERIFY(SamePixels(back.Sprite, made));
     QCOMPARE(FileBytes(file), original);
+
+    // On to a third name in the TS/RA2 layout: the question names the TD/RA1
+    // file it was saved as, and claims no file it was read from.
+    window.Dialogs.OnSaveOptions = [](TFrmSaveOptions &dialog) { dialog.SetLayout(ffTS); };
+    window.Dialogs.Answer = true;
+    const QString third = data.Path(QStringLiteral("SHPs/unit-ts.shp"));
+    QVERIFY(window.Files().SaveSpriteWithOptions(third));
+    QCOMPARE(window.Dialogs.Questions.size(), 2);
+    const QString asked = window.Dialogs.Questions[1];
+    QVERIFY2(asked.contains(QDir::toNativeSeparators(copy)) && asked.contains(QDir::toNativeSeparators(third)),
+             qPrintable(asked));
+    QVERIFY2(!asked.contains(QStringLiteral("read from")), qPrintable(asked));
+    QCOMPARE(own.Format, ffTS);
 }
 
 void SaveLayoutTests::RefusalSaysWhat()

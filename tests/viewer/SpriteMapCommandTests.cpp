@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QUndoStack>
 #include <QtTest>
 
 using namespace korvane;
@@ -29,12 +30,19 @@ public:
     bool Import = true;
     std::function<void(TFrmImport_SpriteMap &)> OnImportDialog;
 
-    std::optional<TSpriteMapTarget> AskSpriteMapSaveName(const QString &preset, const QString &) override
+    QStringList StartFolders; // the folders each save or open dialog started in
+
+    std::optional<TSpriteMapTarget> AskSpriteMapSaveName(const QString &preset, const QString &folder) override
     {
         TargetPresets << preset;
+        StartFolders << folder;
         return Target;
     }
-    QString AskSpriteMapOpenName(const QString &) override { return PictureToOpen; }
+    QString AskSpriteMapOpenName(const QString &folder) override
+    {
+        StartFolders << folder;
+        return PictureToOpen;
+    }
     bool ExecImportSpriteMap(TFrmImport_SpriteMap &dialog) override
     {
         if (OnImportDialog)
@@ -54,6 +62,7 @@ private slots:
     void ImportOfAPictureThatIsNotEightBitGivesTheNotice();
     void CancelledImportKeepsTheSprite();
     void ImportAndItsUndoShowTheirGameTypeAndPalette();
+    void FileDialogsStartBesideTheSpriteElseWhereLastUsed();
 };
 
 void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpriteBack()
@@ -158,6 +167,8 @@ void SpriteMapCommandTests::ImportAndItsUndoShowTheirGameTypeAndPalette()
     TSpriteMapWindow window(data.Folders());
     TLeftPanel &panel = window.LeftPanel();
     window.Files().SetCurrentSprite(MakeSprite(6, 4, 3, RA2, stAnimation));
+    // Nothing unsaved to discard, so the import is a step of the history.
+    window.Document().UndoStack().setClean();
     QVERIFY(panel.GameRA2Button->isChecked());
     QCOMPARE(panel.TypeBox->currentIndex(), int(stAnimation));
     QCOMPARE(panel.PaletteCombo->currentText(), QStringLiteral("RA2/anim.pal"));
@@ -180,6 +191,42 @@ void SpriteMapCommandTests::ImportAndItsUndoShowTheirGameTypeAndPalette()
     window.Actions().Redo->trigger();
     QVERIFY(panel.GameTSButton->isChecked());
     QCOMPARE(panel.PaletteCombo->currentIndex(), -1);
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+}
+
+// Export and Import start beside the sprite's own file; a sprite without one
+// (imported, made) starts them where a file was last chosen; before any, in
+// the user's home folder, never in the program's data folders.
+void SpriteMapCommandTests::FileDialogsStartBesideTheSpriteElseWhereLastUsed()
+{
+    TDataFixture data;
+    TSpriteMapWindow window(data.Folders());
+    QCOMPARE(window.Files().DialogFolder(), QDir::homePath());
+    window.Actions().ImportSpriteMap->trigger(); // cancelled
+    QCOMPARE(window.Dialogs.StartFolders, QStringList{QDir::homePath()});
+
+    const QString file = data.AddFile(QStringLiteral("mods/tank/tank.shp"), MakeSpriteFile(6, 4, 2));
+    QVERIFY(window.Files().OpenFile(file));
+    QDir().mkpath(data.Path(QStringLiteral("maps")));
+    window.Dialogs.Target =
+        TMainDialogs::TSpriteMapTarget{data.Path(QStringLiteral("maps/tank.bmp")), TSheetFormat::BMP};
+    window.Actions().ExportSpriteMap->trigger();
+    QCOMPARE(window.Dialogs.StartFolders.last(), data.Path(QStringLiteral("mods/tank")));
+    // Beside the sprite still, though the last name was chosen elsewhere.
+    window.Actions().ExportSpriteMap->trigger();
+    QCOMPARE(window.Dialogs.StartFolders.last(), data.Path(QStringLiteral("mods/tank")));
+
+    window.Dialogs.PictureToOpen = data.Path(QStringLiteral("maps/tank0006x0004-000002.bmp"));
+    window.Actions().ImportSpriteMap->trigger();
+    QCOMPARE(window.Dialogs.StartFolders.last(), data.Path(QStringLiteral("mods/tank")));
+    QVERIFY(!window.Document().File().FromFile);
+    // The imported sprite has no file: the folder the picture came from.
+    QCOMPARE(window.Files().DialogFolder(), data.Path(QStringLiteral("maps")));
+    QDir().mkpath(data.Path(QStringLiteral("out")));
+    window.Dialogs.Target = TMainDialogs::TSpriteMapTarget{data.Path(QStringLiteral("out/x.bmp")), TSheetFormat::BMP};
+    window.Actions().ExportSpriteMap->trigger();
+    QCOMPARE(window.Dialogs.StartFolders.last(), data.Path(QStringLiteral("maps")));
+    QCOMPARE(window.Files().DialogFolder(), data.Path(QStringLiteral("out")));
     QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
 }
 

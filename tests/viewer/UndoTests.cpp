@@ -170,6 +170,9 @@ void UndoTests::EditMenuAndToolbarCarryUndoAndRedo()
     for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Redo))
         QVERIFY(a.Redo->shortcuts().contains(key));
     QVERIFY(a.Undo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
+    // Redo answers both keys users of other editors reach for.
+    QVERIFY(a.Redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
+    QVERIFY(a.Redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
     QVERIFY(!a.Undo->isEnabled()); // nothing done yet
 }
 
@@ -261,6 +264,10 @@ void UndoTests::QuestionBeforeDroppingChanges()
         // Cancel kept the history too: Undo still restores the file's pixels.
         w.Window.Actions().Undo->trigger();
         QCOMPARE(w.Title(), Clean);
+    } else {
+        // Discarded means gone: no Undo brings the change back.
+        QVERIFY(!w.Window.Document().UndoStack().canUndo());
+        QVERIFY(!w.Window.Actions().Undo->isEnabled());
     }
 }
 
@@ -487,18 +494,27 @@ void UndoTests::HandlersWorkOnADocumentWithoutTheWindow()
     QCOMPARE(dialogs.SaveQuestions, QStringList{QStringLiteral("tank.shp")});
     QVERIFY(*document.Sprite() == recoloured);
 
+    // Discard drops the recolour with its history; with nothing to lose the
+    // next test sprite is a step that Undo takes back.
     dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Discard;
     actions.MakeTestSHP->trigger();
     QCOMPARE(document.Sprite()->FrameCount(), PaletteTestFrames);
+    QVERIFY(!actions.Undo->isEnabled());
+    QVERIFY(files.OpenFile(file));
+    actions.MakeTestSHP->trigger();
+    QCOMPARE(dialogs.SaveQuestions.size(), 2);
     QCOMPARE(actions.Undo->text(), QStringLiteral("Undo Make Test Sprite"));
     actions.Undo->trigger();
-    QVERIFY(*document.Sprite() == recoloured);
+    QCOMPARE(document.Sprite()->FrameCount(), 3);
+    QVERIFY(!document.IsModified());
+    document.Recolour(OneToTwo());
+    const TSHP shown = *document.Sprite();
     QVERIFY(dialogs.Errors.isEmpty());
 
     QVERIFY(!files.OpenFile(data.Path(QStringLiteral("SHPs/missing.shp"))));
     QCOMPARE(dialogs.Errors.size(), 1);
     QVERIFY(dialogs.Errors.front().startsWith(QStringLiteral("Could not open ")));
-    QVERIFY(*document.Sprite() == recoloured);
+    QVERIFY(*document.Sprite() == shown);
 }
 
 QTEST_MAIN(UndoTests)

@@ -122,6 +122,15 @@ std::vector<uint8_t> HugeSpriteFile()
     return b.Data();
 }
 
+std::vector<uint8_t> HugeCanvasFile()
+{
+    TBytes b;
+    b.U16(0).U16(65535).U16(65535).U16(1);
+    b.U16(0).U16(0).U16(1).U16(1).U32(0).U32(0).U32(0).U32(32);
+    b.U8(7);
+    return b.Data();
+}
+
 QColor PixelAt(const QImage &image, int x, int y)
 {
     return image.convertToFormat(QImage::Format_ARGB32).pixelColor(x, y);

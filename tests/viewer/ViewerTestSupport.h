@@ -158,5 +158,9 @@ std::vector<uint8_t> MakeSpriteFile(int width, int height, int count);
 // (EMemoryLimit).
 std::vector<uint8_t> HugeSpriteFile();
 
+// A TS/RA2 file of 33 bytes whose one frame is a 1 x 1 box on a 65535 x 65535
+// canvas: it loads, but a picture of its canvas passes any pixel memory limit.
+std::vector<uint8_t> HugeCanvasFile();
+
 // The colour of image pixel (x, y) with straight alpha.
 QColor PixelAt(const QImage &image, int x, int y);

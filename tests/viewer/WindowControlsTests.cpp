@@ -2,17 +2,21 @@
 // The keys of the main window, its small controls (luminosity value, frame
 // slider clicks, drop-down rows) and the file named on the command line.
 #include "ComboRows.h"
+#include "FormOpen.h"
 #include "LeftPanel.h"
 #include "MainActions.h"
+#include "OpenPreviewPanel.h"
 #include "ViewerTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <memory>
@@ -52,6 +56,8 @@ private slots:
     void FrameSliderClickJumps();
     void DropDownsShowEightRowsAndScroll_data();
     void DropDownsShowEightRowsAndScroll();
+    void TypeListShowsEveryTypeWhole();
+    void BothRedoKeysRedo();
     void StartFileOpens();
     void StartFileFailureLeavesTheWindowEmpty();
 };
@@ -88,6 +94,8 @@ void WindowControlsTests::KeyTable_data()
                               << "Ctrl+-";
     QTest::newRow("Original Size") << "Original Size"
                                    << "Ctrl+0";
+    QTest::newRow("Fit to Window") << "Fit to Window"
+                                   << "Ctrl+9";
     QTest::newRow("Previous frame") << "Go Back a Frame"
                                     << "Left";
     QTest::newRow("Next frame") << "Go Forward a Frame"
@@ -210,6 +218,48 @@ void WindowControlsTests::DropDownsShowEightRowsAndScroll()
         QVERIFY2(rows == 8, qPrintable(QStringLiteral("%1 rows of %2 px").arg(rows).arg(rowHeight)));
         QVERIFY(view->verticalScrollBar()->maximum() > 0);
         box->hidePopup();
+    }
+}
+
+// The closed type list is wide enough for the longest sprite type, icon and
+// arrow included, in the main window and in the open dialog's preview.
+void WindowControlsTests::TypeListShowsEveryTypeWhole()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    window.show();
+    window.OpenDialog().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window.OpenDialog()));
+    window.OpenDialog().Preview->PreviewDetailsPanel->show(); // as with a sprite selected
+    window.OpenDialog().layout()->activate();
+    for (QComboBox *box : {window.LeftPanel().TypeBox, window.OpenDialog().Preview->PreviewTypeBox}) {
+        QCOMPARE(box->count(), SpriteTypeCount);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents); // the hint of the longest item
+        QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(QStringLiteral("%1: %2 needed, %3 wide")
+                                                                         .arg(box->objectName())
+                                                                         .arg(box->sizeHint().width())
+                                                                         .arg(box->width())));
+    }
+    window.OpenDialog().hide();
+}
+
+void WindowControlsTests::BothRedoKeysRedo()
+{
+    TShownWindow shown;
+    TTestWindow &window = shown.Window;
+    if (!QTest::qWaitForWindowActive(&window))
+        QSKIP("the platform does not activate windows");
+    QUndoStack &history = window.Document().UndoStack();
+    window.Document().Edit(QStringLiteral("Edit"), [](TSHP &s) { SetCanvasPixel(s, 0, 1, 1, 9); });
+    for (const QKeySequence &redo :
+         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+        QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(history.index(), 0);
+        QCOMPARE(window.Document().Sprite()->GetPixelIndex(0, 1, 1), uint8_t(1));
+        QTest::keySequence(&window, redo);
+        QCOMPARE(history.index(), 1);
+        QCOMPARE(window.Document().Sprite()->GetPixelIndex(0, 1, 1), uint8_t(9));
     }
 }
 

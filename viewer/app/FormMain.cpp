@@ -5,6 +5,7 @@
 // handlers (*ActionHandler.cpp).
 #include "FormMain.h"
 
+#include "ArtistActionHandler.h"
 #include "DebugActionHandler.h"
 #include "DrawingTools.h"
 #include "EditActionHandler.h"
@@ -184,6 +185,7 @@ void TFrmMain::BuildHandlers()
                                            *m_importSpriteMap, a, this);
     m_exportHandler = new TExportActionHandler(
         document, dialogs, view.Renderer(), view.Player(), [this] { return m_fileHandler->DialogFolder(); }, a, this);
+    connect(m_exportHandler, &TExportActionHandler::fileChosen, m_fileHandler, &TFileActionHandler::NoteFolderUsed);
     m_editHandler = new TEditActionHandler(document, dialogs, a, this);
     m_recolourHandler = new TRecolourActionHandler(document, dialogs, view.Renderer(), *m_colourSwitcher, a, this);
     m_viewHandler = new TViewActionHandler(document, dialogs, view, a, *m_leftPanel, m_folders.Backgrounds, this);
@@ -194,6 +196,10 @@ void TFrmMain::BuildHandlers()
     menuBar()->insertMenu(a.DebugMenu->menuAction(), m_framesHandler->PaletteMenu());
     connect(m_framesHandler, &TFramesActionHandler::ShowFrame, this,
             [this](int f) { Guarded([this, f] { m_frameView->ShowFrame(f); }); });
+    // Palette files of every format, Aseprite files and 3D renders.
+    m_artistHandler = new TArtistActionHandler(
+        document, dialogs, view.Player(), m_framesHandler->PaletteMenu(), a, m_folders.PaletteDir,
+        [this] { return m_fileHandler->DialogFolder(); }, this);
     m_debugHandler = new TDebugActionHandler(dialogs, m_folders, *m_fileHandler, a, this);
     connect(a.Exit, &QAction::triggered, this, &QWidget::close);
 
@@ -243,6 +249,7 @@ QList<QAction *> TFrmMain::SpriteActions() const
             a.ExportMenu->menuAction(),
             a.ImportMenu->menuAction(),
             a.OriginalSize,
+            a.FitToWindow,
             a.DrawBackground,
             a.TransparentShadows,
             a.DrawShadows,

@@ -14,6 +14,7 @@ class QMimeData;
 
 namespace korvane::viewer {
 
+class TArtistActionHandler;
 class TDebugActionHandler;
 class TDrawingTools;
 class TEditActionHandler;
@@ -84,6 +85,7 @@ public:
     TFramesActionHandler &Frames() const { return *m_framesHandler; }
     TViewActionHandler &View() const { return *m_viewHandler; }
     TDebugActionHandler &Debug() const { return *m_debugHandler; }
+    TArtistActionHandler &Artist() const { return *m_artistHandler; }
     TFrameView &FrameView() const { return *m_frameView; }
     TLookPresenter &Look() const { return *m_lookPresenter; }
     TPalettePanel &PalettePanel() const { return *m_palettePanel; }
@@ -132,6 +134,7 @@ private:
     TFramesActionHandler *m_framesHandler = nullptr;
     TViewActionHandler *m_viewHandler = nullptr;
     TDebugActionHandler *m_debugHandler = nullptr;
+    TArtistActionHandler *m_artistHandler = nullptr;
     TFrameView *m_frameView = nullptr;
     TLookPresenter *m_lookPresenter = nullptr;
     TPalettePanel *m_palettePanel = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Korvane: the sprite viewer and converter. "korvane [FILE]" opens FILE at
 // start.
+#include "Allocator.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
 #include "DataFolders.h"
@@ -27,6 +28,7 @@ void DescribeCommandLine(QCommandLineParser &parser)
 
 int main(int argc, char **argv)
 {
+    korvane::SetAllocatorThresholds();
     // A file size limit fails a save with its message instead of ending the program.
     korvane::IgnoreFileSizeSignal();
     using namespace korvane::viewer;

@@ -50,6 +50,7 @@ void TExportActionHandler::ExportSpriteMap()
         m_dialogs.AskSpriteMapSaveName(PresetName(), m_dialogFolder());
     if (!target)
         return;
+    emit fileChosen(target->Path);
     const std::string suffix = SpriteMapSuffix(sprite->Width, sprite->Height, sprite->FrameCount(), target->Format);
     WriteSpriteMapFile(sheet, ReplaceSpriteMapExtension(ToLibraryPath(target->Path), suffix), target->Format);
 }
@@ -68,6 +69,7 @@ void TExportActionHandler::ExportAnimatedGIF()
     const QString path = m_dialogs.AskAnimationSaveName(PresetName(), m_dialogFolder());
     if (path.isEmpty())
         return;
+    emit fileChosen(path);
     SaveAnimatedGIF(m_renderer, options, ToLibraryPath(path));
 }
 
@@ -82,6 +84,7 @@ void TExportActionHandler::ExportPNGFrames()
         m_dialogs.AskFramesSaveName(PresetName(), m_dialogFolder());
     if (!target)
         return;
+    emit fileChosen(target->Path);
     const QFileInfo chosen(target->Path);
     const QString prefix = chosen.dir().filePath(chosen.completeBaseName());
     SaveFramePNGs(m_renderer, ToLibraryPath(prefix), target->Indexed, m_document.Display().DrawShadows);

@@ -48,6 +48,11 @@ public:
     // or as palette PNGs.
     void ExportPNGFrames();
 
+signals:
+    // A name was chosen in one of the save dialogs (the next file dialog
+    // may start in its folder).
+    void fileChosen(const QString &path);
+
 private:
     // The name the save dialogs are preset with: the sprite file's base name.
     QString PresetName() const;

@@ -56,7 +56,20 @@ void TFileActionHandler::UpdateSaveEnabled()
 
 QString TFileActionHandler::DialogFolder() const
 {
-    return QDir(m_openDialog.CurrentFolder()).exists() ? m_openDialog.CurrentFolder() : m_folders.ProgramDir;
+    if (m_document.Sprite() && m_document.File().FromFile) {
+        QString beside = QFileInfo(FromLibraryPath(m_document.File().FileName)).absolutePath();
+        if (QDir(beside).exists())
+            return beside;
+    }
+    if (!m_lastFolder.isEmpty() && QDir(m_lastFolder).exists())
+        return m_lastFolder;
+    return QDir::homePath();
+}
+
+void TFileActionHandler::NoteFolderUsed(const QString &path)
+{
+    if (!path.isEmpty())
+        m_lastFolder = QFileInfo(path).absolutePath();
 }
 
 // --- a sprite into the document ----------------------------------------------------
@@ -94,6 +107,10 @@ void TFileActionHandler::SetCurrentSprite(TSHP sprite, TSpriteFile file, std::op
 
 void TFileActionHandler::ReplaceSpriteUndoably(TSHP sprite, TSpriteFile file, const QString &name)
 {
+    if (std::exchange(m_changesDiscarded, false)) {
+        SetCurrentSprite(std::move(sprite), std::move(file));
+        return;
+    }
     const QString paletteError = PrepareSprite(sprite, file, std::nullopt);
     m_document.PushReplacement(std::move(sprite), std::move(file), name);
     if (!paletteError.isEmpty())
@@ -104,11 +121,13 @@ void TFileActionHandler::ReplaceSpriteUndoably(TSHP sprite, TSpriteFile file, co
 
 bool TFileActionHandler::SaveOrDiscardChanges()
 {
+    m_changesDiscarded = false;
     if (!m_document.Sprite() || !m_document.IsModified())
         return true;
     const QString name = QFileInfo(FromLibraryPath(m_document.File().FileName)).fileName();
     switch (m_dialogs.AskSaveChanges(name)) {
     case TMainDialogs::TSaveAnswer::Discard:
+        m_changesDiscarded = true;
         return true;
     case TMainDialogs::TSaveAnswer::Cancel:
         return false;
@@ -149,6 +168,7 @@ bool TFileActionHandler::OpenLoaded(TLoadedSprite loaded, std::optional<TSpriteK
     file.Format = loaded.Loaded.Format;
     file.FromFile = true;
     file.Warnings = std::move(loaded.Loaded.Warnings);
+    NoteFolderUsed(loaded.Path);
     SetCurrentSprite(std::move(loaded.Loaded.Sprite), std::move(file), fromOpenDialog);
     return true;
 }
@@ -216,10 +236,10 @@ bool TFileActionHandler::SaveSpriteAs()
     if (QFileInfo(own).isFile())
         m_saveDialogName = own;
     m_saveAsLayout = OwnLayout(m_document.File());
-    const QString folder = QDir(m_folders.SHPs).exists() ? m_folders.SHPs : m_folders.ProgramDir;
-    const QString path = m_dialogs.AskSaveFileName(m_saveDialogName, folder, m_saveAsLayout);
+    const QString path = m_dialogs.AskSaveFileName(m_saveDialogName, DialogFolder(), m_saveAsLayout);
     if (path.isEmpty())
         return false;
+    NoteFolderUsed(path);
     m_saveDialogName = WithDefaultExtension(path);
     return SaveSpriteWithOptions(m_saveDialogName, m_saveAsLayout);
 }
@@ -302,10 +322,12 @@ bool TFileActionHandler::ConfirmLayoutConversion(const TSpriteFile &file, const 
                            "those games can no longer read it.\n\n"
                            "Replace it with a TS/RA2 SHP file?")
                 .arg(QDir::toNativeSeparators(own)));
-    return m_dialogs.AskYesNo(QStringLiteral("This sprite was read from a Tiberian Dawn / Red Alert SHP file. The "
+    // The sprite's file is in the TD/RA1 layout because it was read from it
+    // or last saved in it; the question names the file, not how it got there.
+    return m_dialogs.AskYesNo(QStringLiteral("This sprite's file, %1, is a Tiberian Dawn / Red Alert SHP file. The "
                                              "TS/RA2 layout can't be read by those games.\n\n"
-                                             "Save it as the TS/RA2 SHP file %1?")
-                                  .arg(QDir::toNativeSeparators(target)));
+                                             "Save the sprite as the TS/RA2 SHP file %2?")
+                                  .arg(QDir::toNativeSeparators(own), QDir::toNativeSeparators(target)));
 }
 
 // A TS/RA2 sprite written over its own file in the TD/RA1 layout: its games
@@ -330,6 +352,7 @@ void TFileActionHandler::ImportSpriteMap()
     const QString path = m_dialogs.AskSpriteMapOpenName(DialogFolder());
     if (path.isEmpty())
         return;
+    NoteFolderUsed(path);
     if (!m_importSpriteMap.LoadSpriteMap(path)) {
         m_dialogs.ShowMessage(QString::fromLatin1(NotEightBitMessage));
         return;

@@ -58,7 +58,9 @@ public:
     void SetCurrentSprite(TSHP sprite, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
     void SetCurrentSprite(TSHP sprite, TSpriteFile file, std::optional<TSpriteKind> fromOpenDialog = std::nullopt);
     // The same as one step of the history named name (an import, a test
-    // sprite): Undo brings the sprite before back.
+    // sprite): Undo brings the sprite before back. Right after the user
+    // discarded the changes of that sprite (SaveOrDiscardChanges), the
+    // history is dropped instead, so no Undo brings the discarded change back.
     void ReplaceSpriteUndoably(TSHP sprite, TSpriteFile file, const QString &name);
 
     // --- the save question ----------------------------------------------------
@@ -137,9 +139,13 @@ public:
     // (Save stays disabled until Save As). Asks the save question first.
     void ImportSpriteMap();
 
-    // The folder the file dialogs of exports and imports start in: where the
-    // last Open ended, else the program's folder.
+    // The folder the file dialogs of Save As, exports and imports start in:
+    // beside the sprite's own file when it has one, else the folder a file
+    // was last chosen in or opened from, else the user's home folder (never
+    // the program's data folders, which may be hidden or not the user's).
     QString DialogFolder() const;
+    // Remembers the folder of a file chosen in a file dialog or opened.
+    void NoteFolderUsed(const QString &path);
 
 private:
     void UpdateSaveEnabled();
@@ -154,7 +160,9 @@ private:
     TFrmSaveOptions &m_saveOptions;
     TFrmImport_SpriteMap &m_importSpriteMap;
     TMainActions &m_actions;
-    QString m_saveDialogName; // the name the save dialog showed last
+    QString m_saveDialogName;        // the name the save dialog showed last
+    bool m_changesDiscarded = false; // the last save question was answered Discard
+    QString m_lastFolder;            // where a file was last chosen or opened
     TFileFormat m_saveAsLayout = ffTS;
 };
 

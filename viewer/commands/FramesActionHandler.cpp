@@ -9,10 +9,12 @@
 #include "Load.h"
 #include "MainDialogs.h"
 #include "Repalette.h"
+#include "Save.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QUndoStack>
 
@@ -81,6 +83,17 @@ void TFramesActionHandler::BuildMenus()
         const QString path = AskAppendFileName();
         if (!path.isEmpty())
             AppendFramesOfFile(path);
+    });
+    menu->addSeparator();
+    AddAction(menu, QStringLiteral("Split Shadows..."), [this] {
+        const QString path = AskShadowsSaveName();
+        if (!path.isEmpty())
+            SplitShadows(path);
+    });
+    AddAction(menu, QStringLiteral("Merge Shadows..."), [this] {
+        const QString path = AskShadowsOpenName();
+        if (!path.isEmpty())
+            MergeShadows(path);
     });
     menu->addSeparator();
     AddAction(menu, QStringLiteral("Resize Canvas..."), [this, &d] {
@@ -255,6 +268,43 @@ bool TFramesActionHandler::AppendFramesOfFile(const QString &path, TFrameAddress
         addressing);
 }
 
+bool TFramesActionHandler::SplitShadows(const QString &shadowPath)
+{
+    const TSHP *sprite = m_document.Sprite();
+    if (!sprite)
+        return false;
+    // The shadow frames are written before the sprite changes: a refusal or
+    // a failed write leaves both as they were.
+    TShadowSplit split;
+    try {
+        split = SplitShadowFrames(*sprite);
+        SaveToFile(split.Shadow, ToLibraryPath(shadowPath));
+    } catch (const ESpriteError &e) {
+        m_dialogs.ShowError(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    return Run(
+        QStringLiteral("Split Shadows"), [&split](TSHP &s) { s = std::move(split.Body); }, m_document.Frame());
+}
+
+bool TFramesActionHandler::MergeShadows(const QString &shadowPath)
+{
+    TSHP shadow;
+    try {
+        TLoadResult loaded = LoadFromFile(ToLibraryPath(shadowPath));
+        if (!OpensAsSprite(loaded))
+            throw ESpriteError(NotSpriteMessage(QDir::toNativeSeparators(shadowPath).toStdString()));
+        shadow = std::move(loaded.Sprite);
+    } catch (const std::exception &e) {
+        m_dialogs.ShowError(QStringLiteral("Could not open %1.\n\n%2")
+                                .arg(QDir::toNativeSeparators(shadowPath), QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+    return Run(
+        QStringLiteral("Merge Shadows"), [&shadow](TSHP &s) { s = MergeShadowFrames(s, shadow); },
+        m_document.Sprite() ? m_document.Frame() : 0);
+}
+
 bool TFramesActionHandler::ResizeCanvas(int width, int height, TAnchor anchor)
 {
     return Run(
@@ -315,6 +365,23 @@ bool TFramesActionHandler::ExecConvertDialog()
 QString TFramesActionHandler::AskAppendFileName()
 {
     return QFileDialog::getOpenFileName(m_window, QStringLiteral("Append Frames of File"), QString(),
+                                        QStringLiteral("SHP files (*.shp);;All files (*)"));
+}
+
+QString TFramesActionHandler::AskShadowsSaveName()
+{
+    const QFileInfo own(FromLibraryPath(m_document.File().FileName));
+    const QString preset = own.isFile() ? own.dir().filePath(own.completeBaseName() + QStringLiteral("_shadow.shp"))
+                                        : own.completeBaseName() + QStringLiteral("_shadow.shp");
+    return QFileDialog::getSaveFileName(m_window, QStringLiteral("Split Shadows: Save the Shadow Frames As"), preset,
+                                        QStringLiteral("SHP files (*.shp)"));
+}
+
+QString TFramesActionHandler::AskShadowsOpenName()
+{
+    const QFileInfo own(FromLibraryPath(m_document.File().FileName));
+    return QFileDialog::getOpenFileName(m_window, QStringLiteral("Merge Shadows: Open the Shadow Frames"),
+                                        own.isFile() ? own.absolutePath() : QString(),
                                         QStringLiteral("SHP files (*.shp);;All files (*)"));
 }
 

@@ -61,6 +61,16 @@ public:
     bool ReverseFrames(TFrameRange range, TFrameAddressing addressing = TFrameAddressing::Pairs);
     // Appends the frames of the sprite file at path (read as Open reads it).
     bool AppendFramesOfFile(const QString &path, TFrameAddressing addressing = TFrameAddressing::Pairs);
+    // Split Shadows: writes the shadow frames (the second half of a TS/RA2
+    // building or unit) to shadowPath as a TS/RA2 sprite of their own, then
+    // keeps the body frames, as the step "Split Shadows" (SplitShadowFrames,
+    // as korvane-cli split-shadows). A sprite without shadow frames, or a
+    // file that can't be written, changes nothing.
+    bool SplitShadows(const QString &shadowPath);
+    // Merge Shadows: appends the frames of the sprite file at shadowPath as
+    // the shadow frames of the frames on screen, as the step "Merge Shadows"
+    // (MergeShadowFrames, as korvane-cli merge-shadows).
+    bool MergeShadows(const QString &shadowPath);
     bool ResizeCanvas(int width, int height, TAnchor anchor = TAnchor::Centre);
     bool CropFrames();
     bool FlipFrames(TFrameRange range, TFlip flip, TFrameAddressing addressing = TFrameAddressing::Pairs);
@@ -83,6 +93,10 @@ protected:
     virtual bool ExecConvertDialog();
     // The file dialog of Append Frames; empty when cancelled.
     virtual QString AskAppendFileName();
+    // The save dialog of Split Shadows (preset: the sprite's name with
+    // "_shadow"), and the open dialog of Merge Shadows; empty when cancelled.
+    virtual QString AskShadowsSaveName();
+    virtual QString AskShadowsOpenName();
 
 private:
     // Runs op on a copy of the sprite; when it succeeds, puts the result in

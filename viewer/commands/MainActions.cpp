@@ -59,6 +59,8 @@ TMainActions::TMainActions(QMainWindow *window) : QObject(window)
     OriginalSize = Make(QStringLiteral("Original Size"), QStringLiteral("zoom-original"), window);
     ZoomOut = Make(QStringLiteral("Zoom Out"), QStringLiteral("zoom-out"), window);
     ZoomIn = Make(QStringLiteral("Zoom In"), QStringLiteral("zoom-in"), window);
+    FitToWindow = Make(QStringLiteral("Fit to Window"), QStringLiteral("zoom-fit"), window);
+    FitToWindow->setToolTip(QStringLiteral("Fit to Window (Ctrl+9)"));
     TransparentShadows = Make(QStringLiteral("Transparent Shadows"), QStringLiteral("transparent-shadows"), window);
     TransparentShadows->setCheckable(true);
     DrawShadows = Make(QStringLiteral("Draw Shadows"), QStringLiteral("draw-shadows"), window);
@@ -67,7 +69,7 @@ TMainActions::TMainActions(QMainWindow *window) : QObject(window)
         Make(QStringLiteral("Palette Overlay - Right Click for Settings"), QStringLiteral("palette-overlay"), window);
     PaletteOverlay->setCheckable(true);
     ColourSwitcher = Make(QStringLiteral("Colour Switcher"), QStringLiteral("colour-switcher"), window);
-    for (QAction *action : {DrawBackground, OriginalSize, ZoomOut, ZoomIn, TransparentShadows, DrawShadows,
+    for (QAction *action : {DrawBackground, OriginalSize, ZoomOut, ZoomIn, FitToWindow, TransparentShadows, DrawShadows,
                             PaletteOverlay, ColourSwitcher})
         action->setEnabled(false);
 
@@ -104,11 +106,12 @@ QList<TMainActions::TKeyRow> TMainActions::KeyTable() const
         {Save, K::Save, {K(Qt::CTRL | Qt::Key_S)}},
         {SaveAs, K::SaveAs, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
         {Undo, K::Undo, {K(Qt::CTRL | Qt::Key_Z)}},
-        {Redo, K::Redo, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
+        {Redo, K::Redo, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)}},
         // "Ctrl++" needs Shift on most layouts; "Ctrl+=" is the same key without it.
         {ZoomIn, K::ZoomIn, {K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)}},
         {ZoomOut, K::ZoomOut, {K(Qt::CTRL | Qt::Key_Minus)}},
         {OriginalSize, K::UnknownKey, {K(Qt::CTRL | Qt::Key_0)}},
+        {FitToWindow, K::UnknownKey, {K(Qt::CTRL | Qt::Key_9)}},
         {PrevFrame, K::UnknownKey, {K(Qt::Key_Left)}},
         {NextFrame, K::UnknownKey, {K(Qt::Key_Right)}},
         {PlayOrStop, K::UnknownKey, {K(Qt::Key_Space)}},
@@ -187,7 +190,7 @@ void TMainActions::BuildToolBar(QMainWindow *window)
     ToolBar->addSeparator();
     ToolBar->addAction(DrawBackground);
     ToolBar->addSeparator();
-    ToolBar->addActions({OriginalSize, ZoomOut, ZoomIn});
+    ToolBar->addActions({OriginalSize, ZoomOut, ZoomIn, FitToWindow});
     ToolBar->addSeparator();
     ToolBar->addActions({TransparentShadows, DrawShadows});
     ToolBar->addSeparator();

@@ -48,7 +48,7 @@ public:
         QKeySequence::StandardKey Standard;
         QList<QKeySequence> Keys;
     };
-    // Open, Save, Save As, Undo, Redo, Zoom In, Zoom Out, Original Size, Go Back a Frame,
+    // Open, Save, Save As, Undo, Redo, Zoom In, Zoom Out, Original Size, Fit to Window, Go Back a Frame,
     // Go Forward a Frame, Play/Stop Animation and Exit with their keys.
     QList<TKeyRow> KeyTable() const;
     // The platform's sequences of standard, then every key of fallback that
@@ -85,6 +85,7 @@ public:
     QAction *OriginalSize;
     QAction *ZoomOut;
     QAction *ZoomIn;
+    QAction *FitToWindow; // the largest zoom at which the whole sprite is in view
     QAction *TransparentShadows;
     QAction *DrawShadows;
     QAction *PaletteOverlay;

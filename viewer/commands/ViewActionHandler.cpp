@@ -51,6 +51,7 @@ void TViewActionHandler::ConnectActions()
     on(a.OriginalSize, [this] { m_view.SetZoom(0); });
     on(a.ZoomOut, [this] { m_view.SetZoom(m_document.ZoomLevel() - 1); });
     on(a.ZoomIn, [this] { m_view.SetZoom(m_document.ZoomLevel() + 1); });
+    on(a.FitToWindow, [this] { m_view.FitToWindow(); });
     // The document follows the toggles before their commands run (a
     // checkable action toggles before it triggers); the palette panel redraws
     // its overlay from the document.
@@ -89,11 +90,12 @@ void TViewActionHandler::FollowView()
         m_actions.ZoomOut->setEnabled(level >= 1);
         m_actions.ZoomIn->setEnabled(level < TFrameView::MaxZoomLevel);
     });
+    // The view has set the new sprite's zoom by now (it observes first),
+    // maybe to the level the document held already.
     connect(&m_document, &TDocument::spriteReplaced, this, [this](const TSHP *sprite) {
-        if (sprite)
-            return; // the view's zoom has set them
-        m_actions.ZoomIn->setEnabled(false);
-        m_actions.ZoomOut->setEnabled(false);
+        const int level = m_document.ZoomLevel();
+        m_actions.ZoomIn->setEnabled(sprite && level < TFrameView::MaxZoomLevel);
+        m_actions.ZoomOut->setEnabled(sprite && level >= 1);
     });
     connect(&m_view, &TFrameView::playingChanged, this,
             [this](bool playing) { (playing ? m_actions.Play : m_actions.Stop)->setChecked(true); });

@@ -126,8 +126,8 @@ void TFrmColourSwitcher::CreateControls()
     PrevPanel = new QFrame(this);
     PrevPanel->setObjectName(QStringLiteral("PrevPanel"));
     PrevPanel->setGeometry(456, 16, 190, 394);
-    PreviewImage = Image("PreviewImage", TImageView::TMode::FitCentred, QRect(0, 0, 190, 190), PrevPanel);
-    PreviewImageNew = Image("PreviewImageNew", TImageView::TMode::FitCentred, QRect(0, 200, 190, 190), PrevPanel);
+    PreviewImage = Image("PreviewImage", TImageView::TMode::Fit, QRect(0, 0, 190, 190), PrevPanel);
+    PreviewImageNew = Image("PreviewImageNew", TImageView::TMode::Fit, QRect(0, 200, 190, 190), PrevPanel);
 
     FrameLabel = new QLabel(QStringLiteral("0/0"), this);
     FrameLabel->setObjectName(QStringLiteral("FrameLabel"));

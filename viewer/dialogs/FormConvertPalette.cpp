@@ -5,6 +5,7 @@
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameImage.h"
+#include "ImageView.h"
 #include "Palette.h"
 #include "Render.h"
 
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -63,9 +63,10 @@ TFrmConvertPalette::TFrmConvertPalette(QWidget *parent) : QDialog(parent)
     for (auto [label, caption] : {std::pair{&m_before, "Before"}, std::pair{&m_after, "After"}}) {
         auto *box = new QGroupBox(QString::fromLatin1(caption), this);
         auto *inner = new QVBoxLayout(box);
-        *label = new QLabel(box);
-        (*label)->setAlignment(Qt::AlignCenter);
-        (*label)->setMinimumSize(128, 128);
+        // A sprite is drawn as large as the box allows (a 64 x 56 tank is no
+        // speck), centred, sharp.
+        *label = new TImageView(TImageView::TMode::Fit, box);
+        (*label)->setMinimumSize(160, 160);
         inner->addWidget(*label);
         pictures->addWidget(box);
     }
@@ -167,22 +168,22 @@ QString TFrmConvertPalette::ShownReport() const
 
 QImage TFrmConvertPalette::BeforeImage() const
 {
-    return m_before->pixmap().toImage();
+    return m_before->Image();
 }
 
 QImage TFrmConvertPalette::AfterImage() const
 {
-    return m_after->pixmap().toImage();
+    return m_after->Image();
 }
 
 void TFrmConvertPalette::Refresh()
 {
     m_ok->setEnabled(false);
-    m_before->clear();
-    m_after->clear();
+    m_before->ClearImage();
+    m_after->ClearImage();
     if (!m_sprite)
         return;
-    m_before->setPixmap(QPixmap::fromImage(FrameImageOf(*m_sprite, m_frame, m_paletteFolder)));
+    m_before->SetImage(FrameImageOf(*m_sprite, m_frame, m_paletteFolder));
     if (TargetPaletteName().isEmpty()) {
         m_report->setPlainText(QStringLiteral("Choose the target palette."));
         return;
@@ -190,7 +191,7 @@ void TFrmConvertPalette::Refresh()
     try {
         TRepaletteReport report;
         const TSHP converted = Converted(&report);
-        m_after->setPixmap(QPixmap::fromImage(FrameImageOf(converted, m_frame, m_paletteFolder)));
+        m_after->SetImage(FrameImageOf(converted, m_frame, m_paletteFolder));
         m_report->setPlainText(ReportText(report));
         m_ok->setEnabled(true);
     } catch (const ESpriteError &e) {

@@ -8,11 +8,12 @@
 #include <QStringList>
 
 class QComboBox;
-class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace korvane::viewer {
+
+class TImageView;
 
 // Palette > Convert to Palette...: the target game and a palette of the
 // window's palette list, the current frame before and after the conversion
@@ -45,6 +46,9 @@ public:
     // The pictures of the preview (null before a palette is chosen).
     QImage BeforeImage() const;
     QImage AfterImage() const;
+    // The two views, which scale their pictures to fit, proportions kept.
+    const TImageView &BeforeView() const { return *m_before; }
+    const TImageView &AfterView() const { return *m_after; }
 
 private:
     void Refresh();
@@ -54,8 +58,8 @@ private:
     QString m_paletteFolder;
     QComboBox *m_game = nullptr;
     QComboBox *m_palette = nullptr;
-    QLabel *m_before = nullptr;
-    QLabel *m_after = nullptr;
+    TImageView *m_before = nullptr;
+    TImageView *m_after = nullptr;
     QPlainTextEdit *m_report = nullptr;
     QPushButton *m_ok = nullptr;
 };

@@ -34,7 +34,11 @@ void TDocument::ReplaceSprite(TSHP sprite, TSpriteFile file)
     m_file = std::move(file);
     m_frame = 0;
     m_zoomLevel = 0;
-    if (!m_file.FromFile)
+    // Clearing keeps a clean index of -1 (a sprite before that was never
+    // saved), so a sprite read from its file is marked clean here.
+    if (m_file.FromFile)
+        m_undoStack->setClean();
+    else
         m_undoStack->resetClean();
     emit spriteReplaced(Sprite());
 }

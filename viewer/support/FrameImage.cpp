@@ -50,6 +50,22 @@ QImage MakeFrameImage(TRenderer &renderer, int f, bool shadowWanted)
     return png ? ToQImage(*png) : QImage();
 }
 
+QString CanvasTooLargeText(const TSHP &sprite, uint64_t pixelLimit, const QString &allowedTo)
+{
+    if (sprite.Width <= 0 || sprite.Height <= 0)
+        return {};
+    const uint64_t bytes = uint64_t(sprite.Width) * uint64_t(sprite.Height) * 4;
+    if (bytes <= pixelLimit)
+        return {};
+    constexpr uint64_t MiB = uint64_t(1) << 20;
+    return QStringLiteral("its %1 x %2 canvas needs %3 MiB of pixel memory, more than the %4 MiB %5 may use")
+        .arg(sprite.Width)
+        .arg(sprite.Height)
+        .arg((bytes + MiB - 1) / MiB)
+        .arg(pixelLimit / MiB)
+        .arg(allowedTo);
+}
+
 const QImage &Checker16Image()
 {
     static const QImage tile = ToQImage(MakeChecker16());

@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <string>
 
 namespace korvane {
@@ -10,6 +11,7 @@ struct TBitmap24;
 struct TBitmap8;
 struct TPNGImage;
 class TRenderer;
+class TSHP;
 } // namespace korvane
 
 namespace korvane::viewer {
@@ -30,6 +32,14 @@ QImage ToQImage(const TBitmap8 &bitmap);
 // frame when shadowWanted. A null image when the canvas has no area or the
 // sprite has no frames.
 QImage MakeFrameImage(TRenderer &renderer, int f, bool shadowWanted);
+
+// Why frames of sprite can't be drawn within pixelLimit bytes (the renderer
+// takes 4 bytes a canvas pixel, MakeFramePNG and the screen copy as much
+// again): "its W x H canvas needs N MiB of pixel memory, more than the L MiB
+// <allowedTo> may use". Empty when they can. The windows test this before
+// drawing, so a sprite too large to draw is reported once, in words, instead
+// of failing at every redraw.
+QString CanvasTooLargeText(const TSHP &sprite, uint64_t pixelLimit, const QString &allowedTo);
 
 // The 16 x 16 grey checker tile drawn behind sprites (MakeChecker16).
 const QImage &Checker16Image();

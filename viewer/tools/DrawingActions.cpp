@@ -2,6 +2,7 @@
 #include "DrawingActions.h"
 
 #include "Draw.h"
+#include "Icons.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,19 +18,20 @@ namespace {
 
 struct TToolEntry {
     const char *Caption;
-    const char *Hint;
+    const char *Hint; // with the key, so that the tooltip names it
     Qt::Key Key;
+    const char *Icon; // the picture of icons/
 };
 
 // In the order of TTool.
 const std::array<TToolEntry, ToolCount> ToolEntries = {{
-    {"Pencil", "Pencil (B): draws with the left button's index, or the right's", Qt::Key_B},
-    {"Eraser", "Eraser (E): paints index 0", Qt::Key_E},
-    {"Line", "Line (L): drag from one end to the other", Qt::Key_L},
-    {"Rectangle", "Rectangle (U): drag corner to corner; hold Shift for a filled one", Qt::Key_U},
-    {"Fill", "Fill (G): fills the area of one index around the pixel clicked", Qt::Key_G},
-    {"Eyedropper", "Eyedropper (I): picks the index under the pointer", Qt::Key_I},
-    {"Selection", "Selection (M): drag a rectangle; drag inside it to move its pixels", Qt::Key_M},
+    {"Pencil", "Pencil (B): draws with the left button's index, or the right's", Qt::Key_B, "tool-pencil"},
+    {"Eraser", "Eraser (E): paints index 0", Qt::Key_E, "tool-eraser"},
+    {"Line", "Line (L): drag from one end to the other", Qt::Key_L, "tool-line"},
+    {"Rectangle", "Rectangle (U): drag corner to corner; hold Shift for a filled one", Qt::Key_U, "tool-rectangle"},
+    {"Fill", "Fill (G): fills the area of one index around the pixel clicked", Qt::Key_G, "tool-fill"},
+    {"Eyedropper", "Eyedropper (I): picks the index under the pointer", Qt::Key_I, "tool-eyedropper"},
+    {"Selection", "Selection (M): drag a rectangle; drag inside it to move its pixels", Qt::Key_M, "tool-selection"},
 }};
 
 } // namespace
@@ -41,6 +43,7 @@ TDrawingActions::TDrawingActions(QObject *parent) : QObject(parent), ToolGroup(n
         const TToolEntry &entry = ToolEntries[i];
         auto *action = new QAction(QString::fromLatin1(entry.Caption), this);
         action->setToolTip(QString::fromLatin1(entry.Hint));
+        action->setIcon(Icons::Named(QString::fromLatin1(entry.Icon)));
         action->setCheckable(true);
         action->setShortcut(QKeySequence(entry.Key));
         action->setData(static_cast<int>(i));
@@ -52,9 +55,11 @@ TDrawingActions::TDrawingActions(QObject *parent) : QObject(parent), ToolGroup(n
     OnionSkin = new QAction(QStringLiteral("Onion Skin"), this);
     OnionSkin->setToolTip(QStringLiteral("Onion Skin: the previous frame faintly under the current one"));
     OnionSkin->setCheckable(true);
+    OnionSkin->setIcon(Icons::Named(QStringLiteral("onion-skin")));
     PixelGrid = new QAction(QStringLiteral("Pixel Grid"), this);
     PixelGrid->setToolTip(QStringLiteral("Pixel Grid: lines between the pixels at 4x and above"));
     PixelGrid->setCheckable(true);
+    PixelGrid->setIcon(Icons::Named(QStringLiteral("pixel-grid")));
 
     Copy = new QAction(QStringLiteral("Copy"), this);
     Copy->setShortcuts(QKeySequence::Copy);
@@ -114,7 +119,9 @@ void TDrawingActions::AddTo(QMainWindow &window, QMenu &editMenu)
     ToolBar->setObjectName(QStringLiteral("ToolsBar"));
     ToolBar->setMovable(false);
     ToolBar->setFloatable(false);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Pictures, as on the main toolbar; the tooltips name the tool and its key.
+    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar->toggleViewAction()->setEnabled(false);
     ToolBar->addActions(ToolGroup->actions());
     ToolBar->addWidget(m_brushSize);

@@ -123,6 +123,8 @@ TDrawingTools::TDrawingTools(TDocument &document, TRenderer &renderer, TViewArea
         connect(&document, signal, this, &TDrawingTools::Refresh);
     connect(&document, &TDocument::pixelsChanged, this, &TDrawingTools::Refresh);
     connect(&document, &TDocument::frameChanged, this, &TDrawingTools::Refresh);
+    // Under the pointer lies another pixel now; the next move tells which.
+    connect(&document, &TDocument::zoomChanged, this, [this] { m_pointer.reset(); });
     connect(&document, &TDocument::zoomChanged, this, &TDrawingTools::Refresh);
 
     TDrawingActions &a = *m_actions;
@@ -418,13 +420,20 @@ void TDrawingTools::Refresh()
     m_overlay->SetGrid(m_actions->PixelGrid->isChecked() &&
                        TDocument::ZoomFactor(m_document.ZoomLevel()) >= GridZoomFactor);
     RefreshOnion();
+    // The status follows the pixel under the pointer when it changes under
+    // it (a click that draws, Undo, another frame), not only when it moves.
+    if (m_pointer)
+        m_status->setText(StatusText(*m_pointer));
 }
 
 void TDrawingTools::RefreshOnion()
 {
     TImageView *image = m_view.SHPImage();
     const int previous = m_document.Frame() - 1;
-    if (!m_actions->OnionSkin->isChecked() || !HasFrames() || previous < 0) {
+    // A sprite too large to draw has no previous frame to show either (the
+    // view says why, once).
+    if (!m_actions->OnionSkin->isChecked() || !HasFrames() || previous < 0 ||
+        !CanvasTooLargeText(*m_document.Sprite(), m_renderer.PixelMemoryLimit(), QString()).isEmpty()) {
         m_onion->hide();
         return;
     }
@@ -456,6 +465,7 @@ bool TDrawingTools::eventFilter(QObject *watched, QEvent *event)
             m_onion->setGeometry(m_image->geometry());
         return false;
     case QEvent::Leave:
+        m_pointer.reset();
         m_status->clear();
         return false;
     case QEvent::MouseButtonPress:
@@ -474,6 +484,7 @@ bool TDrawingTools::MouseEvent(QEvent *event)
 {
     const auto *mouse = static_cast<QMouseEvent *>(event);
     const TCanvasPoint p = CanvasPointAt(mouse->position().toPoint());
+    m_pointer = p;
     const QPoint global = mouse->globalPosition().toPoint();
     QScrollBar *horizontal = m_view.horizontalScrollBar(), *vertical = m_view.verticalScrollBar();
     switch (event->type()) {
@@ -487,6 +498,7 @@ bool TDrawingTools::MouseEvent(QEvent *event)
         if (Tool() == TTool::Eyedropper)
             return false;
         Guarded([&] { Press(mouse->button(), p, mouse->modifiers()); });
+        m_status->setText(StatusText(p));
         return true;
     case QEvent::MouseMove:
         if (m_panFrom) {

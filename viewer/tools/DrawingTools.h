@@ -149,6 +149,7 @@ private:
     int m_clipSerial = 0;
     // Middle-button panning: where it started and the scroll bars then.
     std::optional<QPoint> m_panFrom;
+    std::optional<TCanvasPoint> m_pointer; // the canvas pixel under the pointer, while over the image
     QPoint m_panScroll;
 };
 

@@ -50,6 +50,9 @@ TFrameView::TFrameView(TDocument &document, TMainDialogs &dialogs, TLeftPanel &p
             [this](const TChangedFrames &frames) { Guarded([this, &frames] { PixelsChanged(frames); }); });
     connect(&document, &TDocument::lookChanged, this, [this] { Guarded([this] { LookChanged(); }); });
 
+    connect(&view, &TViewArea::zoomWheel, this, [this](int steps, const QPoint &pos) {
+        Guarded([&] { ZoomAt(std::clamp(m_document.ZoomLevel() + steps, 0, MaxZoomLevel), pos); });
+    });
     connect(&m_player, &TFramePlayer::Tick, this, [this] { Guarded([this] { AnimateTimerTimer(); }); });
     connect(panel.FrameTrackBar, &QSlider::valueChanged, this,
             [this](int position) { Guarded([this, position] { TrackBarChange(position); }); });
@@ -95,9 +98,14 @@ void TFrameView::SpriteReplaced()
         ShowFrame(0);
         return;
     }
-    SetZoom(2);
+    // A sprite that would overflow the view on screen at 4 times its size
+    // opens as large as fits, its middle in view, not as a corner of it.
+    const bool overflows = m_view.isVisible() && FitLevel() < 2;
+    ApplyZoom(overflows ? FitLevel() : 2);
     m_panel.FrameTrackBar->setMaximum(std::max(sprite->FrameCount() - 1, 0));
     ShowFrame(0);
+    if (overflows)
+        m_view.CentreCanvas();
 }
 
 // New pixel indices (or frames), the same palette: the frame, the palette
@@ -135,6 +143,7 @@ void TFrameView::ShowFrame(int n)
     const TSHP *current = m_document.Sprite();
     if (!current || current->FrameCount() == 0) {
         m_panel.FrameLabel->setText(QStringLiteral("000/000"));
+        m_view.ShowMessage({});
         m_view.SHPImage()->hide();
         return;
     }
@@ -158,6 +167,26 @@ void TFrameView::ShowFrame(int n)
         m_panel.FrameTrackBar->setValue(n);
     }
 
+    // A canvas too large to draw is said once, in the view, and the
+    // animation stops; the frame number still moves with the controls.
+    const QString tooLarge = UndrawableText();
+    m_view.ShowMessage(tooLarge);
+    if (!tooLarge.isEmpty()) {
+        if (Playing()) {
+            m_player.Stop();
+            emit playingChanged(false);
+        }
+        m_view.SHPImage()->hide();
+        m_view.SHPImage()->ClearImage();
+        m_panel.PreviewImage->ClearImage();
+        ResizeCheckerBackground(0, 0);
+        if (n != previous)
+            m_document.SetFrame(n);
+        else
+            emit redrawn();
+        return;
+    }
+
     const TDisplayOptions &display = m_document.Display();
     const QImage frame = MakeFrameImage(m_renderer, n, display.DrawShadows);
     if (display.DrawBackground) {
@@ -179,6 +208,19 @@ void TFrameView::ShowFrame(int n)
         m_document.SetFrame(n);
     else
         emit redrawn(); // the same frame again, after a change of how it is drawn
+}
+
+QString TFrameView::UndrawableText() const
+{
+    const TSHP *sprite = m_document.Sprite();
+    if (!sprite)
+        return {};
+    const QString reason = CanvasTooLargeText(*sprite, m_renderer.PixelMemoryLimit(), QStringLiteral("the window"));
+    if (reason.isEmpty())
+        return {};
+    return QStringLiteral("This sprite is too large to draw: %1.\n\n"
+                          "It can still be saved, converted, exported and inspected.")
+        .arg(reason);
 }
 
 void TFrameView::Redraw()
@@ -225,14 +267,50 @@ void TFrameView::TileBackground(QImage &bitmap, const QImage &picture)
 
 void TFrameView::SetZoom(int level)
 {
-    const TSHP *sprite = m_document.Sprite();
-    if (!sprite || level == m_document.ZoomLevel() || level < 0 || level > MaxZoomLevel)
+    if (!m_document.Sprite() || level == m_document.ZoomLevel() || level < 0 || level > MaxZoomLevel)
         return;
+    ApplyZoom(level);
+}
+
+void TFrameView::ApplyZoom(int level)
+{
+    const TSHP *sprite = m_document.Sprite();
     m_document.SetZoomLevel(level);
     const int factor = TDocument::ZoomFactor(level);
-    const QSize size(factor * sprite->Width, factor * sprite->Height);
+    // A sprite too large to draw has no picture to size (the view shows why).
+    const QSize size = UndrawableText().isEmpty() ? QSize(factor * sprite->Width, factor * sprite->Height) : QSize();
     m_view.SetSHPImageSize(size);
     ResizeCheckerBackground(size.width(), size.height());
+}
+
+void TFrameView::ZoomAt(int level, const QPoint &pos)
+{
+    const int before = TDocument::ZoomFactor(m_document.ZoomLevel());
+    // The sprite point under the pointer, in sprite pixels.
+    const QPointF point = QPointF(m_view.ScrollPosition() + pos) / before;
+    SetZoom(level);
+    const int after = TDocument::ZoomFactor(m_document.ZoomLevel());
+    m_view.SetScrollPosition((point * after).toPoint() - pos);
+}
+
+int TFrameView::FitLevel() const
+{
+    const TSHP *sprite = m_document.Sprite();
+    if (!sprite || sprite->Width <= 0 || sprite->Height <= 0)
+        return 0;
+    const QSize room = m_view.maximumViewportSize();
+    for (int level = MaxZoomLevel; level > 0; --level) {
+        const int factor = TDocument::ZoomFactor(level);
+        if (int64_t(factor) * sprite->Width <= room.width() && int64_t(factor) * sprite->Height <= room.height())
+            return level;
+    }
+    return 0;
+}
+
+void TFrameView::FitToWindow()
+{
+    SetZoom(FitLevel());
+    m_view.CentreCanvas();
 }
 
 // The checker is the 16 x 16 tile repeated from the top-left corner of the
@@ -285,6 +363,10 @@ void TFrameView::AnimateTimerTimer()
 
 void TFrameView::PlayAnimation()
 {
+    if (!UndrawableText().isEmpty()) {
+        emit playingChanged(false); // nothing to animate; the view says why
+        return;
+    }
     emit playingChanged(true);
     if (Playing())
         return; // already playing: keep the frame it started from

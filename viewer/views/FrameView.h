@@ -29,8 +29,10 @@ class TViewArea;
 // It observes a TDocument and never needs the main window:
 //  - spriteReplaced: a renderer made afresh over the new sprite (side colour
 //    off, the luminosity slider's value, 0 for a sprite with its own palette,
-//    the "Transparent Shadows" toggle), zoom 2, the frame slider's range and
-//    frame 0; no sprite: the empty view of the start;
+//    the "Transparent Shadows" toggle), zoom 2 (in a view on screen that the
+//    sprite at 4 times its size would overflow: the Fit to Window level,
+//    the view on the sprite's middle), the frame slider's range and frame 0;
+//    no sprite: the empty view of the start;
 //  - pixelsChanged: the renderer's pictures dropped, the slider's range, the
 //    frame redrawn (coloursChanged told first);
 //  - lookChanged: the frame redrawn unless the animation runs (its next tick
@@ -83,9 +85,22 @@ public:
     void ShowFrame(int n);
     // Redraws the frame shown.
     void Redraw();
+    // Why the sprite's frames can't be drawn (a canvas whose picture would
+    // pass the renderer's pixel memory limit), as the view shows it in place
+    // of the picture; empty when they can. Such a sprite is neither drawn nor
+    // animated, and no error is raised for it.
+    QString UndrawableText() const;
     // Sets the zoom level (0 to MaxZoomLevel; others and the level held are
     // ignored, as is everything without a sprite).
     void SetZoom(int level);
+    // Sets the zoom level keeping the sprite pixel under pos (in the view
+    // area's viewport pixels) under it: Ctrl + mouse wheel.
+    void ZoomAt(int level, const QPoint &pos);
+    // The largest zoom level at which the whole sprite is in view (0 when
+    // it is larger than the view even at its own size).
+    int FitLevel() const;
+    // Fit to Window: zooms to FitLevel and shows the middle of the sprite.
+    void FitToWindow();
     void ResizeCheckerBackground(int width, int height);
     // Covers bitmap with copies of picture from its top-left corner.
     static void TileBackground(QImage &bitmap, const QImage &picture);
@@ -131,6 +146,9 @@ private:
     void PixelsChanged(const TChangedFrames &frames);
     void LookChanged();
     void ShowPicture(const QImage &picture);
+    // Sizes the picture for level (0 to MaxZoomLevel) and stores it, also
+    // when the document holds that level already (a new sprite).
+    void ApplyZoom(int level);
     void FreeCachesOfFrame(int frame, int next);
     template <class F> void Guarded(F &&f);
 

@@ -91,13 +91,16 @@ TLeftPanel::TLeftPanel(QWidget *parent) : QFrame(parent)
     LeftColPanel = MakeSwatch(QStringLiteral("LeftColPanel"), QRect(1, ColPanelTop, 97, 12));
     RightColPanel = MakeSwatch(QStringLiteral("RightColPanel"), QRect(98, ColPanelTop, 97, 12));
 
-    GameTDButton = MakeButton(QStringLiteral("GameTDButton"), QRect(1, GameTop, GameButtonSize, GameButtonSize));
-    GameRA1Button =
-        MakeButton(QStringLiteral("GameRA1Button"), QRect(1 + GameButtonSize, GameTop, GameButtonSize, GameButtonSize));
-    GameTSButton =
-        MakeButton(QStringLiteral("GameTSButton"), QRect(1, GameTop + GameButtonSize, GameButtonSize, GameButtonSize));
-    GameRA2Button = MakeButton(QStringLiteral("GameRA2Button"),
-                               QRect(1 + GameButtonSize, GameTop + GameButtonSize, GameButtonSize, GameButtonSize));
+    // The four game buttons in one row, the type list the panel's width below
+    // them, so that the longest type ("Building (IsoTemperate)") shows whole
+    // in the closed list.
+    const auto gameButton = [](int i) {
+        return QRect(1 + i * GameButtonSize, GameTop, GameButtonSize, GameButtonSize);
+    };
+    GameTDButton = MakeButton(QStringLiteral("GameTDButton"), gameButton(0));
+    GameRA1Button = MakeButton(QStringLiteral("GameRA1Button"), gameButton(1));
+    GameTSButton = MakeButton(QStringLiteral("GameTSButton"), gameButton(2));
+    GameRA2Button = MakeButton(QStringLiteral("GameRA2Button"), gameButton(3));
     GameGroup = new QButtonGroup(this);
     GameGroup->setExclusive(true);
     const auto buttons = GameButtons();
@@ -110,12 +113,11 @@ TLeftPanel::TLeftPanel(QWidget *parent) : QFrame(parent)
     }
     GameTDButton->setChecked(true);
 
-    const int typeLeft = 1 + 2 * GameButtonSize + 4;
     TypeBox = new QComboBox(this);
     TypeBox->setObjectName(QStringLiteral("TypeBox"));
     TypeBox->setEditable(false);
     ShowScrollingRows(*TypeBox, 8);
-    TypeBox->setGeometry(typeLeft, GameTop + (2 * GameButtonSize - 23) / 2, PanelWidth - typeLeft - 1, 23);
+    TypeBox->setGeometry(1, GameTop + GameButtonSize + 2, PanelWidth - 2, 23);
 
     LuminosityLabel = new QLabel(QStringLiteral("Luminosity"), this);
     LuminosityLabel->setObjectName(QStringLiteral("LuminosityLabel"));

@@ -35,6 +35,10 @@ QRect TImageView::PictureRect() const
             shown = natural.scaled(size(), Qt::KeepAspectRatio);
         return QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
     }
+    case TMode::Fit: {
+        const QSize shown = natural.scaled(size(), Qt::KeepAspectRatio);
+        return QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+    }
     }
     return {};
 }
@@ -50,12 +54,17 @@ void TImageView::paintEvent(QPaintEvent *)
     }
     const QRect target = PictureRect();
     const bool shrinking = target.width() < m_image.width() || target.height() < m_image.height();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_mode == TMode::FitCentred && shrinking);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                          (m_mode == TMode::FitCentred || m_mode == TMode::Fit) && shrinking);
     painter.drawImage(target, m_image);
 }
 
 void TImageView::mousePressEvent(QMouseEvent *event)
 {
+    if (m_passesMiddleButton && event->button() == Qt::MiddleButton) {
+        event->ignore();
+        return;
+    }
     emit MouseDown(event->button(), event->position().toPoint());
     event->accept();
 }

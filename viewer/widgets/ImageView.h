@@ -22,6 +22,10 @@ public:
         // Natural size, centred; scaled down with its proportions (smoothly)
         // when larger than the widget.
         FitCentred,
+        // Scaled to fill the widget in one direction keeping its proportions,
+        // centred: enlarged pixel for pixel (nearest neighbour), shrunk
+        // smoothly.
+        Fit,
         // The image is a tile repeated over the whole widget from its top-left
         // corner, unscaled. No picture of the widget's size is ever made, so
         // a checker behind a sprite zoomed 20 times costs one tile.
@@ -36,6 +40,9 @@ public:
     TMode Mode() const { return m_mode; }
     // Where the picture lands inside the widget (empty without a picture).
     QRect PictureRect() const;
+    // Leaves the middle button to the widget's parent (a view that pans with
+    // it) instead of reporting it as MouseDown.
+    void SetPassesMiddleButton(bool passes) { m_passesMiddleButton = passes; }
 
 signals:
     // A mouse button went down at pos, in the widget's own pixels.
@@ -48,6 +55,7 @@ protected:
 private:
     TMode m_mode;
     QImage m_image;
+    bool m_passesMiddleButton = false;
 };
 
 } // namespace korvane::viewer

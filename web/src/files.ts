@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // What the page writes: downloads of bytes, PNG files of drawn frames
-// (through the browser's own encoder) and animated GIFs (gifenc). The
+// (through the browser's own encoder), ZIP archives of many files (fflate),
+// animated PNGs (zlib streams by fflate) and animated GIFs (gifenc). The
 // pictures are the library's; only the file encoding happens here.
 
 import { GIFEncoder, applyPalette, quantize } from 'gifenc';
+import type { Encoder } from 'gifenc';
+import { Zip, ZipPassThrough, zlibSync } from 'fflate';
 
 import type { Picture } from './korvane';
 
@@ -16,7 +19,7 @@ export function downloadBytes(bytes: Uint8Array | Blob, name: string, type = 'ap
   document.body.appendChild(link);
   link.click();
   link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10000);
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
 // The picture in a canvas of its own size, straight alpha kept.
@@ -35,6 +38,140 @@ export function pngBlob(picture: Picture): Promise<Blob> {
       'image/png');
   });
 }
+
+// A ZIP archive written as its files come (stored: the PNG files in it are
+// compressed already), held as the chunks fflate gives until it is a Blob.
+export class ZipWriter {
+  private chunks: Uint8Array[] = [];
+  private zip: Zip;
+  private done: Promise<void>;
+  bytes = 0;
+
+  constructor() {
+    let finished: () => void = () => {};
+    let failed: (error: Error) => void = () => {};
+    this.done = new Promise<void>((resolve, reject) => {
+      finished = resolve;
+      failed = reject;
+    });
+    this.zip = new Zip((error, chunk, final) => {
+      if (error) {
+        failed(error);
+        return;
+      }
+      this.chunks.push(chunk);
+      this.bytes += chunk.length;
+      if (final) finished();
+    });
+  }
+
+  add(name: string, data: Uint8Array): void {
+    const file = new ZipPassThrough(name);
+    this.zip.add(file);
+    file.push(data, true);
+  }
+
+  async blob(): Promise<Blob> {
+    this.zip.end();
+    await this.done;
+    return new Blob(this.chunks as BlobPart[], { type: 'application/zip' });
+  }
+}
+
+// --- animated PNG ----------------------------------------------------------
+
+const crcTable = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; ++n) {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+
+function crc32(bytes: Uint8Array): number {
+  let c = 0xffffffff;
+  for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function chunk(type: string, data: Uint8Array): Uint8Array {
+  const out = new Uint8Array(12 + data.length);
+  const view = new DataView(out.buffer);
+  view.setUint32(0, data.length);
+  for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+  out.set(data, 8);
+  view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
+  return out;
+}
+
+function words(...fields: [number, number][]): Uint8Array {
+  const size = fields.reduce((n, [, bytes]) => n + bytes, 0);
+  const out = new Uint8Array(size);
+  const view = new DataView(out.buffer);
+  let at = 0;
+  for (const [value, bytes] of fields) {
+    if (bytes === 4) view.setUint32(at, value);
+    else if (bytes === 2) view.setUint16(at, value);
+    else view.setUint8(at, value);
+    at += bytes;
+  }
+  return out;
+}
+
+// An animated PNG (APNG) of pictures of one size, written frame by frame:
+// 8-bit RGBA, every frame the whole canvas drawn over a cleared one, delay
+// milliseconds a frame, looping. The first frame is the PNG's own picture,
+// so a viewer without animation shows frame 0.
+export class APNGWriter {
+  private parts: Uint8Array[] = [];
+  private sequence = 0;
+  private frames = 0;
+  bytes = 0;
+
+  constructor(private width: number, private height: number, private count: number, private delay: number) {
+    this.push(new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+    this.push(chunk('IHDR', words([width, 4], [height, 4], [8, 1], [6, 1], [0, 1], [0, 1], [0, 1])));
+    this.push(chunk('acTL', words([count, 4], [0, 4])));
+  }
+
+  private push(part: Uint8Array): void {
+    this.parts.push(part);
+    this.bytes += part.length;
+  }
+
+  add(picture: Picture): void {
+    if (picture.width !== this.width || picture.height !== this.height)
+      throw new Error('The frames of an animated PNG must all be of one size.');
+    const stride = this.width * 4 + 1;
+    const raw = new Uint8Array(stride * this.height);
+    for (let y = 0; y < this.height; ++y)
+      raw.set(picture.rgba.subarray(y * this.width * 4, (y + 1) * this.width * 4), y * stride + 1);
+    const data = zlibSync(raw, { level: 6 });
+    // dispose 1: the area is cleared before the next frame; blend 0: the
+    // frame replaces what is there, its transparency kept.
+    this.push(chunk('fcTL', words([this.sequence++, 4], [this.width, 4], [this.height, 4], [0, 4], [0, 4],
+      [this.delay, 2], [1000, 2], [1, 1], [0, 1])));
+    if (this.frames === 0) {
+      this.push(chunk('IDAT', data));
+    } else {
+      const framed = new Uint8Array(4 + data.length);
+      new DataView(framed.buffer).setUint32(0, this.sequence++);
+      framed.set(data, 4);
+      this.push(chunk('fdAT', framed));
+    }
+    ++this.frames;
+  }
+
+  blob(): Blob {
+    if (this.frames !== this.count) throw new Error('The animated PNG is missing frames.');
+    this.push(chunk('IEND', new Uint8Array(0)));
+    return new Blob(this.parts as BlobPart[], { type: 'image/png' });
+  }
+}
+
+// --- animated GIF -----------------------------------------------------------
 
 // One GIF frame's colours: exact when the picture has at most 255 colours,
 // otherwise quantised. Index 0 is transparent (alpha 0); every other pixel is
@@ -70,20 +207,31 @@ function gifFrame(picture: Picture): { palette: number[][]; index: Uint8Array } 
   return { palette: [[0, 0, 0], ...quantised], index };
 }
 
-// An animated GIF of the pictures, delay milliseconds a frame, looping.
-export function gifBytes(pictures: Picture[], delay: number): Uint8Array {
-  const gif = GIFEncoder();
-  for (const picture of pictures) {
+// An animated GIF written frame by frame (only the encoded file is kept),
+// delay milliseconds a frame (GIF counts hundredths of a second), looping.
+export class GIFWriter {
+  private gif: Encoder = GIFEncoder();
+
+  constructor(private delay: number) {}
+
+  get bytes(): number {
+    return this.gif.bytesView().length;
+  }
+
+  add(picture: Picture): void {
     const { palette, index } = gifFrame(picture);
-    gif.writeFrame(index, picture.width, picture.height, {
+    this.gif.writeFrame(index, picture.width, picture.height, {
       palette,
-      delay,
+      delay: this.delay,
       transparent: true,
       transparentIndex: 0,
       repeat: 0,
       dispose: 2, // each frame on a cleared canvas: no trail of the one before
     });
   }
-  gif.finish();
-  return gif.bytes();
+
+  blob(): Blob {
+    this.gif.finish();
+    return new Blob([this.gif.bytesView() as BlobPart], { type: 'image/gif' });
+  }
 }

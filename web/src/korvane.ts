@@ -26,6 +26,30 @@ export interface SpriteMapFile {
   bytes: Uint8Array;
 }
 
+// An entry of an archive (korvane-cli mix list --json), with its path in the
+// module's file system and, for a nested archive, its entries.
+export interface ArchiveEntry {
+  id: string;
+  offset: number;
+  size: number;
+  type: string;
+  name: string;
+  path: string;
+  entries?: ArchiveEntry[];
+}
+
+export interface Archive {
+  path: string;
+  layout: string;
+  entries: ArchiveEntry[];
+  damage: string[];
+}
+
+export interface Edited {
+  ok: true;
+  result: unknown;
+}
+
 // One loaded sprite and its renderer (TWebSprite).
 export interface Sprite {
   opened(): boolean;
@@ -51,6 +75,21 @@ export interface Sprite {
   usedColours(frame: number): Uint8Array;
   save(layout: string, mode: number): Saved | Failure;
   spriteMapBMP(): SpriteMapFile | Failure;
+  spriteMapBytes(): number;
+  edit(op: string, args: Record<string, unknown>): Edited | Failure;
+  repalette(path: string, game: number, keep: number[]): Edited | Failure;
+  takeSplitShadow(name: string): SpriteMapFile | Failure;
+  recolour(index: number): Edited | Failure;
+  importPictures(frames: unknown[], paletteFile: string, game: number, type: number): { warnings: string[] } | Failure;
+  schemePreview(index: number, frame: number, shadows: boolean): Picture | Failure | null;
+  undo(): boolean;
+  redo(): boolean;
+  canUndo(): boolean;
+  canRedo(): boolean;
+  undoText(): string;
+  redoText(): string;
+  modified(): boolean;
+  markSaved(): void;
   delete(): void;
 }
 
@@ -63,12 +102,23 @@ export interface Korvane {
   spriteTypeNames(): string[];
   compressionNames(): string[];
   tdSaveModeNames(): string[];
+  memoryUse(): { heapBytes: number; sprites: number };
+  listSchemes(): { name: string; category: string }[] | Failure;
+  spriteMapToSHP(name: string, bytes: Uint8Array): SpriteMapFile | Failure;
+  openArchive(slot: number, name: string, bytes: Uint8Array): Archive | Failure;
+  closeArchive(slot: number): void;
+  readArchivePath(path: string): Saved | Failure;
+  putBack(archive: string, entry: string, bytes: Uint8Array): Saved | Failure;
 }
 
-// The default palettes (name below the palette folder -> base64 of the file)
-// and level backgrounds (file name -> data: URL) of the data folder.
+// The default palettes (name below the palette folder -> base64 of the file),
+// colour schemes (name below the scheme folder -> base64), the global name
+// list of archives (base64, when there is one) and level backgrounds (file
+// name -> data: URL) of the data folder.
 export interface BundledData {
   palettes: Record<string, string>;
+  schemes: Record<string, string>;
+  names?: string;
   backgrounds: Record<string, string>;
 }
 
@@ -93,6 +143,14 @@ export async function startKorvane(): Promise<Korvane> {
   const korvane = await createKorvane();
   for (const [name, data] of Object.entries(KORVANE_DATA.palettes)) {
     const problem = korvane.addFile('/palette/' + name, fromBase64(data));
+    if (problem) throw new Error(problem);
+  }
+  if (KORVANE_DATA.names) {
+    const problem = korvane.addFile('/names/global mix database.dat', fromBase64(KORVANE_DATA.names));
+    if (problem) throw new Error(problem);
+  }
+  for (const [name, data] of Object.entries(KORVANE_DATA.schemes ?? {})) {
+    const problem = korvane.addFile('/cscheme/' + name, fromBase64(data));
     if (problem) throw new Error(problem);
   }
   return korvane;

@@ -315,8 +315,10 @@ describe('the page in chromium', () => {
 
   test('lists the loaded files with game, type, size and frames, and draws the palette grid', async () => {
     await open(join(samples, 'empty.shp'), join(samples, 'ra2-silo.shp'));
+    // A file opened again takes the place of its row.
     const rows = await page.$$eval('#files tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
-    assert.deepEqual(rows.slice(-2), [['empty.shp', 'TD', 'Building', '0 × 0', '1'],
+    assert.deepEqual(rows.filter((row) => row[0] === 'empty.shp' || row[0] === 'ra2-silo.shp').sort(),
+      [['empty.shp', 'TD', 'Building', '0 × 0', '1'],
       ['ra2-silo.shp', 'RA2', 'Building (IsoSnow)', '72 × 60', '8']]);
     // The grid shows the render palette; with the overlay on, the cells of
     // unused indices are covered by the checker, so the grid changes.

@@ -49,13 +49,56 @@ TFolderBox::TFolderBox(QWidget *parent) : QComboBox(parent)
     setMaxVisibleItems(8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     view()->setItemDelegate(new TIndentDelegate(view()));
-    // The entries are offered in a list below the field as the user types,
-    // never written into it: an inline completion would make Enter go to the
-    // longer entry instead of the folder typed. Folder names are
-    // case-sensitive, and so is the match.
-    completer()->setCompletionMode(QCompleter::PopupCompletion);
-    completer()->setCaseSensitivity(Qt::CaseSensitive);
+    // The entries and the folders of the path typed are offered in a list
+    // below the field as the user types, never written into it: an inline
+    // completion would make Enter go to the longer path instead of the
+    // folder typed. Folder names are case-sensitive, and so is the match.
+    // The list is filled as the text is edited, before the completer
+    // filters it (QLineEdit tells textEdited first).
+    m_completions = new QStringListModel(this);
+    auto *paths = new QCompleter(m_completions, this);
+    paths->setCompletionMode(QCompleter::PopupCompletion);
+    paths->setCaseSensitivity(Qt::CaseSensitive);
+    paths->setMaxVisibleItems(8);
+    setCompleter(paths);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &TFolderBox::UpdateCompletions);
     connect(lineEdit(), &QLineEdit::returnPressed, this, &TFolderBox::EnterPressed);
+}
+
+QStringList TFolderBox::FolderCompletions(const QString &typed)
+{
+    const qsizetype slash = typed.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    const QString parent = typed.left(slash + 1); // "/" or "/usr/" ...
+    const QString rest = typed.mid(slash + 1);
+    QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot;
+    if (rest.startsWith(QLatin1Char('.')))
+        filters |= QDir::Hidden;
+    QStringList folders;
+    for (const QString &name : QDir(parent).entryList(filters, QDir::Name))
+        if (name.startsWith(rest, Qt::CaseSensitive))
+            folders << parent + name;
+    return folders;
+}
+
+QStringList TFolderBox::Completions(const QString &text) const
+{
+    QStringList offered;
+    for (int i = 0; i < count(); ++i) {
+        const QString path = EntryPath(i);
+        if (!path.isEmpty() && path.startsWith(text, Qt::CaseSensitive) && !offered.contains(path))
+            offered << path;
+    }
+    for (const QString &folder : FolderCompletions(text))
+        if (!offered.contains(folder))
+            offered << folder;
+    return offered;
+}
+
+void TFolderBox::UpdateCompletions(const QString &text)
+{
+    m_completions->setStringList(Completions(text));
 }
 
 std::vector<TFolderBox::TEntry> TFolderBox::EntriesFor(const QString &folder, const QString &home, QStringList volumes)

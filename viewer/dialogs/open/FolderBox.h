@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QString>
+#include <QStringListModel>
 
 #include <vector>
 
@@ -16,8 +17,9 @@ namespace korvane::viewer {
 //     current folder, the current folder's ancestors down to itself.
 // Each entry carries its absolute path (empty for "Computer") and the
 // platform's folder or drive icon. The edit field shows the current folder;
-// what is typed into it stays as typed, the entries that start with it
-// offered in a pop-up list.
+// what is typed into it stays as typed, and a pop-up list offers what it can
+// become: the entries that start with it and, as a path completer does, the
+// folders of the folder typed so far whose names start with the rest.
 // The box only presents; the dialog decides what picking or typing does.
 class TFolderBox : public QComboBox {
     Q_OBJECT
@@ -45,9 +47,21 @@ public:
     // The index of the "Computer" entry.
     int ComputerIndex() const;
 
+    // The folders a typed path can go on to: those inside the folder up to
+    // its last "/" whose names start with the rest (case-sensitive, hidden
+    // ones only when the rest starts with "."), as full paths, sorted.
+    static QStringList FolderCompletions(const QString &typed);
+    // What the pop-up list offers for text (entries first, then folders).
+    QStringList Completions(const QString &text) const;
+
 signals:
     // Enter was pressed in the edit field.
     void EnterPressed();
+
+private:
+    void UpdateCompletions(const QString &text);
+
+    QStringListModel *m_completions;
 };
 
 } // namespace korvane::viewer

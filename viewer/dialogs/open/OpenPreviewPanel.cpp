@@ -61,9 +61,9 @@ void TPreviewImage::paintEvent(QPaintEvent *)
 TOpenPreviewPanel::TOpenPreviewPanel(const QImage &checkerBackground, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PreviewSide"));
-    // As wide as the preview whether or not the details show, so the list
-    // beside it keeps its place.
-    setFixedWidth(PreviewSize);
+    // As wide whether or not the details show, so the list beside it keeps
+    // its place.
+    setFixedWidth(SideWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
@@ -79,7 +79,7 @@ TOpenPreviewPanel::TOpenPreviewPanel(const QImage &checkerBackground, QWidget *p
     PreviewImage = new TPreviewImage(PreviewPanel);
     PreviewImage->setObjectName(QStringLiteral("PreviewImage"));
     PreviewImage->setGeometry(inside);
-    column->addWidget(PreviewPanel);
+    column->addWidget(PreviewPanel, 0, Qt::AlignHCenter);
 
     PreviewDetailsPanel = new QWidget(this);
     PreviewDetailsPanel->setObjectName(QStringLiteral("PreviewDetailsPanel"));
@@ -90,7 +90,7 @@ TOpenPreviewPanel::TOpenPreviewPanel(const QImage &checkerBackground, QWidget *p
     PreviewLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     PreviewLabel->setWordWrap(true);
     PreviewLabel->setMinimumHeight(3 * PreviewLabel->fontMetrics().lineSpacing());
-    PreviewLabel->setFixedWidth(PreviewSize);
+    PreviewLabel->setFixedWidth(SideWidth);
     details->addWidget(PreviewLabel);
 
     auto *games = new QHBoxLayout;
@@ -179,6 +179,7 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
         // reason where the size and frame count would be.
         PreviewImage->ClearImage();
         PreviewLabel->setText(failure);
+        PreviewLabel->setToolTip(failure);
         SetDetailsEnabled(false);
         PreviewDetailsPanel->show();
         if (error)
@@ -192,19 +193,33 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
     m_previewUpdating = false;
     PreviewDetailsPanel->show();
     m_previewFrame = 0;
+    m_drawnFrame = -1;
+    // A sprite that loads but whose frames can't be drawn (a canvas past the
+    // pixel memory limit): no picture and no animation, the reason under its
+    // size, whole (the label's tooltip holds it too); it can still be opened.
+    const QString tooLarge = CanvasTooLargeText(*m_previewSprite, m_pixelLimit, QStringLiteral("a preview"));
+    if (!tooLarge.isEmpty()) {
+        PreviewImage->ClearImage();
+        AddPreviewProblem(QStringLiteral("Too large to preview: ") + tooLarge + QLatin1Char('.'));
+        return true;
+    }
     try {
         ShowPreviewFrame();
     } catch (const std::exception &e) {
-        // A sprite that loads but whose frames can't be drawn (a canvas past
-        // the pixel memory limit): no picture and no animation, the reason
-        // under its size; it can still be opened.
+        // Any other failure to draw (an iso palette that can't be read).
         PreviewImage->ClearImage();
-        PreviewLabel->setText(PreviewLabel->text() + QLatin1Char('\n') + QString::fromLocal8Bit(e.what()));
+        AddPreviewProblem(QString::fromLocal8Bit(e.what()));
         return true;
     }
     if (m_previewSprite->FrameCount() > 0)
         m_previewPlayer.Play();
     return true;
+}
+
+void TOpenPreviewPanel::AddPreviewProblem(const QString &text)
+{
+    PreviewLabel->setText(PreviewLabel->text() + QLatin1Char('\n') + text);
+    PreviewLabel->setToolTip(text);
 }
 
 void TOpenPreviewPanel::ClearPreview()
@@ -265,11 +280,28 @@ void TOpenPreviewPanel::SetDetailsEnabled(bool enabled)
 
 void TOpenPreviewPanel::ShowPreviewFrame()
 {
-    if (m_previewSprite && m_previewSprite->FrameCount() > 0)
+    if (m_previewSprite && m_previewSprite->FrameCount() > 0) {
+        if (m_drawnFrame != m_previewFrame)
+            FreePreviewCaches(m_drawnFrame, m_previewFrame);
+        m_drawnFrame = m_previewFrame;
         PreviewImage->SetImage(MakeFrameImage(m_previewRenderer, m_previewFrame, true));
-    else
+    } else {
         PreviewImage->ClearImage();
+    }
     PreviewImage->repaint();
+}
+
+// The preview keeps the picture of the frame it shows (and of the shadow
+// frame under it) and gives the one it leaves back, as the main window does,
+// so playing a long sprite holds one frame's worth.
+void TOpenPreviewPanel::FreePreviewCaches(int frame, int next)
+{
+    const int count = m_previewSprite ? m_previewSprite->FrameCount() : 0;
+    if (frame < 0 || frame >= count)
+        return;
+    m_previewRenderer.FreeFrameCaches(frame);
+    if (const int shadow = m_previewSprite->ShadowFrameOf(frame); shadow != m_previewSprite->ShadowFrameOf(next))
+        m_previewRenderer.FreeFrameCaches(shadow);
 }
 
 QString TOpenPreviewPanel::PreviewLabelText(const TSHP &sprite, const std::string &paletteName)
@@ -284,8 +316,10 @@ QString TOpenPreviewPanel::PreviewLabelText(const TSHP &sprite, const std::strin
 
 void TOpenPreviewPanel::UpdatePreviewLabel()
 {
-    if (m_previewSprite)
+    if (m_previewSprite) {
         PreviewLabel->setText(PreviewLabelText(*m_previewSprite, m_paletteName));
+        PreviewLabel->setToolTip(QString());
+    }
 }
 
 void TOpenPreviewPanel::PreviewTimerTimer()

@@ -61,6 +61,9 @@ class TOpenPreviewPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int PreviewSize = 160;
+    // The column of the preview and its details: wide enough for the closed
+    // type box to show the longest type whole.
+    static constexpr int SideWidth = 196;
     static constexpr int TimerInterval = TFramePlayer::DefaultInterval;
 
     TOpenPreviewPanel(const QImage &checkerBackground, QWidget *parent = nullptr);
@@ -75,6 +78,8 @@ public:
     int PreviewFrame() const { return m_previewFrame; }
     bool PreviewUpdating() const { return m_previewUpdating; }
     QTimer &PreviewTimer() { return m_previewPlayer.Timer(); }
+    // The renderer that draws the preview (for tests of what it keeps).
+    const TRenderer &PreviewRenderer() const { return m_previewRenderer; }
     // Where the automatic palettes are read from (ends in "/").
     void SetPaletteDir(const std::string &folder) { m_paletteDir = folder; }
     // The most pixel memory a load or a picture of the next previews may ask
@@ -131,6 +136,12 @@ public:
 
 private:
     void SetDetailsEnabled(bool enabled);
+    // Appends why the sprite isn't drawn to the label (and puts it in the
+    // label's tooltip, whole).
+    void AddPreviewProblem(const QString &text);
+    // Releases the pictures of frame (and of its shadow frame) unless next
+    // needs them.
+    void FreePreviewCaches(int frame, int next);
     // Draws the preview sprite with the automatic palette of its game, type
     // and theater, leaving the sprite's own; the name the choice found.
     std::string ChoosePreviewPalette();
@@ -149,6 +160,7 @@ private:
     std::string m_paletteName;
     uint64_t m_pixelLimit = DefaultPixelMemoryLimit;
     int m_previewFrame = 0;
+    int m_drawnFrame = -1; // the frame whose picture the renderer holds
     bool m_previewUpdating = false;
     std::array<QToolButton *, 4> m_gameButtons{};
     TFramePlayer m_previewPlayer{nullptr, TimerInterval};

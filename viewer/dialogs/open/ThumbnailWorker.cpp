@@ -43,6 +43,13 @@ TThumbnailResult MakeThumbnail(const std::string &path, const std::string &palet
         TSHP &sprite = loaded.Sprite;
         result.Game = sprite.Game;
         result.SpriteType = sprite.SpriteType;
+        // Said with the limit that applies here: a thumbnail may use less
+        // than the preview beside the list.
+        if (const QString tooLarge = CanvasTooLargeText(sprite, pixelLimit, QStringLiteral("a thumbnail"));
+            !tooLarge.isEmpty()) {
+            result.Error = QStringLiteral("No thumbnail: ") + tooLarge + QLatin1Char('.');
+            return result;
+        }
         if (!sprite.EmbeddedPalette)
             ChoosePalette(sprite, paletteDir);
         TRenderer renderer(&sprite, pixelLimit);

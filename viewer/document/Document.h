@@ -177,9 +177,9 @@ public:
     // Marks the sprite modified in a way no undo reaches back from.
     void MarkModified();
 
-    // The file record of the sprite on screen (the defaults without one). The
-    // window updates the automatic palette choice in place; a save goes
-    // through RecordSave.
+    // The file record of the sprite on screen (the defaults without one). A
+    // save goes through RecordSave, a step of the history through its
+    // commands.
     TSpriteFile &File() { return m_file; }
     const TSpriteFile &File() const { return m_file; }
 

@@ -210,6 +210,12 @@ int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
             out << chosen.front()->help();
         return 0;
     } catch (const CLI::CallForVersion &e) {
+        // CLI11 answers --version as soon as it meets it; anything beside it
+        // would go unread.
+        if (args.size() != 1) {
+            err << "korvane-cli: --version takes nothing else\n" << Hint(nullptr);
+            return 2;
+        }
         out << e.what() << "\n";
         return 0;
     } catch (const CLI::ParseError &e) {

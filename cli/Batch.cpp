@@ -9,12 +9,14 @@
 #include "Report.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -47,14 +49,17 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets it
 struct sigaction g_previousInterrupt {
 }, g_previousTerminate{};
 
-// Notes the signal for the batch and hands both signals back to what they
-// did before, so that a second one ends the process at once. Only
-// async-signal-safe work: an atomic store and sigaction.
+// Notes the first signal for the batch; a second one (of either kind) ends
+// the process at once, also when the signal was ignored when the program
+// started (a background job), after removing the files listed for removal
+// (temporary files, export locks). Only async-signal-safe work.
 extern "C" void NoteStopSignal(int signal)
 {
-    g_stopSignal.store(signal);
-    ::sigaction(SIGINT, &g_previousInterrupt, nullptr);
-    ::sigaction(SIGTERM, &g_previousTerminate, nullptr);
+    int none = 0;
+    if (g_stopSignal.compare_exchange_strong(none, signal))
+        return;
+    RemoveListedFiles();
+    ::_exit(128 + signal);
 }
 
 // While it exists (and catch was given), SIGINT and SIGTERM are noted rather
@@ -225,6 +230,10 @@ TFileResult RunTask(const std::function<TFileResult(const TInput &)> &task, cons
 // few kilobytes.
 constexpr size_t ResultsHeldPerJob = 64;
 
+// How long the files being worked on when a signal comes may take to finish
+// before the batch ends without them.
+constexpr std::chrono::milliseconds StopGrace{300};
+
 // What the jobs and the printing thread share.
 struct TBatchState {
     std::mutex Mutex;
@@ -369,10 +378,13 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
     // waking at least every tenth of a second for the progress line and a
     // signal.
     int signal = 0;
+    bool abandoned = false, outputFailed = false;
+    std::chrono::steady_clock::time_point stoppedAt;
     std::unique_lock lock(state.Mutex);
     while (state.PrintedCount < inputs.size()) {
         if (!state.Stop && (signal = stopSignals.Signal()) != 0) {
             state.Stop = true;
+            stoppedAt = std::chrono::steady_clock::now();
             state.Printed.notify_all();
         }
         if (const auto next = state.Finished.find(state.PrintedCount); next != state.Finished.end()) {
@@ -387,11 +399,24 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
             if (!more)
                 printer.Flush();
             lock.lock();
+            // Standard output that can't be written (a closed pipe) ends the
+            // batch: nothing more would arrive, and its error is the news.
+            if (!state.Stop && out.bad()) {
+                outputFailed = true;
+                state.Stop = true;
+                state.Printed.notify_all();
+            }
             continue;
         }
         // Stopped: every file started is printed, the rest is left.
         if (state.Stop && state.PrintedCount == state.Next)
             break;
+        // Work still going a moment after the signal (a read that waits for
+        // a FIFO's writer or standard input, a long export) is abandoned.
+        if (state.Stop && signal != 0 && std::chrono::steady_clock::now() - stoppedAt > StopGrace) {
+            abandoned = true;
+            break;
+        }
         state.Done.wait_for(lock, std::chrono::milliseconds(100));
         const size_t done = state.PrintedCount + state.Finished.size();
         lock.unlock();
@@ -399,17 +424,29 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
         lock.lock();
     }
     lock.unlock();
+    if (abandoned) {
+        // The jobs can't be joined: what was done is said, the files listed
+        // for removal go, and the process ends with the signal's status.
+        printer.Summary(signal);
+        RemoveListedFiles();
+        std::_Exit(128 + signal);
+    }
     for (std::thread &thread : threads)
         thread.join();
 
     for (const std::string &problem : deferredSync.Finish())
         printer.Fail(problem);
-    printer.Summary(signal);
+    // After a failed standard output the program says so (and nothing else):
+    // a summary of files whose lines were lost would read as success.
+    if (!outputFailed)
+        printer.Summary(signal);
+    else
+        printer.Flush();
     if (filesDone)
         *filesDone = printer.Printed();
     if (signal != 0)
         return 128 + signal;
-    return printer.AnyFailed() ? 1 : 0;
+    return printer.AnyFailed() || outputFailed ? 1 : 0;
 }
 
 std::string FolderGivenMessage(const std::string &path, bool offersRecursive)

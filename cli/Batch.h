@@ -81,9 +81,17 @@ struct TFileResult {
 // progress line only when the context says err is a terminal and the run
 // lasts longer than a second.
 // When the context catches signals, a SIGINT or SIGTERM stops the batch: no
-// further file is started, the files being worked on are finished and
-// printed, and "interrupted by SIGINT after N of M files, ..." goes to err
-// (also with Quiet); a second signal acts as it would without the batch.
+// further file is started, the files being worked on get 300 ms to finish
+// and be printed, and "interrupted by SIGINT after N of M files, ..." goes
+// to err (also with Quiet). Files still being worked on then (a read waiting
+// for a FIFO's writer, a long export) are abandoned: the summary is printed,
+// the files listed for removal on a signal (temporary files, export locks)
+// are removed and the process ends with status 128 + the signal's number. A
+// second signal ends the process at once in the same way, also when the
+// signal was ignored at start.
+// Standard output that fails (a closed pipe, a full disk) stops the batch
+// like a signal, without the summary: the caller reports the failure, and
+// the status is 1.
 // New files the tasks write are synced to disk once at the end
 // (TDeferredSync); a sync that fails is reported on err and fails the batch.
 // Returns 128 + the signal's number when stopped, else 1 when any file

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "CliSchemes.h"
+#include "EditSupport.h"
 
 #include "ArchivePath.h"
 
@@ -18,13 +19,15 @@ namespace korvane::cli {
 
 namespace {
 
-// A scheme folder the user named must exist.
+// The scheme folder must exist, named by the user or the data folder's.
 bool SchemeFolderMissing(const std::string &folder, bool given, std::ostream &err)
 {
     std::error_code ec;
-    if (!given || std::filesystem::is_directory(folder, ec))
+    if (std::filesystem::is_directory(folder, ec))
         return false;
-    err << "korvane-cli: no scheme folder " << folder << "\n";
+    // The data folder's (not --schemes): said as palettes says it.
+    err << "korvane-cli: no scheme folder " << folder
+        << (given ? "" : " (--data DIR names a data folder with a cscheme/ folder)") << "\n";
     return true;
 }
 
@@ -115,6 +118,12 @@ int RunRecolour(const TRecolourOptions &options, std::ostream &out, std::ostream
             scheme = &FindScheme(list, options.Scheme);
         } catch (const ESpriteError &e) {
             return UsageError(e.what(), "recolour", err);
+        }
+        if (const std::string problem =
+                TDFileReplacedProblem(options.Out, options.TDLayout ? ffTD : ffTS, options.LayoutGiven);
+            !problem.empty()) {
+            err << "korvane-cli: " << problem << "\n";
+            return 1;
         }
         if (options.In != "-" && options.Out != "-" && !IsArchivePath(options.In)) {
             if (!RecolourFile(options.In, options.Out, *scheme, options.TDLayout, options.Compression,

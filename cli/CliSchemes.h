@@ -29,7 +29,7 @@ struct TSchemesOptions {
     std::string SchemeFolder;            // the cscheme folder
     std::optional<std::string> Category; // a number 0 to 19 or a caption
     std::optional<std::string> File;     // list only schemes that change a colour it uses; "-" standard input
-    bool SchemeFolderGiven = false;      // named by the user: a missing folder is an error
+    bool SchemeFolderGiven = false;      // named by the user (--schemes), not the data folder's
     TStandardInput StandardInput;        // for File "-"
 };
 
@@ -48,8 +48,9 @@ struct TRecolourOptions {
     TCompression Compression = cmAuto;
     bool TDLayout = false;
     TTDSaveMode TDMode = tdsDeltas; // the frames of the TD/RA1 layout
-    bool SchemeFolderGiven = false; // named by the user: a missing folder is an error
+    bool SchemeFolderGiven = false; // named by the user (--schemes), not the data folder's
     TStandardInput StandardInput;   // for In "-"
+    bool LayoutGiven = false;       // --layout given: an existing TD/RA1 OUT may be replaced
 };
 
 // "recolour": writes IN recoloured through the scheme to OUT (RecolourFile);

@@ -5,6 +5,7 @@
 // reads standard input or writes standard output.
 #include "Batch.h"
 #include "Command.h"
+#include "EditSupport.h"
 #include "Options.h"
 
 #include "Detect.h"
@@ -55,10 +56,13 @@ public:
         TLoadResult loaded;
         if (!LoadInput(loaded, inputs.front(), context, err, false))
             return 1;
-        if (m_layout == ToIndex(ffTS) && m_layoutOption->count() == 0 && ReplacesTDFile(loaded.Format)) {
-            err << "korvane-cli: " << m_out
-                << " is a TD/RA1 SHP file; give --layout ts to replace it with the TS/RA2 layout, or --layout td to "
-                   "keep its layout\n";
+        // IN itself, read as TD/RA1, is a TD/RA1 file replaced as well.
+        std::error_code ec;
+        const bool inPlaceTD = loaded.Format == ffTD && std::filesystem::equivalent(m_in, m_out, ec);
+        if (const std::string problem = TDFileReplacedProblem(m_out, FileFormatFromInt(m_layout).value(),
+                                                              m_layoutOption->count() > 0, inPlaceTD);
+            !problem.empty()) {
+            err << "korvane-cli: " << problem << "\n";
             return 1;
         }
         // Whatever layout was read, the same frames are written in the one
@@ -88,23 +92,6 @@ public:
     }
 
 private:
-    // Whether OUT is a TD/RA1 file that the TS/RA2 layout would replace: IN
-    // itself when it was read as one, or an existing file that looks like one.
-    bool ReplacesTDFile(TFileFormat formatRead) const
-    {
-        std::error_code ec;
-        if (formatRead == ffTD && std::filesystem::equivalent(m_in, m_out, ec))
-            return true;
-        if (!std::filesystem::is_regular_file(m_out, ec))
-            return false;
-        try {
-            TFileStream stream(m_out, TFileStream::Mode::Read);
-            return IsTDSHP(stream);
-        } catch (const ESpriteError &) {
-            return false; // unreadable: the save says why
-        }
-    }
-
     std::string m_in, m_out;
     int m_compression = 0;
     int m_layout = ToIndex(ffTS);

@@ -9,6 +9,7 @@
 
 #include "Diff.h"
 #include "Errors.h"
+#include "FileWrite.h"
 #include "PNGFile.h"
 
 #include <cstdio>
@@ -123,6 +124,8 @@ public:
 private:
     void WriteImages(const TSHP &a, const TSHP &b, const TSpriteDifference &difference) const
     {
+        // The frame files are named by the program: never written through a link.
+        const TDerivedOutputScope derived;
         std::error_code ec;
         fs::create_directories(m_imageDir, ec);
         if (!fs::is_directory(m_imageDir))

@@ -8,9 +8,11 @@
 #include "Errors.h"
 #include "FrameOps.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace korvane::cli {
 
@@ -197,6 +199,13 @@ public:
             loaded.Sprite.Game = GameFromInt(m_game).value();
         if (m_type >= 0)
             loaded.Sprite.SpriteType = SpriteTypeFromInt(m_type).value();
+        // Every operation but --resize keeps the canvas: one the output's
+        // layout can't hold is refused before any of them runs.
+        const bool keepsCanvas = std::none_of(steps.begin(), steps.end(), [](const auto &step) {
+            return std::string_view(step.first->Name) == "--resize";
+        });
+        if (keepsCanvas && !m_output.CheckWritable(loaded.Sprite, loaded.Format, m_out, err))
+            return 1;
         const TFrameAddressing addressing = m_storedFrames ? TFrameAddressing::Stored : TFrameAddressing::Pairs;
         for (const auto &[operation, value] : steps) {
             try {

@@ -4,9 +4,12 @@
 #include "Batch.h"
 #include "Options.h"
 
+#include "Detect.h"
 #include "Errors.h"
+#include "FileWrite.h"
 #include "Save.h"
 #include "Stream.h"
+#include "TDEncode.h"
 
 #include <charconv>
 
@@ -62,6 +65,9 @@ TFrameRange ParseRange(const std::string &text, const std::string &option, const
     TFrameRange range;
     range.First = ParseCount(first, option);
     range.Last = text.find('-') == std::string::npos ? range.First : ParseCount(last, option);
+    // As for a list: a range that runs backwards is a usage error.
+    if (range.Last < range.First)
+        throw TUsageError{option + ": " + text + " runs backwards"};
     return range;
 }
 
@@ -86,6 +92,14 @@ std::vector<int> ParseList(const std::string &text, const std::string &option)
         rest = more;
     }
     return numbers;
+}
+
+std::string TDFileReplacedProblem(const std::string &out, TFileFormat written, bool layoutGiven, bool knownTD)
+{
+    if (layoutGiven || written != ffTS || out == "-" || !(knownTD || IsTDSHPFile(out)))
+        return {};
+    return out + " is a TD/RA1 SHP file; give --layout ts to replace it with the TS/RA2 layout, or --layout td to "
+                 "keep its layout";
 }
 
 void TSpriteOutput::AddOptions(CLI::App &app)
@@ -120,19 +134,62 @@ TFileFormat TSpriteOutput::LayoutFor(TFileFormat readAs) const
 bool TSpriteOutput::Write(const TSHP &sprite, TFileFormat readAs, const std::string &path, std::ostream &out,
                           std::ostream &err) const
 {
+    return WriteAll({{&sprite, path}}, readAs, out, err);
+}
+
+bool TSpriteOutput::CheckWritable(const TSHP &sprite, TFileFormat readAs, const std::string &path,
+                                  std::ostream &err) const
+{
+    if (LayoutFor(readAs) != ffTD)
+        return true;
+    try {
+        CheckWritableTD(sprite);
+    } catch (const ESpriteError &e) {
+        err << "korvane-cli: \"" << path << "\": " << e.what() << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool TSpriteOutput::WriteAll(const std::vector<TOutput> &outputs, TFileFormat readAs, std::ostream &out,
+                             std::ostream &err) const
+{
     TSaveOptions options;
     options.Layout = LayoutFor(readAs);
     options.Compression = CompressionFromInt(m_compression).value();
     options.TDMode = m_tdFormat.Mode();
+    for (const TOutput &output : outputs)
+        if (const std::string problem = TDFileReplacedProblem(output.Path, options.Layout, m_layoutOption->count() > 0);
+            !problem.empty()) {
+            err << "korvane-cli: " << problem << "\n";
+            return false;
+        }
     try {
-        if (path == "-") {
-            TMemoryStream stream;
-            SaveToStream(sprite, stream, options);
+        // Standard output gets its sprite in memory first, so that nothing
+        // reaches it when the writer refuses a sprite.
+        TReplacingGroup group;
+        std::vector<TMemoryStream> toOut;
+        for (const TOutput &output : outputs) {
+            if (output.Path == "-")
+                SaveToStream(*output.Sprite, toOut.emplace_back(), options);
+            else
+                SaveToGroup(group, *output.Sprite, output.Path, options);
+        }
+        group.Commit();
+        for (const TMemoryStream &stream : toOut)
             out.write(reinterpret_cast<const char *>(stream.Data().data()),
                       static_cast<std::streamsize>(stream.Data().size()));
-            out.flush();
-        } else {
-            SaveToFile(sprite, path, options);
+        out.flush();
+        // A file that doesn't keep the game and type is guessed again when
+        // read: said when the guess would differ from what the sprite was.
+        for (const TOutput &output : outputs) {
+            const TReadBackGuess guess = GuessAfterSave(*output.Sprite, options);
+            if (guess.Game != output.Sprite->Game || guess.SpriteType != output.Sprite->SpriteType)
+                err << "korvane-cli: note: " << (output.Path == "-" ? std::string("standard output") : output.Path)
+                    << " will be read as " << GameShortName(guess.Game) << " " << SpriteTypeName(guess.SpriteType)
+                    << ", not " << GameShortName(output.Sprite->Game) << " "
+                    << SpriteTypeName(output.Sprite->SpriteType)
+                    << " (the file doesn't keep them); give --game and --type to the next command that reads it\n";
         }
     } catch (const ESpriteError &e) {
         err << "korvane-cli: " << e.what() << "\n";

@@ -29,7 +29,7 @@ int ParseCount(const std::string &text, const std::string &option);
 // A signed whole decimal number ("-3", "12"); TUsageError otherwise.
 int ParseOffset(const std::string &text, const std::string &option);
 // "N", "N-M" or "all" (every addressable frame of sprite); TUsageError for
-// anything else. A range past the sprite's frames is the library's refusal.
+// anything else and for a range that runs backwards ("3-1"). A range past the sprite's frames is the library's refusal.
 TFrameRange ParseRange(const std::string &text, const std::string &option, const TSHP &sprite,
                        TFrameAddressing addressing);
 // Comma-separated numbers and ranges: "1,4,7-9", in order, each number once
@@ -37,6 +37,14 @@ TFrameRange ParseRange(const std::string &text, const std::string &option, const
 std::vector<int> ParseList(const std::string &text, const std::string &option);
 // text split at its first separator; the second part empty when there is none.
 std::pair<std::string, std::string> SplitAt(const std::string &text, char separator);
+
+// The refusal of every command that writes a sprite to a path the user
+// typed or it derived: "OUT is a TD/RA1 SHP file; give --layout ts to
+// replace it ..." (no line end, no program name) when the TS/RA2 layout
+// would be written over an existing TD/RA1 file without --layout asking for
+// it; "" otherwise. layoutGiven: --layout was given; knownTD: out is known
+// to be a TD/RA1 file (the input itself, read as one).
+std::string TDFileReplacedProblem(const std::string &out, TFileFormat written, bool layoutGiven, bool knownTD = false);
 
 // --layout, --compression and --td-format of a command that writes a
 // sprite. The sprite is written in the layout it was read in unless --layout
@@ -58,6 +66,20 @@ public:
     // on err, when it can't be written.
     bool Write(const TSHP &sprite, TFileFormat readAs, const std::string &path, std::ostream &out,
                std::ostream &err) const;
+    // Whether the sprite's canvas fits the layout LayoutFor(readAs) writes
+    // (the TD/RA1 encoder's memory); false, with the refusal naming path on
+    // err, when it doesn't. For a command to call before it works on a
+    // sprite whose canvas it keeps.
+    bool CheckWritable(const TSHP &sprite, TFileFormat readAs, const std::string &path, std::ostream &err) const;
+    // Write of several sprites to their paths, all or none: every file is
+    // written complete before any is replaced (TReplacingGroup), and one
+    // that fails leaves every path as it was; a "-" goes to out once the
+    // files are in place.
+    struct TOutput {
+        const TSHP *Sprite;
+        std::string Path;
+    };
+    bool WriteAll(const std::vector<TOutput> &outputs, TFileFormat readAs, std::ostream &out, std::ostream &err) const;
 
 private:
     // The layout written for a sprite read in readAs; TUsageError as CheckFor.

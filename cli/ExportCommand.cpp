@@ -116,7 +116,9 @@ public:
                                      "Frame file names: {name} the sprite's name, {frame} the frame number "
                                      "(default frame_{frame})")
                            ->type_name("TEMPLATE");
-        e->add_flag("--overwrite", m_overwrite, "Remove the frame files of this naming already in the folder first");
+        e->add_flag("--overwrite", m_overwrite,
+                    "Remove the frame files of this naming already in the folder first; replace a sprite map or "
+                    "animation of the same name");
         AddBatchOptions(*e, m_batch, m_recursive);
         AddIntoArchivesOption(*e, m_batch);
         // The display options, for --format png only; those that choose the
@@ -203,7 +205,9 @@ public:
             }
         }
         const auto task = [&](const TInput &input) {
-            return Export(input, perSprite && !IsOneFile() ? (fs::path(m_dir) / input.Name).string() : m_dir, context);
+            const bool own = perSprite && !IsOneFile();
+            return Export(input, own ? (fs::path(m_dir) / input.Name).string() : m_dir, own ? m_dir : std::string(),
+                          context);
         };
         const int status = RunBatch(inputs, task, context, m_batch, out, err);
         RemoveFoldersIfEmpty(made);
@@ -367,11 +371,12 @@ private:
         result.SharedWarnings.insert(result.SharedWarnings.end(), warnings.begin(), warnings.end());
     }
 
-    TExportRequest Request(const TInput &input, const std::string &dir) const
+    TExportRequest Request(const TInput &input, const std::string &dir, const std::string &chosen) const
     {
         TExportRequest request;
         request.Format = Format();
         request.Folder = dir;
+        request.ChosenFolder = chosen;
         request.SourceName = input.Path;
         request.FileName = input.Path == "-" ? std::string("stdin.shp") : fs::path(input.Path).filename().string();
         request.SpriteName = input.Name;
@@ -386,7 +391,9 @@ private:
 
     // One sprite: loads it, prepares its display (every format but raw) and
     // exports it into dir.
-    TFileResult Export(const TInput &input, const std::string &dir, const TContext &context) const
+    // chosen: the --out folder when dir is the sprite's own folder below it.
+    TFileResult Export(const TInput &input, const std::string &dir, const std::string &chosen,
+                       const TContext &context) const
     {
         TFileResult result;
         std::ostringstream loadErr;
@@ -412,9 +419,11 @@ private:
             } else if (Format() != TExportFormat::Raw) {
                 PrepareDisplay(sprite, renderer, context, result);
             }
-            Print(ExportSprite(renderer, Request(input, dir)), dir, result);
+            Print(ExportSprite(renderer, Request(input, dir, chosen)), dir, result);
         } catch (const ESpriteError &e) {
-            result.Err += "korvane-cli: " + std::string(e.what()) + "\n";
+            // Named by its sprite: in a batch, "Cannot draw a frame ..." alone
+            // would not say which file.
+            result.Err += "korvane-cli: " + input.Path + ": " + std::string(e.what()) + "\n";
             result.Failed = true;
         }
         return result;

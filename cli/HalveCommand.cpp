@@ -4,12 +4,15 @@
 // into its own output file, from any layout a reader accepts.
 #include "Batch.h"
 #include "Command.h"
+#include "EditSupport.h"
 #include "Options.h"
 
 #include "Halve.h"
 #include "HalveFiles.h"
 
 #include <set>
+
+#include <sys/stat.h>
 
 namespace korvane::cli {
 
@@ -52,12 +55,27 @@ public:
         std::vector<std::string> skipped;
         const std::vector<TInput> inputs = ExpandInputs(m_files, m_recursive, &skipped);
         std::set<std::string> seen;
+        std::set<std::pair<dev_t, ino_t>> files;
         for (const TInput &input : inputs) {
             if (input.Path == "-")
                 throw TUsageError{"halve writes beside its file: - (standard input) has none"};
             // Two halvings of one file would write one output file.
             if (!seen.insert(input.Path).second)
                 throw TUsageError{input.Path + " given twice"};
+            struct stat file {};
+            if (!input.Folder && ::stat(input.Path.c_str(), &file) == 0)
+                files.emplace(file.st_dev, file.st_ino);
+        }
+        // A halved file that is one of the inputs would be read or replaced
+        // depending on the order the jobs run in.
+        for (const TInput &input : inputs) {
+            const std::string output = HalvedFileName(input.Path);
+            struct stat file {};
+            if (!input.Folder && input.Problem.empty() &&
+                (seen.count(output) > 0 ||
+                 (::stat(output.c_str(), &file) == 0 && files.count({file.st_dev, file.st_ino}) > 0)))
+                throw TUsageError{output + " is one of the inputs and the halved file of " + input.Path +
+                                  ": halve them one at a time"};
         }
         PrintSkipped(skipped, m_batch, err);
         const auto task = [&](const TInput &input) {
@@ -69,6 +87,14 @@ public:
             }
             if (!input.Problem.empty()) {
                 result.Err = "korvane-cli: " + input.Problem + "\n";
+                result.Failed = true;
+                return result;
+            }
+            const TFileFormat layout = FileFormatFromInt(m_layout).value();
+            if (const std::string problem =
+                    TDFileReplacedProblem(HalvedFileName(input.Path), layout, m_layoutOption->count() > 0);
+                !problem.empty()) {
+                result.Err = "korvane-cli: " + problem + "\n";
                 result.Failed = true;
                 return result;
             }

@@ -57,9 +57,11 @@ public:
             "import", "Cut a sprite map (8-bit BMP or palette PNG) into a TS/RA2 SHP file. The frame size and count "
                       "come from the name's ending (0032x0040-000010.bmp), else one frame of the whole picture; the "
                       "options override them.");
-        i->add_option("INPUT", m_inputs,
-                      "The sprite map picture and the SHP file to write (- for standard input and output); with "
-                      "--out, the PNG frames (files in order, folders of PNG files in natural order)")
+        i->add_option(
+             "INPUT", m_inputs,
+             "The sprite map picture and the SHP file to write (- for standard input and output); with "
+             "--out, the PNG frames (files in order, folders of PNG files in natural order, - one from standard "
+             "input)")
             ->required();
         i->add_option("--out", m_out, "The SHP file to build from PNG frames")
             ->type_name("OUT.shp")
@@ -328,7 +330,9 @@ private:
                 ReadPaletteFromPath(m_palette, palette);
                 options.Palette = palette;
             }
-            const TPNGImportResult result = ImportPNGFiles(PNGFilesOf(m_inputs), PNGFilesOf(m_shadows), options);
+            const TPNGImportResult result = ReadsStandardInput()
+                                                ? FromPictures(context, options)
+                                                : ImportPNGFiles(PNGFilesOf(m_inputs), PNGFilesOf(m_shadows), options);
             for (const std::string &warning : result.Warnings)
                 err << "korvane-cli: warning: " << warning << "\n";
             SaveImportedSprite(result.Sprite, m_out, FileFormatFromInt(m_layout).value(),
@@ -339,6 +343,36 @@ private:
         }
         out << m_out << "\n";
         return 0;
+    }
+
+    // Whether a PNG frame is "-", standard input.
+    bool ReadsStandardInput() const
+    {
+        const auto isStandardInput = [](const std::string &path) { return path == "-"; };
+        const auto count = std::count_if(m_inputs.begin(), m_inputs.end(), isStandardInput) +
+                           std::count_if(m_shadows.begin(), m_shadows.end(), isStandardInput);
+        if (count > 1)
+            throw TUsageError{"- (standard input) given more than once"};
+        return count == 1;
+    }
+
+    // The import of PNG frames one of which is standard input: every picture
+    // is read (and held) first, then the sprite is built from them.
+    TPNGImportResult FromPictures(const TContext &context, const TPNGImportOptions &options) const
+    {
+        const auto read = [&](const std::vector<std::string> &paths) {
+            std::vector<TImportPicture> pictures;
+            for (const std::string &path : paths) {
+                if (path == "-") {
+                    pictures.push_back(ReadImportPicture(context.StandardInput(), "-", options.PixelMemoryLimit));
+                    continue;
+                }
+                for (const std::string &file : PNGFilesOf({path}))
+                    pictures.push_back(LoadImportPicture(file, options.PixelMemoryLimit));
+            }
+            return pictures;
+        };
+        return SpriteFromPictures(read(m_inputs), read(m_shadows), options);
     }
 
     // WxH, each a whole number from 1 to 65535 without sign.

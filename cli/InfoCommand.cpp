@@ -33,18 +33,24 @@ void PrintInfoJson(const TLoadResult &loaded, const std::string &file, std::ostr
         const TSHPFrame &f = sprite.GetFrame(i);
         boxes.push_back({f.X, f.Y, f.Width, f.Height});
     }
+    // A file no reader accepts has no game, type or theater.
+    const bool none = loaded.Format == ffNone;
     nlohmann::ordered_json info = {
         {"file", file},
         {"format", FormatName(loaded.Format)},
         {"width", sprite.Width},
         {"height", sprite.Height},
         {"frames", sprite.FrameCount()},
-        {"game", GameShortName(sprite.Game)},
-        {"sprite_type", SpriteTypeName(sprite.SpriteType)},
-        {"theater", TheaterName(sprite.Theater)},
+        {"game", none ? nlohmann::ordered_json() : nlohmann::ordered_json(GameShortName(sprite.Game))},
+        {"sprite_type", none ? nlohmann::ordered_json() : nlohmann::ordered_json(SpriteTypeName(sprite.SpriteType))},
+        {"theater", none ? nlohmann::ordered_json() : nlohmann::ordered_json(TheaterName(sprite.Theater))},
         {"embedded_palette", sprite.EmbeddedPalette},
         {"boxes", boxes},
     };
+    // JSON holds text: a name that is no UTF-8 shows U+FFFD in "file", so
+    // its bytes come as hexadecimal digits too, for a script to reopen it.
+    if (!IsUtf8(file))
+        info["file_hex"] = HexBytes(file);
     // Only a damaged file has the key: a sound one's line stays as it was.
     if (!loaded.Warnings.empty()) {
         nlohmann::ordered_json warnings = nlohmann::ordered_json::array();

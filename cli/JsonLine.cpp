@@ -46,4 +46,27 @@ std::string JsonLine(const nlohmann::ordered_json &value)
     return line;
 }
 
+bool IsUtf8(const std::string &text)
+{
+    try {
+        static_cast<void>(nlohmann::ordered_json(text).dump());
+        return true;
+    } catch (const nlohmann::ordered_json::type_error &) {
+        return false;
+    }
+}
+
+std::string HexBytes(const std::string &text)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xF];
+    }
+    return hex;
+}
+
 } // namespace korvane::cli

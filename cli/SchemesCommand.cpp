@@ -88,7 +88,7 @@ public:
         m_compressionOption =
             AddChoice(*r, "--compression", m_compression, "TS/RA2 only: 0 auto (default), 1 first half, 2 all, 3 none",
                       CompressionChoices(), false);
-        AddChoice(*r, "--layout", m_layout, "ts (default) or td", LayoutChoices(), false);
+        m_layoutOption = AddChoice(*r, "--layout", m_layout, "ts (default) or td", LayoutChoices(), false);
         m_tdFormat.AddTo(*r);
         m_folderOption = AddSchemeFolderOption(*r, m_options.SchemeFolder);
         return r;
@@ -103,6 +103,7 @@ public:
         m_tdFormat.CheckLayout(FileFormatFromInt(m_layout).value());
         m_options.Compression = CompressionFromInt(m_compression).value();
         m_options.TDLayout = m_layout == ToIndex(ffTD);
+        m_options.LayoutGiven = m_layoutOption->count() > 0;
         m_options.TDMode = m_tdFormat.Mode();
         return RunRecolour(m_options, out, err);
     }
@@ -112,6 +113,7 @@ private:
     CLI::Option *m_folderOption = nullptr;
     int m_compression = 0;
     int m_layout = ToIndex(ffTS);
+    CLI::Option *m_layoutOption = nullptr;
     TTDFormatOption m_tdFormat;
     CLI::Option *m_compressionOption = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "EditSupport.h"
 
 #include "Errors.h"
+#include "FileWrite.h"
 #include "FrameOps.h"
 #include "Options.h"
 
@@ -44,7 +45,7 @@ public:
         m_output.CheckUsage();
         if (m_body == "-" && m_shadow == "-")
             throw TUsageError{"BODY and SHADOW can't both be standard output"};
-        if (m_body == m_shadow)
+        if (m_body == m_shadow || IsSameFile(m_body, m_shadow))
             throw TUsageError{"BODY and SHADOW are one file: " + m_body};
         TLoadResult loaded;
         if (!LoadOne(loaded, m_in, context, err))
@@ -61,10 +62,9 @@ public:
             err << "korvane-cli: " << m_in << ": " << e.what() << "\n";
             return 1;
         }
-        return m_output.Write(split.Body, loaded.Format, m_body, out, err) &&
-                       m_output.Write(split.Shadow, loaded.Format, m_shadow, out, err)
-                   ? 0
-                   : 1;
+        // Both files are complete before either replaces anything: a failure
+        // on the second leaves the first path (maybe IN itself) as it was.
+        return m_output.WriteAll({{&split.Body, m_body}, {&split.Shadow, m_shadow}}, loaded.Format, out, err) ? 0 : 1;
     }
 
 private:

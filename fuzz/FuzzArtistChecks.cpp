@@ -4,7 +4,6 @@
 #include "FuzzChecks.h"
 
 #include "AsepriteSprite.h"
-#include "Diff.h"
 #include "Errors.h"
 #include "PaletteFormats.h"
 
@@ -57,7 +56,11 @@ void CheckReadAseprite(std::span<const uint8_t> input)
         const TAsepriteExport exported = AsepriteFromSprite(sprite, 5);
         const TAseDocument again = ReadAseprite(WriteAseprite(exported.Document), "again.aseprite", FuzzPixelLimit);
         const TAsepriteImport back = SpriteFromAseprite(again, options);
-        Require(DiffSprites(sprite, back.Sprite).Equal(), "an indexed sprite changed through Aseprite");
+        // Frame by frame, boxes and pixels: a comparison of whole canvases
+        // (DiffSprites) would cost what a huge canvas does.
+        Require(back.Sprite.Width == sprite.Width && back.Sprite.Height == sprite.Height &&
+                    back.Sprite.Frames == sprite.Frames && back.Sprite.Palette == sprite.Palette,
+                "an indexed sprite changed through Aseprite");
     }
     try {
         for (const TPNGImage &picture : AsepriteFramePictures(document, FuzzPixelLimit))

@@ -12,7 +12,8 @@
 // document whose every cel lies in its pixels; the sprite made of it has the
 // document's canvas and frame count (twice that with a shadow layer), and an
 // indexed one written back as Aseprite and read again gives the same sprite
-// (equal by DiffSprites). Its frame pictures have the canvas' size.
+// (the same canvas, palette and frames, boxes and pixels alike). Its frame
+// pictures have the canvas' size.
 void CheckReadAseprite(std::span<const uint8_t> input);
 
 // Byte 0 chooses the file name (bit 0: ".act", else ".pal"); the rest is a

@@ -41,7 +41,9 @@ fuzz_targets() {
 fuzz_run() {
     local target=$1; shift
     local corpus="$fuzz_dir/corpus/$target" artifacts="$fuzz_dir/artifacts/$target/"
-    mkdir -p "$corpus" "$artifacts"
+    # A target without generated seeds still gets its (empty) seed folder:
+    # libFuzzer stops at a folder that does not exist.
+    mkdir -p "$corpus" "$artifacts" "$fuzz_dir/seeds/$target"
     local dirs=("$corpus" "$fuzz_dir/seeds/$target")
     [ -d "tests/fuzz-regressions/$target" ] && dirs+=("tests/fuzz-regressions/$target")
     local options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts")

@@ -174,7 +174,9 @@ struct TMixExtractResult {
 // through the replacing writer, named by SafeEntryFileName of its
 // DisplayName (or of the name it was asked for by, when the archive doesn't
 // know its name); two entries whose names come out alike get " (2)", " (3)"
-// ... An entry asked for twice is written once. Never writes outside folder.
+// ... An entry asked for twice is written once. Never writes outside folder,
+// nor through a symbolic link at an entry's name or a nested archive's
+// folder (EFileError naming it).
 // The new files are synced to disk once, at the end (TDeferredSync). EFileError when a file can't be written
 // (the ones before it stay).
 TMixExtractResult ExtractMix(const TByteSource &source, const TMixArchive &archive, const std::string &folder,

@@ -59,6 +59,9 @@ void ExtractInto(const TByteSource &source, const std::vector<TChosen> &entries,
             note(wanted, name, ": another entry has that name");
         const std::filesystem::path path = folder / name;
         if (recursive && e->Archive) {
+            // A folder named after an entry is never written through a link.
+            if (const std::string link = DerivedFolderProblem(folder.string(), name); !link.empty())
+                throw EFileError(link);
             std::vector<TChosen> nested;
             for (const TMixEntry &n : e->Archive->Entries)
                 nested.push_back({&n, n.DisplayName()});
@@ -96,8 +99,11 @@ TMixExtractResult ExtractMix(const TByteSource &source, const TMixArchive &archi
             }
         }
     }
-    // The new files are synced once at the end rather than one by one.
+    // The new files are synced once at the end rather than one by one. Their
+    // names come from the archive: none is written through a link planted
+    // under it (TDerivedOutputScope).
     TDeferredSync sync;
+    const TDerivedOutputScope derived;
     try {
         ExtractInto(source, entries, folder, "", options.Recursive, result);
     } catch (const std::filesystem::filesystem_error &e) {

@@ -12,5 +12,9 @@ bool IsTDSHP(TStream &stream);
 bool IsTSSHP(TStream &stream);
 // Opens the file (EFileError when it cannot) and tries IsTDSHP, then IsTSSHP.
 bool IsSHP(const std::string &fileName);
+// Whether path is an existing regular file that IsTDSHP accepts: a TD/RA1
+// sprite that writing the TS/RA2 layout over it would replace with another
+// layout. False when it is missing, no regular file or can't be read.
+bool IsTDSHPFile(const std::string &path);
 
 } // namespace korvane

@@ -55,11 +55,16 @@ struct TRegistrySlot {
 TRegistrySlot g_registry[RegistrySlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slot states");
 
-extern "C" void RemoveTemporaryFilesAndEnd(int signal)
+void RemoveRegistered()
 {
     for (TRegistrySlot &slot : g_registry)
         if (slot.State.load() == slotHeld)
             ::unlink(slot.Path);
+}
+
+extern "C" void RemoveTemporaryFilesAndEnd(int signal)
+{
+    RemoveRegistered();
     // End the way the signal would have ended the process without us.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
@@ -167,6 +172,8 @@ std::string ShortTemporaryName(const fs::path &folder)
 class TReplacingFile final : public TStream {
 public:
     TReplacingFile(const std::string &target, bool unnamedWanted);
+    // The target, as the rename replaces it.
+    const std::string &Destination() const { return m_destination; }
     ~TReplacingFile() override;
     TReplacingFile(const TReplacingFile &) = delete;
     TReplacingFile &operator=(const TReplacingFile &) = delete;
@@ -177,7 +184,16 @@ public:
     void Seek(uint64_t position) override;
     uint64_t Size() const override { return m_size; }
 
-    void Commit();
+    void Commit()
+    {
+        Prepare();
+        Replace();
+    }
+    // Writes out what is buffered, syncs the file and gives it its
+    // temporary name: everything but the rename.
+    void Prepare();
+    // Renames the prepared file over the target.
+    void Replace();
 
 private:
     static constexpr size_t BufferSize = size_t(1) << 20;
@@ -193,6 +209,7 @@ private:
     bool m_unnamedWanted = true;
     bool m_unnamed = false;  // created with O_TMPFILE, not yet linked
     bool m_replaces = false; // a file was at m_destination when the write began
+    bool m_deferred = false; // its sync is left to the open TDeferredSync scopes
     int m_slot = -1;         // registry slot of m_temp
     int m_fd = -1;
     std::vector<uint8_t> m_buffer; // bytes for file position m_bufferStart on
@@ -208,8 +225,13 @@ TReplacingFile::TReplacingFile(const std::string &target, bool unnamedWanted)
     // remove it.
     m_buffer.reserve(BufferSize);
     std::error_code ec;
-    // Write through a symbolic link rather than replace the link itself.
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    // A name the program made is never written through a link (nor into a
+    // linked folder); a path the user typed is written through one rather
+    // than the link replaced.
+    if (WritingDerivedOutputs()) {
+        if (const std::string problem = DerivedOutputProblem(target); !problem.empty())
+            throw EFileError("Cannot write file \"" + target + "\". " + problem);
+    } else if (fs::is_symlink(fs::symlink_status(target, ec))) {
         const fs::path real = fs::weakly_canonical(fs::path(target), ec);
         if (!ec)
             m_destination = real.string();
@@ -247,8 +269,15 @@ TReplacingFile::TReplacingFile(const std::string &target, bool unnamedWanted)
         }
         const int error = errno;
         UnregisterTemporary(slot);
-        if (error != EEXIST || attempt >= 100)
+        if (error != EEXIST || attempt >= 100) {
+            // A folder that exists but makes no new files (/proc, /sys)
+            // says "No such file or directory" of a file that is there.
+            struct stat dir {};
+            if (error == ENOENT && ::stat(folder.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode))
+                throw EFileError("Cannot create file \"" + m_target + "\". Its folder \"" + folder.string() +
+                                 "\" takes no new files (" + SystemErrorText(error) + ")");
             Fail("Cannot create file", error);
+        }
     }
 
     if (exists) {
@@ -330,13 +359,13 @@ void TReplacingFile::Seek(uint64_t position)
     m_bufferStart = position;
 }
 
-void TReplacingFile::Commit()
+void TReplacingFile::Prepare()
 {
     Flush();
     // A file replaced must survive a crash until its successor is on disk; a
     // new one may wait for the batch's single sync.
-    const bool deferred = !m_replaces && DeferSync(m_fd, FolderOf(m_destination));
-    if (!deferred && ::fsync(m_fd) != 0)
+    m_deferred = !m_replaces && DeferSync(m_fd, FolderOf(m_destination));
+    if (!m_deferred && ::fsync(m_fd) != 0)
         Fail("Cannot write file", errno);
     if (m_unnamed) {
         // Give the complete file a short name beside the target, for the
@@ -362,12 +391,16 @@ void TReplacingFile::Commit()
     m_fd = -1;
     if (::close(fd) != 0)
         Fail("Cannot write file", errno);
+}
+
+void TReplacingFile::Replace()
+{
     if (::rename(m_temp.c_str(), m_destination.c_str()) != 0)
         Fail("Cannot replace file", errno);
     m_temp.clear();
     UnregisterTemporary(m_slot);
     m_slot = -1;
-    if (deferred)
+    if (m_deferred)
         return;
     // Make the rename itself durable; the file is already complete, so a
     // folder that cannot be synced is no reason to report a failure.
@@ -391,6 +424,75 @@ void WriteFileReplacing(const std::string &path, std::span<const uint8_t> bytes,
 {
     WriteFileReplacing(
         path, [&](TStream &stream) { stream.Write(bytes.data(), bytes.size()); }, unnamed);
+}
+
+namespace {
+
+thread_local int t_derivedScopes = 0;
+
+} // namespace
+
+TDerivedOutputScope::TDerivedOutputScope()
+{
+    ++t_derivedScopes;
+}
+
+TDerivedOutputScope::~TDerivedOutputScope()
+{
+    --t_derivedScopes;
+}
+
+bool WritingDerivedOutputs()
+{
+    return t_derivedScopes > 0;
+}
+
+std::string DerivedOutputProblem(const std::string &path)
+{
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        return "It is a symbolic link; a file named after an input is never written through one";
+    return {};
+}
+
+std::string DerivedFolderProblem(const std::string &base, const std::string &below)
+{
+    fs::path path(base);
+    for (const fs::path &part : fs::path(below)) {
+        path /= part;
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return "The folder \"" + path.string() +
+                   "\" is a symbolic link; a folder named after an input is never written through one";
+    }
+    return {};
+}
+
+struct TReplacingGroup::TFiles {
+    std::vector<std::unique_ptr<TReplacingFile>> Files;
+};
+
+TReplacingGroup::TReplacingGroup() : m_files(std::make_unique<TFiles>()) {}
+
+TReplacingGroup::~TReplacingGroup() = default;
+
+void TReplacingGroup::Add(const std::string &path, const std::function<void(TStream &)> &write, bool unnamed)
+{
+    auto file = std::make_unique<TReplacingFile>(path, unnamed);
+    for (const std::unique_ptr<TReplacingFile> &other : m_files->Files)
+        if (other->Destination() == file->Destination() || IsSameFile(other->Destination(), file->Destination()))
+            throw EFileError("Cannot write file \"" + path + "\". It is written twice in one run");
+    write(*file);
+    m_files->Files.push_back(std::move(file));
+}
+
+void TReplacingGroup::Commit()
+{
+    for (const std::unique_ptr<TReplacingFile> &file : m_files->Files)
+        file->Prepare();
+    for (const std::unique_ptr<TReplacingFile> &file : m_files->Files)
+        file->Replace();
+    m_files->Files.clear();
 }
 
 TDeferredSync::TDeferredSync()
@@ -434,6 +536,21 @@ std::vector<std::string> TDeferredSync::Finish()
             problems.push_back("Cannot write the files in \"" + folder + "\" to disk. " + SystemErrorText(error));
     }
     return problems;
+}
+
+int ListForRemovalOnSignal(const std::string &path)
+{
+    return RegisterTemporary(path);
+}
+
+void UnlistForRemovalOnSignal(int handle)
+{
+    UnregisterTemporary(handle);
+}
+
+void RemoveListedFiles()
+{
+    RemoveRegistered();
 }
 
 bool IsSameFile(const std::string &a, const std::string &b)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,6 +41,61 @@ namespace korvane {
 void WriteFileReplacing(const std::string &path, const std::function<void(TStream &)> &write, bool unnamed = true);
 // The same for bytes already in memory.
 void WriteFileReplacing(const std::string &path, std::span<const uint8_t> bytes, bool unnamed = true);
+
+// Names the program made rather than the user typed. While a
+// TDerivedOutputScope exists on a thread, every file that thread writes with
+// WriteFileReplacing or a TReplacingGroup is one whose name the program
+// derived from an input (a frame file, NAME_HALFED.shp, a sprite map or
+// animation named after its sprite): such a file is never written through a
+// symbolic link: an existing link at the path is refused with an EFileError
+// ("Cannot write file "PATH". It is a symbolic link; ..."), before anything
+// is created (folders the program names are checked by the caller, which
+// knows which part of the path the user typed: DerivedFolderProblem). A path the user typed (no scope) is written
+// through a link, as before. Scopes may nest.
+class TDerivedOutputScope {
+public:
+    TDerivedOutputScope();
+    ~TDerivedOutputScope();
+    TDerivedOutputScope(const TDerivedOutputScope &) = delete;
+    TDerivedOutputScope &operator=(const TDerivedOutputScope &) = delete;
+};
+
+// Whether a TDerivedOutputScope is open on this thread.
+bool WritingDerivedOutputs();
+
+// Why path may not be written as a derived output ("" when it may): it is a
+// symbolic link (lstat).
+std::string DerivedOutputProblem(const std::string &path);
+// Why the folders of below, a relative path of names the program derived,
+// may not be written into below base (a folder the user typed): one of them
+// exists as a symbolic link (lstat, part by part). "" when none is.
+std::string DerivedFolderProblem(const std::string &base, const std::string &below);
+
+// Several files replaced together: each is written to a temporary file beside
+// its target when added, and Commit() replaces the targets only once every
+// one of them is complete on disk, so a run that fails on any output leaves
+// every target as it was. A group destroyed without Commit() (a failure,
+// an exception) removes its temporary files and replaces nothing. Add throws
+// what WriteFileReplacing throws, and an EFileError when path names a target
+// already in the group.
+class TReplacingGroup {
+public:
+    TReplacingGroup();
+    ~TReplacingGroup();
+    TReplacingGroup(const TReplacingGroup &) = delete;
+    TReplacingGroup &operator=(const TReplacingGroup &) = delete;
+
+    void Add(const std::string &path, const std::function<void(TStream &)> &write, bool unnamed = true);
+    // Syncs every file, then renames each over its target, in the order
+    // added. EFileError when a sync fails (nothing replaced) or a rename
+    // fails (the targets before it are replaced; the system allows no
+    // atomic rename of several files).
+    void Commit();
+
+private:
+    struct TFiles;
+    std::unique_ptr<TFiles> m_files;
+};
 
 // Syncing new files once at the end of a batch instead of one at a time.
 // While at least one TDeferredSync exists in the process, WriteFileReplacing
@@ -82,6 +138,16 @@ bool IsSameFile(const std::string &a, const std::string &b);
 // calls it at its first write; a program that sets handlers of its own for a
 // while calls it first, so that its handlers can hand back to these.
 void InstallWriteSignalHandlers();
+
+// The registry of files a signal removes before the process ends (the named
+// temporary files are in it): a program lists a file of its own (a lock
+// file) so that no end by signal leaves it behind. ListForRemovalOnSignal
+// returns a handle for UnlistForRemovalOnSignal, -1 when the registry is
+// full or the path too long. RemoveListedFiles removes every listed file; it
+// is async-signal-safe, for a signal handler or a program that ends at once.
+int ListForRemovalOnSignal(const std::string &path);
+void UnlistForRemovalOnSignal(int handle);
+void RemoveListedFiles();
 
 // Ignores SIGXFSZ (when the program leaves it at its default), so that a file
 // size limit (ulimit -f) fails every write with "File too large", also the

@@ -211,6 +211,16 @@ bool ReadIndexedPNG(std::span<const uint8_t> bytes, TBitmap8 &bitmap, uint64_t p
         throw EMemoryLimit("The PNG image of " + std::to_string(header->Width) + " x " +
                            std::to_string(header->Height) + " pixels would need more than the limit of " +
                            std::to_string(pixelLimit) + " bytes.");
+    // Deflate packs at most about 1032 bytes into one, so the file's bytes
+    // bound the rows it can hold: a picture they can't describe is refused
+    // before its pixels are allocated.
+    constexpr uint64_t DeflateRatio = 1032;
+    const uint64_t storedBits = uint64_t(header->Width) * static_cast<uint64_t>(header->BitDepth);
+    const uint64_t rowBytes = (storedBits + 7) / 8;
+    if (uint64_t(header->Height) * rowBytes > (uint64_t(bytes.size()) + 1) * DeflateRatio)
+        throw EImageError("The PNG file of " + std::to_string(bytes.size()) + " bytes can't hold its " +
+                          std::to_string(header->Width) + " x " + std::to_string(header->Height) + " picture (" +
+                          std::to_string(uint64_t(header->Height) * rowBytes) + " bytes of rows).");
     TBitmap8 result;
     result.SetSize(static_cast<int>(header->Width), static_cast<int>(header->Height));
     for (int i = 0; i < header->PaletteEntries; ++i) {

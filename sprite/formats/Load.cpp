@@ -99,6 +99,11 @@ std::vector<uint8_t> ReadStreamBounded(std::istream &in, const std::string &name
     while (in && bytes.size() <= limit) {
         const size_t have = bytes.size();
         const size_t want = static_cast<size_t>(std::min<uint64_t>(Chunk, limit + 1 - have));
+        // Grown by doubling, but never past one byte over the limit: the
+        // last step to "more than the limit" must not ask for twice it.
+        if (have + want > bytes.capacity())
+            bytes.reserve(static_cast<size_t>(
+                std::min<uint64_t>(std::max<uint64_t>(2 * uint64_t(bytes.capacity()), have + want), limit + 1)));
         bytes.resize(have + want);
         in.read(reinterpret_cast<char *>(bytes.data() + have), static_cast<std::streamsize>(want));
         bytes.resize(have + static_cast<size_t>(in.gcount()));
@@ -130,6 +135,27 @@ TLoadResult LoadFromFile(const std::string &fileName, const TLoadOptions &option
     TLoadResult result = Load(stream, options, fileName);
     result.Sprite.Theater = TheaterFromExtension(std::filesystem::path(fileName).extension().string());
     return result;
+}
+
+TReadBackGuess GuessAfterSave(const TSHP &sprite, const TSaveOptions &options)
+{
+    if (options.Layout == ffTS && options.Extra.value_or(sprite.EmbeddedPalette))
+        return {sprite.Game, sprite.SpriteType};
+    // Only what the guesses look at: the canvas, the frame count and the two
+    // frames whose colours they test (0 and the first of the second half).
+    TSHP probe;
+    probe.Width = sprite.Width;
+    probe.Height = sprite.Height;
+    probe.Game = options.Layout == ffTD ? TD : TS;
+    const int count = sprite.FrameCount();
+    probe.Frames.resize(static_cast<size_t>(count));
+    for (const int f : {0, count / 2})
+        if (f < count)
+            probe.Frames[static_cast<size_t>(f)] = sprite.GetFrame(f);
+    probe.GuessSpriteType(count);
+    if (options.Layout == ffTS)
+        probe.RefineSpriteType();
+    return {probe.Game, probe.SpriteType};
 }
 
 } // namespace korvane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SHP.h"
+#include "Save.h"
 #include "Stream.h"
 
 #include <cstdint>
@@ -99,5 +100,17 @@ void ReadExtra(TStream &stream, TLoadResult &result);
 // past it are 0). Returns the number of canvas bytes the data made (Width x
 // Height for a complete frame; 0 when nothing was decoded).
 size_t DecodeTDFrame(TSHP &sprite, std::span<const uint8_t> data, int reference, int index);
+
+// The game and sprite type a later load will guess for sprite once it is
+// saved with options: its own where the file keeps them (the TS/RA2 layout
+// with an EXTRA block), else what the readers guess from the frame count,
+// the canvas and the frames' colours. A command that changes a sprite
+// compares them with the sprite's, so that it can say when the next command
+// would read the file as another kind of sprite.
+struct TReadBackGuess {
+    TGame Game = TS;
+    TSpriteType SpriteType = stUnit;
+};
+TReadBackGuess GuessAfterSave(const TSHP &sprite, const TSaveOptions &options);
 
 } // namespace korvane

@@ -282,6 +282,24 @@ bool ReadTS(TStream &stream, const TLoadOptions &options, TLoadResult &result)
     auto headerOf = [&](size_t i) { return ParseTSFrameHeader(TSFrameHeaderBytes(headers, headerIndex(i))); };
     auto headerAt = [&](size_t i) { return TSHeaderSize + headerIndex(i) * TSFrameHeaderSize; };
 
+    // The rows of a frame's (clipped) box that the bytes from its data to the
+    // end of the file can describe: raw rows are the box's width each (the
+    // last only the clipped width), compressed rows at least their two-byte
+    // length. A box is only given the pixels of these rows, so that a few
+    // bytes claiming a huge box cost what they can hold, not what they claim;
+    // the rows past them would be left transparent anyway.
+    const auto describableRows = [&](const TTSFrameHeader &h, int clippedWidth, int clippedHeight) {
+        const uint64_t left = fileSize - h.Offset;
+        uint64_t rows = 0;
+        if ((h.Flags & TSFlagCompressed) != 0)
+            rows = left / 2;
+        else if (clippedWidth == 0 || h.Width == 0)
+            rows = uint64_t(clippedHeight);
+        else
+            rows = (left + h.Width - 1) / h.Width; // a row cut short still has pixels
+        return static_cast<int>(std::min<uint64_t>(rows, uint64_t(clippedHeight)));
+    };
+
     // Only frames with data get pixels, as many as their (clipped) boxes
     // hold; refuse before allocating anything.
     uint64_t boxPixels = 0;
@@ -291,16 +309,18 @@ bool ReadTS(TStream &stream, const TLoadOptions &options, TLoadResult &result)
         const TTSFrameHeader h = headerOf(i);
         if (!validOffset(h.Offset))
             continue;
-        const uint64_t w = std::min<int>(h.Width, Width - std::min<int>(h.X, Width));
-        const uint64_t hh = std::min<int>(h.Height, Height - std::min<int>(h.Y, Height));
+        const int clippedWidth = std::min<int>(h.Width, Width - std::min<int>(h.X, Width));
+        const uint64_t w = clippedWidth;
+        const uint64_t hh =
+            describableRows(h, clippedWidth, std::min<int>(h.Height, Height - std::min<int>(h.Y, Height)));
         boxPixels += w * hh;
         largestBox = std::max(largestBox, w * hh);
         ++withPixels;
     }
     if (boxPixels > options.PixelMemoryLimit)
-        throw EMemoryLimit("TS SHP: " + std::to_string(withPixels) + " frames of up to " + std::to_string(largestBox) +
-                           " pixels need more than the limit of " + std::to_string(options.PixelMemoryLimit >> 20) +
-                           " MiB of pixel memory");
+        throw EMemoryLimit("The TS/RA2 frames: " + std::to_string(withPixels) + " frames of up to " +
+                           std::to_string(largestBox) + " pixels need more than the limit of " +
+                           std::to_string(options.PixelMemoryLimit >> 20) + " MiB of pixel memory");
 
     const uint64_t dataStart = base + tableEnd;
     TDataWindow data(stream, dataStart, fileSize - tableEnd);
@@ -337,9 +357,12 @@ bool ReadTS(TStream &stream, const TLoadOptions &options, TLoadResult &result)
         frame.Present = true;
         if (options.HeadersOnly)
             continue; // the box stores nothing: all 0
+        const int rowsHeld = describableRows(h, frame.Width, frame.Height);
+        const bool cut = rowsHeld < frame.Height;
+        frame.Height = static_cast<uint16_t>(rowsHeld);
         const uint64_t pos = offset - relative;
         const bool compressed = (h.Flags & TSFlagCompressed) != 0;
-        if (!compressed && frame.Width == boxWidth) {
+        if (!compressed && !cut && frame.Width == boxWidth) {
             // Whole rows stored as they are: when the data holds them all,
             // the box is one copy of it, without a zero fill first.
             const size_t area = frame.Area();
@@ -364,8 +387,12 @@ bool ReadTS(TStream &stream, const TLoadOptions &options, TLoadResult &result)
                                                   frame.Height, damage)
                            : DecodeRawRows(rows, frame.Pixels.data(), frame.Width, boxWidth, frame.Width, frame.Height);
             if (complete || data.ReachesEnd(pos, rows)) {
-                if (!complete)
-                    Warn(f, "frame data ends before its rows do; the rest of the frame is left transparent",
+                if (!complete || cut)
+                    Warn(f,
+                         cut ? "frame data ends before its rows do; the box is cut to the " + std::to_string(rowsHeld) +
+                                   " rows it can hold, the rest of the frame is transparent"
+                             : std::string("frame data ends before its rows do; the rest of the frame is left "
+                                           "transparent"),
                          base + offset);
                 break;
             }

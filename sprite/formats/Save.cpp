@@ -50,23 +50,61 @@ bool SaveToStream(const TSHP &sprite, TStream &stream, const TSaveOptions &optio
     return true;
 }
 
+namespace {
+
+// Runs save, naming fileName in a refusal of the sprite that doesn't yet (the
+// layout's limits, the encoder's memory); a file error names it already.
+template <typename TSave> void NamingFile(const std::string &fileName, TSave save)
+{
+    try {
+        save();
+    } catch (const std::bad_alloc &) {
+        throw EMemoryLimit("Not enough memory to save \"" + fileName + "\"");
+    } catch (const EFileError &) {
+        throw;
+    } catch (const EAssertionFailed &) {
+        throw;
+    } catch (const EMemoryLimit &e) {
+        throw EMemoryLimit("\"" + fileName + "\": " + e.what());
+    } catch (const ESpriteError &e) {
+        throw ESpriteError("\"" + fileName + "\": " + e.what());
+    }
+}
+
+} // namespace
+
 bool SaveToFile(const TSHP &sprite, const std::string &fileName, const TSaveOptions &options)
 {
     if (sprite.OneFrameLoad)
         throw EAssertionFailed(OneFrameLoadMessage, "SHP");
     if (options.Layout != ffTS && options.Layout != ffTD)
         return false;
-    // Refuse a sprite the layout cannot hold before any file exists.
-    if (options.Layout == ffTS)
-        CheckWritableTS(sprite);
-    else
-        CheckWritableTD(sprite, options.PixelMemoryLimit);
-    try {
+    NamingFile(fileName, [&] {
+        // Refuse a sprite the layout cannot hold before any file exists.
+        if (options.Layout == ffTS)
+            CheckWritableTS(sprite);
+        else
+            CheckWritableTD(sprite, options.PixelMemoryLimit);
         WriteFileReplacing(
             fileName, [&](TStream &file) { WriteLayout(sprite, file, options); }, options.UnnamedTemporary);
-    } catch (const std::bad_alloc &) {
-        throw EMemoryLimit("Not enough memory to save \"" + fileName + "\"");
-    }
+    });
+    return true;
+}
+
+bool SaveToGroup(TReplacingGroup &group, const TSHP &sprite, const std::string &fileName, const TSaveOptions &options)
+{
+    if (sprite.OneFrameLoad)
+        throw EAssertionFailed(OneFrameLoadMessage, "SHP");
+    if (options.Layout != ffTS && options.Layout != ffTD)
+        return false;
+    NamingFile(fileName, [&] {
+        if (options.Layout == ffTS)
+            CheckWritableTS(sprite);
+        else
+            CheckWritableTD(sprite, options.PixelMemoryLimit);
+        group.Add(
+            fileName, [&](TStream &file) { WriteLayout(sprite, file, options); }, options.UnnamedTemporary);
+    });
     return true;
 }
 

@@ -12,6 +12,8 @@
 
 namespace korvane {
 
+class TReplacingGroup;
+
 struct TSaveOptions {
     TFileFormat Layout = ffTS; // ffTS or ffTD; ffNone writes nothing
     // TS/RA2: how frames are compressed. Any value of the byte is accepted
@@ -47,9 +49,17 @@ struct TSaveOptions {
 // the target only when every write succeeded, keeping the target's
 // permission bits; on any failure it raises EFileError naming the target and
 // the system's reason, removes the temporary file and leaves an existing
-// target untouched. A symbolic link is written through.
+// target untouched. A symbolic link is written through. A sprite the layout
+// can't hold is refused before any file exists, the message beginning with
+// the file's name in quotes (""FILE": ...").
 bool SaveToFile(const TSHP &sprite, const std::string &fileName, const TSaveOptions &options = {});
 bool SaveToStream(const TSHP &sprite, TStream &stream, const TSaveOptions &options = {});
+// SaveToFile as one file of a group (TReplacingGroup, FileWrite.h): the
+// sprite is checked and written to its temporary file now, and fileName is
+// replaced only when the group is committed, together with the group's other
+// files. Throws as SaveToFile; false for a layout it doesn't write.
+bool SaveToGroup(TReplacingGroup &group, const TSHP &sprite, const std::string &fileName,
+                 const TSaveOptions &options = {});
 
 // The TS/RA2 writer from the stream's current position; frame data offsets
 // count from that position, and the stream is left at the end of what was

@@ -8,6 +8,7 @@
 #include "IndexedPNG.h"
 #include "PNGFile.h"
 #include "PNGHelpers.h"
+#include "SafeDerivedName.h"
 #include "SpriteMapFiles.h"
 #include "Stream.h"
 
@@ -167,6 +168,7 @@ public:
             return;
         // Removed while still held: a later export makes a fresh one.
         ::unlink(m_path.c_str());
+        UnlistForRemovalOnSignal(m_listed);
         ::close(m_fd);
     }
 
@@ -194,6 +196,8 @@ public:
             if (::fstat(fd, &held) == 0 && ::stat(m_path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
                 held.st_ino == named.st_ino) {
                 m_fd = fd;
+                // A signal that ends the process removes it too.
+                m_listed = ListForRemovalOnSignal(m_path);
                 return {};
             }
             ::close(fd);
@@ -203,6 +207,7 @@ public:
 private:
     std::string m_path;
     int m_fd = -1;
+    int m_listed = -1;
 };
 
 // Makes the folder and clears the frame files of this naming from it
@@ -260,7 +265,10 @@ void WriteFrames(const TExportRequest &request, int count, TExportResult &result
             result.Files.push_back(path);
         }
     } catch (const ESpriteError &e) {
-        result.Problems.emplace_back(e.what());
+        // A file's failure names the file; any other (a frame too large to
+        // draw) is named by its sprite.
+        const bool namesFile = dynamic_cast<const EFileError *>(&e) != nullptr;
+        result.Problems.push_back(namesFile ? std::string(e.what()) : request.SourceName + ": " + e.what());
         result.Failed = true;
         if (const std::string sentence = WrittenFramesSentence(request.Folder, written, count); !sentence.empty())
             result.Problems.push_back(sentence);
@@ -271,6 +279,12 @@ void WriteFrames(const TExportRequest &request, int count, TExportResult &result
 void ExportRaw(const TSHP &sprite, const TExportRequest &request, uint64_t pixelLimit, TExportResult &result,
                std::vector<std::string> &made)
 {
+    // A canvas without area has no bytes to write: said as the picture
+    // formats say it, instead of 0-byte frame files.
+    if (sprite.Width <= 0 || sprite.Height <= 0) {
+        result.Problems.push_back(NoAreaSentence(request));
+        return;
+    }
     TFolderLock lock;
     if (!PrepareFrameFolder(request, result, made, lock))
         return;
@@ -315,24 +329,52 @@ void ExportPNG8(const TSHP &sprite, const TExportRequest &request, uint64_t pixe
         result.Problems.push_back(NoAreaSentence(request));
         return;
     }
+    // Each frame's picture is made from its canvas, both held at once: refused
+    // up front, before the folder is touched, when the two pass the limit.
+    const uint64_t canvas = uint64_t(sprite.Width) * uint64_t(sprite.Height);
+    if (2 * canvas > pixelLimit) {
+        result.Problems.push_back(request.SourceName + ": a palette PNG of the " + std::to_string(sprite.Width) +
+                                  " x " + std::to_string(sprite.Height) + " canvas holds its canvas and its picture, " +
+                                  std::to_string((2 * canvas) >> 20) + " MiB, more than the limit of " +
+                                  std::to_string(pixelLimit >> 20) + " MiB of pixel memory");
+        result.Failed = true;
+        return;
+    }
     TFolderLock lock;
     if (!PrepareFrameFolder(request, result, made, lock))
         return;
     WriteFrames(request, sprite.FrameCount(), result, [&](int f, const std::string &path) {
-        CheckPixelMemory(1, sprite.Width, sprite.Height, pixelLimit, "Canvas");
         SaveFrameIndexedPNG(sprite, f, path);
         return true;
     });
 }
 
+// Whether the one file of an export may be written: false, with the reason
+// on result, when a file (or link) of its name is there and Overwrite was not
+// asked for, as earlier frame files refuse a frame export.
+bool MayWriteOneFile(const std::string &path, const TExportRequest &request, TExportResult &result)
+{
+    struct stat existing {};
+    if (request.Overwrite || ::lstat(path.c_str(), &existing) != 0)
+        return true;
+    result.Problems.push_back(path + " already exists; --overwrite replaces it");
+    result.Failed = true;
+    return false;
+}
+
 void ExportSpriteMapTo(const TSHP &sprite, const TExportRequest &request, uint64_t pixelLimit, TExportResult &result,
                        std::vector<std::string> &made)
 {
+    const std::string chosen = WithTrailingSeparator(request.Folder) + request.FileName;
+    if (sprite.Width > 0 && sprite.Height > 0 && sprite.FrameCount() > 0 &&
+        !MayWriteOneFile(ReplaceSpriteMapExtension(
+                             chosen, SpriteMapSuffix(sprite.Width, sprite.Height, sprite.FrameCount(), request.Sheet)),
+                         request, result))
+        return;
     if (!MakeFolder(request.Folder, result, made))
         return;
     try {
-        result.Files.push_back(ExportSpriteMap(sprite, WithTrailingSeparator(request.Folder) + request.FileName,
-                                               request.Sheet, pixelLimit));
+        result.Files.push_back(ExportSpriteMap(sprite, chosen, request.Sheet, pixelLimit));
         result.Frames += sprite.FrameCount();
     } catch (const ESpriteError &e) {
         result.Problems.push_back(request.SourceName + ": " + e.what());
@@ -351,17 +393,46 @@ void ExportAnimation(TRenderer &renderer, const TExportRequest &request, TExport
         result.Failed = true;
         return;
     }
-    if (!MakeFolder(request.Folder, result, made))
-        return;
     const bool gif = request.Format == TExportFormat::GIF;
     const std::string path =
         (fs::path(request.Folder) / fs::path(request.FileName).stem()).string() + (gif ? ".gif" : ".png");
+    if (!MayWriteOneFile(path, request, result) || !MakeFolder(request.Folder, result, made))
+        return;
     if (gif)
         SaveAnimatedGIF(renderer, options, path);
     else
         SaveAnimatedPNG(renderer, options, path);
     result.Files.push_back(path);
     result.Frames += sprite.FrameCount();
+}
+
+// Why the names the export makes from the sprite's names can't be used ("" when
+// they can): a folder below ChosenFolder, a frame file name or the one file's
+// name that is no plain name, or a folder below ChosenFolder that is a link.
+std::string DerivedNamesProblem(const TExportRequest &request)
+{
+    const auto refused = [&](const std::string &name, const std::string &reason) {
+        return request.SourceName + ": the name " + QuotedName(name) + " can't name an output: " + reason +
+               "; rename the file";
+    };
+    if (IsOneFileExport(request.Format)) {
+        const std::string stem = fs::path(request.FileName).stem().string();
+        if (const std::string reason = DerivedNameProblem(stem); !reason.empty())
+            return refused(stem, reason);
+        return {};
+    }
+    if (!request.ChosenFolder.empty()) {
+        const std::string below = fs::path(request.Folder).lexically_relative(request.ChosenFolder).generic_string();
+        if (const std::string reason = DerivedPathProblem(below); !reason.empty())
+            return refused(below, reason);
+        if (const std::string link = DerivedFolderProblem(request.ChosenFolder, below); !link.empty())
+            return request.SourceName + ": " + link;
+    }
+    const std::string frame =
+        FrameName(request.NameTemplate, request.SpriteName, 0, ExportFrameExtension(request.Format));
+    if (const std::string reason = DerivedNameProblem(frame); !reason.empty())
+        return refused(frame, reason);
+    return {};
 }
 
 void ExportAseprite(const TSHP &sprite, const TExportRequest &request, TExportResult &result,
@@ -375,9 +446,9 @@ void ExportAseprite(const TSHP &sprite, const TExportRequest &request, TExportRe
         result.Failed = true;
         return;
     }
-    if (!MakeFolder(request.Folder, result, made))
-        return;
     const std::string path = (fs::path(request.Folder) / fs::path(request.FileName).stem()).string() + ".aseprite";
+    if (!MayWriteOneFile(path, request, result) || !MakeFolder(request.Folder, result, made))
+        return;
     SaveAsepriteFile(exported.Document, path);
     result.Files.push_back(path);
     result.Frames += sprite.FrameCount();
@@ -393,6 +464,14 @@ TExportResult ExportSprite(TRenderer &renderer, const TExportRequest &request)
         throw ESpriteError("There is no sprite to export.");
     const TSHP &sprite = *renderer.Sprite();
     const uint64_t pixelLimit = renderer.PixelMemoryLimit();
+    // Every file below is named by the program: never written through a link.
+    const TDerivedOutputScope derived;
+    if (std::string problem = DerivedNamesProblem(request); !problem.empty()) {
+        TExportResult refused;
+        refused.Problems.push_back(std::move(problem));
+        refused.Failed = true;
+        return refused;
+    }
     // New files are synced to disk together at the end rather than one by
     // one (the batch around the export may defer them further).
     TDeferredSync deferredSync;

@@ -80,6 +80,11 @@ struct TExportRequest {
     // The folder the files go to; made, with the folders above it, when
     // missing.
     std::string Folder;
+    // The part of Folder the user chose, when the rest below it is named
+    // after the sprite (DIR of DIR/<name>/); "" when the user chose all of
+    // Folder. The names below it are checked as derived names
+    // (DerivedPathProblem) and none of those folders may be a symbolic link.
+    std::string ChosenFolder;
     // The sprite as messages name it (its file as given, "-" for standard
     // input).
     std::string SourceName;
@@ -90,7 +95,9 @@ struct TExportRequest {
     std::string FileName;
     // Frame formats: the frame file names (FrameName of NameTemplate and
     // SpriteName), and whether earlier frame files of this naming in Folder
-    // are removed first (otherwise they refuse the export).
+    // are removed first (otherwise they refuse the export); for the one-file
+    // formats, whether a file of the one file's name is replaced (otherwise
+    // it refuses the export).
     std::string SpriteName;
     std::string NameTemplate = DefaultFrameNameTemplate;
     bool Overwrite = false;
@@ -125,12 +132,21 @@ struct TExportResult {
 // written), within the renderer's PixelMemoryLimit(), which also limits the
 // sprite map and the animation's pictures.
 //
+// Every name the export makes from the sprite's names (the folders below
+// ChosenFolder, each frame file name, the one file's name) must be a plain
+// name (DerivedNameProblem): one that isn't fails the export before anything
+// is made, with "SOURCE: the name "NAME" can't name an output: REASON;
+// rename the file" (Failed). Every file is written as a derived output
+// (TDerivedOutputScope): never through a symbolic link, nor into a folder
+// below ChosenFolder that is one ("SOURCE: ..." naming the link, Failed).
 // What each format does, in order, and the Problems it gives:
 // - Raw, PNG8, PNG (frame formats): PNG first reads the iso palette when
 //   frame 3 of an iso building is to be drawn (a failure throws before the
-//   folder is touched); PNG8 first refuses a canvas without area with
+//   folder is touched); Raw and PNG8 first refuse a canvas without area with
 //   "SOURCE: the canvas has no area, so there are no pictures to write" (not
-//   Failed, no folder made). Then the folder is made ("Cannot create folder
+//   Failed, no folder made), and a canvas whose pixels twice (the canvas and
+//   its picture) pass the limit with "SOURCE: a palette PNG of the W x H
+//   canvas holds ..." (Failed, no folder made). Then the folder is made ("Cannot create folder
 //   "FOLDER". REASON", Failed), the earlier frame files are removed
 //   (Overwrite; "Cannot remove "PATH". REASON", Failed) or refuse the export
 //   (ExistingFrameFiles). While another export writes frame files into the
@@ -138,8 +154,11 @@ struct TExportResult {
 //   ..." (Failed, nothing written). Then frame after frame is written: PNG stops at a
 //   canvas without area with the no-area sentence above (not Failed). A
 //   write that fails with an ESpriteError stops the export (Failed) with its
-//   message and, when frames were written, "only frame 0 of N was written to
-//   FOLDER" or "only frames 0 to K of N were written to FOLDER".
+//   message (after "SOURCE: " unless it is a file's EFileError) and, when frames were written, "only frame 0 of N was
+//   written to FOLDER" or "only frames 0 to K of N were written to FOLDER".
+// - SpriteMap, GIF, APNG: a file or link of the one file's name refuses the
+//   export unless Overwrite: "PATH already exists; --overwrite replaces it"
+//   (Failed, nothing written).
 // - SpriteMap: the folder is made (as above, Failed), then the sprite map is
 //   written (ExportSpriteMap); its ESpriteError gives "SOURCE: MESSAGE"
 //   (Failed).

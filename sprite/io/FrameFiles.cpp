@@ -29,7 +29,7 @@ int SaveFramePNGs(TRenderer &renderer, const std::string &prefix, bool indexed, 
     for (int f = 0; f < count; ++f) {
         const std::string path = FramePNGPath(prefix, f);
         if (indexed) {
-            CheckPixelMemory(1, sprite->Width, sprite->Height, renderer.PixelMemoryLimit(), "Canvas");
+            CheckPixelMemory(1, sprite->Width, sprite->Height, renderer.PixelMemoryLimit(), "A frame's canvas");
             SaveFrameIndexedPNG(*sprite, f, path);
             continue;
         }

@@ -2,6 +2,7 @@
 #include "HalveFiles.h"
 
 #include "Errors.h"
+#include "FileWrite.h"
 #include "Load.h"
 
 namespace korvane {
@@ -22,6 +23,9 @@ THalvedFile HalveSpriteFile(const std::string &fileName, bool hasShadows, TCompr
     halving.SaveOptions.TDMode = tdMode;
     THalvedFile done;
     done.Output = HalvedFileName(fileName);
+    // The halved file's name is made from the input's: never written
+    // through a link planted under it.
+    const TDerivedOutputScope derived;
     if (!SaveToFile(halving.Result, done.Output, halving.SaveOptions))
         throw ESpriteError("\"" + done.Output + "\" was not written");
     done.Frames = halving.Result.FrameCount();

@@ -32,7 +32,9 @@ struct THalvedFile {
 // HalveFile with a choice of layout: the TS/RA2 layout (ffTS, the default,
 // also for a TD/RA1 source) as HalveFile writes it, or the TD/RA1 layout
 // (ffTD: every frame a whole canvas, compression not used, its frames in
-// tdMode, as TSaveOptions::TDMode). Throws as HalveFile, and the TD/RA1
+// tdMode, as TSaveOptions::TDMode). The halved file is a derived output
+// (TDerivedOutputScope): an existing symbolic link of its name is refused,
+// not written through. Throws as HalveFile, and the TD/RA1
 // writer's refusals.
 THalvedFile HalveSpriteFile(const std::string &fileName, bool hasShadows, TCompression compression,
                             TFileFormat layout = ffTS, TTDSaveMode tdMode = tdsDeltas,

@@ -263,7 +263,7 @@ TPNGImportResult BuildSprite(size_t frameCount, size_t shadowCount, const std::v
         frame.Pixels.shrink_to_fit();
         storedPixels += frame.Pixels.size();
         if (storedPixels > options.PixelMemoryLimit)
-            throw EMemoryLimit("SpriteFromPictures: the frames' pixels need more than the limit of " +
+            throw EMemoryLimit("The pictures' frames need more than the limit of " +
                                std::to_string(options.PixelMemoryLimit >> 20) + " MiB of pixel memory");
     }
     if (inexactPixels > 0)

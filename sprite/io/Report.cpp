@@ -8,6 +8,8 @@
 #include <functional>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace korvane {
@@ -40,12 +42,15 @@ std::string Extension(const std::string &name)
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-void Scan(const std::string &folder, std::set<fs::path> &walked, std::vector<TScannedFile> &found)
+// The folders walked, by device and inode: one stat a folder, where a
+// canonical path costs a lookup of every part of it (quadratic in the depth).
+using TWalkedFolders = std::set<std::pair<dev_t, ino_t>>;
+
+void Scan(const std::string &folder, TWalkedFolders &walked, std::vector<TScannedFile> &found)
 {
     // A link back to a folder above would otherwise walk forever.
-    std::error_code ec;
-    const fs::path real = fs::canonical(folder, ec);
-    if (!ec && !walked.insert(real).second)
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0 && !walked.emplace(info.st_dev, info.st_ino).second)
         return;
     std::vector<TFolderEntry> entries;
     try {
@@ -70,7 +75,7 @@ void Scan(const std::string &folder, std::set<fs::path> &walked, std::vector<TSc
 std::vector<TScannedFile> ScanSpriteFolder(const std::string &folder)
 {
     std::vector<TScannedFile> found;
-    std::set<fs::path> walked;
+    TWalkedFolders walked;
     Scan(WithTrailingSeparator(folder), walked, found);
     return found;
 }

@@ -172,7 +172,7 @@ void TSHP::AddFrames(int amount, int width, int height, uint64_t pixelLimit)
         throw EAssertionFailed("TSHP.AddFrames - Amount <= 0", "SHP");
     if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF)
         throw EAssertionFailed("TSHP.AddFrames - canvas size out of range", "SHP");
-    CheckPixelMemory(Frames.size() + static_cast<uint64_t>(amount), width, height, pixelLimit, "AddFrames");
+    CheckPixelMemory(Frames.size() + static_cast<uint64_t>(amount), width, height, pixelLimit, "The frames");
     Width = width;
     Height = height;
     const size_t canvas = static_cast<size_t>(width) * height;
@@ -320,7 +320,7 @@ std::vector<uint8_t> TSHP::CanvasPixels(int f, uint64_t pixelLimit) const
     const auto width = static_cast<size_t>(std::max(Width, 0)), height = static_cast<size_t>(std::max(Height, 0));
     if (width == 0 || height == 0)
         return {};
-    CheckPixelMemory(1, Width, Height, pixelLimit, "Canvas");
+    CheckPixelMemory(1, Width, Height, pixelLimit, "A frame's canvas");
     std::vector<uint8_t> canvas(width * height, 0);
     if (!frame.HasPixels())
         return canvas;

@@ -4,21 +4,61 @@
 #include "Repalette.h"
 
 #include <algorithm>
+#include <array>
 
 namespace korvane {
 
 namespace {
 
-// Frame f of both sprites as canvases of indices of the larger size of the
-// two, 0 outside each sprite's own canvas.
+// Frame f of both sprites over the part of the canvas their boxes cover
+// (outside both boxes both are 0): bitmaps of that part, whose pixel (0, 0)
+// is canvas pixel (Left, Top). Only what the boxes cover is allocated, so a
+// small frame on a huge canvas costs what the frame holds.
 struct TCanvasPair {
     TBitmap8 A, B;
+    int Left = 0, Top = 0;
 };
+
+// The part of frame f's box inside its sprite's canvas, as left, top,
+// right, bottom; empty (right <= left) for a frame without pixels.
+std::array<int, 4> BoxOnCanvas(const TSHP &sprite, int f)
+{
+    const TSHPFrame &frame = sprite.GetFrame(f);
+    if (!frame.HasPixels() || sprite.Width <= 0 || sprite.Height <= 0)
+        return {0, 0, 0, 0};
+    return {std::min<int>(frame.X, sprite.Width), std::min<int>(frame.Y, sprite.Height),
+            std::min<int>(frame.X + frame.Width, sprite.Width), std::min<int>(frame.Y + frame.Height, sprite.Height)};
+}
 
 TCanvasPair Canvases(const TSHP &a, const TSHP &b, int f)
 {
+    const std::array<int, 4> boxA = BoxOnCanvas(a, f), boxB = BoxOnCanvas(b, f);
+    const bool emptyA = boxA[2] <= boxA[0] || boxA[3] <= boxA[1], emptyB = boxB[2] <= boxB[0] || boxB[3] <= boxB[1];
+    TCanvasPair pair;
+    if (emptyA && emptyB)
+        return pair;
+    const std::array<int, 4> box = emptyA ? boxB
+                                   : emptyB
+                                       ? boxA
+                                       : std::array<int, 4>{std::min(boxA[0], boxB[0]), std::min(boxA[1], boxB[1]),
+                                                            std::max(boxA[2], boxB[2]), std::max(boxA[3], boxB[3])};
+    const int width = box[2] - box[0], height = box[3] - box[1];
+    CheckPixelMemory(2, width, height, DefaultPixelMemoryLimit, "The comparison of the two frames");
+    pair.Left = box[0];
+    pair.Top = box[1];
+    pair.A.SetSize(width, height);
+    pair.B.SetSize(width, height);
+    a.CopyFrameIndicesToBitmap(f, pair.A, -pair.Top, -pair.Left);
+    b.CopyFrameIndicesToBitmap(f, pair.B, -pair.Top, -pair.Left);
+    return pair;
+}
+
+// Frame f of both sprites as whole canvases of the larger size of the two,
+// 0 outside each sprite's own canvas: for the difference picture.
+TCanvasPair WholeCanvases(const TSHP &a, const TSHP &b, int f)
+{
     const int width = std::max({a.Width, b.Width, 0}), height = std::max({a.Height, b.Height, 0});
-    CheckPixelMemory(2, width, height, DefaultPixelMemoryLimit, "Diff");
+    CheckPixelMemory(2, width, height, DefaultPixelMemoryLimit, "The comparison of the two canvases");
     TCanvasPair pair;
     pair.A.SetSize(width, height);
     pair.B.SetSize(width, height);
@@ -46,7 +86,7 @@ TFrameDifference CompareFrame(const TSHP &a, const TSHP &b, int f)
         }
     }
     if (difference.Pixels > 0)
-        difference.Box = TRect{left, top, right, bottom};
+        difference.Box = TRect{pair.Left + left, pair.Top + top, pair.Left + right, pair.Top + bottom};
     return difference;
 }
 
@@ -135,7 +175,7 @@ std::vector<std::string> DifferenceLines(const TSpriteDifference &difference)
 
 TPNGImage DifferenceImage(const TSHP &a, const TSHP &b, int f)
 {
-    const TCanvasPair pair = Canvases(a, b, f);
+    const TCanvasPair pair = WholeCanvases(a, b, f);
     TPNGImage image;
     image.SetSize(pair.A.Width, pair.A.Height);
     for (int y = 0; y < image.Height; ++y) {

@@ -227,7 +227,7 @@ void TFramePainter::Grow(const TCanvasRect &area)
     // outside, which is never shown or saved, rather than pass 65535.
     if (grown.Width > 0xFFFF || grown.Height > 0xFFFF)
         grown = Box().Intersected(m_canvas).United(wanted);
-    CheckPixelMemory(1, grown.Width, grown.Height, DefaultPixelMemoryLimit, "Drawing");
+    CheckPixelMemory(1, grown.Width, grown.Height, DefaultPixelMemoryLimit, "The drawing");
     Rebox(m_pixels, TFrameBox{static_cast<uint16_t>(grown.X), static_cast<uint16_t>(grown.Y),
                               static_cast<uint16_t>(grown.Width), static_cast<uint16_t>(grown.Height), true});
 }

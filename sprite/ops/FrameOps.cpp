@@ -183,7 +183,7 @@ uint64_t StoredPixels(const TSHP &sprite, int first, int last)
 void CheckPixelBytes(uint64_t bytes, const char *what)
 {
     if (bytes > DefaultPixelMemoryLimit)
-        throw EMemoryLimit(std::string(what) + ": the frames' pixels need more than the limit of " +
+        throw EMemoryLimit(std::string(what) + " need more than the limit of " +
                            std::to_string(DefaultPixelMemoryLimit >> 20) + " MiB of pixel memory");
 }
 
@@ -254,7 +254,7 @@ void DuplicateFrames(TSHP &sprite, TFrameRange range, TFrameAddressing addressin
         const int half = sprite.FrameCount() / 2;
         bytes += StoredPixels(sprite, range.First + half, range.Last + half);
     }
-    CheckPixelBytes(bytes, "DuplicateFrames");
+    CheckPixelBytes(bytes, "The duplicated frames");
     std::vector<TUnit> order = UnitsOf(sprite, AddressableFrames(sprite, addressing));
     const std::vector<TUnit> copies(order.begin() + range.First, order.begin() + range.Last + 1);
     order.insert(order.begin() + range.Last + 1, copies.begin(), copies.end());
@@ -301,7 +301,7 @@ void AppendFrames(TSHP &sprite, std::span<const TSHP> others, TFrameAddressing a
                                " frames of " + which + " are not body frames followed by as many shadows.");
         bytes += StoredPixels(other, 0, other.FrameCount() - 1);
     }
-    CheckPixelBytes(bytes, "AppendFrames");
+    CheckPixelBytes(bytes, "The appended frames");
     std::vector<TUnit> order = UnitsOf(sprite, AddressableFrames(sprite, addressing));
     for (const TSHP &other : others) {
         const std::vector<TUnit> more = UnitsOf(other, pairs ? other.FrameCount() / 2 : other.FrameCount());

@@ -42,9 +42,9 @@ THalving HalveSprite(const TSHP &source, bool hasShadows, TCompression compressi
     for (const int index : kept)
         pixels += source.GetFrame(index).Pixels.size();
     if (pixels > pixelLimit)
-        throw EMemoryLimit("HalveSprite: " + std::to_string(kept.size()) + " frames of " + std::to_string(pixels) +
-                           " bytes of pixels need more than the limit of " + std::to_string(pixelLimit >> 20) +
-                           " MiB of pixel memory");
+        throw EMemoryLimit("The halved frames: " + std::to_string(kept.size()) + " frames of " +
+                           std::to_string(pixels) + " bytes of pixels need more than the limit of " +
+                           std::to_string(pixelLimit >> 20) + " MiB of pixel memory");
     THalving halving;
     TSHP &result = halving.Result;
     result.Width = source.Width;

@@ -211,7 +211,7 @@ TSHP SpriteFromSpriteMap(const TBitmap8 &sheet, const TSpriteMapFrames &frames, 
         frame.Pixels.shrink_to_fit();
         stored += frame.Pixels.size();
         if (stored > pixelLimit)
-            throw EMemoryLimit("SpriteFromSpriteMap: the frames' pixels need more than the limit of " +
+            throw EMemoryLimit("The sprite map's frames need more than the limit of " +
                                std::to_string(pixelLimit >> 20) + " MiB of pixel memory");
     }
     sprite.Game = TS;

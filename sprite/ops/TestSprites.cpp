@@ -13,7 +13,7 @@ void MakePaletteTestSprite(TSHP &sprite, int frameCount, uint64_t pixelLimit)
     if (frameCount <= 0)
         throw EAssertionFailed("TSHP.AddFrames - Amount <= 0", "SHP");
     const int chartFrames = frameCount / 2;
-    CheckPixelMemory(static_cast<uint64_t>(chartFrames), size, size, pixelLimit, "AddFrames");
+    CheckPixelMemory(static_cast<uint64_t>(chartFrames), size, size, pixelLimit, "The frames");
 
     std::vector<uint8_t> pattern(static_cast<size_t>(size) * size);
     for (int y = 0; y < size; ++y)

@@ -106,7 +106,13 @@ for signal in INT TERM; do
   # the signal broke off the wait for a writer). On a busy machine the signal
   # can also come before the job took the FIFO: then no reader ever opens it
   # and the batch stops after two files.
-  timeout 10 bash -c "cat '$work/tiny.shp' > '$work/stop-$signal/c.shp'" 2> /dev/null
+  # A batch that abandons the wait ends on its own within a moment; the
+  # FIFO is only fed when it is still running.
+  for _ in $(seq 40); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2> /dev/null && timeout 10 bash -c "cat '$work/tiny.shp' > '$work/stop-$signal/c.shp'" 2> /dev/null
   wait "$pid"; status=$?
   expected_status=130; [ "$signal" = TERM ] && expected_status=143
   check "SIG$signal: status" "$expected_status" "$status"

@@ -81,9 +81,14 @@ std::vector<uint8_t> HugeCanvasFile(bool ts, uint16_t width, uint16_t height, ui
 {
     TBytes b;
     if (ts) {
+        // Compressed frames sharing one run of empty rows (a line length of
+        // 2 each): the file holds every row its boxes claim.
         b.U16(0).U16(width).U16(height).U16(frames);
         for (int i = 0; i < frames; ++i)
-            b.U16(0).U16(0).U16(width).U16(height).U16(0).U16(0).U32(0).U32(0).U32(uint32_t(8 + 24 * frames));
+            b.U16(0).U16(0).U16(width).U16(height).U16(2).U16(0).U32(0).U32(0).U32(uint32_t(8 + 24 * frames));
+        for (int r = 0; r < height; ++r)
+            b.U16(2);
+        return b.Data();
     } else {
         b.U16(frames).U16(0).U16(0).U16(width).U16(height).U16(0).U16(0);
         for (int i = 0; i < frames + 2; ++i)
@@ -162,6 +167,31 @@ TEST(HugeCanvasWithoutPixels, LoadsButRefusesToDraw)
     const std::optional<TPNGImage> picture = MakeFramePNG(renderer, 0, true);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->Width, 500);
+}
+
+// Hand-made: 40 bytes claiming one 65535 x 65535 box with 8 bytes of data,
+// raw and compressed. The box gets only the rows those bytes can describe
+// (raw: none of 65535 bytes; compressed: four of two bytes each), with a
+// warning, so that the load costs what the file holds, not 4 GiB.
+TEST(HugeBoxOfFewBytes, GetsOnlyTheRowsItsBytesDescribe)
+{
+    for (const auto &[name, rows] : {std::pair{"raw", 1}, std::pair{"compressed", 4}}) {
+        std::vector<uint8_t> bytes = ReadBytes(std::string(KORVANE_FUZZ_REGRESSIONS_DIR) +
+                                               "/LoadFromStream/huge-box-of-few-bytes-" + name + "-full-load.bin");
+        bytes.pop_back(); // the fuzz target's mode byte
+        TMemoryStream stream(bytes);
+        const TLoadResult loaded = LoadFromStream(stream);
+        ASSERT_EQ(loaded.Format, ffTS) << name;
+        ASSERT_EQ(loaded.Sprite.FrameCount(), 1) << name;
+        const TSHPFrame &frame = loaded.Sprite.GetFrame(0);
+        EXPECT_EQ(frame.Width, 0xFFFF) << name;
+        EXPECT_EQ(frame.Height, rows) << name;
+        EXPECT_EQ(frame.Pixels.size(), size_t(0xFFFF) * size_t(rows)) << name;
+        ASSERT_EQ(loaded.Warnings.size(), 1u) << name;
+        EXPECT_NE(loaded.Warnings[0].What.find("the box is cut to the " + std::to_string(rows) + " rows"),
+                  std::string::npos)
+            << loaded.Warnings[0].What;
+    }
 }
 
 // A defaults list with blank lines, a carriage return and no final line end:

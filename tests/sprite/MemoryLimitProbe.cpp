@@ -42,9 +42,10 @@ void Put32(std::vector<uint8_t> &out, uint32_t v)
     Put16(out, v >> 16);
 }
 
-// Every frame has data: one pixel in a TS/RA2 box of the whole canvas (or of
-// 1 x 1 with smallBoxes), or LCW fills of the whole TD/RA1 canvas; so every
-// frame needs the canvas's pixels. Without withData, no TS/RA2 frame has any.
+// Every frame has data: compressed empty rows (two bytes each, shared by all
+// frames) of a TS/RA2 box of the whole canvas (or one pixel of a 1 x 1 box
+// with smallBoxes), or LCW fills of the whole TD/RA1 canvas; so every frame
+// needs the canvas's pixels. Without withData, no TS/RA2 frame has any.
 std::vector<uint8_t> SpriteFile(bool ts, uint32_t width, uint32_t height, uint32_t frames, bool withData = true,
                                 bool smallBoxes = false)
 {
@@ -54,14 +55,20 @@ std::vector<uint8_t> SpriteFile(bool ts, uint32_t width, uint32_t height, uint32
             Put16(out, v);
         const uint32_t data = 8 + 24 * frames;
         const uint32_t boxWidth = smallBoxes ? 1 : width, boxHeight = smallBoxes ? 1 : height;
+        const uint32_t flags = smallBoxes ? 0 : 2;
         for (uint32_t i = 0; i < frames; ++i) {
-            for (uint32_t v : {0u, 0u, boxWidth, boxHeight, 0u, 0u})
+            for (uint32_t v : {0u, 0u, boxWidth, boxHeight, flags, 0u})
                 Put16(out, v);
             Put32(out, 0);
             Put32(out, 0);
             Put32(out, withData ? data : 0);
         }
-        out.push_back(7);
+        if (smallBoxes || !withData) {
+            out.push_back(7);
+            return out;
+        }
+        for (uint32_t r = 0; r < boxHeight; ++r)
+            Put16(out, 2);
         return out;
     }
     for (uint32_t v : {frames, 0u, 0u, width, height, 0u, 0u})

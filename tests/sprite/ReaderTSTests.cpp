@@ -286,11 +286,16 @@ TEST(FileTests, IsSHPOpensTheFile)
 
 TEST(Load, HeadersAskingForAbsurdMemoryAreRefusedWithAClearError)
 {
-    // Two TS frames with data whose boxes fill a 65535 x 65535 canvas: 8 GiB
-    // of box pixels. (Frames of small boxes on such a canvas load cheaply.)
-    const std::vector<uint8_t> ts = MakeTSFile(
-        0xFFFF, 0xFFFF,
-        {TTSFrameSpec{0, 0, 0xFFFF, 0xFFFF, 0, {1}, false}, TTSFrameSpec{0, 0, 0xFFFF, 0xFFFF, 0, {1}, false}});
+    // Two TS frames whose boxes fill a 65535 x 65535 canvas, with the two
+    // bytes of every compressed row: 8 GiB of box pixels. (Frames of small
+    // boxes on such a canvas, or boxes whose data can't describe them, load
+    // cheaply.)
+    std::vector<uint8_t> emptyRows;
+    for (int r = 0; r < 0xFFFF; ++r)
+        emptyRows.insert(emptyRows.end(), {2, 0});
+    const std::vector<uint8_t> ts = MakeTSFile(0xFFFF, 0xFFFF,
+                                               {TTSFrameSpec{0, 0, 0xFFFF, 0xFFFF, 2, emptyRows, false},
+                                                TTSFrameSpec{0, 0, 0xFFFF, 0xFFFF, 2, emptyRows, false}});
     // Two TD frames of 65535 x 65535.
     const std::vector<uint8_t> td = MakeTDFile(0xFFFF, 0xFFFF, {{0x80, {0x80}}, {0x80, {0x80}}});
     for (const auto &file : {ts, td}) {

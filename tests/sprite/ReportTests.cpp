@@ -316,10 +316,12 @@ TEST_F(FolderReport, ALoadErrorStopsTheReportAndWritesNothing)
 {
     const std::string target = m_dir.File("SHPs_debug.txt");
     WriteBytes(target, {'o', 'l', 'd'});
-    // Two 65535 x 65535 frames with data need more pixel memory than a load
-    // may take.
-    WriteBytes(m_dir.File("sub/big.shp"),
-               TSHeadersFile(0xFFFF, 0xFFFF, {Plain(0xFFFF, 0xFFFF, 0x40), Plain(0xFFFF, 0xFFFF, 0x40)}));
+    // Two 65535 x 65535 frames with data (two bytes for each compressed row)
+    // need more pixel memory than a load may take.
+    std::vector<uint8_t> big =
+        TSHeadersFile(0xFFFF, 0xFFFF, {Plain(0xFFFF, 0xFFFF, 0x40), Plain(0xFFFF, 0xFFFF, 0x40)});
+    big.resize(0x40 + 2 * 0xFFFF, 0);
+    WriteBytes(m_dir.File("sub/big.shp"), big);
     EXPECT_THROW(SaveFolderReport(m_dir.Path(), target, TReportFrames::All), EMemoryLimit);
     EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }

@@ -115,10 +115,13 @@ std::vector<uint8_t> MakeSpriteFile(int width, int height, int count)
 std::vector<uint8_t> HugeSpriteFile()
 {
     TBytes b;
+    // Compressed frames sharing one run of empty rows (a line length of 2
+    // each): the file holds every row its boxes claim.
     b.U16(0).U16(65535).U16(65535).U16(2);
     for (int i = 0; i < 2; ++i)
-        b.U16(0).U16(0).U16(65535).U16(65535).U16(0).U16(0).U32(0).U32(0).U32(8 + 2 * 24);
-    b.U8(7);
+        b.U16(0).U16(0).U16(65535).U16(65535).U16(2).U16(0).U32(0).U32(0).U32(8 + 2 * 24);
+    for (int r = 0; r < 65535; ++r)
+        b.U16(2);
     return b.Data();
 }
 

@@ -141,7 +141,7 @@ std::vector<std::string> AutomaticPaletteWarnings(const TSHP &sprite, const std:
     }
     // The automatic choice found no file of its name: the fallback, if any.
     const std::string game = GameShortNames[ToIndex(sprite.Game)];
-    const std::string name = AutomaticPaletteName(sprite);
+    const std::string name = AutomaticPaletteNames(sprite).front();
     const std::string fallback = WithTrailingSeparator(folder) + game + "/" + FallbackPaletteName + ".pal";
     if (IsFile(fallback)) {
         std::vector<std::string> warnings = {"no palette " + game + "/" + name + ".pal in " + folder + ": drawn with " +

@@ -12,7 +12,8 @@
 
 namespace korvane {
 
-// The library's only process-wide state lives here, and is meant so:
+// Two kinds of the library's process-wide state live here, and are meant so
+// (the third is the game folders in use, sprite/game/GameData.h):
 //  - the signal dispositions of WriteFileReplacing (SIGINT, SIGTERM and
 //    SIGXFSZ, installed by the first write or by InstallWriteSignalHandlers,
 //    and kept until the process ends), so that an interrupted write leaves

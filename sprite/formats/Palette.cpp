@@ -115,7 +115,7 @@ void LoadPaletteFile(TSHP &sprite, const std::string &path)
     sprite.Palette = palette;
 }
 
-std::string AutomaticPaletteName(const TSHP &sprite)
+std::vector<std::string> AutomaticPaletteNames(const TSHP &sprite)
 {
     const int game = ToIndex(sprite.Game);
     if (game >= GameCount || sprite.Theater >= TheaterCount || ToIndex(sprite.SpriteType) >= SpriteTypeCount)
@@ -125,20 +125,29 @@ std::string AutomaticPaletteName(const TSHP &sprite)
         name = TypePalettes[game][ToIndex(sprite.SpriteType)];
     if (name.empty())
         name = TypePalettes[game][ToIndex(stUnit)];
-    return name;
+    if (name == "isourn")
+        return {name, "isoubn"};
+    return {name};
+}
+
+const char *IsoPaletteName(TSpriteType type)
+{
+    return type == stBuildingIsoSnow ? "isosno" : type == stBuildingIsoTemperate ? "isotem" : "isourb";
 }
 
 std::string ChoosePalette(TSHP &sprite, const std::string &folder)
 {
-    const std::string name = AutomaticPaletteName(sprite);
-    if (name.empty())
+    const std::vector<std::string> names = AutomaticPaletteNames(sprite);
+    if (names.empty())
         return {};
-    const int game = ToIndex(sprite.Game);
-    const std::string gameFolder = WithTrailingSeparator(folder) + GameShortNames[game] + "/";
-    const std::string chosen = gameFolder + name + ".pal";
-    if (IsFile(chosen)) {
-        LoadPaletteFile(sprite, chosen);
-        return std::string(GameShortNames[game]) + "/" + name + ".pal";
+    const char *game = GameShortNames[ToIndex(sprite.Game)];
+    const std::string gameFolder = WithTrailingSeparator(folder) + game + "/";
+    for (const std::string &name : names) {
+        const std::string chosen = gameFolder + name + ".pal";
+        if (IsFile(chosen)) {
+            LoadPaletteFile(sprite, chosen);
+            return std::string(game) + "/" + name + ".pal";
+        }
     }
     const std::string fallback = gameFolder + FallbackPaletteName + ".pal";
     if (IsFile(fallback))
@@ -148,7 +157,7 @@ std::string ChoosePalette(TSHP &sprite, const std::string &folder)
 
 TPalette ReadIsoPalette(const std::string &folder, TGame game, TSpriteType type)
 {
-    const char *name = type == stBuildingIsoSnow ? "isosno" : type == stBuildingIsoTemperate ? "isotem" : "isourb";
+    const char *name = IsoPaletteName(type);
     if (ToIndex(game) >= GameCount)
         throw EAssertionFailed("TSHP.GetIsoPalette - Game out of range", "SHP");
     // Entries a short file does not reach stay black.

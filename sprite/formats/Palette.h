@@ -8,6 +8,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -33,21 +34,29 @@ void ReadPaletteBytes(std::span<const uint8_t> bytes, TPalette &destination);
 extern const char *const TheaterPalettes[GameCount][TheaterCount];
 extern const char *const TypePalettes[GameCount][SpriteTypeCount];
 
-// The one rule of the automatic choice: the base name of the palette a
-// sprite is drawn with ("unittem"): its theater's, else its type's, else the
-// unit palette of its game. Empty for a game, theater or type outside the
-// tables. Below the game's folder (TD/, RA1/, TS/, RA2/); when that file is
-// missing, FallbackPaletteName's is used.
-std::string AutomaticPaletteName(const TSHP &sprite);
+// The fallback of the automatic choice when none of its files is there
+// (ChoosePalette).
 inline constexpr const char *FallbackPaletteName = "unittem";
 
 // Reads a palette file into the sprite's Palette (ReadPaletteFile's rules;
 // EFileError leaves it as it was).
 void LoadPaletteFile(TSHP &sprite, const std::string &path);
 
+// The base names the automatic choice looks for, in order: the theater's
+// palette, else the type's, else the unit palette of the game. New Urban's
+// is looked for as "isourn" first (the name older data folders use), then
+// "isoubn" (the game's own file name). Empty for a game, theater or sprite
+// type out of range.
+std::vector<std::string> AutomaticPaletteNames(const TSHP &sprite);
+
+// The base name of the iso palette of an iso building type: "isosno",
+// "isotem" or "isourb".
+const char *IsoPaletteName(TSpriteType type);
+
 // Loads the palette of the automatic choice from folder (a folder with TD/,
 // RA1/, TS/ and RA2/ below it) into the sprite: the theater's palette, else
-// the type's, else the unit palette of the game, else GAME/unittem.pal; none
+// the type's, else the unit palette of the game (AutomaticPaletteNames), else
+// GAME/unittem.pal; none
 // of them there leaves the palette as it was. Returns the name of the file
 // the choice found ("TS/unittem.pal"), empty when it fell back to
 // unittem.pal or found nothing.

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // korvane-undo-bench: the memory and time of the main window's history on
 // the 65534-frame palette chart (Debug > Make HighFrame Test): one recolour
-// step, its undo and redo, a sprite replacement, and a history filled to the
-// undo limit, beside the budget the limit is meant to keep.
+// step, its undo and redo, a sprite replacement, a flip of one frame (as the
+// Frames menu makes it, and through a working copy of the sprite as the
+// steps that change the frame count do), and a history filled to the undo
+// limit, beside the budget the limit is meant to keep.
 #include "Document.h"
 #include "SpriteCommand.h"
 
+#include "FrameOps.h"
 #include "TestSprites.h"
 
 #include <QUndoStack>
@@ -118,6 +121,35 @@ void ReplaceStep(benchmark::State &state)
     SetCounters(state, *document, static_cast<const TSpriteCommand *>(history.command(history.index() - 1))->Bytes());
 }
 
+// Frames > Flip Horizontally of one frame: the step runs on the sprite and
+// keeps that frame alone (TDocument::EditFrames).
+void FlipOneFrameStep(benchmark::State &state)
+{
+    const auto document = ChartDocument();
+    const TFrameRange one{100, 100};
+    for (auto _ : state)
+        document->EditFrames(QStringLiteral("Flip Horizontally"),
+                             StoredFramesOf(*document->Sprite(), one, TFrameAddressing::Stored),
+                             [&](TSHP &s) { FlipFrames(s, one, TFlip::Horizontal, TFrameAddressing::Stored); });
+    const QUndoStack &history = document->UndoStack();
+    SetCounters(state, *document, static_cast<const TSpriteCommand *>(history.command(history.index() - 1))->Bytes());
+}
+
+// The same flip through a working copy of the sprite put in place
+// (TDocument::EditTo), the way of the steps that change the frame count.
+void FlipOneFrameOnACopy(benchmark::State &state)
+{
+    const auto document = ChartDocument();
+    const TFrameRange one{100, 100};
+    for (auto _ : state) {
+        TSHP copy = *document->Sprite();
+        FlipFrames(copy, one, TFlip::Horizontal, TFrameAddressing::Stored);
+        document->EditTo(QStringLiteral("Flip Horizontally"), std::move(copy));
+    }
+    const QUndoStack &history = document->UndoStack();
+    SetCounters(state, *document, static_cast<const TSpriteCommand *>(history.command(history.index() - 1))->Bytes());
+}
+
 // The history filled to the undo limit with recolours of every frame, and
 // with replacements of the whole chart: the bytes it holds beside the budget.
 void FullHistory(benchmark::State &state)
@@ -147,6 +179,8 @@ void FullHistory(benchmark::State &state)
 BENCHMARK(RecolourStep)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(UndoRedoRecolour)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(ReplaceStep)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(FlipOneFrameStep)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(FlipOneFrameOnACopy)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(FullHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

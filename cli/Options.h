@@ -81,6 +81,6 @@ bool LoadSprite(TLoadResult &loaded, const std::string &file, std::ostream &err)
 
 // What every command says of a file that no reader accepts, after
 // "korvane-cli: FILE: ".
-inline constexpr const char *NotSHPFileMessage = "not an SHP file that Korvane can read";
+inline constexpr const char *NotSHPFileMessage = NotSpriteText;
 
 } // namespace korvane::cli

@@ -63,6 +63,22 @@ one() {
   run "$tag.halve-td" halve "$dir/copy.shp" --layout td --shadows
   rm -f "$dir/copy.shp"
   run "$tag.diff" diff "$path" "$dir/td-deltas.shp"
+  run "$tag.png-iso" export --format png "$path" --out "$dir/png-iso" --game ts --type building-isosnow
+  run "$tag.edit" edit "$path" "$dir/edit.shp" --flip h --crop
+  run "$tag.recolour" recolour "$path" "$dir/recolour.shp" --scheme 1
+  run "$tag.repalette" repalette "$path" "$dir/repalette.shp" --palette unittem --game ra2 --report
+  run "$tag.schemes" schemes "$path"
+  run "$tag.split" split-shadows "$path" "$dir/body.shp" "$dir/shadow.shp"
+  if [ -f "$dir/body.shp" ]; then
+    run "$tag.merge" merge-shadows "$dir/body.shp" "$dir/shadow.shp" "$dir/merged.shp"
+  fi
+  if [ -n "$(find "$dir/map-bmp" -name '*.bmp' 2>/dev/null)" ]; then
+    run "$tag.import-map" import "$(find "$dir/map-bmp" -name '*.bmp' | sort | head -1)" "$dir/import-map.shp"
+  fi
+  if [ -n "$(find "$dir/png" -name '*.png' 2>/dev/null)" ]; then
+    mapfile -t frames < <(find "$dir/png" -name '*.png' | sort | head -4)
+    run "$tag.import-png" import --out "$dir/import-png.shp" "${frames[@]}"
+  fi
 }
 
 n=0
@@ -74,6 +90,15 @@ for f in "${samples[@]}"; do
   one "$out/files/datagen/$f" "sample_$(echo "${f#./}" | tr '/' '_')"
   n=$((n + 1))
 done
+run help --help
+run version --version
+for command in info export convert halve import report schemes recolour palettes check edit split-shadows \
+  merge-shadows repalette palette-usage diff; do
+  run "help-$command" "$command" --help
+done
+run palettes palettes
+run palettes-json palettes --json
+run schemes schemes
 run report report "$src"
 run report-interesting report --interesting "$src"
 run info-recursive info -r "$src"

@@ -141,12 +141,8 @@ std::vector<std::string> AutomaticPaletteWarnings(const TSHP &sprite, const std:
     }
     // The automatic choice found no file of its name: the fallback, if any.
     const std::string game = GameShortNames[ToIndex(sprite.Game)];
-    std::string name = TheaterPalettes[ToIndex(sprite.Game)][sprite.Theater];
-    if (name.empty())
-        name = TypePalettes[ToIndex(sprite.Game)][ToIndex(sprite.SpriteType)];
-    if (name.empty())
-        name = TypePalettes[ToIndex(sprite.Game)][ToIndex(stUnit)];
-    const std::string fallback = WithTrailingSeparator(folder) + game + "/unittem.pal";
+    const std::string name = AutomaticPaletteNames(sprite).front();
+    const std::string fallback = WithTrailingSeparator(folder) + game + "/" + FallbackPaletteName + ".pal";
     if (IsFile(fallback)) {
         std::vector<std::string> warnings = {"no palette " + game + "/" + name + ".pal in " + folder + ": drawn with " +
                                              game + "/unittem.pal"};

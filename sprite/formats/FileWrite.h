@@ -12,6 +12,17 @@
 
 namespace korvane {
 
+// Two kinds of the library's process-wide state live here, and are meant so
+// (the third is the game folders in use, sprite/game/GameData.h):
+//  - the signal dispositions of WriteFileReplacing (SIGINT, SIGTERM and
+//    SIGXFSZ, installed by the first write or by InstallWriteSignalHandlers,
+//    and kept until the process ends), so that an interrupted write leaves
+//    no temporary file behind;
+//  - the count of open TDeferredSync scopes: while one is open on any
+//    thread, new files written on every thread skip their own sync and are
+//    synced with the scope's end.
+// Everything else in the library is a value or an object its caller owns.
+
 // The one way files are written. Creates a temporary file beside path, lets
 // write fill it from position 0, and renames it over path only when write
 // returned and every byte reached the disk; otherwise (write threw, or a
@@ -96,7 +107,9 @@ private:
 // together. A file that replaces another is always synced before the rename,
 // so that a crash leaves the old file or the new one, never neither.
 // Scopes may nest and be made on any thread; an inner one's files are synced
-// when the outermost finishes.
+// when the outermost finishes. The scope is the process's, not the thread's:
+// another thread's new files written meanwhile are deferred too, and synced
+// when the last scope finishes.
 class TDeferredSync {
 public:
     TDeferredSync();

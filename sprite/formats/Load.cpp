@@ -82,7 +82,14 @@ bool OpensAsSprite(const TLoadResult &loaded)
 
 std::string NotSpriteMessage(const std::string &name)
 {
-    return name + " is not an SHP file that Korvane can read.";
+    return name + " is " + NotSpriteText + ".";
+}
+
+std::string NotSpriteMessage()
+{
+    std::string sentence = std::string(NotSpriteText) + ".";
+    sentence[0] = 'N';
+    return sentence;
 }
 
 std::vector<uint8_t> ReadStreamBounded(std::istream &in, const std::string &name, uint64_t limit)

@@ -75,8 +75,13 @@ TLoadResult LoadFromBytes(std::span<const uint8_t> bytes, const std::string &nam
 // Whether a viewer shows what a load gave: a layout a reader accepted and at
 // least one frame. A viewer refuses anything else with NotSpriteMessage.
 bool OpensAsSprite(const TLoadResult &loaded);
-// "NAME is not an SHP file that Korvane can read."
+// The one refusal of a file no reader accepts, in every program: the words
+// (after "korvane-cli: FILE: "), the sentence naming the file ("NAME is not
+// an SHP file that Korvane can read.") and the one without a name ("Not an
+// SHP file that Korvane can read.").
+inline constexpr const char *NotSpriteText = "not an SHP file that Korvane can read";
 std::string NotSpriteMessage(const std::string &name);
+std::string NotSpriteMessage();
 
 // The layout readers behind the load, from the stream's position. Each
 // returns false for a file it does not accept, leaving result as it was but

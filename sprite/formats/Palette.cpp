@@ -149,7 +149,7 @@ std::string ChoosePalette(TSHP &sprite, const std::string &folder)
             return std::string(game) + "/" + name + ".pal";
         }
     }
-    const std::string fallback = gameFolder + "unittem.pal";
+    const std::string fallback = gameFolder + FallbackPaletteName + ".pal";
     if (IsFile(fallback))
         LoadPaletteFile(sprite, fallback);
     return {};

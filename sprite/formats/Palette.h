@@ -34,6 +34,10 @@ void ReadPaletteBytes(std::span<const uint8_t> bytes, TPalette &destination);
 extern const char *const TheaterPalettes[GameCount][TheaterCount];
 extern const char *const TypePalettes[GameCount][SpriteTypeCount];
 
+// The fallback of the automatic choice when none of its files is there
+// (ChoosePalette).
+inline constexpr const char *FallbackPaletteName = "unittem";
+
 // Reads a palette file into the sprite's Palette (ReadPaletteFile's rules;
 // EFileError leaves it as it was).
 void LoadPaletteFile(TSHP &sprite, const std::string &path);

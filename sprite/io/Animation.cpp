@@ -22,14 +22,7 @@ namespace korvane {
 
 std::vector<int> AnimationFrameNumbers(const TSHP &sprite, bool shadows)
 {
-    int count = sprite.FrameCount();
-    const bool halfOnly = shadows && (sprite.Game == TS || sprite.Game == RA2) &&
-                          (sprite.SpriteType == stBuilding || sprite.SpriteType == stBuildingIsoSnow ||
-                           sprite.SpriteType == stBuildingIsoTemperate || sprite.SpriteType == stBuildingIsoUrban ||
-                           sprite.SpriteType == stUnit);
-    if (halfOnly && count >= 2)
-        count /= 2;
-    std::vector<int> frames(static_cast<size_t>(count));
+    std::vector<int> frames(static_cast<size_t>(sprite.AnimationFrameCount(shadows)));
     std::iota(frames.begin(), frames.end(), 0);
     return frames;
 }
@@ -114,14 +107,10 @@ template <typename TAdd>
 void ForEachAnimationFrame(TRenderer &renderer, const TAnimationOptions &options, const std::vector<int> &frames,
                            TAdd add)
 {
-    const int count = renderer.Sprite()->FrameCount();
-    const int half = count / 2;
     for (size_t i = 0; i < frames.size(); ++i) {
         const int f = frames[i];
         add(i, AnimationFrame(renderer, f, options));
-        renderer.FreeFrameCaches(f);
-        if (f + half < count)
-            renderer.FreeFrameCaches(f + half);
+        renderer.FreeFrameAndShadow(f);
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The display options a viewer applies to a sprite it has just loaded, in one
-// place for the main window and korvane-cli.
+// place for korvane-cli and the browser page (the window's frame view sets
+// its renderer up from the document's options itself).
 #pragma once
 
 #include "Render.h"

@@ -306,7 +306,6 @@ void ExportPNG(TRenderer &renderer, const TExportRequest &request, TExportResult
     if (!PrepareFrameFolder(request, result, made, lock))
         return;
     const int count = sprite.FrameCount();
-    const int half = count / 2;
     bool noArea = false;
     WriteFrames(request, count, result, [&](int f, const std::string &path) {
         const std::optional<TPNGImage> image = DrawFramePNG(renderer, f, request.Shadows);
@@ -316,9 +315,7 @@ void ExportPNG(TRenderer &renderer, const TExportRequest &request, TExportResult
         }
         SavePNGFile(*image, path);
         // Keep about one rendered frame in memory, however long the sprite.
-        renderer.FreeFrameCaches(f);
-        if (f + half < count)
-            renderer.FreeFrameCaches(f + half);
+        renderer.FreeFrameAndShadow(f);
         return true;
     });
     if (noArea)

@@ -24,7 +24,6 @@ int SaveFramePNGs(TRenderer &renderer, const std::string &prefix, bool indexed, 
     if (!sprite || sprite->FrameCount() == 0 || sprite->Width <= 0 || sprite->Height <= 0)
         throw ESpriteError("The sprite has no pictures to write: it has no frames or its canvas has no area.");
     const int count = sprite->FrameCount();
-    const int half = count / 2;
     // New frame files are synced to disk together at the end.
     TDeferredSync deferredSync;
     for (int f = 0; f < count; ++f) {
@@ -36,9 +35,7 @@ int SaveFramePNGs(TRenderer &renderer, const std::string &prefix, bool indexed, 
         }
         SavePNGFile(*DrawFramePNG(renderer, f, shadows), path);
         // Keep about one rendered frame in memory, however long the sprite.
-        renderer.FreeFrameCaches(f);
-        if (f + half < count)
-            renderer.FreeFrameCaches(f + half);
+        renderer.FreeFrameAndShadow(f);
     }
     if (const std::vector<std::string> problems = deferredSync.Finish(); !problems.empty())
         throw EFileError(problems.front());

@@ -57,7 +57,7 @@ std::string ExportSpriteMapFile(const std::string &spriteFile, const std::string
     options.PixelMemoryLimit = pixelLimit;
     TLoadResult loaded = LoadFromFile(spriteFile, options);
     if (loaded.Format == ffNone)
-        throw ESpriteError("\"" + spriteFile + "\" is not a sprite file that Korvane can read.");
+        throw ESpriteError(NotSpriteMessage("\"" + spriteFile + "\""));
     TSHP &sprite = loaded.Sprite;
     TRenderer renderer(&sprite, pixelLimit);
     ApplyDisplaySettings(sprite, renderer, settings);

@@ -133,7 +133,7 @@ const TPalette &DefaultGreyPalette()
 
 } // namespace
 
-TSHP::TSHP() : Palette(DefaultGreyPalette()) {}
+TSHP::TSHP() : TSHPFields{.Palette = DefaultGreyPalette()} {}
 
 std::string FormatWarning(const TLoadWarning &warning)
 {
@@ -466,6 +466,18 @@ bool TSHP::HasShadowFrames() const
 bool TSHP::IsShadowFrame(int f) const
 {
     return HasShadowFrames() && f > 0 && f >= FrameCount() / 2;
+}
+
+int TSHP::ShadowFrameOf(int f) const
+{
+    const int half = FrameCount() / 2;
+    return HasShadowFrames() && f >= 0 && f < half ? f + half : -1;
+}
+
+int TSHP::AnimationFrameCount(bool shadowsDrawn) const
+{
+    const int count = FrameCount();
+    return shadowsDrawn && HasShadowFrames() && count >= 2 ? count / 2 : count;
 }
 
 } // namespace korvane

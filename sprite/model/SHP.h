@@ -191,16 +191,14 @@ struct TSHPFrame {
     friend bool operator==(const TSHPFrame &a, const TSHPFrame &b);
 };
 
-// A sprite as a plain value: a canvas, its frames, its palette and what the
-// file says of it. Copyable and comparable; it knows nothing of files,
-// drawing or windows (see Load.h, Save.h, TRenderer).
-class TSHP {
-public:
-    TSHP();
-
+// Everything a sprite holds but its frames: the canvas, the palette and what
+// the file says of it. What keeps or compares a sprite without its frames (a
+// step of a window's history, a renderer's pictures) takes this part whole,
+// so that a field added here is kept and compared too; a sprite's field
+// belongs here unless it is the frames.
+struct TSHPFields {
     int32_t Width = 0;
     int32_t Height = 0;
-    std::vector<TSHPFrame> Frames;
     // The colours the pixels mean: the file's own (EmbeddedPalette), or the
     // one the sprite was given (a palette file, the automatic choice). The
     // TS/RA2 writer takes the frames' radar colours from it.
@@ -212,6 +210,23 @@ public:
     // Set by a one-frame load: the sprite holds only the first frame (and its
     // shadow) of its file, and saving refuses it.
     bool OneFrameLoad = false;
+
+    friend bool operator==(const TSHPFields &, const TSHPFields &) = default;
+};
+
+// A sprite as a plain value: its fields (TSHPFields) and its frames. Copyable
+// and comparable; it knows nothing of files, drawing or windows (see Load.h,
+// Save.h, TRenderer).
+class TSHP : public TSHPFields {
+public:
+    TSHP();
+
+    std::vector<TSHPFrame> Frames;
+
+    // The sprite without its frames, and the fields of another put in place
+    // of its own (its frames stay).
+    const TSHPFields &Fields() const { return *this; }
+    void SetFields(const TSHPFields &fields) { static_cast<TSHPFields &>(*this) = fields; }
 
     friend bool operator==(const TSHP &, const TSHP &) = default;
 
@@ -258,6 +273,16 @@ public:
     // The second half of the frames of a sprite with shadow frames (frame 0
     // never is one).
     bool IsShadowFrame(int f) const;
+    // The shadow frame of frame f: f + FrameCount() / 2 when the sprite has
+    // shadow frames and f is one of its body frames (the first half); -1
+    // otherwise.
+    int ShadowFrameOf(int f) const;
+    // How many frames an animation steps through, frames 0 to the count less
+    // one: with shadows drawn over their frames, the body frames of a sprite
+    // with shadow frames (the second half holds their shadows); otherwise,
+    // and for a sprite of one frame, every frame. The window, korvane-cli's
+    // animations and the browser page all play this cycle.
+    int AnimationFrameCount(bool shadowsDrawn) const;
 
     // --- palette ----------------------------------------------------------
     void SetPalette(const uint8_t *entries);             // 768 bytes of TRGB

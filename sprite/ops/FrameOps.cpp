@@ -189,6 +189,21 @@ void CheckPixelBytes(uint64_t bytes, const char *what)
 
 } // namespace
 
+std::vector<int> StoredFramesOf(const TSHP &sprite, TFrameRange range, TFrameAddressing addressing)
+{
+    CheckRange(sprite, range, addressing);
+    const bool pairs = AddressesPairs(sprite, addressing);
+    const int half = sprite.FrameCount() / 2;
+    std::vector<int> frames;
+    frames.reserve(static_cast<size_t>(range.Count()) * (pairs ? 2 : 1));
+    for (int u = range.First; u <= range.Last; ++u)
+        frames.push_back(u);
+    if (pairs)
+        for (int u = range.First; u <= range.Last; ++u)
+            frames.push_back(u + half);
+    return frames;
+}
+
 void DeleteFrames(TSHP &sprite, std::span<const int> frames, TFrameAddressing addressing)
 {
     const int count = AddressableFrames(sprite, addressing);

@@ -54,6 +54,13 @@ TFrameRange AllFrames(const TSHP &sprite, TFrameAddressing addressing);
 // "3" or "3-5".
 std::string RangeText(const TFrameRange &range);
 
+// The stored frames the addressable frames of range stand for, ascending:
+// each frame of the range and, when the addressing takes pairs, its shadow
+// (the frame half the count further on). ESpriteError for a range outside
+// the addressable frames, as the operations below give.
+std::vector<int> StoredFramesOf(const TSHP &sprite, TFrameRange range,
+                                TFrameAddressing addressing = TFrameAddressing::Pairs);
+
 // Removes the frames named (any order; a number named twice counts once).
 // At least one frame must stay.
 void DeleteFrames(TSHP &sprite, std::span<const int> frames, TFrameAddressing addressing = TFrameAddressing::Pairs);

@@ -94,16 +94,16 @@ std::optional<TPNGImage> MakeFramePNG(TRenderer &renderer, int f, bool shadowWan
     const TSHP &sprite = *renderer.Sprite();
     if (sprite.Width <= 0 || sprite.Height <= 0)
         return std::nullopt;
-    const int half = sprite.FrameCount() / 2;
+    const int shadowFrame = sprite.ShadowFrameOf(f);
     TPNGImage frame;
-    if (shadowWanted && sprite.HasShadowFrames() && f >= 0 && f < half) {
+    if (shadowWanted && shadowFrame >= 0) {
         // The frame over its shadow frame (as OverlayPNG of the two images),
         // made in one pass from both pictures. The shadow is drawn first, so
         // that a failure is the shadow's, as with the two images.
-        renderer.RenderFrame(f + half);
+        renderer.RenderFrame(shadowFrame);
         renderer.RenderFrame(f);
-        const uint8_t *shadowRGB = renderer.GetFrameRGB(f + half);
-        const uint8_t *shadowAlpha = renderer.GetFrameAlpha(f + half);
+        const uint8_t *shadowRGB = renderer.GetFrameRGB(shadowFrame);
+        const uint8_t *shadowAlpha = renderer.GetFrameAlpha(shadowFrame);
         const uint8_t *rgb = renderer.GetFrameRGB(f);
         const uint8_t *alpha = renderer.GetFrameAlpha(f);
         SizeForCanvas(frame, sprite.Width, sprite.Height);
@@ -127,12 +127,10 @@ std::optional<TPNGImage> DrawFramePNG(TRenderer &renderer, int f, bool shadowWan
         return image;
     // Refused before the image is allocated, as drawing the pictures is.
     renderer.CheckCanvasLimit();
-    const int half = sprite.FrameCount() / 2;
-    const bool overShadow = shadowWanted && sprite.HasShadowFrames() && f < half;
     image.Width = sprite.Width;
     image.Height = sprite.Height;
     image.Pixels.resize(static_cast<size_t>(sprite.Width) * sprite.Height * 4);
-    renderer.DrawRGBA(f, overShadow ? f + half : -1, image.Pixels.data());
+    renderer.DrawRGBA(f, shadowWanted ? sprite.ShadowFrameOf(f) : -1, image.Pixels.data());
     return image;
 }
 

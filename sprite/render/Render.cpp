@@ -175,6 +175,13 @@ void TRenderer::FreeFrameCaches(int f)
     cache.Valid = false;
 }
 
+void TRenderer::FreeFrameAndShadow(int f)
+{
+    FreeFrameCaches(f);
+    if (m_sprite)
+        FreeFrameCaches(m_sprite->ShadowFrameOf(f));
+}
+
 void TRenderer::InvalidateFrames()
 {
     m_caches.clear();
@@ -189,14 +196,7 @@ bool TRenderer::IsCached(int f) const
 
 TRenderer::TKey TRenderer::KeyOf(const TSHP &sprite)
 {
-    TKey key;
-    key.Palette = sprite.Palette;
-    key.Game = sprite.Game;
-    key.SpriteType = sprite.SpriteType;
-    key.Width = sprite.Width;
-    key.Height = sprite.Height;
-    key.FrameCount = sprite.Frames.size();
-    return key;
+    return TKey{sprite.Fields(), sprite.Frames.size()};
 }
 
 void TRenderer::CheckKey()
@@ -207,7 +207,7 @@ void TRenderer::CheckKey()
     const TKey key = KeyOf(*m_sprite);
     if (key == m_key)
         return;
-    if (key.Game != m_key.Game || key.SpriteType != m_key.SpriteType)
+    if (key.Fields.Game != m_key.Fields.Game || key.Fields.SpriteType != m_key.Fields.SpriteType)
         m_isoPalette.reset();
     m_key = key;
     InvalidateFrames();
@@ -466,6 +466,7 @@ void TRenderer::RenderFrame(int f)
     cache.RGB.resize(canvas * 3);
     cache.Alpha.assign(canvas, 0);
     cache.Valid = true;
+    ++m_drawCount;
     FillRows(cache.RGB, width, height, TransparentColour);
 
     const TSHPFrame &frame = sprite.GetFrame(f);

@@ -38,9 +38,10 @@ bool IsIsoType(TSpriteType type);
 
 // Draws the frames of one sprite it does not own, with its own display
 // settings, and keeps each frame's picture until something it depends on
-// changes. Pictures follow the sprite's Palette, Game, SpriteType and canvas
-// by themselves (they are compared at every draw); a caller that changes a
-// frame's pixels in place says so with InvalidateFrame or InvalidateFrames.
+// changes. Pictures follow the sprite's fields (TSHPFields: the palette, the
+// game, the type, the canvas, ...) and its frame count by themselves (they
+// are compared at every draw); a caller that changes a frame's pixels in
+// place says so with InvalidateFrame or InvalidateFrames.
 // The sprite must outlive the renderer or be replaced (SetSprite) first. Two
 // renderers of one sprite never disturb each other; one renderer is used by
 // one thread at a time.
@@ -122,10 +123,16 @@ public:
     void InvalidateFrames();
     // Drops the picture of frame f and gives its memory back.
     void FreeFrameCaches(int f);
+    // The same for frame f and its shadow frame (TSHP::ShadowFrameOf), the
+    // two pictures a frame drawn over its shadow takes.
+    void FreeFrameAndShadow(int f);
     // Whether frame f has a picture that is up to date: drawn, and drawn from
     // the sprite's present palette, game, type and canvas (for tests of the
     // caches).
     bool IsCached(int f) const;
+    // How many pictures the renderer has drawn since it was made (for tests
+    // that a change redraws only what it touched).
+    uint64_t DrawCount() const { return m_drawCount; }
 
 private:
     struct TCache {
@@ -133,13 +140,11 @@ private:
         std::vector<uint8_t> Alpha; // 1 byte a canvas pixel
         bool Valid = false;
     };
-    // What the pictures were drawn from; a difference drops them all.
+    // What the pictures were drawn from: every field of the sprite but its
+    // frames (a field added to the sprite counts too) and the frame count; a
+    // difference drops them all.
     struct TKey {
-        TPalette Palette{};
-        TGame Game = TD;
-        TSpriteType SpriteType = stAnimation;
-        int32_t Width = 0;
-        int32_t Height = 0;
+        TSHPFields Fields;
         size_t FrameCount = 0;
         bool operator==(const TKey &) const = default;
     };
@@ -176,6 +181,7 @@ private:
     TKey m_key;
     TRenderPalette m_renderPalette;
     std::vector<TCache> m_caches;
+    uint64_t m_drawCount = 0;
 };
 
 } // namespace korvane

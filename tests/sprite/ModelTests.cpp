@@ -16,6 +16,16 @@
 
 using namespace korvane;
 
+// Every field of a sprite but its frames lives in TSHPFields, which undo and
+// the renderer's pictures keep and compare whole: a field added to TSHP
+// itself would escape them, and fails this.
+namespace {
+struct TFieldsAndFrames : TSHPFields {
+    std::vector<TSHPFrame> Frames;
+};
+} // namespace
+static_assert(sizeof(TSHP) == sizeof(TFieldsAndFrames), "a field of TSHP belongs in TSHPFields");
+
 namespace {
 
 TEST(Model, NewSpriteHasTheGreyRampAndTransparentEntryZero)
@@ -468,3 +478,41 @@ TEST(Value, FramesWhosePixelsEndEarlyEqualTheExpandedFrame)
 }
 
 } // namespace
+
+// The shadow frame of a frame and the animation's cycle, shared by the
+// window, korvane-cli and the page: a table of sprites.
+TEST(ShadowFrames, ShadowFrameAndAnimationCycle)
+{
+    struct TCase {
+        TGame Game;
+        TSpriteType Type;
+        int Frames;
+        int ShadowOf1;    // ShadowFrameOf(1)
+        int CycleShadows; // AnimationFrameCount(true)
+    };
+    const TCase cases[] = {
+        {TS, stUnit, 8, 5, 4},       {RA2, stBuilding, 6, 4, 3}, {TS, stBuildingIsoSnow, 5, 3, 2},
+        {TS, stAnimation, 8, -1, 8}, {TD, stUnit, 8, -1, 8},     {TS, stUnit, 1, -1, 1},
+        {TS, stUnit, 2, -1, 1},
+    };
+    for (const TCase &c : cases) {
+        TSHP sprite;
+        sprite.Game = c.Game;
+        sprite.SpriteType = c.Type;
+        sprite.Frames.resize(static_cast<size_t>(c.Frames));
+        const std::string what =
+            std::string(GameShortName(c.Game)) + " " + SpriteTypeName(c.Type) + " of " + std::to_string(c.Frames);
+        EXPECT_EQ(sprite.ShadowFrameOf(1), c.ShadowOf1) << what;
+        EXPECT_EQ(sprite.AnimationFrameCount(true), c.CycleShadows) << what;
+        EXPECT_EQ(sprite.AnimationFrameCount(false), c.Frames) << what;
+        // The last frame is a shadow frame or has no shadow: none either way.
+        EXPECT_EQ(sprite.ShadowFrameOf(c.Frames - 1), -1) << what;
+        EXPECT_EQ(sprite.ShadowFrameOf(-1), -1) << what;
+    }
+}
+
+TEST(ShadowFrames, NotSpriteMessageIsOneSentence)
+{
+    EXPECT_EQ(NotSpriteMessage("a.shp"), "a.shp is not an SHP file that Korvane can read.");
+    EXPECT_EQ(NotSpriteMessage(), "Not an SHP file that Korvane can read.");
+}

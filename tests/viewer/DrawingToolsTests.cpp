@@ -14,6 +14,8 @@
 #include "ViewArea.h"
 #include "ViewerTestSupport.h"
 
+#include "Render.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -132,6 +134,7 @@ private slots:
     void StatusFollowsThePixelAClickChanges();
     void DrawingOutsideTheBoxGrowsIt();
     void UndoShowsTheFrameOfTheStep();
+    void PencilSegmentDrawsOneFrameOnce();
 };
 
 void DrawingToolsTests::ToolsHaveTheirKeysInTheToolsMenu()
@@ -476,4 +479,34 @@ void DrawingToolsTests::UndoShowsTheFrameOfTheStep()
 }
 
 QTEST_MAIN(DrawingToolsTests)
+// Each segment of a pencil stroke draws one picture, of the frame drawn on:
+// the document names that frame, and the renderer keeps every other picture
+// (here the shadow frame drawn under it).
+void DrawingToolsTests::PencilSegmentDrawsOneFrameOnce()
+{
+    // A TS unit of 4 frames: frames 2 and 3 are the shadows of 0 and 1.
+    TDrawWindow w(RowsSprite({"......", "......", "......"}, 4, stUnit));
+    TDisplayOptions display = w.Window.Document().Display();
+    display.DrawShadows = true;
+    w.Window.Document().SetDisplay(display);
+    w.Window.FrameView().Redraw();
+    const TRenderer &renderer = w.Window.FrameView().Renderer();
+    QVERIFY(renderer.IsCached(0));
+    QVERIFY(renderer.IsCached(2));
+    w.Key(Qt::Key_B);
+    uint64_t drawn = renderer.DrawCount();
+    QTest::mousePress(w.Image(), Qt::LeftButton, {}, w.At(0, 1));
+    QCOMPARE(renderer.DrawCount(), drawn + 1);
+    for (int x = 1; x < 6; ++x) {
+        drawn = renderer.DrawCount();
+        QTest::mouseMove(w.Image(), w.At(x, 1));
+        QCOMPARE(renderer.DrawCount(), drawn + 1);
+        QVERIFY(renderer.IsCached(0));
+        QVERIFY(renderer.IsCached(2));
+    }
+    QTest::mouseRelease(w.Image(), Qt::LeftButton, {}, w.At(5, 1));
+    QCOMPARE(RowsOf(w.Sprite(), 0)[1], std::string("aaaaaa"));
+    QCOMPARE(w.History().count(), 1);
+}
+
 #include "DrawingToolsTests.moc"

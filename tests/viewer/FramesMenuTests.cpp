@@ -9,8 +9,10 @@
 #include "FramesActionHandler.h"
 #include "ImageView.h"
 #include "LeftPanel.h"
+#include "SpriteCommand.h"
 #include "ViewerTestSupport.h"
 
+#include "Errors.h"
 #include "FrameOps.h"
 #include "Load.h"
 #include "Palette.h"
@@ -35,6 +37,7 @@ Q_DECLARE_METATYPE(TOp)
 namespace {
 
 const QString PaletteFolder = QStringLiteral(KORVANE_BIN_DIR "/palette/");
+constexpr TFrameAddressing Stored = TFrameAddressing::Stored;
 
 // The fake dialogs, made before the handler that asks through them.
 struct TFakeDialogsHolder {
@@ -146,6 +149,97 @@ private slots:
         QVERIFY(*document.Sprite() == original);
         document.UndoStack().redo();
         QVERIFY(*document.Sprite() == after);
+    }
+
+    // A flip, a shift or a reverse of one frame keeps that frame in its step,
+    // whatever the length of the sprite: the step of a 2000-frame sprite
+    // holds as many bytes as that of a 20-frame one, and undo and redo give
+    // the whole sprite back.
+    void OneFrameStepFollowsTheFrame_data()
+    {
+        QTest::addColumn<TOp>("op");
+        QTest::newRow("flip") << TOp([](auto &h) { return h.FlipFrames({1, 1}, TFlip::Horizontal, Stored); });
+        QTest::newRow("shift") << TOp([](auto &h) { return h.ShiftFrames({1, 1}, 1, 1, Stored); });
+        QTest::newRow("flip pair") << TOp([](auto &h) { return h.FlipFrames({1, 1}, TFlip::Vertical); });
+    }
+    void OneFrameStepFollowsTheFrame()
+    {
+        QFETCH(TOp, op);
+        uint64_t bytes[2] = {};
+        const int counts[2] = {20, 2000};
+        for (int i = 0; i < 2; ++i) {
+            QWidget window;
+            TDocument document;
+            TTestFramesHandler handler(document, &window);
+            // Frame 1 and its shadow are alike in both sprites.
+            TSHP original = MakeUnit(counts[i]);
+            SetFrameBox(original, counts[i] / 2 + 1, 0, 0, 2, 2, 1);
+            document.ReplaceSprite(original);
+            // The step works on the sprite itself: a frame it does not
+            // touch keeps its pixels where they were, uncopied.
+            const uint8_t *untouched = document.Sprite()->Frames[2].Pixels.data();
+            QVERIFY(op(handler));
+            QVERIFY(handler.Errors.isEmpty());
+            QCOMPARE(document.Sprite()->Frames[2].Pixels.data(), untouched);
+            const TSHP after = *document.Sprite();
+            QVERIFY(!(after == original));
+            bytes[i] = static_cast<const TSpriteCommand *>(document.UndoStack().command(0))->Bytes();
+            document.UndoStack().undo();
+            QVERIFY(*document.Sprite() == original);
+            document.UndoStack().redo();
+            QVERIFY(*document.Sprite() == after);
+        }
+        QCOMPARE(bytes[1], bytes[0]);
+    }
+
+    // Undo gives back every field of the sprite, not only the frames: a
+    // conversion to another palette changes the palette and the game.
+    void UndoRestoresEveryField()
+    {
+        QWidget window;
+        TDocument document;
+        TTestFramesHandler handler(document, &window);
+        TSHP original = MakeUnit(4);
+        original.Theater = 2;
+        original.EmbeddedPalette = true;
+        document.ReplaceSprite(original);
+        TSHP changed = original;
+        changed.Width = 7;
+        changed.Game = RA2;
+        changed.Palette[3] = RGBTriple(1, 2, 3);
+        changed.Theater = 1;
+        changed.EmbeddedPalette = false;
+        changed.OneFrameLoad = true;
+        changed.Frames.pop_back();
+        document.EditTo(QStringLiteral("Everything"), changed);
+        QVERIFY(*document.Sprite() == changed);
+        document.UndoStack().undo();
+        QVERIFY(*document.Sprite() == original);
+        document.UndoStack().redo();
+        QVERIFY(*document.Sprite() == changed);
+
+        // The same for a step on listed frames.
+        document.EditFrames(QStringLiteral("Fields"), {0}, [](TSHP &s) {
+            s.Theater = 3;
+            s.Palette[9] = RGBTriple(9, 9, 9);
+            SetFrameBox(s, 0, 0, 0, 1, 1, 5);
+        });
+        const TSHP edited = *document.Sprite();
+        document.UndoStack().undo();
+        QVERIFY(*document.Sprite() == changed);
+        document.UndoStack().redo();
+        QVERIFY(*document.Sprite() == edited);
+    }
+
+    // A step on listed frames that changes the frame count is refused and
+    // leaves no step behind.
+    void StepOnListedFramesKeepsTheCount()
+    {
+        TDocument document;
+        document.ReplaceSprite(MakeUnit(4));
+        QVERIFY_THROWS_EXCEPTION(EAssertionFailed, document.EditFrames(QStringLiteral("Grow"), {0},
+                                                                       [](TSHP &s) { s.Frames.emplace_back(); }));
+        QCOMPARE(document.UndoStack().count(), 0);
     }
 
     // The undo step is named after the operation ("Undo Delete Frames").

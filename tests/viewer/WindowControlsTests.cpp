@@ -75,7 +75,7 @@ void WindowControlsTests::KeysWithFallback()
              QList<QKeySequence>({QKeySequence(Qt::Key_Space)}));
 }
 
-// The README's key table, row by row.
+// The key table of the manual (docs/window.md), row by row.
 void WindowControlsTests::KeyTable_data()
 {
     QTest::addColumn<QString>("command");

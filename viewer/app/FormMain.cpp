@@ -130,7 +130,10 @@ void TFrmMain::BuildViews()
     connect(&document, &TDocument::spriteReplaced, this, [this] { Guarded([this] { SpriteReplaced(); }); });
     connect(&document, &TDocument::modifiedChanged, this, &TFrmMain::UpdateTitle);
     connect(&document, &TDocument::fileChanged, this, &TFrmMain::UpdateTitle);
-    connect(&document, &TDocument::pixelsChanged, this, &TFrmMain::UpdateTitle); // a resized canvas
+    connect(&document, &TDocument::pixelsChanged, this, [this](const TChangedFrames &frames) {
+        if (frames.All)
+            UpdateTitle(); // a resized canvas
+    });
 
     m_palettePanel = new TPalettePanel(document, m_frameView->Renderer(), *m_leftPanel, this);
     // The grid shows a new palette (after the frame view, which reports a

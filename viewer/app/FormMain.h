@@ -40,21 +40,9 @@ class TViewArea;
 // display toggles); the panels and the handlers observe it and none of them
 // reaches into another.
 //
-// The parts: TMainActions (menus, toolbar, the QActions); one handler per
-// menu or concern that connects its actions and works on the document
-// (TFileActionHandler: Open, Save, Save As, Import and the save question;
-// TExportActionHandler: File > Export; TEditActionHandler: Undo and Redo;
-// TRecolourActionHandler: the Colour Switcher; TFramesActionHandler: the
-// Frames menu and Palette > Convert to Palette; TViewActionHandler: zoom,
-// animation, display toggles, side colour and backgrounds;
-// TDebugActionHandler: the Debug menu); the views and presenters
-// (TFrameView: the frame on screen and its renderer, preview, frame slider
-// and luminosity; TLookPresenter: the game buttons, type list and palette
-// list; TPalettePanel: the palette grid, its overlay and the selected
-// colours; TDrawingTools: the pixel tools over the view area) over the
-// widgets of TLeftPanel and TViewArea; and the dialogs made once with the
-// window. The operations are plain methods of the parts that work the same
-// on a window that is never shown.
+// Its parts, the rooms they live in and the way a change travels between
+// them are mapped in docs/ARCHITECTURE.md. The operations are plain methods
+// of the parts that work the same on a window that is never shown.
 //
 // Every handler runs behind the error boundary (Guarded): an ESpriteError or
 // other exception ends the handler and is shown in a message box; the

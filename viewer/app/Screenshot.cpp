@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // korvane-screenshot OUTPUT.png SPRITE [FRAME]: builds Korvane's main window
 // over the data folders beside the executable, opens SPRITE, shows FRAME and
-// writes a picture of the window. Used for the README's screenshot; runs on
-// any Qt platform, including "offscreen".
+// writes a picture of the window as Qt draws it; runs on any Qt platform,
+// including "offscreen". The README's screenshot is taken of the window on a
+// virtual display instead (tools/screenshot.sh).
 #include "DataFolders.h"
 #include "FileActionHandler.h"
 #include "FormMain.h"

@@ -150,13 +150,57 @@ bool TFramesActionHandler::Run(const QString &name, const std::function<void(TSH
         m_dialogs.ShowError(QString::fromLocal8Bit(e.what()));
         return false;
     }
-    m_document.Edit(
-        name, [&result](TSHP &target) { target = std::move(result); }, std::move(paletteName));
+    m_document.EditTo(name, std::move(result), std::move(paletteName));
+    ShowFrameAfter(frame, addressing);
+    return true;
+}
+
+bool TFramesActionHandler::RunOnFrames(const QString &name, const std::vector<int> &frames,
+                                       const std::function<void(TSHP &)> &op, int frame, TFrameAddressing addressing,
+                                       std::optional<std::string> paletteName)
+{
+    if (!m_document.Sprite())
+        return false;
+    // The library checks everything before it changes the sprite, so the
+    // step runs on the sprite itself and keeps only the frames it changes.
+    try {
+        m_document.EditFrames(name, frames, op, std::move(paletteName));
+    } catch (const ESpriteError &e) {
+        m_dialogs.ShowError(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    ShowFrameAfter(frame, addressing);
+    return true;
+}
+
+std::vector<int> TFramesActionHandler::AllStoredFrames() const
+{
+    const TSHP *sprite = m_document.Sprite();
+    std::vector<int> frames(sprite ? sprite->Frames.size() : 0);
+    for (size_t f = 0; f < frames.size(); ++f)
+        frames[f] = static_cast<int>(f);
+    return frames;
+}
+
+std::optional<std::vector<int>> TFramesActionHandler::StoredFrames(TFrameRange range, TFrameAddressing addressing)
+{
+    const TSHP *sprite = m_document.Sprite();
+    if (!sprite)
+        return std::nullopt;
+    try {
+        return StoredFramesOf(*sprite, range, addressing);
+    } catch (const ESpriteError &e) {
+        m_dialogs.ShowError(QString::fromLocal8Bit(e.what()));
+        return std::nullopt;
+    }
+}
+
+void TFramesActionHandler::ShowFrameAfter(int frame, TFrameAddressing addressing)
+{
     // Body frame i is stored frame i: a frame past the body frames left would
     // show a shadow, so the frame stays among the frames addressed.
     const int count = AddressableFrames(*m_document.Sprite(), addressing);
     emit ShowFrame(std::clamp(frame, 0, std::max(count - 1, 0)));
-    return true;
 }
 
 bool TFramesActionHandler::DeleteFrames(TFrameRange range, TFrameAddressing addressing)
@@ -199,9 +243,10 @@ bool TFramesActionHandler::MoveFrames(TFrameRange range, int to, TFrameAddressin
 
 bool TFramesActionHandler::ReverseFrames(TFrameRange range, TFrameAddressing addressing)
 {
-    return Run(
-        QStringLiteral("Reverse Frames"), [=](TSHP &s) { korvane::ReverseFrames(s, range, addressing); }, range.First,
-        addressing);
+    const std::optional<std::vector<int>> frames = StoredFrames(range, addressing);
+    return frames && RunOnFrames(
+                         QStringLiteral("Reverse Frames"), *frames,
+                         [=](TSHP &s) { korvane::ReverseFrames(s, range, addressing); }, range.First, addressing);
 }
 
 bool TFramesActionHandler::AppendFramesOfFile(const QString &path, TFrameAddressing addressing)
@@ -277,15 +322,18 @@ bool TFramesActionHandler::FlipFrames(TFrameRange range, TFlip flip, TFrameAddre
 {
     const QString name =
         flip == TFlip::Horizontal ? QStringLiteral("Flip Horizontally") : QStringLiteral("Flip Vertically");
-    return Run(
-        name, [=](TSHP &s) { korvane::FlipFrames(s, range, flip, addressing); }, range.First, addressing);
+    const std::optional<std::vector<int>> frames = StoredFrames(range, addressing);
+    return frames && RunOnFrames(
+                         name, *frames, [=](TSHP &s) { korvane::FlipFrames(s, range, flip, addressing); }, range.First,
+                         addressing);
 }
 
 bool TFramesActionHandler::ShiftFrames(TFrameRange range, int dx, int dy, TFrameAddressing addressing)
 {
-    return Run(
-        QStringLiteral("Shift Frames"), [=](TSHP &s) { korvane::ShiftFrames(s, range, dx, dy, addressing); },
-        range.First, addressing);
+    const std::optional<std::vector<int>> frames = StoredFrames(range, addressing);
+    return frames && RunOnFrames(
+                         QStringLiteral("Shift Frames"), *frames,
+                         [=](TSHP &s) { korvane::ShiftFrames(s, range, dx, dy, addressing); }, range.First, addressing);
 }
 
 bool TFramesActionHandler::ConvertToPalette(const TFrmConvertPalette &dialog)
@@ -298,9 +346,10 @@ bool TFramesActionHandler::ConvertToPalette(const TFrmConvertPalette &dialog)
         return false;
     }
     const TGame game = dialog.TargetGame();
-    return Run(
-        QStringLiteral("Convert to Palette"), [&target, game](TSHP &s) { RepaletteSprite(s, target, game); },
-        m_document.Frame(), TFrameAddressing::Stored, ToLibraryPath(dialog.TargetPaletteName()));
+    return RunOnFrames(
+        QStringLiteral("Convert to Palette"), AllStoredFrames(),
+        [&target, game](TSHP &s) { RepaletteSprite(s, target, game); }, m_document.Frame(), TFrameAddressing::Stored,
+        ToLibraryPath(dialog.TargetPaletteName()));
 }
 
 bool TFramesActionHandler::ExecRangeDialog()

@@ -112,6 +112,18 @@ private:
     bool Run(const QString &name, const std::function<void(TSHP &)> &op, int frame,
              TFrameAddressing addressing = TFrameAddressing::Stored,
              std::optional<std::string> paletteName = std::nullopt);
+    // The same for an operation that changes only the stored frames listed
+    // and keeps the frame count: it runs on the document's sprite and the
+    // step keeps those frames alone (TDocument::EditFrames).
+    bool RunOnFrames(const QString &name, const std::vector<int> &frames, const std::function<void(TSHP &)> &op,
+                     int frame, TFrameAddressing addressing = TFrameAddressing::Stored,
+                     std::optional<std::string> paletteName = std::nullopt);
+    // The stored frames of range (StoredFramesOf); none, the refusal shown,
+    // for a range the sprite does not have.
+    std::optional<std::vector<int>> StoredFrames(TFrameRange range, TFrameAddressing addressing);
+    std::vector<int> AllStoredFrames() const;
+    // Shows frame, kept among the frames addressed, after a step.
+    void ShowFrameAfter(int frame, TFrameAddressing addressing);
     // Prepares the range dialog and runs it.
     bool AskRange(const QString &title, unsigned fields, const QString &positionCaption = QString());
     QAction *AddAction(QMenu *menu, const QString &text, const std::function<void()> &handler);

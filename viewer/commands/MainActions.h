@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Adding a menu: make its QActions (and the menu) here; write a
-// T<Menu>ActionHandler (FileActionHandler.h is the model) whose constructor
-// takes the document, TMainDialogs, what else it works on, and this object,
-// and connects its actions behind Guarded; make it in
-// TFrmMain::BuildHandlers. The handler asks every question through
-// TMainDialogs (add a seam there and to the fake in
-// tests/viewer/ViewerTestSupport.h for a new dialog) and never touches a
-// panel: the panels redraw from the document's signals.
+// How a menu is added, and where the others are made (the Frames and Palette
+// menus by TFramesActionHandler, the Tools menu by TDrawingActions): see
+// docs/ARCHITECTURE.md.
 #pragma once
 
 #include <QAction>

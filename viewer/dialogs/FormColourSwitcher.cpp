@@ -158,11 +158,10 @@ void TFrmColourSwitcher::FormShow()
     if (m_sprite)
         m_oldPalette = m_newPalette = m_sprite->Palette;
 
-    const int frames = m_sprite ? m_sprite->FrameCount() : 0;
-    const bool shadows = m_sprite && m_sprite->HasShadowFrames();
+    const int frames = m_sprite ? m_sprite->AnimationFrameCount(true) : 0;
     m_frameGuard = true;
     TrackBar->setMinimum(0);
-    TrackBar->setMaximum(std::max(0, shadows ? frames / 2 - 1 : frames - 1));
+    TrackBar->setMaximum(std::max(0, frames - 1));
     TrackBar->setValue(0);
     m_frameGuard = false;
 

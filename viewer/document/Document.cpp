@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "Document.h"
 
+#include "Errors.h"
 #include "SpriteCommand.h"
 
 #include <QUndoStack>
+
+#include <algorithm>
 
 namespace korvane::viewer {
 
@@ -64,6 +67,36 @@ void TDocument::Edit(const QString &name, const std::function<void(TSHP &)> &cha
 {
     if (m_sprite)
         m_undoStack->push(new TEditSpriteCommand(*this, name, change, std::move(paletteName)));
+}
+
+void TDocument::EditTo(const QString &name, TSHP result, std::optional<std::string> paletteName)
+{
+    if (m_sprite)
+        m_undoStack->push(new TEditSpriteCommand(*this, name, std::move(result), std::move(paletteName)));
+}
+
+void TDocument::EditFrames(const QString &name, std::vector<int> frames, const std::function<void(TSHP &)> &change,
+                           std::optional<std::string> paletteName)
+{
+    if (!m_sprite)
+        return;
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    for (const int f : frames)
+        if (f < 0 || f >= m_sprite->FrameCount())
+            throw EAssertionFailed("TDocument.EditFrames - frame out of range", "Document");
+    TFramesSide before = TFramesSide::Of(*m_sprite, frames);
+    change(*m_sprite);
+    if (m_sprite->Frames.size() != before.Count) {
+        // The kept frames cannot undo this: put the sprite back as far as
+        // they reach and refuse the change.
+        before.RestoreInto(*m_sprite);
+        emit pixelsChanged(TChangedFrames::Every());
+        throw EAssertionFailed("TDocument.EditFrames - the frame count changed", "Document");
+    }
+    TFramesSide after = TFramesSide::Of(*m_sprite, frames);
+    m_undoStack->push(new TEditFramesCommand(*this, name, std::move(frames), std::move(before), std::move(after),
+                                             std::move(paletteName)));
 }
 
 TSpriteLook TDocument::Look() const

@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
+#include <vector>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,6 +20,17 @@
 class QUndoStack;
 
 namespace korvane::viewer {
+
+// The frames a change of pixels touched: every frame (the frame count or the
+// canvas changed), or the stored frames listed. A view redraws only those.
+struct TChangedFrames {
+    bool All = true;
+    std::vector<int> Frames; // ascending, when not All
+
+    static TChangedFrames Every() { return {}; }
+    static TChangedFrames Only(std::vector<int> frames) { return {false, std::move(frames)}; }
+    bool Contains(int f) const { return All || std::binary_search(Frames.begin(), Frames.end(), f); }
+};
 
 // The toggles of the View menu that change how the sprite on screen is drawn.
 struct TDisplayOptions {
@@ -134,6 +148,21 @@ public:
     // and emits it too).
     void Edit(const QString &name, const std::function<void(TSHP &)> &change,
               std::optional<std::string> paletteName = std::nullopt);
+    // The same for a sprite made elsewhere (the result of an operation run on
+    // a working copy): it takes the place of the sprite, which moves into
+    // the step rather than being copied.
+    void EditTo(const QString &name, TSHP result, std::optional<std::string> paletteName = std::nullopt);
+    // A change made in place that keeps the frame count and touches only
+    // the stored frames listed (a flip or a shift of a range, a reverse, a
+    // conversion to another palette), as one step named name that keeps
+    // those frames before and after and the sprite's fields: its memory and
+    // time follow those frames, not the sprite. change runs at once; when it
+    // throws, the sprite must be as it was (the library's operations check
+    // everything before they change anything), no step is made and the
+    // error passes on. EAssertionFailed when change altered the frame count.
+    // Signals and paletteName as Edit. Nothing without a sprite.
+    void EditFrames(const QString &name, std::vector<int> frames, const std::function<void(TSHP &)> &change,
+                    std::optional<std::string> paletteName = std::nullopt);
     // Whether a change of game, type or palette alters what Save writes.
     bool LookIsSaved() const { return m_sprite && m_sprite->EmbeddedPalette; }
 
@@ -148,9 +177,9 @@ public:
     // Marks the sprite modified in a way no undo reaches back from.
     void MarkModified();
 
-    // The file record of the sprite on screen (the defaults without one). The
-    // window updates the automatic palette choice in place; a save goes
-    // through RecordSave.
+    // The file record of the sprite on screen (the defaults without one). A
+    // save goes through RecordSave, a step of the history through its
+    // commands.
     TSpriteFile &File() { return m_file; }
     const TSpriteFile &File() const { return m_file; }
 
@@ -179,8 +208,10 @@ public:
 signals:
     // A new sprite, complete (null: the document has none now).
     void spriteReplaced(const TSHP *sprite);
-    // Pixels of the sprite changed in place (recolour, its undo and redo).
-    void pixelsChanged();
+    // Pixels of the sprite changed in place (a drawing step, a recolour, a
+    // Frames-menu step, their undo and redo): the frames named, or every
+    // frame when the frame count or the canvas changed.
+    void pixelsChanged(const TChangedFrames &frames);
     // The game, type or palette of the sprite changed.
     void lookChanged();
     // The sprite took the colours of the palette file File().PaletteName

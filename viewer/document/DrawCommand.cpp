@@ -43,7 +43,7 @@ void TDrawCommand::undo()
 void TDrawCommand::Announce() const
 {
     m_document.SetFrame(m_change.Frame);
-    AnnouncePixels();
+    AnnouncePixels(TChangedFrames::Only({m_change.Frame}));
 }
 
 int TDrawCommand::id() const

@@ -98,20 +98,19 @@ uint64_t TPackedFrames::Bytes() const
     return bytes;
 }
 
-TPackedSprite::TPackedSprite(TSHP sprite)
+TPackedSprite::TPackedSprite(const TSHP &sprite)
 {
     std::vector<int> all(sprite.Frames.size());
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = static_cast<int>(i);
     m_frames = TPackedFrames(sprite.Frames, all);
-    sprite.Frames.clear();
-    sprite.Frames.shrink_to_fit();
-    m_rest = std::move(sprite);
+    m_rest = sprite.Fields();
 }
 
 TSHP TPackedSprite::Unpack() const
 {
-    TSHP sprite = m_rest;
+    TSHP sprite;
+    sprite.SetFields(m_rest);
     sprite.Frames = m_frames.Unpack();
     return sprite;
 }
@@ -194,17 +193,18 @@ void TRecolourCommand::redo()
     // the scheme leaves alone comes out of RecolourSprite unchanged, so
     // redoing it later on the whole sprite gives the same pixels again.
     if (!m_done) {
-        m_before = TPackedFrames(sprite.Frames, ChangedFrames(sprite, m_scheme));
+        m_changed = ChangedFrames(sprite, m_scheme);
+        m_before = TPackedFrames(sprite.Frames, m_changed);
         m_done = true;
     }
     RecolourSprite(sprite, m_scheme);
-    AnnouncePixels();
+    AnnouncePixels(TChangedFrames::Only(m_changed));
 }
 
 void TRecolourCommand::undo()
 {
     m_before.UnpackInto(Sprite().Frames);
-    AnnouncePixels();
+    AnnouncePixels(TChangedFrames::Only(m_changed));
 }
 
 uint64_t TRecolourCommand::Bytes() const
@@ -214,32 +214,24 @@ uint64_t TRecolourCommand::Bytes() const
 
 // --- any change --------------------------------------------------------------------
 
-namespace {
-
-TSHP WithoutFrames(const TSHP &sprite)
+TFramesSide TFramesSide::Of(const TSHP &sprite, std::span<const int> indices)
 {
-    // Every field but the frames.
-    TSHP rest;
-    rest.Width = sprite.Width;
-    rest.Height = sprite.Height;
-    rest.Palette = sprite.Palette;
-    rest.EmbeddedPalette = sprite.EmbeddedPalette;
-    rest.Game = sprite.Game;
-    rest.SpriteType = sprite.SpriteType;
-    rest.Theater = sprite.Theater;
-    rest.OneFrameLoad = sprite.OneFrameLoad;
-    return rest;
+    return TFramesSide{sprite.Fields(), sprite.Frames.size(), TPackedFrames(sprite.Frames, indices)};
 }
 
-} // namespace
-
-TEditSpriteCommand::TEditSpriteCommand(TDocument &document, const QString &name, std::function<void(TSHP &)> change,
-                                       std::optional<std::string> paletteName)
-    : TSpriteCommand(document, name), m_change(std::move(change)), m_paletteName(std::move(paletteName))
+void TFramesSide::RestoreInto(TSHP &sprite) const
 {
+    sprite.SetFields(Fields);
+    sprite.Frames.resize(Count);
+    Frames.UnpackInto(sprite.Frames);
 }
 
-void TEditSpriteCommand::SwapPaletteName()
+bool TTwoSidedCommand::LookDiffers(const TSHPFields &a, const TSHPFields &b)
+{
+    return a.Game != b.Game || a.SpriteType != b.SpriteType || a.Palette != b.Palette;
+}
+
+void TTwoSidedCommand::SwapPaletteName()
 {
     if (!m_paletteName)
         return;
@@ -247,16 +239,71 @@ void TEditSpriteCommand::SwapPaletteName()
     AnnouncePaletteName();
 }
 
+TChangedFrames TTwoSidedCommand::Changed(const TFramesSide &before, const TFramesSide &after, std::vector<int> frames)
+{
+    if (before.Count != after.Count || before.Fields.Width != after.Fields.Width ||
+        before.Fields.Height != after.Fields.Height)
+        return TChangedFrames::Every();
+    return TChangedFrames::Only(std::move(frames));
+}
+
+void TTwoSidedCommand::Announce()
+{
+    AnnouncePixels(m_changed);
+    if (m_lookChanged)
+        AnnounceLook();
+    SwapPaletteName();
+}
+
+void TTwoSidedCommand::Restore(const TFramesSide &side)
+{
+    side.RestoreInto(Sprite());
+    Announce();
+}
+
+void TTwoSidedCommand::undo()
+{
+    Restore(m_before);
+}
+
+uint64_t TTwoSidedCommand::Bytes() const
+{
+    return sizeof(*this) + m_before.Frames.Bytes() + m_after.Frames.Bytes();
+}
+
+TEditSpriteCommand::TEditSpriteCommand(TDocument &document, const QString &name, std::function<void(TSHP &)> change,
+                                       std::optional<std::string> paletteName)
+    : TTwoSidedCommand(document, name, std::move(paletteName)), m_change(std::move(change))
+{
+}
+
+TEditSpriteCommand::TEditSpriteCommand(TDocument &document, const QString &name, TSHP result,
+                                       std::optional<std::string> paletteName)
+    : TTwoSidedCommand(document, name, std::move(paletteName)), m_result(std::move(result))
+{
+}
+
 void TEditSpriteCommand::redo()
 {
     TSHP &sprite = Sprite();
-    if (!m_change) {
+    if (m_result) {
+        // The sprite on screen moves out whole and the result in: no copy.
+        const TSHP before = std::exchange(sprite, std::move(*m_result));
+        m_result.reset();
+        Record(before);
+    } else if (m_change) {
+        const TSHP before = sprite;
+        m_change(sprite);
+        m_change = nullptr;
+        Record(before);
+    } else {
         Restore(m_after);
-        return;
     }
-    const TSHP before = sprite;
-    m_change(sprite);
-    m_change = nullptr;
+}
+
+void TEditSpriteCommand::Record(const TSHP &before)
+{
+    const TSHP &sprite = Sprite();
     // The frames that differ, by index, over both counts.
     const size_t count = std::max(before.Frames.size(), sprite.Frames.size());
     std::vector<int> inBefore, inAfter;
@@ -270,38 +317,31 @@ void TEditSpriteCommand::redo()
         if (is)
             inAfter.push_back(static_cast<int>(f));
     }
-    m_before = TSide{WithoutFrames(before), before.Frames.size(), TPackedFrames(before.Frames, inBefore)};
-    m_after = TSide{WithoutFrames(sprite), sprite.Frames.size(), TPackedFrames(sprite.Frames, inAfter)};
-    m_lookChanged =
-        before.Game != sprite.Game || before.SpriteType != sprite.SpriteType || before.Palette != sprite.Palette;
-    AnnouncePixels();
-    if (m_lookChanged)
-        AnnounceLook();
-    SwapPaletteName();
+    m_before = TFramesSide::Of(before, inBefore);
+    m_after = TFramesSide::Of(sprite, inAfter);
+    m_changed = Changed(m_before, m_after, std::move(inAfter));
+    m_lookChanged = LookDiffers(before, sprite);
+    Announce();
 }
 
-void TEditSpriteCommand::undo()
+TEditFramesCommand::TEditFramesCommand(TDocument &document, const QString &name, std::vector<int> frames,
+                                       TFramesSide before, TFramesSide after, std::optional<std::string> paletteName)
+    : TTwoSidedCommand(document, name, std::move(paletteName))
 {
-    Restore(m_before);
+    m_lookChanged = LookDiffers(before.Fields, after.Fields);
+    m_changed = Changed(before, after, std::move(frames));
+    m_before = std::move(before);
+    m_after = std::move(after);
 }
 
-void TEditSpriteCommand::Restore(const TSide &side)
+void TEditFramesCommand::redo()
 {
-    TSHP &sprite = Sprite();
-    std::vector<TSHPFrame> frames = std::move(sprite.Frames);
-    frames.resize(side.Count);
-    side.Frames.UnpackInto(frames);
-    sprite = side.Rest;
-    sprite.Frames = std::move(frames);
-    AnnouncePixels();
-    if (m_lookChanged)
-        AnnounceLook();
-    SwapPaletteName();
-}
-
-uint64_t TEditSpriteCommand::Bytes() const
-{
-    return sizeof(*this) + m_before.Frames.Bytes() + m_after.Frames.Bytes();
+    if (m_done) {
+        Restore(m_after);
+        return;
+    }
+    m_done = true;
+    Announce();
 }
 
 // --- game, type and palette --------------------------------------------------------

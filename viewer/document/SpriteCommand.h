@@ -53,13 +53,28 @@ private:
 // packed.
 class TPackedSprite {
 public:
-    explicit TPackedSprite(TSHP sprite);
+    explicit TPackedSprite(const TSHP &sprite);
     TSHP Unpack() const;
     uint64_t Bytes() const;
 
 private:
-    TSHP m_rest; // the sprite without its frames
+    TSHPFields m_rest; // the sprite without its frames
     TPackedFrames m_frames;
+};
+
+// One side of a step that changes frames: the sprite's fields, its frame
+// count and the frames the step changes, packed.
+struct TFramesSide {
+    TSHPFields Fields;
+    size_t Count = 0;
+    TPackedFrames Frames;
+
+    // The side of sprite as it is now, keeping the frames at indices.
+    static TFramesSide Of(const TSHP &sprite, std::span<const int> indices);
+    // Puts the side back into sprite: its fields, its frame count (frames
+    // past it dropped, new ones empty) and the frames it keeps.
+    void RestoreInto(TSHP &sprite) const;
+    uint64_t Bytes() const { return sizeof(*this) + Frames.Bytes(); }
 };
 
 // The base of the commands: reaches the document's sprite and its signals.
@@ -74,7 +89,7 @@ protected:
     TSpriteFile &File() const { return m_document.m_file; }
     void Swap(std::optional<TSHP> &sprite, TSpriteFile &file) const { m_document.SwapSprite(sprite, file); }
     void AnnounceSprite() const { emit m_document.spriteReplaced(m_document.Sprite()); }
-    void AnnouncePixels() const { emit m_document.pixelsChanged(); }
+    void AnnouncePixels(const TChangedFrames &frames) const { emit m_document.pixelsChanged(frames); }
     void AnnounceLook() const { emit m_document.lookChanged(); }
     void AnnouncePaletteName() const { emit m_document.paletteNamed(); }
 
@@ -113,39 +128,78 @@ public:
 private:
     TCScheme m_scheme;
     TPackedFrames m_before;
+    std::vector<int> m_changed; // the frames the scheme changes
     bool m_done = false;
 };
 
-// Any change of the sprite made in place by a function. Keeps the frames
-// that differ before and after, packed, and the other fields of both.
-class TEditSpriteCommand : public TSpriteCommand {
+// The base of the steps that keep two sides (TFramesSide) and exchange them:
+// undo restores the side before, redo the side after. paletteName: the
+// palette file the change gives the sprite the colours of, which the file
+// record names from then on (none: the record stays).
+class TTwoSidedCommand : public TSpriteCommand {
 public:
-    // paletteName: the palette file the change gives the sprite the colours
-    // of, which the file record names from then on (none: the record stays).
-    TEditSpriteCommand(TDocument &document, const QString &name, std::function<void(TSHP &)> change,
-                       std::optional<std::string> paletteName = std::nullopt);
-    void redo() override;
     void undo() override;
     uint64_t Bytes() const override;
 
-private:
-    // The state kept of one side: the sprite's fields without frames, the
-    // frame count and the frames that differ.
-    struct TSide {
-        TSHP Rest;
-        size_t Count = 0;
-        TPackedFrames Frames;
-    };
-    void Restore(const TSide &side);
+protected:
+    TTwoSidedCommand(TDocument &document, const QString &name, std::optional<std::string> paletteName)
+        : TSpriteCommand(document, name), m_paletteName(std::move(paletteName))
+    {
+    }
+    // Restores side and announces what changed.
+    void Restore(const TFramesSide &side);
+    // The signals of a change from before to after (also the first one).
+    void Announce();
     // Exchanges the file record's palette name with the one kept, when the
     // change names one.
     void SwapPaletteName();
+    static bool LookDiffers(const TSHPFields &a, const TSHPFields &b);
 
-    std::function<void(TSHP &)> m_change; // until the first redo
-    TSide m_before;
-    TSide m_after;
+    // What the change touched, from its two sides: every frame when the
+    // frame count or the canvas differs, else the frames kept.
+    static TChangedFrames Changed(const TFramesSide &before, const TFramesSide &after, std::vector<int> frames);
+
+    TFramesSide m_before;
+    TFramesSide m_after;
+    TChangedFrames m_changed;
     bool m_lookChanged = false;
     std::optional<std::string> m_paletteName; // the name not in the record now
+};
+
+// Any change of the sprite: made in place by a function, or a sprite made
+// elsewhere (on a working copy) put in place of the one on screen. Keeps the
+// frames that differ before and after, by index, packed, and the fields of
+// both.
+class TEditSpriteCommand : public TTwoSidedCommand {
+public:
+    TEditSpriteCommand(TDocument &document, const QString &name, std::function<void(TSHP &)> change,
+                       std::optional<std::string> paletteName = std::nullopt);
+    // The sprite becomes result; the one on screen is not copied.
+    TEditSpriteCommand(TDocument &document, const QString &name, TSHP result,
+                       std::optional<std::string> paletteName = std::nullopt);
+    void redo() override;
+
+private:
+    // Keeps the sides of a change from before to the sprite on screen.
+    void Record(const TSHP &before);
+
+    std::function<void(TSHP &)> m_change; // until the first redo
+    std::optional<TSHP> m_result;         // until the first redo
+};
+
+// A change of listed frames made in place, the frame count unchanged (a flip,
+// a shift, a reverse, a conversion to another palette). Made before it is
+// pushed (TDocument::EditFrames); keeps those frames before and after,
+// packed, and the fields of both: its memory and time follow those frames,
+// not the sprite.
+class TEditFramesCommand : public TTwoSidedCommand {
+public:
+    TEditFramesCommand(TDocument &document, const QString &name, std::vector<int> frames, TFramesSide before,
+                       TFramesSide after, std::optional<std::string> paletteName);
+    void redo() override;
+
+private:
+    bool m_done = false; // the change is already on screen when pushed
 };
 
 // A new game, type and palette.

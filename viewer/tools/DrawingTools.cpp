@@ -119,9 +119,9 @@ TDrawingTools::TDrawingTools(TDocument &document, TRenderer &renderer, TViewArea
     image->installEventFilter(this);
 
     connect(&document, &TDocument::spriteReplaced, this, &TDrawingTools::SpriteReplaced);
-    for (auto signal :
-         {&TDocument::pixelsChanged, &TDocument::lookChanged, &TDocument::coloursChanged, &TDocument::displayChanged})
+    for (auto signal : {&TDocument::lookChanged, &TDocument::coloursChanged, &TDocument::displayChanged})
         connect(&document, signal, this, &TDrawingTools::Refresh);
+    connect(&document, &TDocument::pixelsChanged, this, &TDrawingTools::Refresh);
     connect(&document, &TDocument::frameChanged, this, &TDrawingTools::Refresh);
     // Under the pointer lies another pixel now; the next move tells which.
     connect(&document, &TDocument::zoomChanged, this, [this] { m_pointer.reset(); });

@@ -46,7 +46,8 @@ TFrameView::TFrameView(TDocument &document, TMainDialogs &dialogs, TLeftPanel &p
         m_levelBackground = QImage();
     }
     connect(&document, &TDocument::spriteReplaced, this, [this] { Guarded([this] { SpriteReplaced(); }); });
-    connect(&document, &TDocument::pixelsChanged, this, [this] { Guarded([this] { PixelsChanged(); }); });
+    connect(&document, &TDocument::pixelsChanged, this,
+            [this](const TChangedFrames &frames) { Guarded([this, &frames] { PixelsChanged(frames); }); });
     connect(&document, &TDocument::lookChanged, this, [this] { Guarded([this] { LookChanged(); }); });
 
     connect(&view, &TViewArea::zoomWheel, this, [this](int steps, const QPoint &pos) {
@@ -109,9 +110,14 @@ void TFrameView::SpriteReplaced()
 
 // New pixel indices (or frames), the same palette: the frame, the palette
 // grid and its overlay show them.
-void TFrameView::PixelsChanged()
+void TFrameView::PixelsChanged(const TChangedFrames &frames)
 {
-    m_renderer.InvalidateFrames();
+    // Only the pictures of the frames changed are drawn again.
+    if (frames.All)
+        m_renderer.InvalidateFrames();
+    else
+        for (const int f : frames.Frames)
+            m_renderer.InvalidateFrame(f);
     {
         const QSignalBlocker block(m_panel.FrameTrackBar);
         m_panel.FrameTrackBar->setMaximum(std::max(m_document.Sprite()->FrameCount() - 1, 0));
@@ -232,8 +238,7 @@ void TFrameView::FreeCachesOfFrame(int frame, int next)
     if (frame < 0 || frame >= count)
         return;
     m_renderer.FreeFrameCaches(frame);
-    const int shadow = frame + count / 2;
-    if (sprite.HasShadowFrames() && frame < count / 2 && shadow != next)
+    if (const int shadow = sprite.ShadowFrameOf(frame); shadow != next)
         m_renderer.FreeFrameCaches(shadow);
 }
 
@@ -352,9 +357,8 @@ void TFrameView::AnimateTimerTimer()
     // With shadows drawn over their frames, the cycle is the first half (the
     // second half holds the shadows); a frame in the second half, reached by
     // hand, goes on from frame 0.
-    const bool shadowHalf = m_document.Display().DrawShadows && sprite->HasShadowFrames();
     ShowFrame(
-        TFramePlayer::NextFrame(m_document.Frame(), shadowHalf ? sprite->FrameCount() / 2 : sprite->FrameCount()));
+        TFramePlayer::NextFrame(m_document.Frame(), sprite->AnimationFrameCount(m_document.Display().DrawShadows)));
 }
 
 void TFrameView::PlayAnimation()

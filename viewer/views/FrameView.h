@@ -14,6 +14,7 @@
 namespace korvane::viewer {
 
 class TDocument;
+struct TChangedFrames;
 class TLeftPanel;
 class TMainDialogs;
 class TViewArea;
@@ -142,7 +143,7 @@ signals:
 
 private:
     void SpriteReplaced();
-    void PixelsChanged();
+    void PixelsChanged(const TChangedFrames &frames);
     void LookChanged();
     void ShowPicture(const QImage &picture);
     // Sizes the picture for level (0 to MaxZoomLevel) and stores it, also

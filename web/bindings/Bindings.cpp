@@ -247,6 +247,8 @@ public:
     int LoadedSpriteType() const { return ToIndex(m_loaded.SpriteType); }
     bool EmbeddedPalette() const { return m_sprite.EmbeddedPalette; }
     bool HasShadowFrames() const { return m_sprite.HasShadowFrames(); }
+    // The frames the animation steps through (TSHP::AnimationFrameCount).
+    int AnimationFrameCount(bool shadows) const { return m_sprite.AnimationFrameCount(shadows); }
     int PixelIndex(int f, int x, int y) const { return m_sprite.GetPixelIndex(f, x, y); }
 
     // The display settings of the window (ApplyDisplaySettings): game and
@@ -302,9 +304,7 @@ public:
         try {
             const std::optional<TPNGImage> image = MakeFramePNG(m_renderer, f, shadows);
             // One picture's worth of memory at a time, as the window keeps.
-            m_renderer.FreeFrameCaches(f);
-            if (m_sprite.HasShadowFrames() && f < m_sprite.FrameCount() / 2)
-                m_renderer.FreeFrameCaches(f + m_sprite.FrameCount() / 2);
+            m_renderer.FreeFrameAndShadow(f);
             if (!image || image->Empty())
                 return val::null();
             val result = val::object();
@@ -1101,6 +1101,7 @@ EMSCRIPTEN_BINDINGS(korvane)
         .function("loadedSpriteType", &TWebSprite::LoadedSpriteType)
         .function("embeddedPalette", &TWebSprite::EmbeddedPalette)
         .function("hasShadowFrames", &TWebSprite::HasShadowFrames)
+        .function("animationFrameCount", &TWebSprite::AnimationFrameCount)
         .function("pixelIndex", &TWebSprite::PixelIndex)
         .function("apply", &TWebSprite::Apply)
         .function("drawFrame", &TWebSprite::DrawFrame)

@@ -66,6 +66,7 @@ export interface Sprite {
   loadedSpriteType(): number;
   embeddedPalette(): boolean;
   hasShadowFrames(): boolean;
+  animationFrameCount(shadows: boolean): number;
   pixelIndex(frame: number, x: number, y: number): number;
   apply(game: number, type: number, paletteFile: string, sideColour: number, luminosity: number,
     transparentShadows: boolean): Applied | Failure;

@@ -286,11 +286,11 @@ function frameDelay(): number {
   return delay;
 }
 
-// The frames the animation runs through: with shadows drawn, the first half
-// of a sprite with shadow frames (each drawn over its shadow), as the window
-// plays it.
+// The frames the animation runs through, the library's cycle as the window
+// plays it: with shadows drawn, the body frames of a sprite with shadow
+// frames (each drawn over its shadow).
 function playedFrames(sprite: Sprite): number {
-  return ui.shadows.checked && sprite.hasShadowFrames() ? Math.floor(sprite.frameCount() / 2) : sprite.frameCount();
+  return sprite.animationFrameCount(ui.shadows.checked);
 }
 
 // The name the user knows for a palette path of the module.

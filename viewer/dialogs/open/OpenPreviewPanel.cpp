@@ -157,7 +157,7 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
         options.PixelMemoryLimit = m_pixelLimit;
         TLoadResult loaded = LoadSpriteFromPath(path, options);
         if (loaded.Format == ffNone)
-            throw ESpriteError("Not an SHP file that Korvane can read.");
+            throw ESpriteError(NotSpriteMessage());
         m_previewSprite = std::move(loaded.Sprite);
         loaded.Sprite = TSHP();
         m_previewLoad = std::move(loaded);
@@ -301,10 +301,8 @@ void TOpenPreviewPanel::FreePreviewCaches(int frame, int next)
     const int count = m_previewSprite ? m_previewSprite->FrameCount() : 0;
     if (frame < 0 || frame >= count)
         return;
-    const int shadow = frame + count / 2;
-    const int nextShadow = next + count / 2;
     m_previewRenderer.FreeFrameCaches(frame);
-    if (m_previewSprite->HasShadowFrames() && frame < count / 2 && shadow != nextShadow)
+    if (const int shadow = m_previewSprite->ShadowFrameOf(frame); shadow != m_previewSprite->ShadowFrameOf(next))
         m_previewRenderer.FreeFrameCaches(shadow);
 }
 
@@ -330,9 +328,8 @@ void TOpenPreviewPanel::PreviewTimerTimer()
 {
     if (!m_previewSprite)
         return;
-    const int count = m_previewSprite->FrameCount();
-    const int shown = m_previewSprite->HasShadowFrames() ? count / 2 : count; // the second half holds the shadows
-    m_previewFrame = TFramePlayer::NextFrame(m_previewFrame, shown);
+    // Each frame drawn over its shadow: the cycle of the body frames.
+    m_previewFrame = TFramePlayer::NextFrame(m_previewFrame, m_previewSprite->AnimationFrameCount(true));
     ShowPreviewFrame();
 }
 

@@ -43,7 +43,7 @@ TThumbnailResult MakeThumbnail(const std::string &path, const std::string &palet
         // An entry of an archive is read from its byte range alone.
         TLoadResult loaded = LoadSpriteFromPath(path, options);
         if (loaded.Format == ffNone)
-            throw ESpriteError("Not an SHP file that Korvane can read.");
+            throw ESpriteError(NotSpriteMessage());
         TSHP &sprite = loaded.Sprite;
         result.Game = sprite.Game;
         result.SpriteType = sprite.SpriteType;

@@ -196,7 +196,8 @@ export gif|export --format gif $file --out $work/xg --overwrite
 EOF
 done
 # A 1 x 1 frame on that canvas: a palette PNG needs the canvas and its
-# picture, twice the limit's worth: refused up front naming the file, within a
+# picture, twice the limit's worth: refused up front (when the load reserves
+# it from the run's pixel budget) naming the file and the figure, within a
 # budget-sized address space.
 {
   printf '\x00\x00\xff\xff\xff\xff\x01\x00\x00\x00\x00\x00\x01\x00\x01\x00'
@@ -206,7 +207,7 @@ done
 status=$?
 check "png8 of a huge canvas: status" 1 "$status"
 check "png8 of a huge canvas: names the file and the figure" 1 \
-  "$(grep -c "one.shp: a palette PNG of the 65535 x 65535 canvas" "$work/err")"
+  "$(grep -c "one.shp.*65535 x 65535 canvas) need 8192 MiB, more than the whole budget of 4096 MiB" "$work/err")"
 check "png8 of a huge canvas: no folder made" no "$([ -e "$work/png8" ] && echo yes || echo no)"
 
 # A palette PNG claiming 65535 x 65535 pixels in 1,368 bytes: refused before

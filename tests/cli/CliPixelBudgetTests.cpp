@@ -116,12 +116,12 @@ TEST_P(PixelBudgetBatch, AFileWhoseNeedAlonePassesTheBudgetIsRefusedByName)
 // info and check hold the frames; a PNG export also the canvas, its RGBA
 // picture and the encoder's copy (9 bytes a canvas pixel); a palette PNG the
 // canvas and its picture (2).
-INSTANTIATE_TEST_SUITE_P(Commands, PixelBudgetBatch,
-                         ::testing::Values(TBudgetCase{"info", MakeInfoCommand, {}, 10000},
-                                           TBudgetCase{"check", MakeCheckCommand, {}, 10000},
-                                           TBudgetCase{"export_png", MakeExportCommand, {"--format", "png"}, 10000 * 10},
-                                           TBudgetCase{"export_png8", MakeExportCommand, {"--format", "png8"},
-                                                       10000 * 3}),
-                         [](const auto &param) { return std::string(param.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PixelBudgetBatch,
+    ::testing::Values(TBudgetCase{"info", MakeInfoCommand, {}, 10000},
+                      TBudgetCase{"check", MakeCheckCommand, {}, 10000},
+                      TBudgetCase{"export_png", MakeExportCommand, {"--format", "png"}, 10000 * 10},
+                      TBudgetCase{"export_png8", MakeExportCommand, {"--format", "png8"}, 10000 * 3}),
+    [](const auto &param) { return std::string(param.param.Name); });
 
 } // namespace

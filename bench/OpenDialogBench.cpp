@@ -14,9 +14,13 @@
 //   then Home, End and Home, with a file of a 65535 x 65535 canvas and large real
 //   sprites among the first files: the longest task the GUI thread ran
 //   (manual time), with the count of tasks over 16 ms.
+// - enter_archive/N, first_screenful_archive/N, scroll_longest_task_archive/N:
+//   the same with the files as the entries of one encrypted archive with a
+//   checksum, entered as a folder.
 #include "BenchData.h"
 #include "Detect.h"
 #include "FormOpen.h"
+#include "MixWrite.h"
 
 #include <benchmark/benchmark.h>
 
@@ -172,6 +176,25 @@ QString SpriteFolder(int count)
             std::abort();
     }
     return folder;
+}
+
+// The files of folder as the entries of one archive beside it (made once);
+// empty when folder is.
+QString ArchiveOf(const QString &folder)
+{
+    if (folder.isEmpty())
+        return {};
+    const QString archive = folder + QStringLiteral(".mix");
+    if (QFileInfo::exists(archive))
+        return archive;
+    std::vector<korvane::TMixNewEntry> entries;
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+        entries.push_back(korvane::MixEntryFromFile(file.filePath().toStdString()));
+    korvane::TMixWriteOptions options;
+    options.Encrypt = true;
+    options.Checksum = true;
+    korvane::WriteMix(archive.toStdString(), entries, options);
+    return archive;
 }
 
 void WriteFile(const QString &path, const std::vector<uint8_t> &bytes)
@@ -339,10 +362,10 @@ TEntry EnterFolder(TFrmOpen &dialog, const QString &folder, const QString &empty
     return entry;
 }
 
-void EnterFolderFigure(benchmark::State &state, bool screenful)
+void EnterFolderFigure(benchmark::State &state, bool screenful, bool archive = false)
 {
     const int count = static_cast<int>(state.range(0));
-    const QString folder = SpriteFolder(count);
+    const QString folder = archive ? ArchiveOf(SpriteFolder(count)) : SpriteFolder(count);
     if (folder.isEmpty()) {
         state.SkipWithError("no corpus");
         return;
@@ -375,10 +398,10 @@ void FirstScreenful(benchmark::State &state)
     EnterFolderFigure(state, true);
 }
 
-void ScrollLongestTask(benchmark::State &state)
+void ScrollLongestTaskIn(benchmark::State &state, bool archive)
 {
     const int count = static_cast<int>(state.range(0));
-    const QString folder = HardFolder(count);
+    const QString folder = archive ? ArchiveOf(HardFolder(count)) : HardFolder(count);
     if (folder.isEmpty()) {
         state.SkipWithError("no corpus");
         return;
@@ -470,6 +493,26 @@ void ScrollLongestTask(benchmark::State &state)
     state.counters["cache_MiB"] = static_cast<double>(dialog.Items().ThumbnailBytes()) / (1 << 20);
 }
 
+void ScrollLongestTask(benchmark::State &state)
+{
+    ScrollLongestTaskIn(state, false);
+}
+
+void EnterArchive(benchmark::State &state)
+{
+    EnterFolderFigure(state, false, true);
+}
+
+void FirstScreenfulArchive(benchmark::State &state)
+{
+    EnterFolderFigure(state, true, true);
+}
+
+void ScrollLongestTaskArchive(benchmark::State &state)
+{
+    ScrollLongestTaskIn(state, true);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -495,6 +538,19 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OpenDialog/scroll_longest_task", ScrollLongestTask)
         ->Arg(2000)
+        ->Arg(10000)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenDialog/enter_archive", EnterArchive)
+        ->Arg(10000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenDialog/first_screenful_archive", FirstScreenfulArchive)
+        ->Arg(10000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenDialog/scroll_longest_task_archive", ScrollLongestTaskArchive)
         ->Arg(10000)
         ->UseManualTime()
         ->Iterations(1)

@@ -68,7 +68,11 @@ std::string Usage(const std::vector<TCommandPtr> &commands)
             "  korvane-cli --data DIR COMMAND ...\n"
             "                                   use DIR as the data folder (its palette/ ...)\n"
             "                                   instead of KORVANE_DATA, the folder beside\n"
-            "                                   the program or ~/.local/share/korvane\n";
+            "                                   the program or ~/.local/share/korvane\n"
+            "  korvane-cli --game-folder GAME=DIR COMMAND ...\n"
+            "                                   read GAME's (TD, RA1, TS, RA2) own palettes from\n"
+            "                                   its folder DIR (repeatable; also KORVANE_GAME_FOLDERS\n"
+            "                                   as \"TS=DIR:RA2=DIR\"); without, the usual places\n";
     return text;
 }
 
@@ -182,6 +186,11 @@ int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
     app.require_subcommand(1);
     std::string dataDir;
     app.add_option("--data", dataDir, "Use DIR as the data folder")->type_name("DIR")->check(NotEmpty("a folder"));
+    std::vector<std::string> gameFolderArgs;
+    app.add_option("--game-folder", gameFolderArgs,
+                   "Read the game's own palettes from its folder (GAME one of TD, RA1, TS, RA2; repeatable)")
+        ->type_name("GAME=DIR")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     // As before, an option given twice takes its last value.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     std::vector<std::pair<CLI::App *, TCommand *>> subcommands;
@@ -249,14 +258,27 @@ int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
                                              : TFolders{WithTrailingSeparator(dataDir) + "palette/",
                                                         WithTrailingSeparator(dataDir) + "cscheme"};
 
+    // The game folders the palette lookups of this run read.
+    TGameFolders named;
+    for (const std::string &argument : gameFolderArgs)
+        if (!AddGameFolderArgument(argument, named)) {
+            err << "korvane-cli: --game-folder " << argument << ": not GAME=DIR (GAME one of TD, RA1, TS, RA2)\n"
+                << Hint(nullptr);
+            return 2;
+        }
+    const TGameFolderPlaces places = GameFolderPlacesOfProcess();
+    const std::array<TGameFolderChoice, GameCount> gameFolders =
+        ChooseGameFolders(named, "--game-folder", places, ReadGameFoldersSetting(GameFoldersSettingPath(places)));
+    SetGameFoldersInUse(FoldersOf(gameFolders));
+
     const auto command = std::find_if(subcommands.begin(), subcommands.end(),
                                       [&](const auto &subcommand) { return subcommand.first == chosen; });
     try {
         // One pixel budget for the whole run, shared by a batch's jobs.
         TPixelBudget pixelBudget;
-        TContext context{folders.Palettes,    folders.Schemes,
-                         StandardInputOf(in), &err == &std::cerr && isatty(STDERR_FILENO) == 1,
-                         catchSignals,        &pixelBudget};
+        TContext context{
+            folders.Palettes, folders.Schemes, StandardInputOf(in), &err == &std::cerr && isatty(STDERR_FILENO) == 1,
+            gameFolders,      catchSignals,    &pixelBudget};
         return command->second->Run(context, out, err);
     } catch (const TUsageError &e) {
         err << "korvane-cli: " << e.Message << "\n" << Hint(chosen);

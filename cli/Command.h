@@ -5,6 +5,7 @@
 // one line there.
 #pragma once
 
+#include "GameData.h"
 #include "PixelBudget.h"
 
 #include <CLI/CLI.hpp>
@@ -39,6 +40,10 @@ struct TContext {
     std::function<const std::vector<uint8_t> &()> StandardInput;
     // Whether err is a terminal, the one place a progress line may go.
     bool ErrIsTerminal = false;
+    // Which game folder each game's palettes come from (--game-folder,
+    // KORVANE_GAME_FOLDERS, the usual places) and what was looked at; the
+    // palette lookups read them through GameFoldersInUse().
+    std::array<TGameFolderChoice, GameCount> GameFolders{};
     // Whether a batch catches SIGINT and SIGTERM to stop after the files in
     // progress and say what was done (RunBatch); only korvane-cli itself
     // does, never a run inside another program.

@@ -17,6 +17,7 @@
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "Export.h"
+#include "GamePalettes.h"
 #include "Palette.h"
 #include "PaletteList.h"
 #include "Render.h"
@@ -332,7 +333,7 @@ private:
         settings.SpriteType = SpriteTypeFromInt(m_type); // none for -1
         if (!m_palette.empty()) {
             const std::string found =
-                FindPalette(m_palette, PaletteFolderOf(context), settings.Game.value_or(sprite.Game));
+                FindPaletteWithGame(m_palette, PaletteFolderOf(context), settings.Game.value_or(sprite.Game));
             // A name found nowhere is read as given: its read names the file.
             settings.PaletteFile = found.empty() ? m_palette : found;
         }
@@ -365,7 +366,7 @@ private:
             const std::string warning = PaletteSizeWarning(settings.PaletteFile);
             if (!warning.empty())
                 warnings.push_back(warning);
-        } else {
+        } else if (!IsGamePaletteLabel(chosen)) { // the game's own palette: nothing of the data folder's to warn of
             warnings = AutomaticPaletteWarnings(sprite, PaletteFolderOf(context), chosen);
         }
         result.SharedWarnings.insert(result.SharedWarnings.end(), warnings.begin(), warnings.end());

@@ -9,6 +9,7 @@
 #include "DataFolder.h"
 #include "Errors.h"
 #include "FileWrite.h"
+#include "GamePalettes.h"
 #include "Palette.h"
 #include "PaletteFormats.h"
 #include "PaletteList.h"
@@ -63,7 +64,7 @@ public:
         if (!format)
             throw TUsageError{"OUT's extension names no palette format (.pal, .gpl, .act, .png): give --format"};
         const std::string folder = context.PaletteFolder.empty() ? DefaultPaletteFolder() : context.PaletteFolder;
-        const std::string found = FindPalette(m_in, folder, TS);
+        const std::string found = FindPaletteWithGame(m_in, folder, TS);
         const std::string in = found.empty() ? m_in : found;
         if (IsSameFile(in, m_out))
             throw TUsageError{m_out + " is the palette being read: writing it would replace it"};

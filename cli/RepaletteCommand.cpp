@@ -10,6 +10,7 @@
 #include "ArchivePath.h"
 #include "DataFolder.h"
 #include "Errors.h"
+#include "GamePalettes.h"
 #include "Palette.h"
 #include "PaletteList.h"
 #include "Repalette.h"
@@ -24,11 +25,11 @@ std::string PaletteFolderOf(const TContext &context)
 }
 
 // A palette a user names: a file, or a name below the palette folder for
-// game; read as given when found nowhere, so that the read names the file.
+// game, or a palette of the game's own data; read as given when found nowhere, so that the read names the file.
 void ReadNamedPalette(const std::string &given, const TContext &context, TGame game, TPalette &palette,
                       std::ostream &err)
 {
-    const std::string found = FindPalette(given, PaletteFolderOf(context), game);
+    const std::string found = FindPaletteWithGame(given, PaletteFolderOf(context), game);
     const std::string path = found.empty() ? given : found;
     const std::string warning = PaletteSizeWarning(path);
     if (!warning.empty())
@@ -110,9 +111,11 @@ public:
             if (!m_from.empty()) {
                 ReadNamedPalette(m_from, context, sprite.Game, sprite.Palette, err);
             } else if (!sprite.EmbeddedPalette) {
-                const std::string chosen = ChoosePalette(sprite, PaletteFolderOf(context));
-                for (const std::string &warning : AutomaticPaletteWarnings(sprite, PaletteFolderOf(context), chosen))
-                    err << "korvane-cli: warning: " << warning << "\n";
+                const std::string chosen = ChooseGamePalette(sprite, PaletteFolderOf(context));
+                if (!IsGamePaletteLabel(chosen))
+                    for (const std::string &warning :
+                         AutomaticPaletteWarnings(sprite, PaletteFolderOf(context), chosen))
+                        err << "korvane-cli: warning: " << warning << "\n";
             }
             ReadNamedPalette(m_palette, context, targetGame, target, err);
             report = RepaletteSprite(sprite, target, targetGame, keep);

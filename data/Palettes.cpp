@@ -120,7 +120,7 @@ std::string TheaterOfPalette(const std::string &name)
         return "urban";
     if (name == "isolun")
         return "lunar";
-    if (name == "isourn")
+    if (name == "isoubn" || name == "isourn")
         return "newurban";
     if (name == "anim" || name == "cameo")
         return name;
@@ -246,7 +246,7 @@ std::vector<TPaletteFile> DefaultPaletteFiles()
         {RA2, "isourb"},
         {RA2, "isolun"},
         {RA2, "isodes"},
-        {RA2, "isourn"}, //
+        {RA2, "isoubn"}, // New Urban, under the game's own file name
         {std::nullopt, "Sunset"},
         {std::nullopt, "Deep Sea"},
     };

@@ -7,6 +7,7 @@
 #include "DataFolder.h"
 #include "Detect.h"
 #include "Errors.h"
+#include "GameData.h"
 #include "IndexedPNG.h"
 #include "LayoutTD.h"
 #include "LayoutTS.h"
@@ -407,6 +408,23 @@ void CheckDefaultsList(std::span<const uint8_t> input)
     const std::string written = korvane::FormatDefaultsList(names);
     const auto *bytes = reinterpret_cast<const uint8_t *>(written.data());
     Require(korvane::ParseDefaultsList(std::span(bytes, written.size())) == names, "defaults list does not read back");
+}
+
+void CheckGameFoldersSetting(std::span<const uint8_t> input)
+{
+    const korvane::TGameFolders folders = korvane::ParseGameFoldersSetting(input);
+    for (const std::string &folder : folders.Folder)
+        Require(folder.find('\n') == std::string::npos, "game folder spans lines");
+    const std::string written = korvane::FormatGameFoldersSetting(folders);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(written.data());
+    Require(korvane::ParseGameFoldersSetting(std::span(bytes, written.size())) == folders,
+            "game folders setting does not read back");
+    std::vector<std::string> problems;
+    const korvane::TGameFolders variable = korvane::ParseGameFoldersVariable(
+        std::string_view(reinterpret_cast<const char *>(input.data()), input.size()), &problems);
+    Require(problems.size() <= input.size(), "more problems than bytes");
+    for (const std::string &folder : variable.Folder)
+        Require(folder.size() <= input.size(), "a game folder longer than the variable");
 }
 
 void CheckReadPaletteFile(std::span<const uint8_t> input)

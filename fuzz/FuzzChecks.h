@@ -66,6 +66,12 @@ void CheckReadPaletteFile(std::span<const uint8_t> input);
 // back as the same names.
 void CheckDefaultsList(std::span<const uint8_t> input);
 
+// The whole input is the game folders setting file, and also the value of
+// KORVANE_GAME_FOLDERS. The folders read are written out and read back as
+// the same folders; the variable's items are each a game's folder or a
+// problem.
+void CheckGameFoldersSetting(std::span<const uint8_t> input);
+
 // The whole input is a PNG file. LoadPNGBytes (the reader behind LoadPNGFile)
 // returns an image of matching size or fails with EFileError or EMemoryLimit.
 void CheckLoadPNGFile(std::span<const uint8_t> input);

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "ArchivePath.h"
 
+#include "FileWrite.h"
+#include "MixWrite.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 namespace korvane {
@@ -207,6 +212,81 @@ std::vector<std::string> FindArchivesBelow(const std::string &folder)
 std::vector<std::string> ListArchivePalettes(const std::string &path, const TMixReadOptions &options)
 {
     return ListInArchive(path, options, [](TMixEntryType t) { return t == TMixEntryType::Palette; });
+}
+
+TArchiveChain ArchiveChainOf(const std::string &path)
+{
+    TArchiveChain chain;
+    std::string file;
+    std::vector<std::string> parts;
+    if (!IsArchivePath(path) || !SplitAtFile(path, file, parts) || parts.empty())
+        return chain;
+    chain.Archives.push_back(file);
+    for (size_t i = 0; i + 1 < parts.size(); ++i)
+        chain.Archives.push_back(chain.Archives.back() + "/" + parts[i]);
+    chain.Entry = parts.back();
+    return chain;
+}
+
+namespace {
+
+// A folder of its own under the temporary folder, removed with what it holds.
+class TTemporaryFolder {
+public:
+    TTemporaryFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-archive-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw EFileError("Cannot make a temporary folder. " + SystemErrorText(errno));
+        m_path = pattern;
+    }
+    ~TTemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TTemporaryFolder(const TTemporaryFolder &) = delete;
+    TTemporaryFolder &operator=(const TTemporaryFolder &) = delete;
+    std::string File(size_t n) const { return m_path + "/" + std::to_string(n); }
+
+private:
+    std::string m_path;
+};
+
+// The last "/"-separated part of path.
+std::string LastPart(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void WriteIntoArchivePath(const std::string &path, std::span<const uint8_t> bytes)
+{
+    const TArchiveChain chain = ArchiveChainOf(path);
+    if (chain.Archives.empty())
+        throw EMixError("\"" + path + "\" is not inside an archive.");
+    // Refused before anything is made: the file on disk has to be writable.
+    const std::string &outer = chain.Archives.front();
+    if (::access(outer.c_str(), W_OK) != 0)
+        throw EFileError("Cannot write \"" + outer + "\". " + SystemErrorText(errno));
+    // The entry exists in its archive (EMixError naming it otherwise).
+    (void)ResolveArchivePath(path);
+
+    TTemporaryFolder temporary;
+    // The new bytes of the innermost entry, then of each archive around it.
+    std::string replacement = temporary.File(chain.Archives.size());
+    WriteFileReplacing(replacement, bytes);
+    std::string entry = chain.Entry;
+    for (size_t level = chain.Archives.size() - 1; level > 0; --level) {
+        const std::string inner = temporary.File(level);
+        WriteFileReplacing(inner, ReadPathBytes(chain.Archives[level], uint64_t(UINT32_MAX)));
+        EditMix(inner, {TMixEdit{TMixEdit::TKind::Replace, entry, {}, replacement}});
+        replacement = inner;
+        entry = LastPart(chain.Archives[level]);
+    }
+    EditMix(outer, {TMixEdit{TMixEdit::TKind::Replace, entry, {}, replacement}});
 }
 
 } // namespace korvane

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,5 +61,25 @@ std::vector<std::string> FindArchivesBelow(const std::string &folder);
 
 // The paths of the palettes inside the archive at path, in the same way.
 std::vector<std::string> ListArchivePalettes(const std::string &path, const TMixReadOptions &options = {});
+
+// The archives a path into an archive passes through, outermost first, as
+// paths ("a/tibsun.mix", "a/tibsun.mix/cache.mix"), and the last part (the
+// entry). Empty when path is not inside an archive (IsArchivePath).
+struct TArchiveChain {
+    std::vector<std::string> Archives;
+    std::string Entry;
+};
+TArchiveChain ArchiveChainOf(const std::string &path);
+
+// Writes bytes as the entry an archive path names ("tibsun.mix/cache.mix/
+// gatick.shp"): the entry is replaced in its archive through EditMix, so
+// every other entry keeps its bytes and the archive its name list, checksum
+// and encryption. An archive nested in another is rewritten first (in a
+// temporary file) and then replaced in the one that holds it, up to the file
+// on disk, which the replacing writer replaces only once all of it is
+// written. EMixError for a path that is not inside an archive or an entry
+// the archive doesn't hold, EFileError when the archive can't be written
+// (read-only, on a read-only medium); the file on disk is unchanged then.
+void WriteIntoArchivePath(const std::string &path, std::span<const uint8_t> bytes);
 
 } // namespace korvane

@@ -338,7 +338,11 @@ TMixEditResult EditMix(const std::string &path, const std::vector<TMixEdit> &edi
         }
         }
     }
-    if (hadList) {
+    // Edits that only replace bytes leave the names as they were, and so the
+    // name list entry keeps its bytes and its place.
+    const bool namesChanged =
+        std::any_of(edits.begin(), edits.end(), [](const TMixEdit &e) { return e.Kind != TMixEdit::TKind::Replace; });
+    if (hadList && namesChanged) {
         const int32_t game = archive.NameListGame.value_or(hash == TMixHash::TD ? NameListRA1 : NameListTS);
         AddNameList(body, hash, game);
     }

@@ -77,7 +77,8 @@ struct TMixEditResult {
 // its layout and hash: the entries not edited keep their bytes and their
 // order in the body, a replaced entry keeps its place, added ones go after
 // the others, the name list (kept, or made when the archive had one or an
-// entry was named) lists every known name. EMixError, before anything is
+// entry was named) lists every known name; edits that only replace entries
+// keep the name list's bytes as they are. EMixError, before anything is
 // written, for an archive that can't be read or has entries the damage
 // report leaves out, an entry not found, an added or renamed name whose ID
 // is taken; EFileError when a file can't be read or the archive written.

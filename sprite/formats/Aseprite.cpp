@@ -57,8 +57,14 @@ public:
                            std::to_string(at) + ")");
     }
 
-    // A reader of the next bytes up to end (inside this one's).
-    TReader Part(size_t end) const { return TReader(m_bytes, m_name, m_pos, end); }
+    // A reader of the next bytes up to end, which must lie inside this one's.
+    TReader Part(size_t end) const
+    {
+        if (end < m_pos || end > m_end)
+            Fail("a part claims to end at byte " + std::to_string(end) + ", outside its holder's " +
+                 std::to_string(m_end));
+        return TReader(m_bytes, m_name, m_pos, end);
+    }
     size_t Pos() const { return m_pos; }
     size_t End() const { return m_end; }
     size_t Left() const { return m_end - m_pos; }
@@ -325,6 +331,12 @@ void ReadFrame(TReader &file, TReadState &state, int frameIndex)
     state.Document.Frames.push_back(std::move(frame));
     for (uint32_t c = 0; c < chunks; ++c) {
         const size_t chunkStart = file.Pos();
+        // The chunk's header itself must lie inside the frame: end - Pos()
+        // below is only meaningful then.
+        if (chunkStart > end || end - chunkStart < ChunkHeaderSize)
+            file.Fail("frame " + std::to_string(frameIndex) + " ends inside the header of its chunk " +
+                          std::to_string(c),
+                      chunkStart);
         const uint32_t size = file.U32("a chunk header");
         const uint16_t type = file.U16("a chunk header");
         if (size < ChunkHeaderSize || size - ChunkHeaderSize > end - file.Pos())

@@ -115,21 +115,39 @@ void LoadPaletteFile(TSHP &sprite, const std::string &path)
     sprite.Palette = palette;
 }
 
-std::string ChoosePalette(TSHP &sprite, const std::string &folder)
+std::vector<std::string> AutomaticPaletteNames(const TSHP &sprite)
 {
     const int game = ToIndex(sprite.Game);
     if (game >= GameCount || sprite.Theater >= TheaterCount || ToIndex(sprite.SpriteType) >= SpriteTypeCount)
         return {}; // outside every table: no palette file belongs to it
-    const std::string gameFolder = WithTrailingSeparator(folder) + GameShortNames[game] + "/";
     std::string name = TheaterPalettes[game][sprite.Theater];
     if (name.empty())
         name = TypePalettes[game][ToIndex(sprite.SpriteType)];
     if (name.empty())
         name = TypePalettes[game][ToIndex(stUnit)];
-    const std::string chosen = gameFolder + name + ".pal";
-    if (IsFile(chosen)) {
-        LoadPaletteFile(sprite, chosen);
-        return std::string(GameShortNames[game]) + "/" + name + ".pal";
+    if (name == "isourn")
+        return {name, "isoubn"};
+    return {name};
+}
+
+const char *IsoPaletteName(TSpriteType type)
+{
+    return type == stBuildingIsoSnow ? "isosno" : type == stBuildingIsoTemperate ? "isotem" : "isourb";
+}
+
+std::string ChoosePalette(TSHP &sprite, const std::string &folder)
+{
+    const std::vector<std::string> names = AutomaticPaletteNames(sprite);
+    if (names.empty())
+        return {};
+    const char *game = GameShortNames[ToIndex(sprite.Game)];
+    const std::string gameFolder = WithTrailingSeparator(folder) + game + "/";
+    for (const std::string &name : names) {
+        const std::string chosen = gameFolder + name + ".pal";
+        if (IsFile(chosen)) {
+            LoadPaletteFile(sprite, chosen);
+            return std::string(game) + "/" + name + ".pal";
+        }
     }
     const std::string fallback = gameFolder + "unittem.pal";
     if (IsFile(fallback))
@@ -139,7 +157,7 @@ std::string ChoosePalette(TSHP &sprite, const std::string &folder)
 
 TPalette ReadIsoPalette(const std::string &folder, TGame game, TSpriteType type)
 {
-    const char *name = type == stBuildingIsoSnow ? "isosno" : type == stBuildingIsoTemperate ? "isotem" : "isourb";
+    const char *name = IsoPaletteName(type);
     if (ToIndex(game) >= GameCount)
         throw EAssertionFailed("TSHP.GetIsoPalette - Game out of range", "SHP");
     // Entries a short file does not reach stay black.

@@ -8,6 +8,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -37,9 +38,21 @@ extern const char *const TypePalettes[GameCount][SpriteTypeCount];
 // EFileError leaves it as it was).
 void LoadPaletteFile(TSHP &sprite, const std::string &path);
 
+// The base names the automatic choice looks for, in order: the theater's
+// palette, else the type's, else the unit palette of the game. New Urban's
+// is looked for as "isourn" first (the name older data folders use), then
+// "isoubn" (the game's own file name). Empty for a game, theater or sprite
+// type out of range.
+std::vector<std::string> AutomaticPaletteNames(const TSHP &sprite);
+
+// The base name of the iso palette of an iso building type: "isosno",
+// "isotem" or "isourb".
+const char *IsoPaletteName(TSpriteType type);
+
 // Loads the palette of the automatic choice from folder (a folder with TD/,
 // RA1/, TS/ and RA2/ below it) into the sprite: the theater's palette, else
-// the type's, else the unit palette of the game, else GAME/unittem.pal; none
+// the type's, else the unit palette of the game (AutomaticPaletteNames), else
+// GAME/unittem.pal; none
 // of them there leaves the palette as it was. Returns the name of the file
 // the choice found ("TS/unittem.pal"), empty when it fell back to
 // unittem.pal or found nothing.

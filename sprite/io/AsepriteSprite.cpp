@@ -4,6 +4,7 @@
 #include "Animation.h"
 #include "DataFolder.h"
 #include "Errors.h"
+#include "GamePalettes.h"
 #include "Palette.h"
 
 #include <algorithm>
@@ -296,7 +297,7 @@ TAsepriteImport SpriteFromAseprite(const TAseDocument &d, const TAsepriteImportO
         for (size_t i = 0; i < 256; ++i)
             sprite.Palette[i] = RGBTriple(d.Palette[i].R, d.Palette[i].G, d.Palette[i].B);
     } else if (!options.Palette) {
-        ChoosePalette(sprite, options.PaletteFolder.empty() ? DefaultPaletteFolder() : options.PaletteFolder);
+        ChooseGamePalette(sprite, options.PaletteFolder.empty() ? DefaultPaletteFolder() : options.PaletteFolder);
     }
     if (options.Palette)
         sprite.Palette = *options.Palette;

@@ -3,6 +3,7 @@
 
 #include "DataFolder.h"
 #include "Errors.h"
+#include "GamePalettes.h"
 #include "Palette.h"
 
 namespace korvane {
@@ -33,14 +34,14 @@ std::string ApplyDisplaySettings(TSHP &sprite, TRenderer &renderer, const TDispl
         return {};
     }
     if (!sprite.EmbeddedPalette)
-        return ChoosePalette(sprite, folder);
+        return ChooseGamePalette(sprite, folder);
     return {};
 }
 
 TRenderer::TIsoPaletteSource IsoPalettesIn(const std::string &folder)
 {
     return [folder = WithTrailingSeparator(folder)](TGame game, TSpriteType type) {
-        return ReadIsoPalette(folder, game, type);
+        return ReadGameIsoPalette(folder, game, type);
     };
 }
 

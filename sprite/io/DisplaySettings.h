@@ -33,17 +33,19 @@ struct TDisplaySettings {
 //  4. the side colour, when given (SetRemapEnabled, SetRemapColour);
 //  5. the sprite's palette: PaletteFile when given (LoadPaletteFile);
 //     otherwise the sprite's embedded palette when it has one; otherwise
-//     ChoosePalette with the palette folder.
+//     ChooseGamePalette with the palette folder (the game's data of the
+//     game folders in use first, then the folder).
 // The palette, the one step that reads a file, comes last: when it fails,
-// every other setting is already in place. Returns the name ChoosePalette
+// every other setting is already in place. Returns the name ChooseGamePalette
 // gave (empty otherwise).
 // Throws EAssertionFailed (unit "DisplaySettings") for a game or sprite type
 // out of range, before anything changes, and EFileError when the palette file
 // cannot be read (the palette then stays as it was).
 std::string ApplyDisplaySettings(TSHP &sprite, TRenderer &renderer, const TDisplaySettings &settings);
 
-// The iso palettes of a palette folder (ReadIsoPalette below folder, ending
-// in "/" or not), for TRenderer::SetIsoPaletteSource.
+// The iso palettes of a palette folder (ReadGameIsoPalette: the game's data
+// first, then ReadIsoPalette below folder, ending in "/" or not), for
+// TRenderer::SetIsoPaletteSource.
 TRenderer::TIsoPaletteSource IsoPalettesIn(const std::string &folder);
 
 } // namespace korvane

@@ -5,6 +5,7 @@
 #include "Codecs.h"
 #include "DataFolder.h"
 #include "Errors.h"
+#include "GamePalettes.h"
 #include "IndexedPNG.h"
 #include "NaturalOrder.h"
 #include "PNGFile.h"
@@ -227,8 +228,8 @@ TPNGImportResult BuildSprite(size_t frameCount, size_t shadowCount, const std::v
     } else if (colours) {
         sprite.SetPaletteFromColours(colours->data());
     } else {
-        ChoosePalette(sprite, options.PaletteFolder.empty() ? DefaultPaletteFolder()
-                                                            : WithTrailingSeparator(options.PaletteFolder));
+        ChooseGamePalette(sprite, options.PaletteFolder.empty() ? DefaultPaletteFolder()
+                                                                : WithTrailingSeparator(options.PaletteFolder));
     }
     // Every frame exists (and so IsShadowFrame knows the halves) before the
     // first is filled; each holds only its cropped box.

@@ -3,6 +3,7 @@
 
 #include "DataFolder.h"
 #include "Errors.h"
+#include "GamePalettes.h"
 #include "Palette.h"
 
 namespace korvane {
@@ -67,7 +68,7 @@ TRenderImport SpriteFromRenders(const std::vector<TPNGImage> &pictures, const TR
     if (options.Palette)
         sprite.Palette = *options.Palette;
     else
-        ChoosePalette(sprite, options.PaletteFolder.empty() ? DefaultPaletteFolder() : options.PaletteFolder);
+        ChooseGamePalette(sprite, options.PaletteFolder.empty() ? DefaultPaletteFolder() : options.PaletteFolder);
     TTrueColourMapper mapper(sprite.Palette, sprite.Game);
     const size_t area = size_t(width) * size_t(height);
     std::vector<uint8_t> body(area), shadow(area);

@@ -521,6 +521,39 @@ TEST(ArchiveWrite, AFailedWriteLeavesTheOldArchive)
     EXPECT_EQ(ReadBytes(path), before);
 }
 
+// Writing back into an entry: the chain of archives a path passes through,
+// and the refusals that leave the file on disk as it was.
+TEST(ArchiveWriteInto, ChainAndRefusalsLeaveTheArchive)
+{
+    const TTempDir dir;
+    std::vector<TMixNewEntry> inner(1);
+    inner[0].Name = "deep.shp";
+    inner[0].Bytes = {1, 2, 3};
+    std::vector<TMixNewEntry> outer(2);
+    outer[0].Name = "inner.mix";
+    outer[0].Bytes = MakeMix(inner, {});
+    outer[1].Name = "top.shp";
+    outer[1].Bytes = {4, 5};
+    const std::string path = dir.File("a.mix");
+    WriteMix(path, outer, {});
+
+    const TArchiveChain chain = ArchiveChainOf(path + "/inner.mix/deep.shp");
+    EXPECT_EQ(chain.Archives, (std::vector<std::string>{path, path + "/inner.mix"}));
+    EXPECT_EQ(chain.Entry, "deep.shp");
+    EXPECT_TRUE(ArchiveChainOf(path).Archives.empty());
+
+    const std::vector<uint8_t> before = ReadBytes(path);
+    const std::vector<uint8_t> bytes = {9, 9, 9, 9};
+    EXPECT_THROW(WriteIntoArchivePath(path, bytes), EMixError);                         // not inside one
+    EXPECT_THROW(WriteIntoArchivePath(path + "/inner.mix/none.shp", bytes), EMixError); // no such entry
+    EXPECT_THROW(WriteIntoArchivePath(path + "/top.shp/x", bytes), EMixError);          // not an archive
+    EXPECT_EQ(ReadBytes(path), before);
+
+    WriteIntoArchivePath(path + "/inner.mix/deep.shp", bytes);
+    EXPECT_EQ(ReadPathBytes(path + "/inner.mix/deep.shp"), bytes);
+    EXPECT_EQ(ReadPathBytes(path + "/top.shp"), (std::vector<uint8_t>{4, 5}));
+}
+
 TEST(ArchiveExtract, NamesAreMadeSafeAndNothingLeavesTheFolder)
 {
     EXPECT_EQ(SafeEntryFileName("../../etc/passwd"), ".._.._etc_passwd");

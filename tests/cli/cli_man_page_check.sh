@@ -22,7 +22,7 @@ for command in $commands; do
     fi
   done
 done
-for option in --version --help --data; do
+for option in --version --help --data --game-folder; do
   grep -qF -- "${option//-/\\-}" "$page" || { echo "FAIL: $option is not in $page"; failures=$((failures + 1)); }
 done
 if [ "$failures" -ne 0 ]; then

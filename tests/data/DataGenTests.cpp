@@ -91,7 +91,7 @@ const std::map<std::string, std::set<std::string>> RequiredPalettes = {
     {"TD", {"temperat", "desert", "winter"}},
     {"RA1", {"temperat", "snow", "interior"}},
     {"TS", {"unittem", "anim", "cameo", "isotem", "isosno", "isourb"}},
-    {"RA2", {"unittem", "anim", "cameo", "isotem", "isosno", "isourb", "isolun", "isodes", "isourn"}},
+    {"RA2", {"unittem", "anim", "cameo", "isotem", "isosno", "isourb", "isolun", "isodes", "isoubn"}},
 };
 
 struct TRGB6 {

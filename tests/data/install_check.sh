@@ -14,7 +14,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 bin=$prefix/bin
 share=$prefix/share/korvane
-for f in palette/TS/unittem.pal palette/RA2/isourn.pal palette/TD/winter.pal palette/User \
+for f in palette/TS/unittem.pal palette/RA2/isoubn.pal palette/TD/winter.pal palette/User \
          Backgrounds/TS-Temperate.png SHPs/ts-tank.shp SHPs/td-pine.win cscheme/default.bcs; do
   [ -e "$share/$f" ] || { echo "missing in the installed defaults: $f"; exit 1; }
 done

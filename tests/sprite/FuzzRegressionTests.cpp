@@ -52,6 +52,7 @@ const std::map<std::string, TCheck> &Checks()
         {"ReadAseprite", CheckReadAseprite},
         {"ReadPaletteFormats", CheckReadPaletteFormats},
         {"ReadMix", CheckReadMix},
+        {"GameFoldersSetting", CheckGameFoldersSetting},
     };
     return checks;
 }

@@ -199,6 +199,21 @@ TEST_F(PaletteTest, ChoosePalettePicksByTheaterThenTypeThenUnit)
     };
     const Case cases[] = {
         {"RA2 .ubn", RA2, ".ubn", stUnit, {"RA2/isourn.pal", "RA2/unittem.pal"}, "RA2/isourn.pal", "RA2/isourn.pal"},
+        // New Urban under the game's own name, and the older name first.
+        {"RA2 .ubn as isoubn",
+         RA2,
+         ".ubn",
+         stUnit,
+         {"RA2/isoubn.pal", "RA2/unittem.pal"},
+         "RA2/isoubn.pal",
+         "RA2/isoubn.pal"},
+        {"RA2 .ubn isourn before isoubn",
+         RA2,
+         ".ubn",
+         stUnit,
+         {"RA2/isourn.pal", "RA2/isoubn.pal", "RA2/unittem.pal"},
+         "RA2/isourn.pal",
+         "RA2/isourn.pal"},
         {"RA2 .tem", RA2, ".tem", stUnit, {"RA2/isotem.pal", "RA2/unittem.pal"}, "RA2/isotem.pal", "RA2/isotem.pal"},
         {"RA2 .TEM is theater 0",
          RA2,

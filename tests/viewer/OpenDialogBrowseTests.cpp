@@ -2,6 +2,7 @@
 // The open dialog's folder browsing, list, selection, keys and results.
 #include "Errors.h"
 #include "FolderBox.h"
+#include "GameData.h"
 #include "OpenDialogSupport.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ private slots:
     void FolderCompletions_data();
     void FolderCompletions();
     void TypedPathOffersItsFolders();
+    void GameFoldersInTheBox();
     void NewFolderStartsAtTop();
     void ShowingTwiceRebuildsList();
     void SelectionSetsPathNameAndOk();
@@ -289,6 +291,28 @@ void OpenDialogBrowseTests::TypedPathOffersItsFolders()
     QVERIFY(dialog.ShellComboBox->Completions(folder.Root + QStringLiteral("/")).contains(folder.Root + "/b10"));
     if (QWidget *popup = QApplication::activePopupWidget())
         popup->hide();
+}
+
+void OpenDialogBrowseTests::GameFoldersInTheBox()
+{
+    // The game folders in use are entries of the box, named by their game;
+    // picking one lists that folder. A folder that doesn't exist is left out.
+    TBrowseFolder folder;
+    korvane::TGameFolders games;
+    games.Folder[korvane::ToIndex(korvane::TGame::TS)] = (folder.Root + QStringLiteral("/Sub")).toStdString();
+    games.Folder[korvane::ToIndex(korvane::TGame::RA2)] = (folder.Root + QStringLiteral("/missing")).toStdString();
+    korvane::SetGameFoldersInUse(games);
+    TTestOpenDialog dialog(folder.Data.Folders());
+    dialog.ShellComboBox->ShowFolder(folder.Root);
+    const int ts = dialog.ShellComboBox->findText(QStringLiteral("TS game"));
+    korvane::SetGameFoldersInUse({});
+    QVERIFY(ts >= 0);
+    QCOMPARE(dialog.ShellComboBox->findText(QStringLiteral("RA2 game")), -1);
+    QVERIFY(ts < dialog.ShellComboBox->ComputerIndex());
+    QCOMPARE(dialog.ShellComboBox->EntryPath(ts), folder.Root + QStringLiteral("/Sub"));
+    dialog.ShellComboBoxChange(ts);
+    QCOMPARE(dialog.ListedFolder(), folder.Root + QStringLiteral("/Sub"));
+    QVERIFY(dialog.Errors.isEmpty());
 }
 
 void OpenDialogBrowseTests::NewFolderStartsAtTop()

@@ -78,13 +78,16 @@ public:
     bool Answer = false;                           // the answer to every yes/no question
     QStringList SaveQuestions;                     // the names "Save changes to NAME?" asked about
     TSaveAnswer SaveAnswer = TSaveAnswer::Discard; // the answer to it
-    QString PathToOpen;                            // the open dialog's answer; empty cancels
-    QString PathToSave;                            // the save dialog's answer; empty cancels
-    QStringList SavePresets;                       // the names the save dialog was preset with
-    QList<int> SaveLayoutPresets;                  // the layouts (ToIndex) whose filter it had selected
-    std::optional<TFileFormat> LayoutToSave;       // the filter chosen in it; none keeps the preset
-    std::optional<uint32_t> ColourToChoose;        // the colour dialog's answer; none cancels
-    QList<uint32_t> ColourDialogStarts;            // the colours it started from
+    QStringList ArchiveSaveQuestions;              // the archives "Save into ARCHIVES?" asked about
+    TArchiveSaveAnswer ArchiveSaveAnswer = TArchiveSaveAnswer::IntoArchive;
+    QString ArchiveToOpen;                   // File > Open Archive's answer (empty: cancelled)
+    QString PathToOpen;                      // the open dialog's answer; empty cancels
+    QString PathToSave;                      // the save dialog's answer; empty cancels
+    QStringList SavePresets;                 // the names the save dialog was preset with
+    QList<int> SaveLayoutPresets;            // the layouts (ToIndex) whose filter it had selected
+    std::optional<TFileFormat> LayoutToSave; // the filter chosen in it; none keeps the preset
+    std::optional<uint32_t> ColourToChoose;  // the colour dialog's answer; none cancels
+    QList<uint32_t> ColourDialogStarts;      // the colours it started from
     // The Save Options dialog, run for real (exec): once it shows,
     // OnSaveOptions runs (set controls there), then "Save" is clicked when
     // AcceptSaveOptions, else "Cancel".
@@ -103,6 +106,12 @@ public:
     {
         SaveQuestions << name;
         return SaveAnswer;
+    }
+    QString AskArchiveOpenName(const QString &) override { return ArchiveToOpen; }
+    TArchiveSaveAnswer AskSaveIntoArchive(const QString &archives) override
+    {
+        ArchiveSaveQuestions << archives;
+        return ArchiveSaveAnswer;
     }
     // The real open dialog, answered without showing it: the file of
     // PathToOpen selected and "Ok", or "Cancel" when it is empty.

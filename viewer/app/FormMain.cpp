@@ -5,6 +5,7 @@
 // handlers (*ActionHandler.cpp).
 #include "FormMain.h"
 
+#include "ArchiveNames.h"
 #include "ArtistActionHandler.h"
 #include "DebugActionHandler.h"
 #include "DrawingTools.h"
@@ -12,6 +13,7 @@
 #include "ExportActionHandler.h"
 #include "FileActionHandler.h"
 #include "FormColourSwitcher.h"
+#include "FormGameFolders.h"
 #include "FormImport_SpriteMap.h"
 #include "FormOpen.h"
 #include "FormSaveOptions.h"
@@ -118,6 +120,9 @@ void TFrmMain::BuildLayout()
 // title, the palette panel and the drawing tools.
 void TFrmMain::BuildViews()
 {
+    // The game folders (the saved setting, else the usual places) before
+    // any view chooses a palette.
+    UseGameFolders(SavedGameFolders());
     TDocument &document = *m_document;
     m_frameView = new TFrameView(document, *m_dialogs, *m_leftPanel, *m_viewArea, m_folders.PaletteDir,
                                  m_folders.Backgrounds + QStringLiteral("TS-Temperate.png"), this);
@@ -191,6 +196,10 @@ void TFrmMain::BuildHandlers()
         new TFramesActionHandler(document, dialogs, this, m_folders.PaletteDir, m_lookPresenter->PaletteNames());
     menuBar()->insertMenu(a.DebugMenu->menuAction(), m_framesHandler->FramesMenu());
     menuBar()->insertMenu(a.DebugMenu->menuAction(), m_framesHandler->PaletteMenu());
+    QAction *gameFolders = m_framesHandler->PaletteMenu()->addAction(QStringLiteral("Game Folders..."));
+    gameFolders->setObjectName(QStringLiteral("GameFoldersAction"));
+    connect(gameFolders, &QAction::triggered, this,
+            [this] { Guarded([this] { m_lookPresenter->EditGameFolders(); }); });
     connect(m_framesHandler, &TFramesActionHandler::ShowFrame, this,
             [this](int f) { Guarded([this, f] { m_frameView->ShowFrame(f); }); });
     // Palette files of every format, Aseprite files and 3D renders.
@@ -212,11 +221,10 @@ void TFrmMain::UpdateTitle()
     const TSpriteFile &file = m_document->File();
     const bool modified = m_document->IsModified();
     if (const TSHP *sprite = m_document->Sprite()) {
-        title +=
-            QStringLiteral(" [%1%2] %3x%4")
-                .arg(QFileInfo(FromLibraryPath(file.FileName)).fileName(), modified ? QStringLiteral("*") : QString())
-                .arg(sprite->Width)
-                .arg(sprite->Height);
+        title += QStringLiteral(" [%1%2] %3x%4")
+                     .arg(TitleName(FromLibraryPath(file.FileName)), modified ? QStringLiteral("*") : QString())
+                     .arg(sprite->Width)
+                     .arg(sprite->Height);
     }
     if (windowTitle() != title)
         setWindowTitle(title);

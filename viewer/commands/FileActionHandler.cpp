@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "FileActionHandler.h"
 
+#include "ArchiveNames.h"
+#include "ArchivePath.h"
 #include "Errors.h"
+#include "FormArchive.h"
 #include "FormImport_SpriteMap.h"
 #include "FormOpen.h"
 #include "FormSaveOptions.h"
+#include "GamePalettes.h"
 #include "Load.h"
 #include "MainActions.h"
 #include "MainDialogs.h"
@@ -16,6 +20,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace korvane::viewer {
@@ -40,6 +45,18 @@ TFileActionHandler::TFileActionHandler(TDocument &document, TMainDialogs &dialog
         connect(action, &QAction::triggered, this, [this, command] { Guarded(m_dialogs, command); });
     };
     on(actions.Open, [this] { AskAndOpenSprite(); });
+    on(actions.OpenArchive, [this] {
+        const QString path = m_dialogs.AskArchiveOpenName(DialogFolder());
+        if (!path.isEmpty()) {
+            NoteFolderUsed(path);
+            OpenArchiveWindow(path);
+        }
+    });
+    // The open dialog closes before the archive window opens over the main one.
+    connect(&openDialog, &TFrmOpen::OpenArchiveRequested, this, [this](const QString &path) {
+        m_openDialog.reject();
+        Guarded(m_dialogs, [&] { OpenArchiveWindow(path); });
+    });
     on(actions.Save, [this] { SaveSprite(); });
     on(actions.SaveAs, [this] { SaveSpriteAs(); });
     on(actions.ImportSpriteMap, [this] { ImportSpriteMap(); });
@@ -57,7 +74,8 @@ void TFileActionHandler::UpdateSaveEnabled()
 QString TFileActionHandler::DialogFolder() const
 {
     if (m_document.Sprite() && m_document.File().FromFile) {
-        QString beside = QFileInfo(FromLibraryPath(m_document.File().FileName)).absolutePath();
+        // A sprite from an archive: beside the archive file.
+        QString beside = QFileInfo(FileOnDisk(FromLibraryPath(m_document.File().FileName))).absolutePath();
         if (QDir(beside).exists())
             return beside;
     }
@@ -85,7 +103,7 @@ QString TFileActionHandler::PrepareSprite(TSHP &sprite, TSpriteFile &file,
         sprite.SpriteType = fromOpenDialog->SpriteType;
     }
     try {
-        file.PaletteName = ChoosePalette(sprite, ToLibraryPath(m_folders.PaletteDir));
+        file.PaletteName = ChooseGamePalette(sprite, ToLibraryPath(m_folders.PaletteDir));
     } catch (const ESpriteError &e) {
         return QString::fromLocal8Bit(e.what());
     }
@@ -147,7 +165,7 @@ bool TFileActionHandler::OpenFile(const QString &path, std::optional<TSpriteKind
 {
     TLoadedSprite loaded{path, {}};
     try {
-        loaded.Loaded = LoadFromFile(ToLibraryPath(path));
+        loaded.Loaded = LoadSpriteFromPath(ToLibraryPath(path));
     } catch (const std::exception &e) {
         m_dialogs.ShowError(QStringLiteral("Could not open %1.\n\n%2")
                                 .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(e.what())));
@@ -207,6 +225,24 @@ void TFileActionHandler::AskAndOpenSprite()
         OpenFile(dialog.SelectedPath(), kind);
 }
 
+TFrmArchive *TFileActionHandler::OpenArchiveWindow(const QString &path)
+{
+    auto window = std::make_unique<TFrmArchive>();
+    window->OpenArchive(path);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setProperty("korvaneArchiveWindow", true);
+    m_archiveWindows.push_back(window.get());
+    connect(window.get(), &QObject::destroyed, this,
+            [this](QObject *gone) { m_archiveWindows.removeAll(static_cast<TFrmArchive *>(gone)); });
+    window->show();
+    return window.release();
+}
+
+QList<TFrmArchive *> TFileActionHandler::ArchiveWindows() const
+{
+    return m_archiveWindows;
+}
+
 void TFileActionHandler::OpenDropped(const QString &path)
 {
     Guarded(m_dialogs, [&] {
@@ -219,7 +255,55 @@ void TFileActionHandler::OpenDropped(const QString &path)
 
 bool TFileActionHandler::SaveSprite()
 {
-    return m_document.Sprite() && SaveSpriteWithOptions(FromLibraryPath(m_document.File().FileName));
+    if (!m_document.Sprite())
+        return false;
+    const QString path = FromLibraryPath(m_document.File().FileName);
+    if (m_document.File().FromFile && IsInArchive(path)) {
+        switch (m_dialogs.AskSaveIntoArchive(ArchiveChainCaption(path))) {
+        case TMainDialogs::TArchiveSaveAnswer::IntoArchive:
+            return SaveIntoArchive();
+        case TMainDialogs::TArchiveSaveAnswer::AsFile:
+            return SaveSpriteAs();
+        case TMainDialogs::TArchiveSaveAnswer::Cancel:
+            return false;
+        }
+    }
+    return SaveSpriteWithOptions(path);
+}
+
+bool TFileActionHandler::SaveIntoArchive()
+{
+    const TSHP *sprite = m_document.Sprite();
+    if (!sprite)
+        return false;
+    TSpriteFile file = m_document.File();
+    const QString path = FromLibraryPath(file.FileName);
+    TSaveOptions writer;
+    writer.Layout = OwnLayout(file);
+    writer.Compression = file.Compression;
+    writer.ForceFlags = file.ForceFlags;
+    writer.TDMode = file.TDMode;
+    TMemoryStream bytes;
+    // What the layout can't hold is raised before the archive is touched.
+    if (!SaveToStream(*sprite, bytes, writer)) {
+        m_dialogs.ShowMessage(QStringLiteral("%1 was not saved: it has no SHP layout to write.").arg(TitleName(path)));
+        return false;
+    }
+    try {
+        if (m_archiveWriter)
+            m_archiveWriter(file.FileName, bytes.Data());
+        else
+            WriteIntoArchivePath(file.FileName, bytes.Data());
+    } catch (const std::exception &e) {
+        m_dialogs.ShowError(QStringLiteral("Could not save into %1.\n\n%2\n\nThe archive is unchanged; "
+                                           "Save As File writes the sprite to a file of its own.")
+                                .arg(ArchiveChainCaption(path), QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+    file.Format = writer.Layout;
+    file.FromFile = true;
+    m_document.RecordSave(std::move(file));
+    return true;
 }
 
 TFileFormat TFileActionHandler::OwnLayout(const TSpriteFile &file)
@@ -235,6 +319,8 @@ bool TFileActionHandler::SaveSpriteAs()
     const QString own = FromLibraryPath(m_document.File().FileName);
     if (QFileInfo(own).isFile())
         m_saveDialogName = own;
+    else if (IsInArchive(own)) // the entry's name, beside the archive
+        m_saveDialogName = QFileInfo(FileOnDisk(own)).absolutePath() + QLatin1Char('/') + QFileInfo(own).fileName();
     m_saveAsLayout = OwnLayout(m_document.File());
     const QString path = m_dialogs.AskSaveFileName(m_saveDialogName, DialogFolder(), m_saveAsLayout);
     if (path.isEmpty())

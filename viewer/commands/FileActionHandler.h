@@ -6,14 +6,20 @@
 #include "LoadedSprite.h"
 #include "SHP.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
+#include <string>
 
 namespace korvane::viewer {
 
+class TFrmArchive;
 class TFrmImport_SpriteMap;
 class TFrmOpen;
 class TFrmSaveOptions;
@@ -87,6 +93,13 @@ public:
     // with the game and sprite type chosen in the dialog's preview. The
     // sprite the preview loaded is taken over, so the file is read once.
     void AskAndOpenSprite();
+    // File > Open Archive (and "Open Archive" in the open dialog's context
+    // menu): the archive window over the archive at path, a window of its
+    // own that closes itself. Returns it (EFileError / EMixError when the
+    // archive can't be read; no window then).
+    TFrmArchive *OpenArchiveWindow(const QString &path);
+    // The archive windows open now.
+    QList<TFrmArchive *> ArchiveWindows() const;
     // A file dropped on the window: the save question, then OpenFile.
     void OpenDropped(const QString &path);
     // The file named on the command line ("korvane FILE"): opened once the
@@ -99,9 +112,22 @@ public:
     static QStringList SpriteNameFilters();
 
     // --- saving ---------------------------------------------------------------
-    // Save: the save routine with the document's file name.
-    // Returns whether the sprite was written.
+    // Save: the save routine with the document's file name. A sprite from an
+    // archive asks "Save into ARCHIVES?" first: Save into Archive writes it
+    // back into its entry (SaveIntoArchive), Save As File is Save As, Cancel
+    // writes nothing. Returns whether the sprite was written.
     bool SaveSprite();
+    // Writes the sprite, in its own layout with the writer options of its
+    // file record, into the archive entry it came from (the library's
+    // WriteIntoArchivePath: every other entry kept as it was; a nested
+    // archive rewritten inside the one holding it). A write that fails is
+    // shown as "Could not save into ARCHIVES." with the reason, the archive
+    // unchanged and the sprite still unsaved; returns false then.
+    bool SaveIntoArchive();
+    // What writes the bytes into an archive entry (the library call unless
+    // set; tests put a failing one here).
+    using TArchiveWriter = std::function<void(const std::string &path, std::span<const uint8_t> bytes)>;
+    void SetArchiveWriter(TArchiveWriter writer) { m_archiveWriter = std::move(writer); }
     // Save As: asks for a file name (preset with the document's file when it
     // exists, else the name last given), then the save routine. Returns
     // whether the sprite was written.
@@ -164,6 +190,8 @@ private:
     bool m_changesDiscarded = false; // the last save question was answered Discard
     QString m_lastFolder;            // where a file was last chosen or opened
     TFileFormat m_saveAsLayout = ffTS;
+    TArchiveWriter m_archiveWriter;
+    QList<TFrmArchive *> m_archiveWindows;
 };
 
 } // namespace korvane::viewer

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -48,6 +49,9 @@ public:
 
     QMenu *FramesMenu() const { return m_framesMenu; }
     QMenu *PaletteMenu() const { return m_paletteMenu; }
+    // The palettes the conversion offers from now on (the palette list was
+    // filled again).
+    void SetPaletteNames(QStringList paletteNames) { m_paletteNames = std::move(paletteNames); }
     QAction *ConvertToPaletteAction() const { return m_convert; }
     // Every action of both menus, enabled only while the document has a sprite.
     const std::vector<QAction *> &Actions() const { return m_actions; }

@@ -31,6 +31,8 @@ TMainActions::TMainActions(QMainWindow *window) : QObject(window)
     New->setShortcut(QKeySequence::New);
     New->setEnabled(false); // there is nothing to make a new sprite from
     Open = Make(QStringLiteral("Open"), QStringLiteral("open"), window);
+    OpenArchive = new QAction(QStringLiteral("Open Archive..."), window);
+    OpenArchive->setObjectName(QStringLiteral("OpenArchive"));
     Save = Make(QStringLiteral("Save"), QStringLiteral("save"), window);
     Save->setEnabled(false);
     SaveAs = Make(QStringLiteral("Save As"), QStringLiteral("save-as"), window);
@@ -147,6 +149,7 @@ void TMainActions::BuildMenus(QMainWindow *window)
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     FileMenu->addAction(New);
     FileMenu->addAction(Open);
+    FileMenu->addAction(OpenArchive);
     FileMenu->addSeparator();
     FileMenu->addAction(Save);
     FileMenu->addAction(SaveAs);

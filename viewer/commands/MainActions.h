@@ -59,6 +59,7 @@ public:
     // File menu and toolbar.
     QAction *New;
     QAction *Open;
+    QAction *OpenArchive; // File > Open Archive...: the archive window
     QAction *Save;
     QAction *SaveAs;
     QMenu *ExportMenu;

@@ -5,6 +5,7 @@
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameImage.h"
+#include "GamePalettes.h"
 #include "ImageView.h"
 #include "Palette.h"
 #include "Render.h"
@@ -120,7 +121,7 @@ TPalette TFrmConvertPalette::TargetPalette() const
     if (TargetPaletteName().isEmpty())
         throw ESpriteError("No target palette chosen.");
     TPalette palette{};
-    ReadPaletteFile(ToLibraryPath(m_paletteFolder + TargetPaletteName()), palette);
+    ReadListedPalette(ToLibraryPath(m_paletteFolder), ToLibraryPath(TargetPaletteName()), palette);
     return palette;
 }
 

@@ -2,6 +2,7 @@
 #include "MainDialogs.h"
 
 #include "FormColourSwitcher.h"
+#include "FormGameFolders.h"
 #include "FormImport_SpriteMap.h"
 #include "FormOpen.h"
 #include "FormSaveOptions.h"
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace korvane::viewer {
 
@@ -60,6 +62,30 @@ TMainDialogs::TSaveAnswer TQtMainDialogs::AskSaveChanges(const QString &name)
     default:
         return TSaveAnswer::Cancel;
     }
+}
+
+TMainDialogs::TArchiveSaveAnswer TQtMainDialogs::AskSaveIntoArchive(const QString &archives)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Korvane"), QStringLiteral("Save into %1?").arg(archives),
+                    QMessageBox::NoButton, m_parent);
+    QPushButton *into = box.addButton(QStringLiteral("Save into Archive"), QMessageBox::AcceptRole);
+    QPushButton *asFile = box.addButton(QStringLiteral("Save As File"), QMessageBox::ActionRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.exec();
+    if (box.clickedButton() == into)
+        return TArchiveSaveAnswer::IntoArchive;
+    if (box.clickedButton() == asFile)
+        return TArchiveSaveAnswer::AsFile;
+    return TArchiveSaveAnswer::Cancel;
+}
+
+QString TQtMainDialogs::AskArchiveOpenName(const QString &folder)
+{
+    // Archives in any letter case: the filter lists both.
+    return QFileDialog::getOpenFileName(
+        m_parent, QStringLiteral("Open Archive"), folder,
+        QStringLiteral("Archives (*.mix *.mmx *.yro *.MIX *.MMX *.YRO);;All files (*)"));
 }
 
 bool TQtMainDialogs::ExecOpenDialog(TFrmOpen &dialog)
@@ -142,6 +168,16 @@ QString TQtMainDialogs::AskSpriteMapOpenName(const QString &folder)
 bool TQtMainDialogs::ExecImportSpriteMap(TFrmImport_SpriteMap &dialog)
 {
     return dialog.exec() == QDialog::Accepted && dialog.Accepted();
+}
+
+bool TMainDialogs::ExecGameFolders(TFrmGameFolders &)
+{
+    return false;
+}
+
+bool TQtMainDialogs::ExecGameFolders(TFrmGameFolders &dialog)
+{
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void TQtMainDialogs::ExecColourSwitcher(TFrmColourSwitcher &dialog)

@@ -15,6 +15,7 @@ class QWidget;
 namespace korvane::viewer {
 
 class TFrmColourSwitcher;
+class TFrmGameFolders;
 class TFrmImport_SpriteMap;
 class TFrmOpen;
 class TFrmSaveOptions;
@@ -28,6 +29,7 @@ class TFrmSaveOptions;
 class TMainDialogs {
 public:
     enum class TSaveAnswer { Save, Discard, Cancel };
+    enum class TArchiveSaveAnswer { IntoArchive, AsFile, Cancel };
     // The sprite map picture's name and format chosen in the save dialog.
     struct TSpriteMapTarget {
         QString Path;
@@ -49,6 +51,13 @@ public:
     virtual bool AskYesNo(const QString &text) = 0;
     // "Save changes to NAME?" with Save, Discard and Cancel (the default).
     virtual TSaveAnswer AskSaveChanges(const QString &name) = 0;
+    // Save of a sprite from an archive: "Save into ARCHIVES?" (archives as
+    // ArchiveChainCaption names them) with Save into Archive, Save As File
+    // and Cancel (the default).
+    virtual TArchiveSaveAnswer AskSaveIntoArchive(const QString &archives) = 0;
+    // The open dialog of File > Open Archive ("Archives (*.mix *.mmx *.yro)")
+    // in folder; empty when cancelled.
+    virtual QString AskArchiveOpenName(const QString &folder) = 0;
 
     // Shows the open dialog modally (its FormShow runs as it shows); returns
     // whether it was accepted ("Ok" or a double-click on a sprite file).
@@ -75,6 +84,9 @@ public:
     virtual bool ExecImportSpriteMap(TFrmImport_SpriteMap &dialog) = 0;
     // Runs the Colour Switcher (QDialog::exec), prepared for the sprite.
     virtual void ExecColourSwitcher(TFrmColourSwitcher &dialog) = 0;
+    // Runs the Game Folders dialog (QDialog::exec); returns whether it was
+    // closed with OK. Without a screen: not accepted.
+    virtual bool ExecGameFolders(TFrmGameFolders &dialog);
     // The save dialog of Animated GIF ("Animated GIF (*.gif)") in folder,
     // preset with the name given; empty when cancelled.
     virtual QString AskAnimationSaveName(const QString &preset, const QString &folder) = 0;
@@ -92,6 +104,8 @@ public:
     void ShowMessage(const QString &text) override;
     bool AskYesNo(const QString &text) override;
     TSaveAnswer AskSaveChanges(const QString &name) override;
+    TArchiveSaveAnswer AskSaveIntoArchive(const QString &archives) override;
+    QString AskArchiveOpenName(const QString &folder) override;
     bool ExecOpenDialog(TFrmOpen &dialog) override;
     QString AskSaveFileName(const QString &preset, const QString &folder, TFileFormat &layout) override;
     bool ExecSaveOptions(TFrmSaveOptions &dialog) override;
@@ -100,6 +114,7 @@ public:
     QString AskSpriteMapOpenName(const QString &folder) override;
     bool ExecImportSpriteMap(TFrmImport_SpriteMap &dialog) override;
     void ExecColourSwitcher(TFrmColourSwitcher &dialog) override;
+    bool ExecGameFolders(TFrmGameFolders &dialog) override;
     QString AskAnimationSaveName(const QString &preset, const QString &folder) override;
     std::optional<TFramesTarget> AskFramesSaveName(const QString &preset, const QString &folder) override;
 

@@ -76,7 +76,13 @@ TLeftPanel::TLeftPanel(QWidget *parent) : QFrame(parent)
     PaletteCombo->setObjectName(QStringLiteral("PaletteCombo"));
     PaletteCombo->setEditable(false);
     ShowScrollingRows(*PaletteCombo, 8);
-    PaletteCombo->setGeometry(1, PaletteComboTop, PanelWidth - 2, 23);
+    PaletteCombo->setGeometry(1, PaletteComboTop, PanelWidth - 27, 23);
+    // The Game Folders dialog, beside the list whose first group it fills.
+    GameFoldersButton = new QToolButton(this);
+    GameFoldersButton->setObjectName(QStringLiteral("GameFoldersButton"));
+    GameFoldersButton->setText(QStringLiteral("..."));
+    GameFoldersButton->setToolTip(QStringLiteral("Game Folders: where the games' own palettes are read from"));
+    GameFoldersButton->setGeometry(PanelWidth - 25, PaletteComboTop, 24, 23);
 
     PalettePanel = SunkenFrame(this, QStringLiteral("PalettePanel"),
                                QRect(1, PalettePanelTop, PalettePanelSize, PalettePanelSize));

@@ -44,6 +44,7 @@ public:
     TSTrackBar *FrameTrackBar;
     QToolButton *NextFrameButton;
     QComboBox *PaletteCombo;
+    QToolButton *GameFoldersButton;
     QFrame *PalettePanel;
     TImageView *PaletteImg;
     TImageView *PaletteOverlay;

@@ -3,6 +3,8 @@
 
 #include "DataFolders.h"
 #include "Errors.h"
+#include "FormGameFolders.h"
+#include "GamePalettes.h"
 #include "Icons.h"
 #include "LeftPanel.h"
 #include "MainDialogs.h"
@@ -51,6 +53,7 @@ TLookPresenter::TLookPresenter(TDocument &document, TMainDialogs &dialogs, TLeft
     connect(panel.GameGroup, &QButtonGroup::idClicked, this, [this] { Guarded([this] { GameTDButtonClick(); }); });
     connect(panel.TypeBox, &QComboBox::activated, this, [this] { Guarded([this] { TypeBoxChange(); }); });
     connect(panel.PaletteCombo, &QComboBox::activated, this, [this] { Guarded([this] { PaletteComboChange(); }); });
+    connect(panel.GameFoldersButton, &QToolButton::clicked, this, [this] { Guarded([this] { EditGameFolders(); }); });
 
     connect(&document, &TDocument::spriteReplaced, this, [this] {
         Guarded([this] {
@@ -162,7 +165,7 @@ TSpriteLook TLookPresenter::WithChosenPalette(TSpriteLook look) const
     probe.SpriteType = look.SpriteType;
     probe.Theater = m_document.Sprite()->Theater;
     probe.Palette = look.Palette;
-    look.PaletteName = ChoosePalette(probe, ToLibraryPath(m_paletteFolder));
+    look.PaletteName = ChooseGamePalette(probe, ToLibraryPath(m_paletteFolder));
     look.Palette = probe.Palette;
     return look;
 }
@@ -171,6 +174,9 @@ TSpriteLook TLookPresenter::WithChosenPalette(TSpriteLook look) const
 
 int TLookPresenter::PaletteIconIndex(const QString &caption)
 {
+    for (int game = 0; game < GameCount; ++game)
+        if (caption.startsWith(QString::fromLatin1(GameShortNames[game]) + QStringLiteral(" game: ")))
+            return Icons::GameIconBase + game;
     const QString start = caption.left(3).toUpper();
     if (start == QStringLiteral("TD/"))
         return Icons::GameIconBase + ToIndex(TD);
@@ -198,6 +204,7 @@ void TLookPresenter::FillPaletteCombo()
     QComboBox *box = m_panel.PaletteCombo;
     box->setUpdatesEnabled(false);
     box->clear();
+    AddGamePalettes();
     AddPaletteFiles(m_paletteFolder);
     box->setCurrentIndex(-1); // nothing is selected until a load finds its palette
     box->setUpdatesEnabled(true);
@@ -214,6 +221,65 @@ void TLookPresenter::AddPaletteFiles(const QString &folder)
     for (const TPaletteEntry &palette : palettes) {
         const QString caption = FromLibraryPath(palette.Name);
         m_panel.PaletteCombo->addItem(Icons::ImageListEntry(PaletteIconIndex(caption)), caption);
+    }
+}
+
+void TLookPresenter::AddGamePalettes()
+{
+    const TGameFolders folders = GameFoldersInUse();
+    for (int g = 0; g < GameCount; ++g) {
+        const auto game = static_cast<TGame>(g);
+        const std::shared_ptr<const TGameData> data = MountGameFolder(game, folders.Folder[g]);
+        if (!data)
+            continue;
+        for (const TGameFile &file : data->Palettes()) {
+            const QString caption = QString::fromStdString(GamePaletteLabel(game, file));
+            m_panel.PaletteCombo->addItem(Icons::ImageListEntry(Icons::GameIconBase + g), caption);
+            m_panel.PaletteCombo->setItemData(m_panel.PaletteCombo->count() - 1,
+                                              QStringLiteral("%1").arg(FromLibraryPath(file.Where)), Qt::ToolTipRole);
+        }
+    }
+}
+
+void TLookPresenter::RefreshPaletteList()
+{
+    const QString current = m_panel.PaletteCombo->currentText();
+    const bool hadItem = m_panel.PaletteCombo->currentIndex() >= 0;
+    const bool byUser = m_paletteChosenByUser;
+    FillPaletteCombo();
+    if (hadItem) {
+        const int index = m_panel.PaletteCombo->findText(current);
+        m_panel.PaletteCombo->setCurrentIndex(index);
+    }
+    m_paletteChosenByUser = byUser;
+    emit paletteListChanged();
+}
+
+void TLookPresenter::EditGameFolders()
+{
+    TFrmGameFolders dialog(m_panel.window());
+    const TGameFolders saved = SavedGameFolders();
+    dialog.SetFolders(saved);
+    dialog.ShowChoice(ChooseGameFolders(saved, "Game Folders setting", GameFolderPlacesOfProcess()));
+    if (!m_dialogs.ExecGameFolders(dialog))
+        return;
+    const TGameFolders chosen = dialog.Folders();
+    try {
+        SaveAndUseGameFolders(chosen);
+    } catch (const ESpriteError &) {
+        RefreshPaletteList(); // in use for this run even when the setting can't be kept
+        throw;
+    }
+    RefreshPaletteList();
+    // The sprite shown takes the automatic choice of the new folders, unless
+    // it brings its own palette or one was picked by hand.
+    const TSHP *sprite = m_document.Sprite();
+    if (sprite && !sprite->EmbeddedPalette && !m_paletteChosenByUser) {
+        const TSpriteLook look = WithChosenPalette(m_document.Look());
+        if (look.Palette != m_document.Look().Palette)
+            m_document.SetLook(look, QStringLiteral("Change Game Folders"));
+        const TFlagScope updating(m_updating);
+        SelectPaletteComboItem(FromLibraryPath(look.PaletteName));
     }
 }
 
@@ -237,7 +303,7 @@ void TLookPresenter::PaletteComboChange()
     m_paletteChosenByUser = true;
     TSHP probe;
     probe.Palette = m_document.Sprite()->Palette;
-    LoadPaletteFile(probe, ToLibraryPath(m_paletteFolder + box->currentText()));
+    ReadListedPalette(ToLibraryPath(m_paletteFolder), ToLibraryPath(box->currentText()), probe.Palette);
     TSpriteLook look = m_document.Look();
     look.Palette = probe.Palette;
     m_document.SetLook(look, QStringLiteral("Change Palette"));

@@ -41,8 +41,18 @@ public:
     QStringList PaletteNames() const;
     // The game whose button is down (TD when none is).
     int SelectedGame() const;
-    // The image-list entry of a palette list caption (TD/..., RA1..., USE...).
+    // The image-list entry of a palette list caption (TD/..., RA1...,
+    // "TS game: ...", USE...).
     static int PaletteIconIndex(const QString &caption);
+
+    // --- game folders ------------------------------------------------------------
+    // Runs the Game Folders dialog (from the button beside the palette list
+    // and Palette > Game Folders); on OK saves the setting, makes the folders
+    // the ones in use and fills the palette list again.
+    void EditGameFolders();
+    // Fills the palette list again (the game folders in use changed),
+    // keeping the item of the same caption selected.
+    void RefreshPaletteList();
 
     // --- the controls, as the user works them ----------------------------------
     void GameTDButtonClick();
@@ -60,11 +70,18 @@ public:
     // Off while the frame shown is drawn with its own palette.
     void UpdatePaletteComboEnabling();
 
+signals:
+    // The palette list was filled again (the game folders changed).
+    void paletteListChanged();
+
 private:
     void FillPaletteCombo();
     // Adds the palette files below folder (ListPalettes, in its order), named
     // by their paths below it; a folder that can't be listed adds nothing.
     void AddPaletteFiles(const QString &folder);
+    // Adds the palettes of each game's data (the game folders in use), as
+    // their own group first: "TS game: unittem.pal".
+    void AddGamePalettes();
     void LookChanged();
     // The look the automatic palette choice gives look in the palette folder
     // (look as it is when the choice finds nothing).

@@ -13,6 +13,8 @@
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameOps.h"
+#include "GameData.h"
+#include "GamePalettes.h"
 #include "Halve.h"
 #include "ImportPNG.h"
 #include "Load.h"
@@ -181,6 +183,20 @@ val Checker(int size)
     return result;
 }
 
+// Where the automatic choice's palette came from, for the page: a palette of
+// the game's data as its label with its place in the dropped files ("TS game:
+// cache.mix/unittem.pal"), anything else as chosen.
+std::string WhereFrom(TGame game, const std::string &chosen)
+{
+    if (!IsGamePaletteLabel(chosen))
+        return chosen;
+    const std::string label = std::string(GameShortName(game)) + " game: ";
+    if (chosen.compare(0, label.size(), label) != 0)
+        return chosen;
+    const std::optional<TGamePalette> found = FindGamePalette(game, chosen.substr(label.size()));
+    return found ? label + found->File.Where : chosen;
+}
+
 // One loaded sprite with its renderer. The game, type and palette the file
 // gave are kept, so that every Apply starts from the sprite as loaded, as a
 // fresh load would.
@@ -253,7 +269,7 @@ public:
         settings.TransparentShadows = transparentShadows;
         m_settings = settings;
         try {
-            const std::string chosen = ApplyDisplaySettings(m_sprite, m_renderer, settings);
+            const std::string chosen = WhereFrom(m_sprite.Game, ApplyDisplaySettings(m_sprite, m_renderer, settings));
             std::vector<std::string> warnings;
             if (!paletteFile.empty()) {
                 const std::string warning = PaletteSizeWarning(paletteFile);
@@ -561,7 +577,7 @@ public:
             TPalette target{};
             ReadPaletteFile(path, target);
             if (!s.EmbeddedPalette)
-                ChoosePalette(s, PaletteFolder);
+                ChooseGamePalette(s, PaletteFolder);
             const TGame targetGame = game >= 0 ? GameFromInt(game).value_or(s.Game) : s.Game;
             const std::vector<int> kept = emscripten::vecFromJSArray<int>(keep);
             return Strings(RepaletteReportLines(RepaletteSprite(s, target, targetGame, kept)));
@@ -815,6 +831,8 @@ val SpriteMapToSHP(const std::string &name, const val &bytes)
 // its own folder below this one, so that paths into it ("/archive/3/tem.mix/
 // tank.shp") resolve as korvane-cli resolves them (ArchivePath.h).
 constexpr const char *ArchiveFolder = "/archive/";
+// The game data's folders (UseGameData).
+constexpr const char *GameFolder = "/game/";
 // The global name list of the data folder, when the page bundles one.
 constexpr const char *GlobalNamesPath = "/names/global mix database.dat";
 
@@ -875,6 +893,58 @@ val OpenArchive(int slot, const std::string &name, const val &bytes)
         return Failure(OutOfMemory("read " + name));
     } catch (const std::exception &e) {
         return Failure(name + ": " + e.what());
+    }
+}
+
+// The game data of the page: the files at paths (archives the page opened,
+// loose palettes given with them) become one game folder, the game's data
+// of every game, mounted as the library mounts a game folder (loose files,
+// then the archives in the game's order, nested ones inside; the first that
+// holds a name wins). The automatic palette choice then looks there before
+// the page's default palettes. The folder holds links to the files, not
+// copies; a new folder each call, so that no mount of an earlier set of
+// files is taken for this one. No paths: no game data. {palettes: [{name,
+// where}] in mount order for TS's rule} or {error}.
+val UseGameData(const val &paths)
+{
+    static int generation = 0;
+    try {
+        std::error_code ec;
+        std::filesystem::remove_all(GameFolder, ec);
+        const std::vector<std::string> files = emscripten::vecFromJSArray<std::string>(paths);
+        if (files.empty()) {
+            SetGameFoldersInUse({});
+            val result = val::object();
+            result.set("palettes", val::array());
+            return result;
+        }
+        const std::string folder = GameFolder + std::to_string(++generation) + "/";
+        std::filesystem::create_directories(folder);
+        for (const std::string &file : files) {
+            const std::filesystem::path link = folder + std::filesystem::path(file).filename().string();
+            // A later file of the same name takes the place of an earlier.
+            std::filesystem::remove(link, ec);
+            std::filesystem::create_symlink(file, link);
+        }
+        TGameFolders folders;
+        folders.Folder.fill(folder);
+        SetGameFoldersInUse(folders);
+        val list = val::array();
+        if (const std::shared_ptr<const TGameData> data = MountGameFolder(TGame::TS, folder))
+            for (const TGameFile &palette : data->Palettes()) {
+                val item = val::object();
+                item.set("name", palette.Name);
+                item.set("where", palette.Where);
+                list.call<void>("push", item);
+            }
+        val result = val::object();
+        result.set("palettes", list);
+        return result;
+    } catch (const std::bad_alloc &) {
+        return Failure(OutOfMemory("read the game's files"));
+    } catch (const std::exception &e) {
+        SetGameFoldersInUse({});
+        return Failure(std::string("The game's palettes can't be used: ") + e.what());
     }
 }
 
@@ -1014,6 +1084,7 @@ EMSCRIPTEN_BINDINGS(korvane)
     function("closeArchive", &CloseArchive);
     function("readArchivePath", &ReadArchivePath);
     function("putBack", &PutBack);
+    function("useGameData", &UseGameData);
     class_<TWebSprite>("Sprite")
         .constructor<std::string, val>()
         .function("opened", &TWebSprite::Opened)

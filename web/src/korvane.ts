@@ -108,6 +108,7 @@ export interface Korvane {
   closeArchive(slot: number): void;
   readArchivePath(path: string): Saved | Failure;
   putBack(archive: string, entry: string, bytes: Uint8Array): Saved | Failure;
+  useGameData(paths: string[]): { palettes: { name: string; where: string }[] } | Failure;
 }
 
 // The default palettes (name below the palette folder -> base64 of the file),

@@ -62,6 +62,9 @@ interface Page {
   cancelled: boolean;
   busy: boolean;
   archives: OpenArchive[];
+  // Loose palettes given with archives (module path -> the user's name):
+  // with the open archives, the game's data of the automatic choice.
+  gamePalettes: Map<string, string>;
   nextSlot: number;
 }
 
@@ -551,6 +554,10 @@ async function loadGathered(page: Page, gathered: Gathered, fromFolder: boolean)
   const palettes: string[] = [];
   let chosenPalette = '';
   const unreadable = [...gathered.unreadable];
+  // Archives in the drop (a game folder): its loose palettes are the game's
+  // too, looked at before the archives.
+  const withArchives = gathered.files.some(({ file }) => file.name.toLowerCase().endsWith('.mix'));
+  let gameData = false;
   // PNG pictures: the frames of one sprite a folder, in name order.
   const pictures = new Map<string, { file: File; path: string }[]>();
   for (const given of gathered.files) {
@@ -576,11 +583,16 @@ async function loadGathered(page: Page, gathered: Gathered, fromFolder: boolean)
       if (added) {
         palettes.push(path);
         chosenPalette = added;
+        if (withArchives) {
+          page.gamePalettes.set(added, path);
+          gameData = true;
+        }
       }
       continue;
     }
     if (file.name.toLowerCase().endsWith('.mix')) {
       addArchive(page, path, bytes);
+      gameData = true;
       continue;
     }
     let name = file.name;
@@ -612,8 +624,9 @@ async function loadGathered(page: Page, gathered: Gathered, fromFolder: boolean)
     pageMessageList(page, `${plural(unreadable.length, 'item')} of what was given could not be read.`,
       unreadable.map((path) => `${path} could not be read (a folder the browser can't list, or a file that is ` +
         'gone or locked).'));
+  if (gameData) useGameData(page, true);
   pageMessageList(page, `${plural(refused.length, 'file')} are not SHP files that Korvane can read.`, refused);
-  if (palettes.length) {
+  if (palettes.length && !withArchives) {
     if (fromFolder || palettes.length > 1) {
       // Palettes of a folder stay a choice: the sprites keep their palettes.
       pageMessage(page, `Found ${plural(palettes.length, 'palette')} (${palettes.join(', ')}): each is in the ` +
@@ -815,8 +828,34 @@ function closeArchive(page: Page, archive: OpenArchive): void {
       entry.entry = undefined;
     }
   }
+  useGameData(page);
   showArchives(page);
   updateControls(page);
+}
+
+// The open archives and the palettes given with them as the game's data of
+// the automatic palette choice (the library's rule: loose palettes, then the
+// archives in the game's order, nested ones inside; the first holding the
+// name wins), before the page's default palettes. Thumbnails drawn before
+// are drawn again. say: tell the user which palettes that makes.
+function useGameData(page: Page, say = false): void {
+  // Loose palettes alone are no game folder: none when no archive is open.
+  const paths = page.archives.length ? [...page.gamePalettes.keys(), ...page.archives.map((a) => a.listing.path)] : [];
+  const used = page.korvane.useGameData(paths);
+  if (isFailure(used)) {
+    pageMessage(page, used.error);
+  } else if (say && used.palettes.length) {
+    pageMessage(page, `The game's palettes: ${plural(used.palettes.length, 'palette')} in what was given ` +
+      `(${used.palettes.map((p) => p.where).join(', ')}); the automatic choice draws with them before the page's ` +
+      'own.', 'note');
+  }
+  archiveThumbnails.clear();
+  for (const entry of page.entries) entry.thumbnail = makeThumbnail(page, entry);
+  const entry = currentEntry(page);
+  if (entry) {
+    applySettings(page);
+    drawFrame(page);
+  }
 }
 
 // Opens the bytes of an archive as the page's; an archive of the same name
@@ -884,6 +923,7 @@ function putBack(page: Page): void {
   entry.sprite.markSaved();
   const listing = page.korvane.openArchive(archive.slot, baseName(archive.name), done.bytes);
   if (!isFailure(listing)) archive.listing = listing;
+  useGameData(page);
   showArchives(page);
   showFiles(page);
 }
@@ -1477,6 +1517,7 @@ async function start(): Promise<void> {
     cancelled: false,
     busy: false,
     archives: [],
+    gamePalettes: new Map(),
     nextSlot: 0,
   };
   korvane.gameNames().forEach((name, i) => {

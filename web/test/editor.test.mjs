@@ -12,7 +12,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync,
-  writeFileSync } from 'node:fs';
+  symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { inflateSync } from 'node:zlib';
@@ -32,12 +32,22 @@ function korvaneCli(...args) {
   return execFileSync(cli, args, { env: { ...process.env, KORVANE_DATA: data }, stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
-function cliFrames(file, options = []) {
+function cliFrames(file, options = [], before = []) {
   const out = mkdtempSync(join(work, 'export-'));
-  korvaneCli('export', '--format', 'png', file, '--out', out, '-q', ...options);
+  korvaneCli(...before, 'export', '--format', 'png', file, '--out', out, '-q', ...options);
   return readdirSync(out).filter((name) => name.endsWith('.png')).sort()
     .map((name) => PNG.sync.read(readFileSync(join(out, name))));
 }
+
+// A game folder of links to files, as the page mounts what it is given.
+function gameFolder(files) {
+  const folder = mkdtempSync(join(work, 'game-'));
+  for (const file of files) symlinkSync(file, join(folder, basename(file)));
+  return folder;
+}
+
+// korvane-cli's options naming folder the game folder of every game.
+const gameFolderOptions = (folder) => ['TD', 'RA1', 'TS', 'RA2'].flatMap((g) => ['--game-folder', `${g}=${folder}`]);
 
 // The first pixel where RGBA pixels differ from the PNG, or null (colours
 // compared where a pixel is not fully transparent).
@@ -897,7 +907,10 @@ describe('the page as an editor in chromium', () => {
     await page.waitForFunction(() => document.querySelector('#files tbody tr.current')?.getAttribute('aria-label')
       .startsWith('expand37.mix/ecache37.mix/sgicon.shp'));
     const inner = join(corpus, 'mix', 'expand37.mix', 'ecache37.mix', 'sgicon.shp');
-    const [frame0] = cliFrames(inner);
+    // The archives given are the game's data of the automatic choice: as
+    // korvane-cli draws with a game folder of the same archives.
+    const given = gameFolder(archives.map((name) => join(corpus, 'mix', name)));
+    const [frame0] = cliFrames(inner, [], gameFolderOptions(given));
     assert.equal(firstDifference(await showFrame(0), frame0), null);
     // Edited and put back: the archive as korvane-cli edit and mix replace
     // make it.
@@ -915,6 +928,50 @@ describe('the page as an editor in chromium', () => {
     korvaneCli('mix', 'replace', copy, innerCopy);
     assert.ok(archive.equals(readFileSync(copy)), 'the put-back archive');
     assert.equal(await page.$eval('#files tbody tr.current', (r) => r.classList.contains('modified')), false);
+  });
+
+  test('draws with the game\'s own palettes of a dropped archive or game folder, loose ones first', {
+    skip: !existsSync(join(corpus, 'mix', 'cache.mix')) && 'no shared corpus' }, async () => {
+    const cacheMix = join(corpus, 'mix', 'cache.mix');
+    const unit = join(corpus, 'ts', 'mltimisl-placeholder.shp');
+    const extracted = mkdtempSync(join(work, 'pal-'));
+    korvaneCli('mix', 'extract', cacheMix, 'unittem.pal', '--out', extracted);
+    const unittem = join(extracted, 'unittem.pal');
+    const paletteInfo = () => page.$eval('#palette-info', (e) => e.textContent);
+    // The unit first, then the archive: drawn again with the game's palette.
+    await fresh();
+    await open(unit);
+    const before = await paletteInfo();
+    await drop([cacheMix]);
+    assert.equal(await paletteInfo(), 'Palette: TS game: cache.mix/unittem.pal', `before: ${before}`);
+    assert.ok((await messages()).some((m) => m.includes('cache.mix/unittem.pal')));
+    const expected = cliFrames(unit, ['--palette', unittem]);
+    const last = expected.length - 1;
+    for (const f of [0, last]) assert.equal(firstDifference(await showFrame(f), expected[f]), null, `frame ${f}`);
+    assert.notEqual(firstDifference(await showFrame(0), cliFrames(unit)[0]), null,
+      'the default unittem.pal draws the same');
+    // A game folder: its loose unittem.pal wins over the archive's, and
+    // stays out of the Palette list's choice (the automatic choice is kept).
+    const folder = mkdtempSync(join(work, 'ts-folder-'));
+    // A copy: a dropped folder's links are not followed.
+    copyFileSync(cacheMix, join(folder, 'cache.mix'));
+    const loose = Buffer.from(readFileSync(unittem));
+    for (let i = 3; i < loose.length; ++i) loose[i] = 63 - loose[i];
+    writeFileSync(join(folder, 'unittem.pal'), loose);
+    await fresh();
+    await drop([folder, unit]);
+    await page.click('#files tbody tr:nth-child(1)');
+    assert.equal(await page.$eval('#palette', (e) => e.value), '');
+    assert.equal(await paletteInfo(), 'Palette: TS game: unittem.pal', JSON.stringify(await messages()));
+    const withLoose = cliFrames(unit, [], gameFolderOptions(folder));
+    assert.equal(firstDifference(await showFrame(0), withLoose[0]), null, 'with the loose palette');
+    assert.deepEqual(withLoose[0].data, cliFrames(unit, ['--palette', join(folder, 'unittem.pal')])[0].data);
+    // The archive closed: the loose palette alone is no game data; the
+    // page's own palettes again.
+    await page.evaluate(() => [...document.querySelectorAll('#archives button')]
+      .find((b) => b.textContent === 'Close archive').click());
+    assert.equal(await paletteInfo(), before);
+    assert.equal(firstDifference(await showFrame(0), cliFrames(unit)[0]), null, 'with the page\'s own palettes');
   });
 
   test('draws every sprite of the shared corpus, dropped as one folder, as korvane-cli does', { skip: !existsSync(corpus) &&

@@ -5,10 +5,14 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
+
+#include "GameData.h"
+#include "SHP.h"
 
 #include <algorithm>
 
@@ -101,10 +105,12 @@ void TFolderBox::UpdateCompletions(const QString &text)
     m_completions->setStringList(Completions(text));
 }
 
-std::vector<TFolderBox::TEntry> TFolderBox::EntriesFor(const QString &folder, const QString &home, QStringList volumes)
+std::vector<TFolderBox::TEntry> TFolderBox::EntriesFor(const QString &folder, const QString &home, QStringList volumes,
+                                                       const std::vector<TEntry> &games)
 {
     std::vector<TEntry> entries;
     entries.push_back({home, home, 0, false});
+    entries.insert(entries.end(), games.begin(), games.end());
     entries.push_back({ComputerCaption, QString(), 0, false});
     std::sort(volumes.begin(), volumes.end());
     volumes.removeDuplicates();
@@ -128,6 +134,20 @@ std::vector<TFolderBox::TEntry> TFolderBox::EntriesFor(const QString &folder, co
     return entries;
 }
 
+std::vector<TFolderBox::TEntry> TFolderBox::GameEntries()
+{
+    std::vector<TEntry> entries;
+    const TGameFolders folders = GameFoldersInUse();
+    for (size_t game = 0; game < folders.Folder.size(); ++game) {
+        const QString path = QDir::cleanPath(QString::fromStdString(folders.Folder[game]));
+        if (folders.Folder[game].empty() || !QFileInfo(path).isDir())
+            continue;
+        entries.push_back({QStringLiteral("%1 game").arg(QLatin1String(GameShortNames[game])),
+                           QFileInfo(path).absoluteFilePath(), 0, false});
+    }
+    return entries;
+}
+
 void TFolderBox::ShowFolder(const QString &folder)
 {
     QStringList volumes;
@@ -141,7 +161,7 @@ void TFolderBox::ShowFolder(const QString &folder)
     clear();
     const QFileIconProvider icons;
     int current = -1;
-    for (const TEntry &entry : EntriesFor(folder, QDir::homePath(), volumes)) {
+    for (const TEntry &entry : EntriesFor(folder, QDir::homePath(), volumes, GameEntries())) {
         QIcon icon = entry.Path.isEmpty() ? icons.icon(QFileIconProvider::Computer)
                      : entry.Volume       ? icons.icon(QFileIconProvider::Drive)
                                           : icons.icon(QFileInfo(entry.Path));

@@ -12,6 +12,8 @@ namespace korvane::viewer {
 // The open dialog's folder box: an editable drop-down list over the file
 // system. Its entries, indented by level:
 //   the home folder (level 0);
+//   the game folders in use, one "TS game" entry each (level 0), so that a
+//   modder starts from a game rather than from its path;
 //   "Computer" (level 0), a virtual entry without a path;
 //     the mounted volumes (level 1), and below the volume that holds the
 //     current folder, the current folder's ancestors down to itself.
@@ -38,8 +40,13 @@ public:
     explicit TFolderBox(QWidget *parent = nullptr);
 
     // The entries for a current folder (absolute, normal form), with the
-    // volumes given as their root paths.
-    static std::vector<TEntry> EntriesFor(const QString &folder, const QString &home, QStringList volumes);
+    // volumes given as their root paths and the game folders as entries of
+    // their own (GameEntries).
+    static std::vector<TEntry> EntriesFor(const QString &folder, const QString &home, QStringList volumes,
+                                          const std::vector<TEntry> &games = {});
+    // The entries of the game folders in use that exist: "TD game", "RA1
+    // game", "TS game", "RA2 game", in that order.
+    static std::vector<TEntry> GameEntries();
     // Rebuilds the entries for folder and selects it; the edit field shows it.
     void ShowFolder(const QString &folder);
     // The path of entry index (empty for a virtual entry or no entry).

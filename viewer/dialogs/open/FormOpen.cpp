@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "FormOpen.h"
 
+#include "ArchivePath.h"
 #include "Errors.h"
 #include "Icons.h"
+#include "Mix.h"
 #include "NaturalOrder.h"
 #include "SHP.h"
 
@@ -29,7 +31,40 @@ QImage FolderPicture(const char *name)
     return Icons::Named(QString::fromLatin1(name)).pixmap(64, 64).toImage();
 }
 
+// How an archive entry without a name is listed: its ID and its type.
+QString TypeCaption(TMixEntryType type)
+{
+    switch (type) {
+    case TMixEntryType::ShpTD:
+        return QStringLiteral("TD sprite");
+    case TMixEntryType::ShpTS:
+        return QStringLiteral("TS sprite");
+    case TMixEntryType::Archive:
+        return QStringLiteral("archive");
+    case TMixEntryType::NameList:
+        return QStringLiteral("name list");
+    default:
+        return QString::fromLatin1(MixEntryTypeName(type));
+    }
+}
+
 } // namespace
+
+bool TFrmOpen::IsArchiveFileName(const QString &name)
+{
+    for (const char *extension : {".mix", ".mmx", ".yro"})
+        if (name.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool TFrmOpen::IsArchiveLocation(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.isFile() && IsArchiveFileName(info.fileName());
+    return IsArchivePath(ToLibraryPath(path));
+}
 
 TFrmOpen::TFrmOpen(TDataFolders folders, QWidget *parent) : QDialog(parent), m_folders(std::move(folders))
 {
@@ -41,7 +76,7 @@ TFrmOpen::TFrmOpen(TDataFolders folders, QWidget *parent) : QDialog(parent), m_f
     resize(InitialSize);
 
     m_checkerBackground = MakeCheckerBackground();
-    m_folderPictures = {FolderPicture("folder"), FolderPicture("folder-up")};
+    m_folderPictures = {FolderPicture("folder"), FolderPicture("folder-up"), FolderPicture("archive")};
     BuildLayout();
     Preview->SetPaletteDir(ToLibraryPath(m_folders.PaletteDir));
     m_thumbnails.SetPaletteDir(ToLibraryPath(m_folders.PaletteDir));
@@ -174,6 +209,24 @@ void TFrmOpen::ConnectHandlers()
     }
     SHPList->installEventFilter(this);
     SHPList->viewport()->installEventFilter(this);
+    SHPList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SHPList, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = SHPList->indexAt(at);
+        if (QMenu *menu = index.isValid() ? ContextMenuFor(index.row()) : nullptr) {
+            menu->exec(SHPList->viewport()->mapToGlobal(at));
+            menu->deleteLater();
+        }
+    });
+}
+
+QMenu *TFrmOpen::ContextMenuFor(int row)
+{
+    if (row < 0 || row >= m_items.Count() || m_items.Item(row).Kind != TOpenItemKind::Archive)
+        return nullptr;
+    const QString path = QDir::cleanPath(PathInFolder(m_items.Item(row).NameInPath()));
+    auto *menu = new QMenu(this);
+    menu->addAction(QStringLiteral("Open Archive..."), this, [this, path] { emit OpenArchiveRequested(path); });
+    return menu;
 }
 
 bool TFrmOpen::eventFilter(QObject *watched, QEvent *event)
@@ -274,7 +327,7 @@ void TFrmOpen::OpenFolder(const QString &path)
     QString normal = QDir::cleanPath(path);
     while (normal.startsWith(QLatin1String("/.."))) // the root is its own parent
         normal = QDir::cleanPath(normal.mid(3).isEmpty() ? Root : normal.mid(3));
-    if (!QFileInfo(normal).isDir())
+    if (!QFileInfo(normal).isDir() && !IsArchiveLocation(normal))
         throw EFileError("Cannot open folder " + ToLibraryPath(QDir::toNativeSeparators(normal)) + ": No such folder");
     const QString previous = m_currentFolder;
     m_currentFolder = normal;
@@ -317,8 +370,71 @@ void TFrmOpen::ReplaceItems(std::vector<TOpenListItem> items)
     SHPList->verticalScrollBar()->setValue(0);
 }
 
+std::vector<TOpenListItem> TFrmOpen::ReadArchiveEntries() const
+{
+    const std::string path = ToLibraryPath(m_currentFolder);
+    const TArchivePath where = ResolveArchivePath(path);
+    const TFileSource source(where.File);
+    TMixReadOptions options;
+    options.ReadNested = false;     // a nested archive is read when it is entered
+    options.VerifyChecksum = false; // the body is not read to list the entries
+    TMixArchive archive;
+    try {
+        archive = ReadMix(source, where.Start, where.InArchive ? where.Size : source.Size(), options);
+    } catch (const EMixError &e) {
+        throw EFileError("Cannot open the archive " + path + ": " + e.what());
+    }
+    std::vector<TOpenListItem> items;
+    items.reserve(archive.Entries.size() + 1);
+    items.push_back({TOpenItemKind::Folder, Parent, -1, true});
+    // Archives first, as folders come first in a folder; then the sprites,
+    // then the rest, each group in natural name order (unnamed entries by ID).
+    std::vector<const TMixEntry *> order;
+    order.reserve(archive.Entries.size());
+    for (const TMixEntry &e : archive.Entries)
+        order.push_back(&e);
+    const auto group = [](const TMixEntry *e) {
+        return e->Type == TMixEntryType::Archive                                    ? 0
+               : e->Type == TMixEntryType::ShpTD || e->Type == TMixEntryType::ShpTS ? 1
+                                                                                    : 2;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](const TMixEntry *a, const TMixEntry *b) {
+        if (group(a) != group(b))
+            return group(a) < group(b);
+        if (a->Name.empty() != b->Name.empty())
+            return !a->Name.empty();
+        return a->Name.empty() ? a->Id < b->Id : NaturalLess(a->Name, b->Name);
+    });
+    int imageIndex = 0;
+    for (const TMixEntry *e : order) {
+        // A name that can't be a path part is listed by it, reached by ID.
+        const bool named = !e->Name.empty() && SafeEntryFileName(e->Name) == e->Name;
+        const QString id = QString::fromStdString(FormatMixId(e->Id));
+        const QString name = named ? QString::fromStdString(e->Name) : id;
+        const QString pathName = named ? QString() : id;
+        switch (group(e)) {
+        case 0:
+            items.push_back(
+                {TOpenItemKind::Archive, named ? name : id + QStringLiteral(" (archive)"), -1, true, pathName});
+            break;
+        case 1:
+            items.push_back({TOpenItemKind::SpriteFile,
+                             named ? name : id + QStringLiteral(" (") + TypeCaption(e->Type) + QLatin1Char(')'),
+                             imageIndex++, true, pathName});
+            break;
+        default:
+            items.push_back({TOpenItemKind::Entry,
+                             name + QStringLiteral(" (") + TypeCaption(e->Type) + QLatin1Char(')'), -1, true, id});
+            break;
+        }
+    }
+    return items;
+}
+
 std::vector<TOpenListItem> TFrmOpen::ReadFolderEntries() const
 {
+    if (IsArchiveLocation(m_currentFolder))
+        return ReadArchiveEntries();
     const std::vector<TFolderEntry> entries = ListFolder(ToLibraryPath(m_currentFolder));
     std::vector<TOpenListItem> items;
     items.reserve(entries.size() + 1);
@@ -335,6 +451,15 @@ std::vector<TOpenListItem> TFrmOpen::ReadFolderEntries() const
         if (dot != std::string::npos && IsSHPExtension(entry.Name.substr(dot)))
             items.push_back({TOpenItemKind::SpriteFile, FromLibraryPath(entry.Name), imageIndex++, true});
     }
+    // Archives are listed with the folders, after them: they are entered as
+    // folders are.
+    auto archivesAt = std::find_if(items.begin(), items.end(),
+                                   [](const TOpenListItem &item) { return item.Kind != TOpenItemKind::Folder; });
+    std::vector<TOpenListItem> archives;
+    for (const TFolderEntry &entry : entries)
+        if (!entry.IsFolder && entry.IsRegularFile && IsArchiveFileName(FromLibraryPath(entry.Name)))
+            archives.push_back({TOpenItemKind::Archive, FromLibraryPath(entry.Name), -1, true});
+    items.insert(archivesAt, archives.begin(), archives.end());
     return items;
 }
 
@@ -346,14 +471,14 @@ void TFrmOpen::ShellComboBoxChange(int index)
 void TFrmOpen::ShellComboBoxKeyPress()
 {
     const QString text = ShellComboBox->currentText();
-    if (QDir::isAbsolutePath(text) && QFileInfo(text).isDir())
+    if (QDir::isAbsolutePath(text) && (QFileInfo(text).isDir() || IsArchiveLocation(QDir::cleanPath(text))))
         OpenFolder(text);
 }
 
 void TFrmOpen::UpFolderButtonClick()
 {
-    const QString path = PathInFolder(Parent);
-    if (QFileInfo(path).isDir())
+    const QString path = QDir::cleanPath(PathInFolder(Parent));
+    if (QFileInfo(path).isDir() || IsArchiveLocation(path))
         OpenFolder(path);
 }
 
@@ -378,7 +503,7 @@ void TFrmOpen::SHPListItemSelectionsChanged()
         return;
     }
     const QString caption = m_items.Item(row).Caption;
-    m_selectedPath = PathInFolder(caption);
+    m_selectedPath = PathInFolder(m_items.Item(row).NameInPath());
     FileNameEdit->setText(caption);
     if (!Preview->ShowSprite(ToLibraryPath(m_selectedPath))) {
         // A file that can't be loaded can't be opened either: its error is in
@@ -401,8 +526,10 @@ void TFrmOpen::SHPListDblClick()
             OkButtonClick();
         return;
     }
-    const QString path = PathInFolder(item.Caption);
-    if (QFileInfo(path).isDir())
+    if (item.Kind == TOpenItemKind::Entry)
+        return;
+    const QString path = QDir::cleanPath(PathInFolder(item.NameInPath()));
+    if (QFileInfo(path).isDir() || IsArchiveLocation(path))
         OpenFolder(path);
 }
 

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -76,8 +77,9 @@ public:
     TThumbnailWorker &Thumbnails() { return m_thumbnails; }
     const TThumbnailWorker &Thumbnails() const { return m_thumbnails; }
     const QImage &CheckerBackground() const { return m_checkerBackground; }
-    // Picture 0: a closed folder; picture 1: a folder with an upward arrow.
-    const std::array<QImage, 2> &PngImageCollection() const { return m_folderPictures; }
+    // Picture 0: a closed folder; picture 1: a folder with an upward arrow;
+    // picture 2: an archive.
+    const std::array<QImage, 3> &PngImageCollection() const { return m_folderPictures; }
     // The row of the item with this caption, -1 when there is none.
     int RowOf(const QString &caption) const;
     // The most pixel memory a load or a picture of a thumbnail or of the
@@ -100,8 +102,15 @@ public:
     // Rebuilds the list for the current folder unless it is listed already.
     void FillFileList();
     // The items of the current folder: ".." (except at the root), the other
-    // folders, then the sprite files. EFileError when it can't be listed.
+    // folders, the archives, then the sprite files. In an archive: "..", the
+    // archives inside it, its sprites, then its other entries (greyed, with
+    // their type). EFileError when it can't be listed.
     std::vector<TOpenListItem> ReadFolderEntries() const;
+    // Archives are entered as folders: an archive file (named .mix, .mmx or
+    // .yro in any letter case), or a path through archives ("a/tibsun.mix/
+    // cache.mix"), the "folder" of their entries.
+    static bool IsArchiveFileName(const QString &name);
+    static bool IsArchiveLocation(const QString &path);
     // The folder box: an entry picked / Enter pressed in its edit field.
     void ShellComboBoxChange(int index);
     void ShellComboBoxKeyPress();
@@ -141,6 +150,14 @@ public:
     QPushButton *OkButton;
     QPushButton *CloseButton;
 
+    // The context menu of the list: "Open Archive" on an archive item
+    // (OpenArchiveRequested with its path). Null elsewhere.
+    QMenu *ContextMenuFor(int row);
+
+signals:
+    // The archive at path is to be opened in the archive window.
+    void OpenArchiveRequested(const QString &path);
+
 public slots:
     void done(int result) override;
 
@@ -154,6 +171,7 @@ private:
     void BuildLayout();
     void ConnectHandlers();
     QString PathInFolder(const QString &name) const;
+    std::vector<TOpenListItem> ReadArchiveEntries() const;
     // Replaces the items: the thumbnails still to be made for the old ones are
     // cancelled, and the view starts at the top.
     void ReplaceItems(std::vector<TOpenListItem> items);
@@ -163,7 +181,7 @@ private:
     TOpenListModel m_items;
     TThumbnailWorker m_thumbnails;
     QImage m_checkerBackground;
-    std::array<QImage, 2> m_folderPictures;
+    std::array<QImage, 3> m_folderPictures;
     bool m_accepted = false;
     QString m_selectedPath;
     QString m_currentFolder;

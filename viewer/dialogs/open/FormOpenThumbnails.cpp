@@ -39,6 +39,10 @@ void TFrmOpen::SHPListItemImageDraw(QPainter &painter, int row, const QRect &rec
             DrawFitted(painter, rect, m_folderPictures[item.Caption == QLatin1String("..") ? 1 : 0]);
             return;
         }
+        if (item.Kind == TOpenItemKind::Archive) {
+            DrawFitted(painter, rect, m_folderPictures[2]);
+            return;
+        }
         if (!item.Visible || item.ImageIndex < 0 || item.ImageIndex >= m_items.ThumbnailCount())
             return;
         const QRect checker(QPoint(0, 0), rect.size().boundedTo(m_checkerBackground.size()));
@@ -47,7 +51,7 @@ void TFrmOpen::SHPListItemImageDraw(QPainter &painter, int row, const QRect &rec
         if (thumbnail.Made)
             DrawFitted(painter, rect, thumbnail.Image);
         else
-            m_thumbnails.Request(item.ImageIndex, PathInFolder(item.Caption));
+            m_thumbnails.Request(item.ImageIndex, PathInFolder(item.NameInPath()));
     } catch (...) {
         // Nothing leaves a paint event; the item keeps an empty picture.
     }

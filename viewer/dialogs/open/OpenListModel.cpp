@@ -100,6 +100,11 @@ QVariant TOpenListModel::data(const QModelIndex &index, int role) const
         if (item.ImageIndex >= 0 && item.ImageIndex < ThumbnailCount() && !Thumbnail(item.ImageIndex).Error.isEmpty())
             return Thumbnail(item.ImageIndex).Error;
         return {};
+    case Qt::ForegroundRole:
+        // Archive entries that can't be opened are greyed.
+        if (item.Kind == TOpenItemKind::Entry)
+            return QColor(0x80, 0x80, 0x80);
+        return {};
     case KindRole:
         return static_cast<int>(item.Kind);
     case ImageIndexRole:
@@ -188,7 +193,10 @@ void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
 
     painter->setFont(option.font);
-    painter->setPen(selected ? QColor(Qt::white) : option.palette.color(QPalette::Text));
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    painter->setPen(selected               ? QColor(Qt::white)
+                    : foreground.isValid() ? foreground.value<QColor>()
+                                           : option.palette.color(QPalette::Text));
     const QRect captionRect(option.rect.left() + Margin, imageRect.bottom() + 1 + Margin,
                             option.rect.width() - 2 * Margin, CaptionLines * metrics.lineSpacing());
     DrawCaption(*painter, captionRect, index.data(Qt::DisplayRole).toString());

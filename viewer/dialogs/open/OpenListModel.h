@@ -13,7 +13,10 @@
 
 namespace korvane::viewer {
 
-enum class TOpenItemKind { Folder, SpriteFile };
+// Archive: an archive file, or an archive inside one, entered as a folder.
+// Entry: an entry of an archive that is not a sprite (a palette, an INI
+// file, ...), listed greyed with its type; it can't be opened.
+enum class TOpenItemKind { Folder, SpriteFile, Archive, Entry };
 
 // One entry of the list, fixed when the list is built.
 struct TOpenListItem {
@@ -21,6 +24,12 @@ struct TOpenListItem {
     QString Caption;     // the entry's name as the file system gives it; ".." for the parent
     int ImageIndex = -1; // sprite files: 0, 1, 2, ... in list order (the cache slot); folders: -1
     bool Visible = true; // false once the file turned out not to be a sprite
+    // The name the item has in a path when it differs from the caption: an
+    // archive entry without a name is "1A2B3C4D (TS sprite)" in the list and
+    // its ID in a path. Empty: the caption.
+    QString PathName = {};
+
+    const QString &NameInPath() const { return PathName.isEmpty() ? Caption : PathName; }
 };
 
 // One slot of the thumbnail cache.

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "OpenPreviewPanel.h"
 
+#include "ArchivePath.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameImage.h"
+#include "GamePalettes.h"
 #include "Icons.h"
 #include "ImageView.h"
 #include "Load.h"
@@ -153,7 +155,7 @@ bool TOpenPreviewPanel::ShowSprite(const std::string &path, QString *error)
     try {
         TLoadOptions options;
         options.PixelMemoryLimit = m_pixelLimit;
-        TLoadResult loaded = LoadFromFile(path, options);
+        TLoadResult loaded = LoadSpriteFromPath(path, options);
         if (loaded.Format == ffNone)
             throw ESpriteError("Not an SHP file that Korvane can read.");
         m_previewSprite = std::move(loaded.Sprite);
@@ -264,7 +266,7 @@ std::string TOpenPreviewPanel::ChoosePreviewPalette()
     header.SpriteType = m_previewSprite->SpriteType;
     header.Theater = m_previewSprite->Theater;
     header.Palette = m_previewSprite->Palette;
-    std::string name = ChoosePalette(header, m_paletteDir);
+    std::string name = ChooseGamePalette(header, m_paletteDir);
     m_previewRenderer.SetPaletteOverride(header.Palette);
     return name;
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "ThumbnailWorker.h"
 
+#include "ArchivePath.h"
 #include "DataFolders.h"
 #include "Detect.h"
 #include "DisplaySettings.h"
 #include "Errors.h"
 #include "FrameImage.h"
+#include "GamePalettes.h"
 #include "Load.h"
 #include "Palette.h"
 #include "Render.h"
@@ -26,7 +28,8 @@ TThumbnailResult MakeThumbnail(const std::string &path, const std::string &palet
 {
     TThumbnailResult result;
     try {
-        if (!IsSHP(path)) {
+        // An archive's entries were typed by their bytes when it was listed.
+        if (!IsArchivePath(path) && !IsSHP(path)) {
             result.IsSprite = false;
             return result;
         }
@@ -37,7 +40,8 @@ TThumbnailResult MakeThumbnail(const std::string &path, const std::string &palet
         TLoadOptions options;
         options.OneFrame = true;
         options.PixelMemoryLimit = pixelLimit;
-        TLoadResult loaded = LoadFromFile(path, options);
+        // An entry of an archive is read from its byte range alone.
+        TLoadResult loaded = LoadSpriteFromPath(path, options);
         if (loaded.Format == ffNone)
             throw ESpriteError("Not an SHP file that Korvane can read.");
         TSHP &sprite = loaded.Sprite;
@@ -51,7 +55,7 @@ TThumbnailResult MakeThumbnail(const std::string &path, const std::string &palet
             return result;
         }
         if (!sprite.EmbeddedPalette)
-            ChoosePalette(sprite, paletteDir);
+            ChooseGamePalette(sprite, paletteDir);
         TRenderer renderer(&sprite, pixelLimit);
         renderer.SetIsoPaletteSource(IsoPalettesIn(paletteDir)); // the iso palettes come from there too
         renderer.SetTransparentShadows(true);

@@ -274,9 +274,11 @@ int Run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
     const auto command = std::find_if(subcommands.begin(), subcommands.end(),
                                       [&](const auto &subcommand) { return subcommand.first == chosen; });
     try {
-        TContext context{folders.Palettes,    folders.Schemes,
-                         StandardInputOf(in), &err == &std::cerr && isatty(STDERR_FILENO) == 1,
-                         gameFolders,         catchSignals};
+        // One pixel budget for the whole run, shared by a batch's jobs.
+        TPixelBudget pixelBudget;
+        TContext context{
+            folders.Palettes, folders.Schemes, StandardInputOf(in), &err == &std::cerr && isatty(STDERR_FILENO) == 1,
+            gameFolders,      catchSignals,    &pixelBudget};
         return command->second->Run(context, out, err);
     } catch (const TUsageError &e) {
         err << "korvane-cli: " << e.Message << "\n" << Hint(chosen);

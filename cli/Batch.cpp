@@ -455,8 +455,17 @@ std::string FolderGivenMessage(const std::string &path, bool offersRecursive)
            (offersRecursive ? " (--recursive reads the sprite files below it)\n" : "\n");
 }
 
+TLoadOptions BatchLoadOptions(const TContext &context, uint64_t extraPerCanvasPixel, uint64_t extraPerFrameCanvasPixel)
+{
+    TLoadOptions options;
+    options.Budget = context.PixelBudget;
+    options.ExtraBytesPerCanvasPixel = extraPerCanvasPixel;
+    options.ExtraBytesPerFrameCanvasPixel = extraPerFrameCanvasPixel;
+    return options;
+}
+
 bool LoadInput(TLoadResult &loaded, const TInput &input, const TContext &context, std::ostream &err,
-               bool offersRecursive)
+               bool offersRecursive, const TLoadOptions &options)
 {
     if (input.Folder) {
         err << FolderGivenMessage(input.Path, offersRecursive);
@@ -467,9 +476,9 @@ bool LoadInput(TLoadResult &loaded, const TInput &input, const TContext &context
         return false;
     }
     if (input.Path != "-")
-        return LoadSprite(loaded, input.Path, err);
+        return LoadSprite(loaded, input.Path, err, options);
     try {
-        loaded = LoadFromBytes(context.StandardInput());
+        loaded = LoadFromBytes(context.StandardInput(), options);
     } catch (const ESpriteError &e) {
         // A refused load leaves what a file no reader accepts leaves: info
         // still describes it.

@@ -104,9 +104,18 @@ int RunBatch(const std::vector<TInput> &inputs, const std::function<TFileResult(
 // 0), a folder refused with a message, else LoadSprite. False, with the
 // message on err, when it fails.
 // offersRecursive: the command takes --recursive, which the folder message
-// then points to.
+// then points to. options: how to load; a batch's task gives
+// BatchLoadOptions, so that its load reserves from the context's budget.
 bool LoadInput(TLoadResult &loaded, const TInput &input, const TContext &context, std::ostream &err,
-               bool offersRecursive = true);
+               bool offersRecursive = true, const TLoadOptions &options = {});
+
+// The load options of a batch task: the context's pixel budget, with the
+// bytes per canvas pixel (and per pixel of every frame's canvas) the task's
+// work holds besides the frames (TLoadOptions). Only for a task that loads
+// one sprite: a second reservation while holding the first could wait for
+// ever.
+TLoadOptions BatchLoadOptions(const TContext &context, uint64_t extraPerCanvasPixel = 0,
+                              uint64_t extraPerFrameCanvasPixel = 0);
 
 // The message for a folder given where a sprite file goes, with the line end.
 std::string FolderGivenMessage(const std::string &path, bool offersRecursive);

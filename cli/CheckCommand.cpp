@@ -51,7 +51,7 @@ public:
             TFileResult result;
             TLoadResult loaded;
             std::ostringstream lines, errors;
-            if (!LoadInput(loaded, input, context, errors)) {
+            if (!LoadInput(loaded, input, context, errors, true, BatchLoadOptions(context))) {
                 ++damaged;
                 ++problems;
                 result.Err = errors.str();

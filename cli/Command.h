@@ -6,6 +6,7 @@
 #pragma once
 
 #include "GameData.h"
+#include "PixelBudget.h"
 
 #include <CLI/CLI.hpp>
 
@@ -47,6 +48,11 @@ struct TContext {
     // progress and say what was done (RunBatch); only korvane-cli itself
     // does, never a run inside another program.
     bool CatchSignals = false;
+    // The pixel memory the files of a batch (info, check, export) share: each
+    // file's load reserves what its work will hold, once, and waits while the
+    // other jobs hold the rest (TLoadOptions::Budget). korvane-cli makes one
+    // for the process; null: each file is held only to the per-load limit.
+    TPixelBudget *PixelBudget = nullptr;
 };
 
 class TCommand {

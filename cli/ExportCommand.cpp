@@ -390,6 +390,34 @@ private:
         return request;
     }
 
+    // The load of one sprite: what the export holds besides the frames is
+    // reserved with them from the run's pixel budget. Per canvas pixel: the
+    // canvas of the frame at hand (1); for drawn frames also its RGBA picture
+    // and the encoder's copy of it (4 + 4), for a palette PNG its picture (1),
+    // for an animation the enlarged RGBA picture and its copy (8 x scale²).
+    // Per pixel of every frame's canvas: a sprite map's sheet and its
+    // encoded copy (1 + 1). An Aseprite file's cels are the frames' boxes,
+    // which the frames' own figure already counts once.
+    TLoadOptions LoadOptions(const TContext &context) const
+    {
+        switch (Format()) {
+        case TExportFormat::Raw:
+            return BatchLoadOptions(context, 1);
+        case TExportFormat::PNG8:
+            return BatchLoadOptions(context, 2);
+        case TExportFormat::SpriteMap:
+            return BatchLoadOptions(context, 1, 2);
+        case TExportFormat::Aseprite:
+            return BatchLoadOptions(context);
+        case TExportFormat::GIF:
+        case TExportFormat::APNG:
+            return BatchLoadOptions(context, 1 + 8 * uint64_t(m_scale) * uint64_t(m_scale));
+        case TExportFormat::PNG:
+            break;
+        }
+        return BatchLoadOptions(context, 9);
+    }
+
     // One sprite: loads it, prepares its display (every format but raw) and
     // exports it into dir.
     // chosen: the --out folder when dir is the sprite's own folder below it.
@@ -399,7 +427,7 @@ private:
         TFileResult result;
         std::ostringstream loadErr;
         TLoadResult loaded;
-        if (!LoadInput(loaded, input, context, loadErr)) {
+        if (!LoadInput(loaded, input, context, loadErr, true, LoadOptions(context))) {
             result.Err = loadErr.str();
             result.Failed = true;
             return result;

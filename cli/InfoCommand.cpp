@@ -126,7 +126,7 @@ private:
         std::ostringstream out;
         if (input.Folder || !input.Problem.empty() || input.Path == "-") {
             std::ostringstream err;
-            if (!LoadInput(loaded, input, context, err)) {
+            if (!LoadInput(loaded, input, context, err, true, BatchLoadOptions(context))) {
                 result.Err = err.str();
                 result.Failed = true;
                 // Standard input that holds no sprite is described as a file would be.
@@ -136,7 +136,7 @@ private:
             }
         } else {
             try {
-                loaded = LoadSpriteFromPath(input.Path);
+                loaded = LoadSpriteFromPath(input.Path, BatchLoadOptions(context));
             } catch (const ESpriteError &e) {
                 result.Err = "korvane-cli: " + input.Path + ": " + e.what() + "\n";
                 result.Failed = true;

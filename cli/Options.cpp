@@ -156,10 +156,10 @@ const char *FormatName(TFileFormat format)
     }
 }
 
-bool LoadSprite(TLoadResult &loaded, const std::string &file, std::ostream &err)
+bool LoadSprite(TLoadResult &loaded, const std::string &file, std::ostream &err, const TLoadOptions &options)
 {
     try {
-        loaded = LoadSpriteFromPath(file);
+        loaded = LoadSpriteFromPath(file, options);
     } catch (const ESpriteError &e) {
         err << "korvane-cli: " << file << ": " << e.what() << "\n";
         return false;

@@ -77,7 +77,7 @@ const char *FormatName(TFileFormat format);
 
 // Loads a sprite file into loaded; returns false, with "korvane-cli: FILE:
 // reason" on err, when the file can't be read or no reader accepts it.
-bool LoadSprite(TLoadResult &loaded, const std::string &file, std::ostream &err);
+bool LoadSprite(TLoadResult &loaded, const std::string &file, std::ostream &err, const TLoadOptions &options = {});
 
 // What every command says of a file that no reader accepts, after
 // "korvane-cli: FILE: ".

@@ -54,6 +54,23 @@ TLoadResult Load(TStream &stream, const TLoadOptions &options, const std::string
 
 } // namespace
 
+void ReserveLoadMemory(const TLoadOptions &options, uint64_t framePixels, uint64_t frames, int width, int height,
+                       TLoadResult &result, const std::string &what)
+{
+    if (!options.Budget)
+        return;
+    // Saturating sums: a crafted header must not wrap round to a small need.
+    const auto add = [](uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; };
+    const auto times = [](uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; };
+    const uint64_t canvas = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0));
+    uint64_t need = framePixels;
+    need = add(need, times(canvas, options.ExtraBytesPerCanvasPixel));
+    need = add(need, times(times(canvas, frames), options.ExtraBytesPerFrameCanvasPixel));
+    result.Reservation = std::make_shared<TPixelReservation>(
+        options.Budget->Reserve(need, what + " and the work on them (" + std::to_string(frames) + " frames, a " +
+                                          std::to_string(width) + " x " + std::to_string(height) + " canvas)"));
+}
+
 TLoadResult LoadFromStream(TStream &stream, const TLoadOptions &options)
 {
     return Load(stream, options, "unknown.shp");

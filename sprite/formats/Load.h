@@ -2,12 +2,14 @@
 // Loading a sprite: one call over both readers, from a path, a stream or bytes.
 #pragma once
 
+#include "PixelBudget.h"
 #include "SHP.h"
 #include "Save.h"
 #include "Stream.h"
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,6 +40,20 @@ struct TLoadOptions {
     // The most pixel memory (the box bytes of the frames that get pixels) the
     // load may ask for; more fails with EMemoryLimit before it is allocated.
     uint64_t PixelMemoryLimit = DefaultPixelMemoryLimit;
+    // A budget shared with the loads that run at once (a batch's jobs); none:
+    // each load is held only to PixelMemoryLimit. With one, the reader
+    // reserves from it, once and before it allocates, the frames' pixels plus
+    // what the caller's operation will hold besides them:
+    // ExtraBytesPerCanvasPixel for each canvas pixel (the pictures and encoder
+    // buffers of one frame at a time) and ExtraBytesPerFrameCanvasPixel for
+    // each pixel of every frame's canvas (a sheet or animation of all the
+    // frames). It waits while the others hold the budget; a need beyond the
+    // whole budget fails with EMemoryLimit. TLoadResult::Reservation holds the
+    // bytes until the result goes, so the work on the sprite is done within
+    // the same reservation.
+    TPixelBudget *Budget = nullptr;
+    uint64_t ExtraBytesPerCanvasPixel = 0;
+    uint64_t ExtraBytesPerFrameCanvasPixel = 0;
 };
 
 struct TLoadResult {
@@ -50,6 +66,8 @@ struct TLoadResult {
     std::vector<TLoadWarning> Warnings;
     std::vector<uint8_t> RawHeader;       // empty unless KeepHeaders
     std::vector<uint8_t> RawFrameHeaders; // empty unless KeepHeaders
+    // What the load reserved from TLoadOptions::Budget; null without one.
+    std::shared_ptr<TPixelReservation> Reservation;
 };
 
 // Reads a sprite: the TS/RA2 reader first, then the TD/RA1 reader. The
@@ -88,6 +106,13 @@ std::string NotSpriteMessage();
 // for its warnings.
 bool ReadTS(TStream &stream, const TLoadOptions &options, TLoadResult &result);
 bool ReadTD(TStream &stream, const TLoadOptions &options, TLoadResult &result);
+
+// For the readers: reserves from options.Budget (when there is one) what a
+// sprite of frames frames on a width x height canvas, whose frames get
+// framePixels pixels, needs with the extras of options, into
+// result.Reservation; what names the frames in a refusal.
+void ReserveLoadMemory(const TLoadOptions &options, uint64_t framePixels, uint64_t frames, int width, int height,
+                       TLoadResult &result, const std::string &what);
 
 // Reads the EXTRA block at the end of the stream into the sprite (palette,
 // game, type; EmbeddedPalette set) when there is a valid one; a block with a

@@ -453,6 +453,8 @@ bool ReadTD(TStream &stream, const TLoadOptions &options, TLoadResult &result)
     // Refuse before anything is allocated. The frames are whole canvases; a
     // frame keeps only the pixels its data makes, but the file asks for them.
     CheckPixelMemory(frames, width, height, options.PixelMemoryLimit, "The TD/RA1 frames");
+    ReserveLoadMemory(options, uint64_t(frames) * uint64_t(width) * uint64_t(height), frames, width, height, result,
+                      "The TD/RA1 frames");
     entries.resize(frames * TDEntrySize);
     const uint64_t dataStart = base + TDHeaderSize + frames * TDEntrySize;
     stream.Seek(dataStart);

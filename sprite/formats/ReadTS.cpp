@@ -321,6 +321,7 @@ bool ReadTS(TStream &stream, const TLoadOptions &options, TLoadResult &result)
         throw EMemoryLimit("The TS/RA2 frames: " + std::to_string(withPixels) + " frames of up to " +
                            std::to_string(largestBox) + " pixels need more than the limit of " +
                            std::to_string(options.PixelMemoryLimit >> 20) + " MiB of pixel memory");
+    ReserveLoadMemory(options, boxPixels, framesToLoad, Width, Height, result, "The TS/RA2 frames");
 
     const uint64_t dataStart = base + tableEnd;
     TDataWindow data(stream, dataStart, fileSize - tableEnd);

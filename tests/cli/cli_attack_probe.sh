@@ -196,7 +196,8 @@ export gif|export --format gif $file --out $work/xg --overwrite
 EOF
 done
 # A 1 x 1 frame on that canvas: a palette PNG needs the canvas and its
-# picture, twice the limit's worth: refused up front naming the file, within a
+# picture, twice the limit's worth: refused up front (when the load reserves
+# it from the run's pixel budget) naming the file and the figure, within a
 # budget-sized address space.
 {
   printf '\x00\x00\xff\xff\xff\xff\x01\x00\x00\x00\x00\x00\x01\x00\x01\x00'
@@ -206,7 +207,7 @@ done
 status=$?
 check "png8 of a huge canvas: status" 1 "$status"
 check "png8 of a huge canvas: names the file and the figure" 1 \
-  "$(grep -c "one.shp: a palette PNG of the 65535 x 65535 canvas" "$work/err")"
+  "$(grep -c "one.shp.*65535 x 65535 canvas) need 8192 MiB, more than the whole budget of 4096 MiB" "$work/err")"
 check "png8 of a huge canvas: no folder made" no "$([ -e "$work/png8" ] && echo yes || echo no)"
 
 # A palette PNG claiming 65535 x 65535 pixels in 1,368 bytes: refused before
@@ -272,6 +273,42 @@ printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00
   printf '\x26\x00\x00\x80\x00\x00\x00\x00\x29\x00\x00\x00\x00\x00\x00\x00'
   printf '\x00\x00\x00\x00\x00\x00\x00\x00\x81\x07\x80'
 } > "$work/td-huge-in.shp"
+# --- one pixel budget for the files of a batch ----------------------------------
+# Three TD/RA1 files of one 46400 x 46400 frame that LCW fills whole (128 KiB
+# each): 2 GiB of pixels each, more than half the 4 GiB budget. At -j 3
+# under a 3.4 GiB address space they are read one at a time (each reserves
+# its frames before reading them) and all are done; read at once, two of
+# them run out of memory.
+{
+  printf '\x01\x00\x00\x00\x00\x00\x40\xb5\x40\xb5\x07\x00\x00\x00'
+  printf '\x26\x00\x00\x80\x00\x00\x00\x00\xbb\x01\x02\x00\x00\x00\x00\x00'
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00'
+  # shellcheck disable=SC2046
+  printf '\xfe\xff\xff\x07%.0s' $(seq 32852) # 32852 fills of 65535 bytes
+  printf '\xfe\x54\x10\x07\x80'              # the last 4180 bytes, the end
+} > "$work/big1.shp"
+cp "$work/big1.shp" "$work/big2.shp"
+cp "$work/big1.shp" "$work/big3.shp"
+(ulimit -v 3500000 && exec "$cli" info -j 3 "$work/big1.shp" "$work/big2.shp" "$work/big3.shp") \
+  > "$work/out" 2> "$work/err"
+status=$?
+check "three 2 GiB files at -j 3 within the budget: status" 0 "$status"
+check "three 2 GiB files at -j 3: all described" 3 "$(grep -c 'canvas: *46400 x 46400' "$work/out")"
+check "three 2 GiB files at -j 3: no memory ran out" 0 "$(grep -c 'out of memory\|Not enough memory' "$work/err")"
+check "three 2 GiB files at -j 3: whole frames" 0 "$(grep -c 'stops after' "$work/out")"
+# A file whose need alone passes the budget (a PNG export of a 65535 x 65535
+# TD/RA1 frame: the frame, its RGBA picture and the encoder's copy) is refused
+# before anything is allocated, naming the file and the figure; the other
+# file of the batch is still exported.
+(ulimit -v 262144 && exec "$cli" export --format png "$work/td-huge-in.shp" "$ts" --out "$work/budget") \
+  > /dev/null 2> "$work/err"
+status=$?
+check "a need past the whole budget: status" 1 "$status"
+check "a need past the whole budget: names the file and the figure" 1 \
+  "$(grep -c 'td-huge-in.shp: Cannot load.*need 40959 MiB, more than the whole budget of 4096 MiB' "$work/err")"
+check "a need past the whole budget: the other file exported" yes \
+  "$([ -d "$work/budget/ts-tank" ] && echo yes || echo no)"
+
 while IFS='|' read -r name expected text args; do
   [ -n "$name" ] || continue
   # shellcheck disable=SC2086

@@ -6,6 +6,10 @@
 #pragma once
 
 #include "Document.h"
+#include "FileActionHandler.h"
+#include "FormImport_SpriteMap.h"
+#include "FormOpen.h"
+#include "FormSaveOptions.h"
 #include "FramePlayer.h"
 #include "MainActions.h"
 #include "ViewerTestSupport.h"
@@ -52,3 +56,23 @@ public:
     TFramePlayer Player;
 };
 using THandlerFixture = THandlerFixtureOf<TFakeDialogs>;
+
+// The same with File's handler over the dialogs it is made with (the open
+// dialog, Save Options and the sprite map import, children of the bare
+// window, unshown), for the commands that open, save or import.
+template <class D> class TFileHandlerFixtureOf : public THandlerFixtureOf<D> {
+public:
+    explicit TFileHandlerFixtureOf(const TDataFolders &folders)
+        : THandlerFixtureOf<D>(folders), OpenDialog(*new TFrmOpen(folders, &this->Window)),
+          SaveOptions(*new TFrmSaveOptions(&this->Window)), ImportSpriteMap(*new TFrmImport_SpriteMap(&this->Window)),
+          Files(this->Document, this->Dialogs, folders, OpenDialog, SaveOptions, ImportSpriteMap, this->Actions)
+    {
+        SaveOptions.OpenFolder = folders.ProgramDir;
+    }
+
+    TFrmOpen &OpenDialog;
+    TFrmSaveOptions &SaveOptions;
+    TFrmImport_SpriteMap &ImportSpriteMap;
+    TFileActionHandler Files;
+};
+using TFileHandlerFixture = TFileHandlerFixtureOf<TFakeDialogs>;

@@ -18,6 +18,7 @@
 #include "Load.h"
 #include "Render.h"
 
+#include <QAction>
 #include <QMainWindow>
 #include <QString>
 
@@ -45,6 +46,15 @@ public:
         record.FromFile = true;
         record.Warnings = std::move(loaded.Warnings);
         Document.ReplaceSprite(std::move(loaded.Sprite), std::move(record));
+    }
+
+    // Runs an action as its menu item would: the window enables the actions
+    // that need a sprite, so the fixture does that here; the handler's
+    // connection runs the command behind the error boundary.
+    static void Trigger(QAction *action)
+    {
+        action->setEnabled(true);
+        action->trigger();
     }
 
     TDataFolders Folders;

@@ -5,6 +5,7 @@
 #include "ArchivePath.h"
 #include "Errors.h"
 #include "FileActionHandler.h"
+#include "HandlerTestSupport.h"
 #include "Load.h"
 #include "MainActions.h"
 #include "Mix.h"
@@ -139,23 +140,38 @@ struct TDrawnPixel {
     uint8_t In(const TSHP &sprite) const { return sprite.GetPixelIndex(Frame, X, Y); }
 };
 
-// Opens path in the window and changes the first pixel of the first frame
-// with a box to index 99, as one undoable step.
-TDrawnPixel OpenAndDraw(TTestWindow &window, const QString &path)
+// Changes the first pixel of the document's first frame with a box to index
+// 99, as one undoable step.
+TDrawnPixel Draw(TDocument &document)
 {
     TDrawnPixel at;
-    if (!window.Files().OpenFile(path))
-        return at;
-    const TSHP &sprite = *window.Document().Sprite();
+    const TSHP &sprite = *document.Sprite();
     for (int f = 0; f < sprite.FrameCount(); ++f)
         if (sprite.GetFrame(f).Width > 0 && sprite.GetFrame(f).Height > 0) {
             at = {f, sprite.GetFrame(f).X, sprite.GetFrame(f).Y};
             break;
         }
-    window.Document().Edit(QStringLiteral("Draw"), [&](TSHP &s) { SetCanvasPixel(s, at.Frame, at.X, at.Y, 99); });
-    window.Document().MarkModified();
+    document.Edit(QStringLiteral("Draw"), [&](TSHP &s) { SetCanvasPixel(s, at.Frame, at.X, at.Y, 99); });
+    document.MarkModified();
+    return at;
+}
+
+// Opens path in the window and draws (Draw).
+TDrawnPixel OpenAndDraw(TTestWindow &window, const QString &path)
+{
+    if (!window.Files().OpenFile(path))
+        return {};
+    const TDrawnPixel at = Draw(window.Document());
     window.UpdateTitle();
     return at;
+}
+
+// The same through File's handler over a document.
+TDrawnPixel OpenAndDraw(TFileHandlerFixture &fixture, const QString &path)
+{
+    if (!fixture.Files.OpenFile(path))
+        return {};
+    return Draw(fixture.Document);
 }
 
 } // namespace
@@ -314,20 +330,20 @@ void ArchiveBrowseTests::SaveQuestionCancelAndSaveAsFile()
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    TTestWindow window(folder.Data.Folders());
+    TFileHandlerFixture window(folder.Data.Folders());
     OpenAndDraw(window, folder.Outer + QStringLiteral("/unit.shp"));
     window.Dialogs.ArchiveSaveAnswer = TMainDialogs::TArchiveSaveAnswer::Cancel;
-    QVERIFY(!window.Files().SaveSprite());
-    QVERIFY(window.Document().IsModified());
+    QVERIFY(!window.Files.SaveSprite());
+    QVERIFY(window.Document.IsModified());
 
     // Save As File proposes the entry's name beside the archive.
     window.Dialogs.ArchiveSaveAnswer = TMainDialogs::TArchiveSaveAnswer::AsFile;
     const QString file = folder.Root + QStringLiteral("/unit.shp");
     window.Dialogs.PathToSave = file;
-    QVERIFY(window.Files().SaveSprite());
+    QVERIFY(window.Files.SaveSprite());
     QCOMPARE(window.Dialogs.SavePresets, QStringList{file});
-    QVERIFY(!window.Document().IsModified());
-    QCOMPARE(FromLibraryPath(window.Document().File().FileName), file);
+    QVERIFY(!window.Document.IsModified());
+    QCOMPARE(FromLibraryPath(window.Document.File().FileName), file);
     QCOMPARE(LoadFromFile(ToLibraryPath(file)).Sprite.GetPixelIndex(0, 0, 0), uint8_t(99));
     // Neither touched the archive.
     QFile f(folder.Outer);
@@ -436,14 +452,14 @@ void ArchiveBrowseTests::CorpusSaveIntoArchive()
     const auto before = EntryBytes(ToLibraryPath(copy));
     const TMixArchive old = ReadMix(TFileSource(ToLibraryPath(copy)));
 
-    TTestWindow window(data.Folders());
+    TFileHandlerFixture window(data.Folders());
     const QString path = copy + QLatin1Char('/') + entry;
     const TDrawnPixel drawn = OpenAndDraw(window, path);
-    QVERIFY(window.Document().Sprite());
-    const int frames = window.Document().Sprite()->FrameCount();
-    window.Actions().Save->trigger();
+    QVERIFY(window.Document.Sprite());
+    const int frames = window.Document.Sprite()->FrameCount();
+    window.Actions.Save->trigger();
     QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join('\n')));
-    QVERIFY(!window.Document().IsModified());
+    QVERIFY(!window.Document.IsModified());
 
     const TLoadResult back = LoadSpriteFromPath(ToLibraryPath(path));
     QCOMPARE(back.Sprite.FrameCount(), frames);

@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "FileActionHandler.h"
 #include "FormArchive.h"
+#include "HandlerTestSupport.h"
 #include "MainActions.h"
 #include "Mix.h"
 #include "MixWrite.h"
@@ -368,21 +369,21 @@ void ArchiveWindowTests::OpenedFromMenuAndOpenDialog()
     TArchiveFixture fixture;
     TDataFixture data;
     QDir().mkpath(data.Path(QStringLiteral("SHPs")));
-    TTestWindow window(data.Folders());
+    TFileHandlerFixture window(data.Folders());
     window.Dialogs.ArchiveToOpen = fixture.Path;
-    window.Actions().OpenArchive->trigger();
+    window.Actions.OpenArchive->trigger();
     QVERIFY(window.Dialogs.Errors.isEmpty());
-    QCOMPARE(window.Files().ArchiveWindows().size(), 1);
-    TFrmArchive *archive = window.Files().ArchiveWindows().front();
+    QCOMPARE(window.Files.ArchiveWindows().size(), 1);
+    TFrmArchive *archive = window.Files.ArchiveWindows().front();
     QCOMPARE(archive->ArchivePath(), fixture.Path);
     QVERIFY(archive->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(window.Files().ArchiveWindows().isEmpty());
+    QVERIFY(window.Files.ArchiveWindows().isEmpty());
     // A file that is no archive is refused with its message, no window.
     window.Dialogs.ArchiveToOpen = fixture.AddFile("not.mix", {1, 2, 3});
-    window.Actions().OpenArchive->trigger();
+    window.Actions.OpenArchive->trigger();
     QCOMPARE(window.Dialogs.Errors.size(), 1);
-    QVERIFY(window.Files().ArchiveWindows().isEmpty());
+    QVERIFY(window.Files.ArchiveWindows().isEmpty());
 
     // The open dialog's context menu on an archive asks for the window.
     TTestOpenDialog dialog(data.Folders());

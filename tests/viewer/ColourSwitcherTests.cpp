@@ -5,6 +5,7 @@
 #include "FormColourSwitcher.h"
 #include "FrameImage.h"
 #include "FramePlayer.h"
+#include "HandlerTestSupport.h"
 #include "ImageView.h"
 #include "MainActions.h"
 #include "PNGHelpers.h"
@@ -137,6 +138,17 @@ public:
 };
 using TSwitchWindow = TTestWindowOf<TSwitchDialogs>;
 
+// The recolour handler over a document, with the Colour Switcher the window
+// makes once (a child of the fixture's window, unshown).
+struct TSwitchFixture : THandlerFixtureOf<TSwitchDialogs> {
+    explicit TSwitchFixture(const TDataFolders &folders)
+        : THandlerFixtureOf(folders), Switcher(*new TFrmColourSwitcher(ToLibraryPath(folders.CScheme), &Window))
+    {
+    }
+    TFrmColourSwitcher &Switcher;
+    TRecolourActionHandler Recolour{Document, Dialogs, Renderer, Switcher, Actions};
+};
+
 // A Colour Switcher that collects the warnings it would show in a message
 // box, and whether it was on the screen then.
 class TWarningSwitcher : public TFrmColourSwitcher {
@@ -179,8 +191,10 @@ private slots:
     void CategoryListShowsEightRows_data();
     void CategoryListShowsEightRows();
     void MainWindowButtonNeedsASprite();
-    void MainWindowOkRecoloursAndMarksUnsaved();
-    void MainWindowCancelChangesNothing();
+    void RecolourNeedsASprite();
+    void OkRecoloursAndMarksUnsaved();
+    void CancelChangesNothing();
+    void MainWindowTitleFollowsOkAndCancel();
     void MainWindowShowsDamagedBankInMessageBox();
 };
 
@@ -610,8 +624,16 @@ void ColourSwitcherTests::MainWindowButtonNeedsASprite()
     QVERIFY(button);
     QCOMPARE(button->toolTip(), QStringLiteral("Colour Switcher"));
     QVERIFY(!window.Actions().ColourSwitcher->isEnabled());
+    window.Files().SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation));
+    QVERIFY(window.Actions().ColourSwitcher->isEnabled());
+}
+
+void ColourSwitcherTests::RecolourNeedsASprite()
+{
+    TDataFixture data;
+    TSwitchFixture window(data.Folders());
     try {
-        window.Recolour().ColourSwitchButtonClick();
+        window.Recolour.ColourSwitchButtonClick();
         QFAIL("no assertion failure");
     } catch (const EAssertionFailed &e) {
         QCOMPARE(QString::fromLatin1(e.what()),
@@ -619,59 +641,79 @@ void ColourSwitcherTests::MainWindowButtonNeedsASprite()
         QCOMPARE(e.Unit(), std::string("FormMain"));
     }
     QCOMPARE(window.Dialogs.Shown, 0);
-    window.Files().SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation));
-    QVERIFY(window.Actions().ColourSwitcher->isEnabled());
 }
 
-void ColourSwitcherTests::MainWindowOkRecoloursAndMarksUnsaved()
+void ColourSwitcherTests::OkRecoloursAndMarksUnsaved()
 {
     TDataFixture data;
     data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile(Schemes()));
-    TSwitchWindow window(data.Folders());
+    TSwitchFixture window(data.Folders());
     TSpriteFile saved;
     saved.FromFile = true;
-    window.Files().SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
-    const TPalette palette = window.Document().Sprite()->Palette;
-    const QString title = window.windowTitle();
-    QVERIFY(!title.contains(QLatin1Char('*')));
+    window.Document.ReplaceSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
+    const TPalette palette = window.Document.Sprite()->Palette;
+    QVERIFY(!window.Document.IsModified());
     window.Dialogs.OnSwitcher = [](TFrmColourSwitcher &dialog) {
         dialog.SelectScheme(1); // 2 -> 5: frame 1
         dialog.OkButtonClick();
     };
-    window.Actions().ColourSwitcher->trigger();
+    window.Trigger(window.Actions.ColourSwitcher);
     QCOMPARE(window.Dialogs.Shown, 1);
     QVERIFY(window.Dialogs.Errors.isEmpty());
-    const TSHP &recoloured = *window.Document().Sprite();
-    QVERIFY(window.Document().IsModified());
+    const TSHP &recoloured = *window.Document.Sprite();
+    QVERIFY(window.Document.IsModified());
     QVERIFY(recoloured.Palette == palette);
     QCOMPARE(recoloured.GetFrame(1).Pixels[7], uint8_t(5));
     QCOMPARE(recoloured.GetFrame(0).Pixels[7], uint8_t(1));
-    QVERIFY(window.windowTitle().contains(QLatin1Char('*')));
-    QVERIFY(!window.ColourSwitcher().Sprite()); // only borrowed while shown
+    QVERIFY(!window.Switcher.Sprite()); // only borrowed while shown
 }
 
-void ColourSwitcherTests::MainWindowCancelChangesNothing()
+void ColourSwitcherTests::CancelChangesNothing()
 {
     TDataFixture data;
     data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile(Schemes()));
-    TSwitchWindow window(data.Folders());
+    TSwitchFixture window(data.Folders());
     TSpriteFile saved;
     saved.FromFile = true;
-    window.Files().SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
-    const auto pixels = PixelsOf(*window.Document().Sprite());
-    const TPalette palette = window.Document().Sprite()->Palette;
-    const QString title = window.windowTitle();
+    window.Document.ReplaceSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
+    const auto pixels = PixelsOf(*window.Document.Sprite());
+    const TPalette palette = window.Document.Sprite()->Palette;
     window.Dialogs.OnSwitcher = [](TFrmColourSwitcher &dialog) {
         dialog.SelectScheme(5);
         dialog.NextFrameButtonClick();
         dialog.CancelButtonClick();
     };
-    window.Recolour().ColourSwitchButtonClick();
+    window.Recolour.ColourSwitchButtonClick();
     QCOMPARE(window.Dialogs.Shown, 1);
-    QVERIFY(PixelsOf(*window.Document().Sprite()) == pixels);
-    QVERIFY(window.Document().Sprite()->Palette == palette);
-    QVERIFY(!window.Document().IsModified());
+    QVERIFY(PixelsOf(*window.Document.Sprite()) == pixels);
+    QVERIFY(window.Document.Sprite()->Palette == palette);
+    QVERIFY(!window.Document.IsModified());
+}
+
+// The title gets its mark of unsaved changes after "Ok" only.
+void ColourSwitcherTests::MainWindowTitleFollowsOkAndCancel()
+{
+    TDataFixture data;
+    data.AddFile(QStringLiteral("cscheme/default.bcs"), BankFile(Schemes()));
+    TSwitchWindow window(data.Folders());
+    TSpriteFile saved;
+    saved.FromFile = true;
+    window.Files().SetCurrentSprite(MakeSprite(6, 5, 3, TS, stAnimation), saved);
+    const QString title = window.windowTitle();
+    QVERIFY(!title.contains(QLatin1Char('*')));
+    window.Dialogs.OnSwitcher = [](TFrmColourSwitcher &dialog) {
+        dialog.SelectScheme(5);
+        dialog.CancelButtonClick();
+    };
+    window.Actions().ColourSwitcher->trigger();
     QCOMPARE(window.windowTitle(), title);
+    window.Dialogs.OnSwitcher = [](TFrmColourSwitcher &dialog) {
+        dialog.SelectScheme(1);
+        dialog.OkButtonClick();
+    };
+    window.Actions().ColourSwitcher->trigger();
+    QCOMPARE(window.Dialogs.Shown, 2);
+    QVERIFY(window.windowTitle().contains(QLatin1Char('*')));
 }
 
 // The main window's Colour Switcher tells of a damaged bank in the message

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The main window's Debug menu: the folder reports and the test sprites.
+// The Debug menu: the folder reports and the test sprites, run by the Debug
+// handler on a document with fake dialogs; what only the whole window shows
+// (the panel, the title, the menus enabled, the view's renderer) with it.
+#include "DebugActionHandler.h"
 #include "Errors.h"
+#include "HandlerTestSupport.h"
 #include "LeftPanel.h"
 #include "Load.h"
 #include "MainActions.h"
@@ -30,6 +34,12 @@ int RenderedFrames(const TFrmMain &window)
     return rendered;
 }
 
+// The Debug handler over File's, as the window makes it.
+struct TDebugFixture : TFileHandlerFixture {
+    explicit TDebugFixture(const TDataFolders &folders) : TFileHandlerFixture(folders) {}
+    TDebugActionHandler Debug{Dialogs, Folders, Files, Actions};
+};
+
 } // namespace
 
 class DebugMenuTests : public QObject {
@@ -49,11 +59,8 @@ private slots:
         TDataFixture data;
         data.AddFile(QStringLiteral("SHPs/sub/tank.shp"), MakeSpriteFile(4, 2, 2));
         data.AddFile(QStringLiteral("SHPs/junk.shp"), {1, 2, 3});
-        TTestWindow window(data.Folders());
-        QVERIFY(window.Actions().DebugSHPsFolder->isEnabled());
-        QVERIFY(window.Actions().DebugSHPsFolderIgnoreBoringFrames->isEnabled());
-        (interesting ? window.Actions().DebugSHPsFolderIgnoreBoringFrames : window.Actions().DebugSHPsFolder)
-            ->trigger();
+        TDebugFixture window(data.Folders());
+        (interesting ? window.Actions.DebugSHPsFolderIgnoreBoringFrames : window.Actions.DebugSHPsFolder)->trigger();
         QCOMPARE(window.Dialogs.Errors, QStringList());
         QCOMPARE(
             window.Dialogs.Messages,
@@ -69,8 +76,8 @@ private slots:
     {
         TDataFixture data;
         data.AddFile(QStringLiteral("SHPs/tank.shp"), HugeSpriteFile());
-        TTestWindow window(data.Folders());
-        window.Actions().DebugSHPsFolder->trigger();
+        TDebugFixture window(data.Folders());
+        window.Actions.DebugSHPsFolder->trigger();
         QCOMPARE(window.Dialogs.Messages, QStringList());
         QCOMPARE(window.Dialogs.Errors.size(), 1);
         QVERIFY(!QFile::exists(data.Path(QStringLiteral("SHPs_debug.txt"))));
@@ -81,8 +88,8 @@ private slots:
     {
         TDataFixture data;
         QVERIFY(QDir(data.Root()).mkpath(QStringLiteral("SHPs_debug.txt/in the way")));
-        TTestWindow window(data.Folders());
-        window.Actions().DebugSHPsFolder->trigger();
+        TDebugFixture window(data.Folders());
+        window.Actions.DebugSHPsFolder->trigger();
         QCOMPARE(window.Dialogs.Messages, QStringList());
         QCOMPARE(window.Dialogs.Errors.size(), 1);
         QVERIFY2(window.Dialogs.Errors.front().contains(QDir::toNativeSeparators(data.Folders().ProgramDir)),
@@ -94,32 +101,48 @@ private slots:
     void TestSpriteIsAnUnsavedTSUnit()
     {
         TDataFixture data;
-        TTestWindow window(data.Folders());
-        window.Actions().MakeTestSHP->trigger();
+        TDebugFixture window(data.Folders());
+        window.Actions.MakeTestSHP->trigger();
         QCOMPARE(window.Dialogs.Errors, QStringList());
-        const TSHP *sprite = window.Document().Sprite();
+        const TSHP *sprite = window.Document.Sprite();
         QVERIFY(sprite);
         QCOMPARE(sprite->FrameCount(), PaletteTestFrames);
         QCOMPARE(sprite->Game, TS);
         QCOMPARE(sprite->SpriteType, stUnit);
-        QCOMPARE(window.Document().Frame(), 0);
-        QCOMPARE(window.LeftPanel().TypeBox->currentIndex(), int(stUnit));
-        QVERIFY(window.LeftPanel().GameTSButton->isChecked());
-        QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unknown.shp*] 64x64")));
-        QVERIFY(!window.Actions().Save->isEnabled());
-        QVERIFY(window.Actions().SaveAs->isEnabled());
+        QCOMPARE(window.Document.Frame(), 0);
+        QVERIFY(window.Document.IsModified());
+        QVERIFY(!window.Actions.Save->isEnabled());
 
         window.Dialogs.PathToSave = data.Path(QStringLiteral("chart.shp"));
-        window.Actions().SaveAs->trigger();
+        // Save As is the window's to enable: ask the handler.
+        QVERIFY(window.Files.SaveSpriteAs());
         QCOMPARE(window.Dialogs.Errors, QStringList());
         const TSHP back = LoadFromFile(ToLibraryPath(window.Dialogs.PathToSave)).Sprite;
         QCOMPARE(back.FrameCount(), PaletteTestFrames);
-        QCOMPARE(back.CanvasPixels(0), window.Document().Sprite()->CanvasPixels(0));
+        QCOMPARE(back.CanvasPixels(0), window.Document.Sprite()->CanvasPixels(0));
         // The shadow half stays empty.
         const std::vector<uint8_t> shadow = back.CanvasPixels(PaletteTestFrames / 2);
         QVERIFY(std::all_of(shadow.begin(), shadow.end(), [](uint8_t p) { return p == 0; }));
     }
 
+    // The window shows the chart: the panel, the title with its mark of
+    // unsaved changes, only Save As; the Debug commands need no sprite.
+    void TestSpriteShowsInTheWindowAsUnsaved()
+    {
+        TDataFixture data;
+        TTestWindow window(data.Folders());
+        QVERIFY(window.Actions().DebugSHPsFolder->isEnabled());
+        QVERIFY(window.Actions().DebugSHPsFolderIgnoreBoringFrames->isEnabled());
+        window.Actions().MakeTestSHP->trigger();
+        QCOMPARE(window.Dialogs.Errors, QStringList());
+        QCOMPARE(window.LeftPanel().TypeBox->currentIndex(), int(stUnit));
+        QVERIFY(window.LeftPanel().GameTSButton->isChecked());
+        QVERIFY(window.windowTitle().endsWith(QStringLiteral("[unknown.shp*] 64x64")));
+        QVERIFY(!window.Actions().Save->isEnabled());
+        QVERIFY(window.Actions().SaveAs->isEnabled());
+    }
+
+    // The view's renderer holds the picture of the frame shown only.
     void HighFrameTestKeepsOneRenderedFrame()
     {
         TDataFixture data;

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The main window's File > Export > Animated GIF… and PNG Frames….
+// File > Export > Animated GIF… and PNG Frames…: the handler on a document
+// with fake dialogs; the menu that holds them in the whole window.
+#include "ExportActionHandler.h"
+#include "HandlerTestSupport.h"
 #include "MainActions.h"
 #include "ViewerTestSupport.h"
 
@@ -38,6 +41,12 @@ public:
 };
 using TExportWindow = TTestWindowOf<TExportDialogs>;
 
+// The export handler over a document, the fixture's renderer and player.
+struct TExportFixture : THandlerFixtureOf<TExportDialogs> {
+    explicit TExportFixture(const TDataFolders &folders) : THandlerFixtureOf(folders) {}
+    TExportActionHandler Handler{Document, Dialogs, Renderer, Player, [] { return QString(); }, Actions};
+};
+
 } // namespace
 
 class ExportFormatsTests : public QObject {
@@ -64,20 +73,20 @@ void ExportFormatsTests::TheExportMenuHoldsBothCommands()
 void ExportFormatsTests::AnimatedGIFPlaysTheWindowsFramesAtItsSpeed()
 {
     TDataFixture data;
-    TExportWindow window(data.Folders());
-    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5))));
-    window.FrameView().SetAnimationInterval(100);
+    TExportFixture window(data.Folders());
+    window.Open(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5)));
+    window.Player.SetInterval(100);
     window.Dialogs.AnimationPath = data.Path(QStringLiteral("tank.gif"));
-    window.Actions().ExportAnimatedGIF->trigger();
+    window.Actions.ExportAnimatedGIF->trigger();
     QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
     QCOMPARE(window.Dialogs.Presets, QStringList{QStringLiteral("tank")});
 
     const TDecodedAnimation gif = DecodeGIF(ReadBytes(ToLibraryPath(window.Dialogs.AnimationPath)));
-    const TSHP &sprite = *window.Document().Sprite();
+    const TSHP &sprite = *window.Document.Sprite();
     QCOMPARE(int(gif.Frames.size()), sprite.FrameCount());
     for (int f = 0; f < sprite.FrameCount(); ++f) {
         QCOMPARE(gif.Frames[size_t(f)].DelayNumerator, 10);
-        const TPNGImage shown = *MakeFramePNG(window.FrameView().Renderer(), f, false);
+        const TPNGImage shown = *MakeFramePNG(window.Renderer, f, false);
         for (int y = 0; y < shown.Height; ++y)
             for (int x = 0; x < shown.Width; ++x) {
                 const TRGBA want = At(shown, x, y), got = At(gif.Frames[size_t(f)].Image, x, y);
@@ -91,20 +100,20 @@ void ExportFormatsTests::AnimatedGIFPlaysTheWindowsFramesAtItsSpeed()
 void ExportFormatsTests::PNGFramesWriteTheFramesAsShownOrAsPalettePictures()
 {
     TDataFixture data;
-    TExportWindow window(data.Folders());
-    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 3))));
-    const TSHP &sprite = *window.Document().Sprite();
+    TExportFixture window(data.Folders());
+    window.Open(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 3)));
+    const TSHP &sprite = *window.Document.Sprite();
 
     window.Dialogs.FramesTarget = TMainDialogs::TFramesTarget{data.Path(QStringLiteral("shown.png")), false};
-    window.Actions().ExportPNGFrames->trigger();
+    window.Actions.ExportPNGFrames->trigger();
     window.Dialogs.FramesTarget = TMainDialogs::TFramesTarget{data.Path(QStringLiteral("indexed.png")), true};
-    window.Actions().ExportPNGFrames->trigger();
+    window.Actions.ExportPNGFrames->trigger();
     QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
     QVERIFY(!QFileInfo::exists(data.Path(QStringLiteral("shown.png"))));
     for (int f = 0; f < 3; ++f) {
         const QString number = QStringLiteral("_%1.png").arg(f, 5, 10, QLatin1Char('0'));
         const TPNGImage shown = LoadPNGFile(ToLibraryPath(data.Path(QStringLiteral("shown") + number)));
-        QVERIFY(shown.Pixels == MakeFramePNG(window.FrameView().Renderer(), f, false)->Pixels);
+        QVERIFY(shown.Pixels == MakeFramePNG(window.Renderer, f, false)->Pixels);
         TBitmap8 indexed;
         QVERIFY(ReadIndexedPNG(ReadBytes(ToLibraryPath(data.Path(QStringLiteral("indexed") + number))), indexed));
         QVERIFY(indexed.Data == sprite.CanvasPixels(f));
@@ -115,14 +124,14 @@ void ExportFormatsTests::PNGFramesWriteTheFramesAsShownOrAsPalettePictures()
 void ExportFormatsTests::ASpriteWithoutAreaIsRefusedBeforeTheQuestion()
 {
     TDataFixture data;
-    TExportWindow window(data.Folders());
+    TExportFixture window(data.Folders());
     TSHP flat;
     flat.AddFrames(2, 7, 0);
-    window.Files().SetCurrentSprite(std::move(flat));
+    window.Document.ReplaceSprite(std::move(flat));
     window.Dialogs.AnimationPath = data.Path(QStringLiteral("flat.gif"));
-    window.Actions().ExportAnimatedGIF->trigger();
+    window.Actions.ExportAnimatedGIF->trigger();
     window.Dialogs.FramesTarget = TMainDialogs::TFramesTarget{data.Path(QStringLiteral("flat.png")), false};
-    window.Actions().ExportPNGFrames->trigger();
+    window.Actions.ExportPNGFrames->trigger();
     QCOMPARE(window.Dialogs.Errors.size(), 2);
     QVERIFY(window.Dialogs.Presets.isEmpty());
     QVERIFY(!QFileInfo::exists(window.Dialogs.AnimationPath));

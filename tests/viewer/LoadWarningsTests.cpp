@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The status bar's report of a damaged file, and the window's Save keeping an
-// embedded palette.
+// The status bar's report of a damaged file, and Save keeping an embedded
+// palette: the label and File's handler on a document with fake dialogs; the
+// label's place in the window with it.
+#include "HandlerTestSupport.h"
 #include "Load.h"
 #include "LoadWarningsLabel.h"
 #include "MainActions.h"
@@ -31,6 +33,7 @@ private slots:
     void Caption_data();
     void Caption();
     void ProblemsOfTheOpenedFileAreShownAndListed();
+    void TheWindowHoldsTheReportHidden();
     void SaveKeepsTheEmbeddedPalette();
 };
 
@@ -53,12 +56,11 @@ void LoadWarningsTests::Caption()
 void LoadWarningsTests::ProblemsOfTheOpenedFileAreShownAndListed()
 {
     TDataFixture data;
-    TTestWindow window(data.Folders());
-    auto *label = window.findChild<TLoadWarningsLabel *>();
-    QVERIFY(label);
+    TFileHandlerFixture window(data.Folders());
+    auto *label = new TLoadWarningsLabel(window.Document, &window.Window);
     QVERIFY(label->isHidden());
 
-    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("SHPs/bad.shp"), DamagedTS())));
+    QVERIFY(window.Files.OpenFile(data.AddFile(QStringLiteral("SHPs/bad.shp"), DamagedTS())));
     QVERIFY(!label->isHidden());
     QVERIFY(label->text().contains(QStringLiteral("2 problems in this file")));
     QCOMPARE(label->Lines().size(), 2);
@@ -67,15 +69,26 @@ void LoadWarningsTests::ProblemsOfTheOpenedFileAreShownAndListed()
     QVERIFY(window.Dialogs.Errors.isEmpty());
 
     // The next file is sound: the report goes.
-    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("SHPs/good.shp"), SoundTS())));
+    QVERIFY(window.Files.OpenFile(data.AddFile(QStringLiteral("SHPs/good.shp"), SoundTS())));
     QVERIFY(label->isHidden());
     QVERIFY(label->Lines().isEmpty());
+}
+
+void LoadWarningsTests::TheWindowHoldsTheReportHidden()
+{
+    TDataFixture data;
+    TTestWindow window(data.Folders());
+    auto *label = window.findChild<TLoadWarningsLabel *>();
+    QVERIFY(label);
+    QVERIFY(label->isHidden());
+    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("SHPs/bad.shp"), DamagedTS())));
+    QVERIFY(!label->isHidden());
 }
 
 void LoadWarningsTests::SaveKeepsTheEmbeddedPalette()
 {
     TDataFixture data;
-    TTestWindow window(data.Folders());
+    TFileHandlerFixture window(data.Folders());
     TPalette palette{};
     for (size_t i = 0; i < palette.size(); ++i)
         palette[i] = RGBTriple(static_cast<uint8_t>(i), 9, static_cast<uint8_t>(255 - i));
@@ -83,14 +96,13 @@ void LoadWarningsTests::SaveKeepsTheEmbeddedPalette()
     const std::vector<uint8_t> extra = MakeExtraBlock(palette, RA2, stCameo);
     bytes.insert(bytes.end(), extra.begin(), extra.end());
     const QString file = data.AddFile(QStringLiteral("SHPs/cameo.shp"), bytes);
-    QVERIFY(window.Files().OpenFile(file));
-    const TSHP &sprite = *window.Document().Sprite();
+    QVERIFY(window.Files.OpenFile(file));
+    const TSHP &sprite = *window.Document.Sprite();
     QVERIFY(sprite.EmbeddedPalette);
-    window.Document().Edit(QStringLiteral("Edit"),
-                           [](TSHP &s) { SetCanvasPixel(s, 0, 0, 0, 7); }); // so that Save is offered
-    window.Document().MarkModified();
-    window.UpdateTitle();
-    window.Actions().Save->trigger();
+    window.Document.Edit(QStringLiteral("Edit"),
+                         [](TSHP &s) { SetCanvasPixel(s, 0, 0, 0, 7); }); // so that Save is offered
+    window.Document.MarkModified();
+    window.Actions.Save->trigger();
     QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
 
     const TSHP back = LoadFromFile(ToLibraryPath(file)).Sprite;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Save, Save As, the save routine and the Save Options dialog.
 #include "Errors.h"
+#include "HandlerTestSupport.h"
 #include "LeftPanel.h"
 #include "Load.h"
 #include "MainActions.h"
@@ -241,8 +242,8 @@ void SaveTests::ExecChecksBoxCount()
 {
     QFETCH(int, change);
     TDataFixture data;
-    TTestWindow window(data.Folders());
-    TFrmSaveOptions &dialog = window.SaveOptions();
+    TFileHandlerFixture window(data.Folders());
+    TFrmSaveOptions &dialog = window.SaveOptions;
     if (change > 0)
         new QCheckBox(QStringLiteral("2"), dialog.ForceFlagsGroup);
     else
@@ -255,10 +256,10 @@ void SaveTests::ExecChecksBoxCount()
         QCOMPARE(QString::fromStdString(e.Unit()), QStringLiteral("FormSaveOptions"));
     }
 
-    // Through the window: the error box, nothing written.
-    window.Files().SetCurrentSprite(MakeSprite(4, 4, 1));
+    // Through Save As: the error box, nothing written.
+    window.Files.SetCurrentSprite(MakeSprite(4, 4, 1));
     window.Dialogs.PathToSave = data.Path(QStringLiteral("out.shp"));
-    window.Actions().SaveAs->trigger();
+    window.Trigger(window.Actions.SaveAs);
     QCOMPARE(window.Dialogs.Errors, QStringList({"C <> 15"}));
     QCOMPARE(window.Dialogs.SaveOptionsShown, 0);
     QVERIFY(!QFileInfo::exists(window.Dialogs.PathToSave));
@@ -403,8 +404,8 @@ void SaveTests::CancelChangesNothing()
 void SaveTests::CompressionCarriedToNextSave()
 {
     TDataFixture data;
-    TTestWindow window(data.Folders());
-    window.Files().SetCurrentSprite(PatternSprite());
+    TFileHandlerFixture window(data.Folders());
+    window.Files.SetCurrentSprite(PatternSprite());
     window.Dialogs.PathToSave = data.Path(QStringLiteral("first.shp"));
     QList<int> shownWith;
     window.Dialogs.OnSaveOptions = [&](TFrmSaveOptions &dialog) {
@@ -412,16 +413,16 @@ void SaveTests::CompressionCarriedToNextSave()
         if (shownWith.size() == 1)
             dialog.SetCompressionIndex(3);
     };
-    window.Actions().SaveAs->trigger();
-    QCOMPARE(window.Document().File().Compression, cmNone);
-    QCOMPARE(window.Document().File().ForceFlags, uint16_t(0)); // the boxes can't be seen, so none is ticked
+    window.Trigger(window.Actions.SaveAs);
+    QCOMPARE(window.Document.File().Compression, cmNone);
+    QCOMPARE(window.Document.File().ForceFlags, uint16_t(0)); // the boxes can't be seen, so none is ticked
 
     // Another sprite: the dialog comes up with the mode chosen last.
-    window.Files().SetCurrentSprite(PatternSprite());
+    window.Files.SetCurrentSprite(PatternSprite());
     window.Dialogs.PathToSave = data.Path(QStringLiteral("second.shp"));
-    window.Actions().SaveAs->trigger();
+    window.Trigger(window.Actions.SaveAs);
     QCOMPARE(shownWith, QList<int>({0, 3}));
-    QCOMPARE(window.Document().File().Compression, cmNone);
+    QCOMPARE(window.Document.File().Compression, cmNone);
     const TLoadResult back = LoadBack(window.Dialogs.PathToSave);
     for (int f = 0; f < back.Sprite.FrameCount(); ++f)
         QCOMPARE(FrameFlags(back, f) & 2, 0); // nothing compressed
@@ -634,7 +635,7 @@ void SaveTests::CorpusRoundTrip()
     if (!corpus)
         QSKIP("no corpus");
     TDataFixture data;
-    TTestWindow window(data.Folders());
+    TFileHandlerFixture window(data.Folders());
     window.Dialogs.Answer = true; // TD/RA1 sprites are written as TS/RA2 copies
     int saved = 0;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(*corpus)) {
@@ -644,7 +645,7 @@ void SaveTests::CorpusRoundTrip()
         const TLoadResult original = LoadFromFile(entry.path().string());
         if (original.Format == ffNone || original.Sprite.FrameCount() == 0)
             continue;
-        QVERIFY(window.Files().OpenFile(FromLibraryPath(entry.path().string())));
+        QVERIFY(window.Files.OpenFile(FromLibraryPath(entry.path().string())));
         // Every mode for TS/RA2 files; TD/RA1 files, converted, in two.
         const QList<int> modes = original.Format == ffTS ? QList<int>{0, 1, 2, 3} : QList<int>{0, 2};
         for (int mode : modes) {
@@ -655,7 +656,7 @@ void SaveTests::CorpusRoundTrip()
                 dialog.SetLayout(ffTS);
                 dialog.SetCompressionIndex(mode);
             };
-            window.Actions().SaveAs->trigger();
+            window.Trigger(window.Actions.SaveAs);
             QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
             const TLoadResult back = LoadBack(out);
             QVERIFY2(back.Format == ffTS, entry.path().c_str());

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The main window's File > Export > Sprite Map and File > Import > Sprite Map.
+// File > Export > Sprite Map and File > Import > Sprite Map: the export and
+// File handlers on a document with fake dialogs; what only the whole window
+// shows (the menus enabled, the side panel) with it.
+#include "ExportActionHandler.h"
 #include "FormImport_SpriteMap.h"
+#include "HandlerTestSupport.h"
 #include "LeftPanel.h"
 #include "MainActions.h"
 #include "ViewerTestSupport.h"
@@ -52,6 +56,16 @@ public:
 };
 using TSpriteMapWindow = TTestWindowOf<TSpriteMapDialogs>;
 
+// The export handler beside File's, wired as the window wires them: the save
+// dialogs start where File's handler says, and a name chosen is noted there.
+struct TSpriteMapFixture : TFileHandlerFixtureOf<TSpriteMapDialogs> {
+    explicit TSpriteMapFixture(const TDataFolders &folders) : TFileHandlerFixtureOf(folders)
+    {
+        QObject::connect(&Export, &TExportActionHandler::fileChosen, &Files, &TFileActionHandler::NoteFolderUsed);
+    }
+    TExportActionHandler Export{Document, Dialogs, Renderer, Player, [this] { return Files.DialogFolder(); }, Actions};
+};
+
 } // namespace
 
 class SpriteMapCommandTests : public QObject {
@@ -63,23 +77,22 @@ private slots:
     void CancelledImportKeepsTheSprite();
     void ImportAndItsUndoShowTheirGameTypeAndPalette();
     void FileDialogsStartBesideTheSpriteElseWhereLastUsed();
+    void AnImportedSpriteIsSavedAsInTheWindow();
 };
 
 void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpriteBack()
 {
     TDataFixture data;
-    TSpriteMapWindow window(data.Folders());
+    TSpriteMapFixture window(data.Folders());
     const QString file = data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5));
-    QVERIFY(window.Files().OpenFile(file));
-    QVERIFY(window.Actions().ExportMenu->menuAction()->isEnabled());
-    QVERIFY(window.Actions().ImportSpriteMap->isEnabled());
-    const std::vector<uint8_t> original = window.Document().Sprite()->CanvasPixels(3);
-    const TPalette palette = window.Document().Sprite()->Palette;
+    QVERIFY(window.Files.OpenFile(file));
+    const std::vector<uint8_t> original = window.Document.Sprite()->CanvasPixels(3);
+    const TPalette palette = window.Document.Sprite()->Palette;
 
     window.Dialogs.Target =
         TMainDialogs::TSpriteMapTarget{data.Path(QStringLiteral("maps.v1/tank.bmp")), TSheetFormat::BMP};
     QDir().mkpath(data.Path(QStringLiteral("maps.v1")));
-    window.Actions().ExportSpriteMap->trigger();
+    window.Actions.ExportSpriteMap->trigger();
     QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
     QCOMPARE(window.Dialogs.TargetPresets, QStringList{QStringLiteral("tank")});
     const QString written = data.Path(QStringLiteral("maps.v1/tank0006x0004-000005.bmp"));
@@ -90,9 +103,9 @@ void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpri
         QCOMPARE(dialog.FrameWidth->text(), QStringLiteral("6"));
         QCOMPARE(dialog.FrameCount->text(), QStringLiteral("5"));
     };
-    window.Actions().ImportSpriteMap->trigger();
+    window.Actions.ImportSpriteMap->trigger();
     QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
-    const TSHP *sprite = window.Document().Sprite();
+    const TSHP *sprite = window.Document.Sprite();
     QVERIFY(sprite);
     QCOMPARE(sprite->FrameCount(), 5);
     QCOMPARE(sprite->CanvasPixels(3), original);
@@ -100,22 +113,21 @@ void SpriteMapCommandTests::ExportWritesTheSuffixedPictureAndImportBringsTheSpri
     QCOMPARE(sprite->SpriteType, stUnit);
     QVERIFY(sprite->EmbeddedPalette);
     QVERIFY(sprite->Palette == palette);
-    QCOMPARE(QString::fromStdString(window.Document().File().FileName), QStringLiteral("tank0006x0004-000005.shp"));
-    QVERIFY(window.Document().IsModified());
-    QVERIFY(!window.Document().File().FromFile);
-    QVERIFY(!window.Actions().Save->isEnabled());
-    QVERIFY(window.Actions().SaveAs->isEnabled());
+    QCOMPARE(QString::fromStdString(window.Document.File().FileName), QStringLiteral("tank0006x0004-000005.shp"));
+    QVERIFY(window.Document.IsModified());
+    QVERIFY(!window.Document.File().FromFile);
+    QVERIFY(!window.Actions.Save->isEnabled());
 }
 
 void SpriteMapCommandTests::ExportOfASpriteWithoutAreaIsRefusedBeforeTheDialog()
 {
     TDataFixture data;
-    TSpriteMapWindow window(data.Folders());
+    TSpriteMapFixture window(data.Folders());
     TSHP flat;
     flat.AddFrames(2, 7, 0);
-    window.Files().SetCurrentSprite(std::move(flat));
+    window.Files.SetCurrentSprite(std::move(flat));
     window.Dialogs.Target = TMainDialogs::TSpriteMapTarget{data.Path(QStringLiteral("flat.bmp")), TSheetFormat::BMP};
-    window.Actions().ExportSpriteMap->trigger();
+    window.Actions.ExportSpriteMap->trigger();
     QCOMPARE(window.Dialogs.Errors.size(), 1);
     QVERIFY2(window.Dialogs.Errors.first().contains(QStringLiteral("no area")),
              qPrintable(window.Dialogs.Errors.first()));
@@ -125,36 +137,36 @@ void SpriteMapCommandTests::ExportOfASpriteWithoutAreaIsRefusedBeforeTheDialog()
 void SpriteMapCommandTests::ImportOfAPictureThatIsNotEightBitGivesTheNotice()
 {
     TDataFixture data;
-    TSpriteMapWindow window(data.Folders());
+    TSpriteMapFixture window(data.Folders());
     TPNGImage rgba;
     rgba.SetSize(3, 3);
     SavePNGFile(rgba, ToLibraryPath(data.Path(QStringLiteral("rgba.png"))));
     window.Dialogs.PictureToOpen = data.Path(QStringLiteral("rgba.png"));
     bool shown = false;
     window.Dialogs.OnImportDialog = [&](TFrmImport_SpriteMap &) { shown = true; };
-    window.Actions().ImportSpriteMap->trigger();
+    window.Actions.ImportSpriteMap->trigger();
     QCOMPARE(window.Dialogs.Messages, QStringList{QStringLiteral("Error Image is not 8-Bit. Unable to Import!")});
     QVERIFY(!shown);
-    QVERIFY(!window.Document().Sprite());
+    QVERIFY(!window.Document.Sprite());
 }
 
 void SpriteMapCommandTests::CancelledImportKeepsTheSprite()
 {
     TDataFixture data;
-    TSpriteMapWindow window(data.Folders());
+    TSpriteMapFixture window(data.Folders());
     const QString file = data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5));
-    QVERIFY(window.Files().OpenFile(file));
-    const TSHP before = *window.Document().Sprite();
-    QSignalSpy replaced(&window.Document(), &TDocument::spriteReplaced);
+    QVERIFY(window.Files.OpenFile(file));
+    const TSHP before = *window.Document.Sprite();
+    QSignalSpy replaced(&window.Document, &TDocument::spriteReplaced);
     TBitmap8 sheet;
     sheet.SetSize(8, 8);
     WriteSpriteMapFile(sheet, ToLibraryPath(data.Path(QStringLiteral("sheet.bmp"))), TSheetFormat::BMP);
     window.Dialogs.PictureToOpen = data.Path(QStringLiteral("sheet.bmp"));
     window.Dialogs.Import = false;
-    window.Actions().ImportSpriteMap->trigger();
+    window.Actions.ImportSpriteMap->trigger();
     QCOMPARE(replaced.count(), 0);
-    QVERIFY(*window.Document().Sprite() == before);
-    QCOMPARE(window.Document().File().FileName, ToLibraryPath(file));
+    QVERIFY(*window.Document.Sprite() == before);
+    QCOMPARE(window.Document.File().FileName, ToLibraryPath(file));
     QVERIFY(window.Dialogs.Errors.isEmpty());
 }
 
@@ -200,34 +212,53 @@ void SpriteMapCommandTests::ImportAndItsUndoShowTheirGameTypeAndPalette()
 void SpriteMapCommandTests::FileDialogsStartBesideTheSpriteElseWhereLastUsed()
 {
     TDataFixture data;
-    TSpriteMapWindow window(data.Folders());
-    QCOMPARE(window.Files().DialogFolder(), QDir::homePath());
-    window.Actions().ImportSpriteMap->trigger(); // cancelled
+    TSpriteMapFixture window(data.Folders());
+    QCOMPARE(window.Files.DialogFolder(), QDir::homePath());
+    window.Actions.ImportSpriteMap->trigger(); // cancelled
     QCOMPARE(window.Dialogs.StartFolders, QStringList{QDir::homePath()});
 
     const QString file = data.AddFile(QStringLiteral("mods/tank/tank.shp"), MakeSpriteFile(6, 4, 2));
-    QVERIFY(window.Files().OpenFile(file));
+    QVERIFY(window.Files.OpenFile(file));
     QDir().mkpath(data.Path(QStringLiteral("maps")));
     window.Dialogs.Target =
         TMainDialogs::TSpriteMapTarget{data.Path(QStringLiteral("maps/tank.bmp")), TSheetFormat::BMP};
-    window.Actions().ExportSpriteMap->trigger();
+    window.Actions.ExportSpriteMap->trigger();
     QCOMPARE(window.Dialogs.StartFolders.last(), data.Path(QStringLiteral("mods/tank")));
     // Beside the sprite still, though the last name was chosen elsewhere.
-    window.Actions().ExportSpriteMap->trigger();
+    window.Actions.ExportSpriteMap->trigger();
     QCOMPARE(window.Dialogs.StartFolders.last(), data.Path(QStringLiteral("mods/tank")));
 
     window.Dialogs.PictureToOpen = data.Path(QStringLiteral("maps/tank0006x0004-000002.bmp"));
-    window.Actions().ImportSpriteMap->trigger();
+    window.Actions.ImportSpriteMap->trigger();
     QCOMPARE(window.Dialogs.StartFolders.last(), data.Path(QStringLiteral("mods/tank")));
-    QVERIFY(!window.Document().File().FromFile);
+    QVERIFY(!window.Document.File().FromFile);
     // The imported sprite has no file: the folder the picture came from.
-    QCOMPARE(window.Files().DialogFolder(), data.Path(QStringLiteral("maps")));
+    QCOMPARE(window.Files.DialogFolder(), data.Path(QStringLiteral("maps")));
     QDir().mkpath(data.Path(QStringLiteral("out")));
     window.Dialogs.Target = TMainDialogs::TSpriteMapTarget{data.Path(QStringLiteral("out/x.bmp")), TSheetFormat::BMP};
-    window.Actions().ExportSpriteMap->trigger();
+    window.Actions.ExportSpriteMap->trigger();
     QCOMPARE(window.Dialogs.StartFolders.last(), data.Path(QStringLiteral("maps")));
-    QCOMPARE(window.Files().DialogFolder(), data.Path(QStringLiteral("out")));
+    QCOMPARE(window.Files.DialogFolder(), data.Path(QStringLiteral("out")));
     QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+}
+
+// The window enables both menus for a sprite from a file, and only Save As
+// for the sprite an import made, which has no file of its own.
+void SpriteMapCommandTests::AnImportedSpriteIsSavedAsInTheWindow()
+{
+    TDataFixture data;
+    TSpriteMapWindow window(data.Folders());
+    QVERIFY(window.Files().OpenFile(data.AddFile(QStringLiteral("tank.shp"), MakeSpriteFile(6, 4, 5))));
+    QVERIFY(window.Actions().ExportMenu->menuAction()->isEnabled());
+    QVERIFY(window.Actions().ImportSpriteMap->isEnabled());
+    window.Dialogs.Target = TMainDialogs::TSpriteMapTarget{data.Path(QStringLiteral("tank.bmp")), TSheetFormat::BMP};
+    window.Actions().ExportSpriteMap->trigger();
+    window.Dialogs.PictureToOpen = data.Path(QStringLiteral("tank0006x0004-000005.bmp"));
+    window.Actions().ImportSpriteMap->trigger();
+    QVERIFY2(window.Dialogs.Errors.isEmpty(), qPrintable(window.Dialogs.Errors.join(QLatin1Char('\n'))));
+    QVERIFY(!window.Document().File().FromFile);
+    QVERIFY(!window.Actions().Save->isEnabled());
+    QVERIFY(window.Actions().SaveAs->isEnabled());
 }
 
 QTEST_MAIN(SpriteMapCommandTests)

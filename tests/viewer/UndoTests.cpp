@@ -7,8 +7,10 @@
 #include "FormColourSwitcher.h"
 #include "FormImport_SpriteMap.h"
 #include "FormOpen.h"
+#include "HandlerTestSupport.h"
 #include "LeftPanel.h"
 #include "MainActions.h"
+#include "RecolourActionHandler.h"
 #include "ViewArea.h"
 #include "ViewerTestSupport.h"
 
@@ -105,6 +107,37 @@ const QString Clean = QStringLiteral(" Korvane v1.0.0.0 [tank.shp] 6x4");
 const QString Changed = QStringLiteral(" Korvane v1.0.0.0 [tank.shp*] 6x4");
 
 } // namespace
+
+// The data folder with the scheme bank, made before the handlers that read it.
+struct TUndoData {
+    TDataFixture Data;
+    TUndoData() { Data.AddFile(QStringLiteral("cscheme/default.bcs"), OneToTwoBank()); }
+};
+
+// The handlers of TOpenWindow's commands over a document, without the
+// window: File, Edit (Undo, Redo), the Colour Switcher and Debug (the test
+// sprite), with tank.shp open.
+struct TOpenDocument : TUndoData, TFileHandlerFixtureOf<TUndoDialogs> {
+    TFrmColourSwitcher &Switcher;
+    TRecolourActionHandler RecolourHandler;
+    TEditActionHandler Edit{Document, Dialogs, Actions};
+    TDebugActionHandler Debug{Dialogs, Folders, Files, Actions};
+    QString File;
+    QString Other;
+
+    TOpenDocument()
+        : TFileHandlerFixtureOf(Data.Folders()),
+          Switcher(*new TFrmColourSwitcher(ToLibraryPath(Folders.CScheme), &Window)),
+          RecolourHandler(Document, Dialogs, Renderer, Switcher, Actions)
+    {
+        File = Data.AddFile(QStringLiteral("SHPs/tank.shp"), MakeSpriteFile(6, 4, 3));
+        Other = Data.AddFile(QStringLiteral("SHPs/other.shp"), MakeSpriteFile(8, 8, 2));
+        Files.OpenFile(File);
+    }
+    // Recolours through the Colour Switcher's "Ok".
+    void Recolour() { RecolourHandler.ColourSwitchButtonClick(); }
+    std::string FileName() const { return Document.File().FileName; }
+};
 
 class UndoTests : public QObject {
     Q_OBJECT
@@ -273,40 +306,42 @@ void UndoTests::QuestionBeforeDroppingChanges()
 
 void UndoTests::NoQuestionWhenUnmodified()
 {
-    TOpenWindow w;
-    w.Window.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Cancel;
-    w.Window.Dialogs.PathToOpen = w.Other;
-    w.Window.Actions().Open->trigger();
-    QVERIFY(w.Window.Dialogs.SaveQuestions.isEmpty());
+    TOpenDocument w;
+    w.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Cancel;
+    w.Dialogs.PathToOpen = w.Other;
+    w.Actions.Open->trigger();
+    QVERIFY(w.Dialogs.SaveQuestions.isEmpty());
     QCOMPARE(FromLibraryPath(w.FileName()), w.Other);
     // Recoloured and undone: unmodified again, so no question either.
     w.Recolour();
-    w.Window.Actions().Undo->trigger();
-    w.Window.Actions().MakeTestSHP->trigger();
-    QVERIFY(w.Window.Dialogs.SaveQuestions.isEmpty());
-    QCOMPARE(w.Window.Document().Sprite()->FrameCount(), PaletteTestFrames);
+    w.Actions.Undo->trigger();
+    w.Actions.MakeTestSHP->trigger();
+    QVERIFY(w.Dialogs.SaveQuestions.isEmpty());
+    QCOMPARE(w.Document.Sprite()->FrameCount(), PaletteTestFrames);
 }
 
 // "Save": the Save routine writes the file, then the command goes on.
 void UndoTests::SaveAnswerWritesThenGoesOn()
 {
-    TOpenWindow w;
+    TOpenDocument w;
     w.Recolour();
-    w.Window.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Save;
-    w.Window.Actions().MakeTestSHP->trigger();
-    QVERIFY2(w.Window.Dialogs.Errors.isEmpty(), qPrintable(w.Window.Dialogs.Errors.join(QLatin1Char('\n'))));
-    QCOMPARE(w.Window.Dialogs.SaveOptionsShown, 1);
+    w.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Save;
+    w.Actions.MakeTestSHP->trigger();
+    QVERIFY2(w.Dialogs.Errors.isEmpty(), qPrintable(w.Dialogs.Errors.join(QLatin1Char('\n'))));
+    QCOMPARE(w.Dialogs.SaveOptionsShown, 1);
     QCOMPARE(LoadFromFile(ToLibraryPath(w.File)).Sprite.GetPixelIndex(0, 2, 2), uint8_t(2));
-    QCOMPARE(w.Window.Document().Sprite()->FrameCount(), PaletteTestFrames);
+    QCOMPARE(w.Document.Sprite()->FrameCount(), PaletteTestFrames);
 
     // The Save Options dialog cancelled: nothing written, nothing dropped.
-    TOpenWindow v;
+    TOpenDocument v;
     v.Recolour();
-    v.Window.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Save;
-    v.Window.Dialogs.AcceptSaveOptions = false;
-    v.Window.Actions().MakeTestSHP->trigger();
-    QCOMPARE(v.Window.Dialogs.SaveOptionsShown, 1);
-    QCOMPARE(v.Title(), Changed);
+    v.Dialogs.SaveAnswer = TMainDialogs::TSaveAnswer::Save;
+    v.Dialogs.AcceptSaveOptions = false;
+    v.Actions.MakeTestSHP->trigger();
+    QCOMPARE(v.Dialogs.SaveOptionsShown, 1);
+    QVERIFY(v.Document.IsModified());
+    QCOMPARE(FromLibraryPath(v.FileName()), v.File);
+    QCOMPARE(v.Document.Sprite()->FrameCount(), 3);
     QCOMPARE(LoadFromFile(ToLibraryPath(v.File)).Sprite.GetPixelIndex(0, 2, 2), uint8_t(1));
 }
 

@@ -126,6 +126,8 @@ private slots:
     void LineAndRectangles();
     void FillIsOneStep();
     void EyedropperPicksWithoutAStep();
+    void EyedropperPicksThePixelUnderEveryImagePoint_data();
+    void EyedropperPicksThePixelUnderEveryImagePoint();
     void SelectionCopyPasteMoveCutDelete();
     void PasteOfAPictureFromAnotherProgram();
     void ShadowFrameGetsTheShadowIndex();
@@ -289,6 +291,46 @@ void DrawingToolsTests::EyedropperPicksWithoutAStep()
     QCOMPARE(w.Window.PalettePanel().PrimaryIndex(), 0x2d);
     w.Stroke({{0, 0}}, Qt::RightButton);
     QCOMPARE(w.Window.PalettePanel().SecondaryIndex(), 0);
+    QCOMPARE(w.History().count(), 0);
+}
+
+void DrawingToolsTests::EyedropperPicksThePixelUnderEveryImagePoint_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("1x") << 0;
+    QTest::newRow("4x") << 2;
+    QTest::newRow("10x") << 5;
+}
+
+// The eyedropper takes the canvas pixel from the tool loop: the first and
+// the last image point of a zoomed pixel are that pixel, not a neighbour;
+// the middle button pans and picks nothing.
+void DrawingToolsTests::EyedropperPicksThePixelUnderEveryImagePoint()
+{
+    QFETCH(int, zoom);
+    TDrawWindow w(RowsSprite({"1234", "5678"}), zoom);
+    w.Key(Qt::Key_I);
+    const int factor = TDocument::ZoomFactor(w.Window.Document().ZoomLevel());
+    struct TCase {
+        QPoint Image;
+        int Index;
+    };
+    const std::vector<TCase> cases = {
+        {{factor, 0}, 2},                      // the first point of pixel (1, 0)
+        {{2 * factor - 1, factor - 1}, 2},     // its last point
+        {{3 * factor, factor}, 8},             // pixel (3, 1)
+        {{4 * factor - 1, 2 * factor - 1}, 8}, // the canvas's last point
+        {{2 * factor, 2 * factor - 1}, 7},     // pixel (2, 1)
+    };
+    for (const TCase &c : cases) {
+        QTest::mouseClick(w.Image(), Qt::LeftButton, {}, c.Image);
+        QCOMPARE(w.Window.PalettePanel().PrimaryIndex(), c.Index);
+    }
+    QTest::mouseClick(w.Image(), Qt::RightButton, {}, QPoint(0, factor));
+    QCOMPARE(w.Window.PalettePanel().SecondaryIndex(), 5);
+    QTest::mouseClick(w.Image(), Qt::MiddleButton, {}, QPoint(0, 0));
+    QCOMPARE(w.Window.PalettePanel().PrimaryIndex(), 7);
+    QCOMPARE(w.Window.PalettePanel().SecondaryIndex(), 5);
     QCOMPARE(w.History().count(), 0);
 }
 

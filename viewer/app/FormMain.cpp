@@ -153,9 +153,6 @@ void TFrmMain::BuildViews()
             [this](Qt::MouseButton button, const QPoint &pos) {
                 Guarded([&] { m_palettePanel->OverlayMouseDown(button, pos); });
             });
-    connect(m_viewArea->SHPImage(), &TImageView::MouseDown, this, [this](Qt::MouseButton button, const QPoint &pos) {
-        Guarded([&] { m_palettePanel->SpriteImageMouseDown(button, pos); });
-    });
 
     m_drawingTools = new TDrawingTools(document, m_frameView->Renderer(), *m_viewArea, *m_palettePanel, this);
     m_drawingTools->Actions().AddTo(*this, *m_actions->EditMenu);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -24,27 +25,31 @@ class TDocument;
 class TDrawingOverlay;
 class TImageView;
 class TPalettePanel;
+class TToolLoop;
 class TViewArea;
 
-// The drawing tools of the main window: turns mouse events on the sprite
-// image of a view area into drawing steps of the library (TFramePainter) on
-// the document's current frame, each pushed on the document's history as a
-// TDrawCommand named after its tool ("Pencil", "Eraser", "Line", "Rectangle",
-// "Fill", "Move", "Cut", "Paste", "Delete"). A pencil or eraser stroke from
-// press to release, a fill, a paste and a move are one step each.
+// The drawing tools of the main window: filters the mouse events on the
+// sprite image of a view area and hands them, in canvas pixels, to the tool
+// loop (TToolLoop), which calls the tool chosen in the Tools menu (one class
+// a tool, behind TDrawingTool); the tools make drawing steps of the library
+// (TFramePainter) on the document's current frame, each pushed on the
+// document's history as a TDrawCommand named after its tool ("Pencil",
+// "Eraser", "Line", "Rectangle", "Fill", "Move"); the selection's commands
+// push "Cut", "Paste" and "Delete". A pencil or eraser stroke from press to
+// release, a fill, a paste and a move are one step each.
 //
 // The left button draws with the palette panel's primary index, the right
 // button with its secondary one (the eraser with 0); on a shadow frame the
-// library puts the shadow index. The eyedropper leaves the click to the
-// palette panel, which picks the index under it, as a click on the sprite
-// always did; the middle button pans the view with any tool.
+// library puts the shadow index. The eyedropper picks the index under the
+// pointer into the palette panel; the middle button pans the view with any
+// tool.
 //
 // It also shows what drawing needs beside the sprite: the pixel grid at 4x
 // and above, the line, rectangle and selection being dragged (a
 // TDrawingOverlay over the sprite image), the previous frame faintly under
-// the current one while "Onion Skin" is down, and the canvas x, y, index and
-// colour under the pointer in StatusLabel, which the window puts in its
-// status bar.
+// the current one while "Onion Skin" is down, and the tool's status text for
+// the canvas pixel under the pointer (its x, y, index and colour) in
+// StatusLabel, which the window puts in its status bar.
 //
 // The selection is a rectangle of the canvas: Copy puts its indices on the
 // clipboard (as a picture for other programs too), Cut and Delete clear it to
@@ -61,6 +66,7 @@ class TDrawingTools : public QObject {
 public:
     TDrawingTools(TDocument &document, TRenderer &renderer, TViewArea &view, TPalettePanel &palette,
                   QObject *parent = nullptr);
+    ~TDrawingTools() override;
 
     TDrawingActions &Actions() const { return *m_actions; }
     QLabel &StatusLabel() const { return *m_status; }
@@ -68,7 +74,7 @@ public:
     TImageView &OnionView() const { return *m_onion; }
 
     TTool Tool() const { return m_actions->CurrentTool(); }
-    TCanvasRect Selection() const { return m_selection; }
+    TCanvasRect Selection() const;
     // Selects rect, the part inside the canvas.
     void SetSelection(TCanvasRect rect);
     // The canvas pixel under pos of the sprite image (any side of the
@@ -83,7 +89,7 @@ public:
     // The button went up at p: a line, rectangle or move is drawn now.
     void Release(TCanvasPoint p, Qt::KeyboardModifiers modifiers = {});
     // Whether a button is down on the sprite.
-    bool Dragging() const { return m_drag.has_value(); }
+    bool Dragging() const;
 
     // --- the selection -------------------------------------------------------------
     void CopySelection();
@@ -91,9 +97,10 @@ public:
     void DeleteSelection();
     void PasteClipboard();
 
-    // "x 12, y 34: Index: 32 (0x20), RGB: (12,34,56)" for canvas pixel p of
-    // the current frame, with the colours it is drawn with; empty outside
-    // the canvas or without a sprite.
+    // The current tool's status text for canvas pixel p: "x 12, y 34:
+    // Index: 32 (0x20), RGB: (12,34,56)" for the pixel of the current frame,
+    // with the colours it is drawn with; empty outside the canvas or without
+    // a sprite.
     QString StatusText(TCanvasPoint p) const;
 
 signals:
@@ -103,27 +110,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct TDrag {
-        TTool Tool = TTool::Pencil;
-        int Frame = 0;
-        uint8_t Index = 0; // the palette index the button draws with
-        TCanvasPoint Start;
-        TCanvasPoint Last;
-        int Stroke = 0; // the pencil's and eraser's pieces merge by it
-        bool MovesSelection = false;
-        QImage Floating; // the selected pixels being moved
-    };
-
     bool HasFrames() const;
-    void Push(const QString &name, int frame, std::function<void(TFramePainter &)> paint, int stroke = 0);
-    // The colour a preview of index shows on the current frame.
-    QColor PreviewColour(uint8_t index) const;
-    void ShowPreview(TCanvasPoint p, Qt::KeyboardModifiers modifiers);
+    // The pointer over the sprite image as the chosen tool wants it.
+    void ApplyCursor();
     bool MouseEvent(QEvent *event);
     template <class F> void Guarded(F &&f);
-    // The pixels of the selection as a picture of the render colours,
-    // index 0 transparent.
-    QImage SelectionPicture() const;
     // The overlay, the grid and the onion skin after any change of the
     // document or the view.
     void Refresh();
@@ -139,9 +130,7 @@ private:
     TDrawingOverlay *m_overlay;
     TImageView *m_onion;
     QLabel *m_status;
-    std::optional<TDrag> m_drag;
-    TCanvasRect m_selection;
-    int m_strokes = 0;
+    std::unique_ptr<TToolLoop> m_loop;
     // The indices last copied and the clipboard serial they went out with:
     // pasted as they are while the clipboard still holds them.
     TBitmap8 m_clip;

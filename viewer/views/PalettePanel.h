@@ -37,8 +37,8 @@ class TLeftPanel;
 //    overlay while its toggle is down;
 //  - displayChanged: the overlay, when the "Palette Overlay" toggle changed;
 //  - coloursChanged: the grid, the swatches and the overlay.
-// A click on a cell or on a sprite pixel emits indexPicked and selects the
-// index. Drawing a frame's render palette may raise the renderer's errors (a
+// A click on a cell or a pick of the eyedropper emits indexPicked and
+// selects the index. Drawing a frame's render palette may raise the renderer's errors (a
 // missing iso palette); they reach the code that changed the document.
 class TPalettePanel : public QObject {
     Q_OBJECT
@@ -115,6 +115,8 @@ public:
     void OverlayMouseDown(Qt::MouseButton button, const QPoint &pos);
     // Mouse down on the sprite image at pos (image pixels, zoomed): picks the
     // palette index of the canvas pixel under it in the document's frame.
+    // The window's eyedropper is a drawing tool (TEyedropperTool), which
+    // picks through Pick with the canvas pixel the tool loop gives it.
     void SpriteImageMouseDown(Qt::MouseButton button, const QPoint &pos);
     // A pick of index (0 to 255; others are ignored) with the button number
     // given: emits indexPicked, then SetSelectedIndex.

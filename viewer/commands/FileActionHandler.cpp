@@ -232,8 +232,10 @@ TFrmArchive *TFileActionHandler::OpenArchiveWindow(const QString &path)
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setProperty("korvaneArchiveWindow", true);
     m_archiveWindows.push_back(window.get());
-    connect(window.get(), &QObject::destroyed, this,
-            [this](QObject *gone) { m_archiveWindows.removeAll(static_cast<TFrmArchive *>(gone)); });
+    // The list forgets the window by the pointer kept now: when destroyed is
+    // sent the window is no TFrmArchive any more, so it is never cast back.
+    TFrmArchive *const kept = window.get();
+    connect(window.get(), &QObject::destroyed, this, [this, kept] { m_archiveWindows.removeAll(kept); });
     window->show();
     return window.release();
 }

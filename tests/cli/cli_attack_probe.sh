@@ -241,7 +241,9 @@ for signal in INT TERM; do
 done
 # Ignored at start (a background job): the first SIGINT stops the batch, a
 # second ends it.
-timeout -s KILL 5 bash -c "trap '' INT; (sleep 0.3; kill -s INT \$\$; sleep 0.2; kill -s INT \$\$) & exec '$cli' info '$work/wait.shp'" \
+# The signals wait a second: one that came before the program had started
+# would be ignored as the shell's, not the program's, and the case would hang.
+timeout -s KILL 10 bash -c "trap '' INT; (sleep 1; kill -s INT \$\$; sleep 0.3; kill -s INT \$\$) & exec '$cli' info '$work/wait.shp'" \
   > /dev/null 2>&1
 check "SIGINT ignored at start: status" 130 "$?"
 "$cli" edit "$ts" "$work/large.shp" --resize 3000x3000 2> /dev/null

@@ -57,6 +57,11 @@ struct TLoadOptions {
 };
 
 struct TLoadResult {
+    // What the load reserved from TLoadOptions::Budget; null without one.
+    // The first member, so that it is destroyed last: the budget is given
+    // back only after the sprite's frames are freed, never while another
+    // job could already take it and the frames still exist.
+    std::shared_ptr<TPixelReservation> Reservation;
     TSHP Sprite;
     // The layout the file was read as; ffNone for a file no reader accepts
     // (Sprite is then a default sprite of type stUnit without frames).
@@ -66,8 +71,6 @@ struct TLoadResult {
     std::vector<TLoadWarning> Warnings;
     std::vector<uint8_t> RawHeader;       // empty unless KeepHeaders
     std::vector<uint8_t> RawFrameHeaders; // empty unless KeepHeaders
-    // What the load reserved from TLoadOptions::Budget; null without one.
-    std::shared_ptr<TPixelReservation> Reservation;
 };
 
 // Reads a sprite: the TS/RA2 reader first, then the TD/RA1 reader. The

@@ -18,14 +18,6 @@ using namespace korvane;
 
 namespace {
 
-std::optional<std::string> MixCorpus()
-{
-    const auto dir = CorpusDir();
-    if (!dir || !std::filesystem::exists(*dir + "/mix/expected.json"))
-        return std::nullopt;
-    return *dir + "/mix";
-}
-
 void ExpectArchive(const TByteSource &source, const TMixArchive &archive, const nlohmann::json &expected)
 {
     EXPECT_EQ(MixLayoutName(archive.Layout), expected.at("layout").get<std::string>());

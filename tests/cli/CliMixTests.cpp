@@ -19,14 +19,6 @@ using namespace korvane;
 
 namespace {
 
-std::optional<std::string> MixCorpus()
-{
-    const auto dir = CorpusDir();
-    if (!dir || !std::filesystem::exists(*dir + "/mix/expected.json"))
-        return std::nullopt;
-    return *dir + "/mix";
-}
-
 // The listing's entries against the expected ones (their SHA-256 from the
 // bytes at the listed place); nested archives in the same way.
 void ExpectListing(const nlohmann::json &listed, const nlohmann::json &expected, const std::vector<uint8_t> &file,

@@ -57,6 +57,14 @@ std::optional<std::string> CorpusDir()
     return std::string(dir);
 }
 
+std::optional<std::string> MixCorpus()
+{
+    const auto dir = CorpusDir();
+    if (!dir || !fs::exists(*dir + "/mix/expected.json"))
+        return std::nullopt;
+    return *dir + "/mix";
+}
+
 std::string Sha256Hex(const uint8_t *data, size_t size)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -36,6 +36,9 @@ private:
 // The corpus folder from KORVANE_CORPUS, when it exists.
 std::optional<std::string> CorpusDir();
 
+// The corpus's archive folder (mix/ with its expected.json), when it exists.
+std::optional<std::string> MixCorpus();
+
 std::string Sha256Hex(const uint8_t *data, size_t size);
 
 // A fresh folder below the system's temporary folder, removed on destruction.
